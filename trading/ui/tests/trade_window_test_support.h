@@ -1,0 +1,168 @@
+// The trading windows' fixture: temporary user folders whose server
+// directory names the simulated trade service started on a free loopback
+// port, the build's pictures, the test desktop with the program fonts, a
+// short HTTP time-out, and a harness main window that lays the trade window
+// out along its bottom as the main frame does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/control_messages.h"
+#include "controls/tests/resource_fixture.h"
+#include "foundation/server_directory.h"
+#include "foundation/tests/temp_user_folders.h"
+#include "foundation/transport_timing.h"
+#include "foundation/user_folders.h"
+#include "platform/kernel/kernel_files.h"
+#include "platform/mfc/afx.h"
+#include "platform/window/win_desktop.h"
+#include "tools/simbroker/trade/trade_service.h"
+#include "trading/trade_session.h"
+#include "trading/ui/trade_messages.h"
+#include "trading/ui/trade_page_placeholders.h"
+#include "trading/ui/trade_view.h"
+
+namespace trade_ui_test {
+
+// The main window stand-in: records what the trade window tells it and, on
+// WM_SIZE, puts the shown trade window along its bottom at its panel height
+// (kept within the client height minus 72).
+class HarnessMain : public CWnd {
+ public:
+  CTradeView* trade = nullptr;
+  std::vector<std::pair<int, int>> relayouts;  // (width, height) of WM_TRADE_RELAYOUT_MAIN
+  std::vector<LPARAM> keys;                    // WM_KEY_COMMAND lParam
+  int emptySizes = 0;                          // WM_SIZE (0, 0)
+
+  void Layout() {
+    if (!trade || !trade->m_hWnd) return;
+    CRect rc;
+    GetClientRect(&rc);
+    int height = std::min(trade->GetPanelHeight(), rc.Height() - CTradeView::kTopMargin);
+    if (trade->IsTradeShown()) trade->MoveWindow(0, rc.Height() - height, rc.Width(), height);
+  }
+
+ protected:
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, RGB(0, 0, 0));
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TRADE_RELAYOUT_MAIN) {
+      relayouts.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
+      return 0;
+    }
+    if (message == WM_KEY_COMMAND) {
+      keys.push_back(lParam);
+      return 0;
+    }
+    if (message == WM_SIZE && wParam == 0 && lParam == 0) {
+      ++emptySizes;
+      Layout();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class TradeUiFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folders_ = std::make_unique<TempUserFolders>("tradeui");
+    ASSERT_TRUE(folders_->Ok());
+    InitAppFolders();
+    working_ = std::make_unique<orvtest::ScopedWorkingFolder>(orvtest::BuildProgramFolder());
+    ASSERT_TRUE(working_->Ok());
+    resources_ = std::make_unique<orvtest::ScopedResourceFolder>(orvtest::BuildProgramFolder() + "res/");
+    savedTimings_ = GetTransportTimings();
+    TransportTimings timings = savedTimings_;
+    timings.httpTimeoutMs = 800;
+    SetTransportTimings(timings);
+    desk = std::make_unique<TestDesktop>();
+    orvtest::UseProgramFonts();
+    simtrade::TradeServiceOptions options;
+    service = simtrade::RunTradeService(options);
+    ASSERT_NE(service, nullptr);
+    WriteServerList(simtrade::TradeServiceServerDataLine(options, simtrade::TradeServicePort(service)));
+    TradePageJournal().clear();
+  }
+  void TearDown() override {
+    desk.reset();
+    if (service) simtrade::StopTradeService(service);
+    FreeServerList();
+    SetTransportTimings(savedTimings_);
+    resources_.reset();
+    working_.reset();
+    folders_.reset();
+  }
+
+  std::string DataFolder() const { return folders_->Top() + "/appdata/pellune/Tamsel/"; }
+  void WriteServerList(const std::string& text) {
+    ASSERT_TRUE(WriteWholeFile(DataFolder() + "res/server.data", text.data(), text.size()));
+    LoadServerList();
+  }
+  std::string AccountFile() const {
+    std::string text;
+    if (!ReadWholeFile(DataFolder() + "TradeUser.data", &text)) return "<missing>";
+    return text;
+  }
+  void WriteAccountFile(const std::string& text) {
+    ASSERT_TRUE(WriteWholeFile(DataFolder() + "TradeUser.data", text.data(), text.size()));
+  }
+  std::vector<std::string> LoggedCodes() {
+    std::vector<std::string> codes;
+    for (const auto& entry : simtrade::TradeServiceLog(service)) codes.push_back(entry.code);
+    return codes;
+  }
+  std::vector<std::u16string> BoxTexts() const {
+    std::vector<std::u16string> out;
+    for (const auto& box : desk->Boxes()) out.push_back(box.text);
+    return out;
+  }
+
+  std::unique_ptr<TestDesktop> desk;
+  simtrade::TradeService* service = nullptr;
+
+ private:
+  std::unique_ptr<TempUserFolders> folders_;
+  std::unique_ptr<orvtest::ScopedWorkingFolder> working_;
+  std::unique_ptr<orvtest::ScopedResourceFolder> resources_;
+  TransportTimings savedTimings_;
+};
+
+inline bool IsLoggedIn(TradeSession* session) {
+  std::lock_guard<std::mutex> hold(session->lock);
+  return session->loggedIn;
+}
+
+inline std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+inline std::string SnapshotFolder() {
+  std::string folder = std::string(ORV_BINARY_DIR) + "/trade_window_snapshots/";
+  CreateFolderTree(folder);
+  return folder;
+}
+
+}  // namespace trade_ui_test
