@@ -94,6 +94,11 @@ void CStockListWnd::SetTitle(LPCWSTR text) {
   if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
+WString CStockListWnd::GetTitle() const {
+  std::lock_guard hold(lock_);
+  return title_;
+}
+
 FooButton* CStockListWnd::AddButton(std::vector<std::unique_ptr<FooButton>>* into, HFONT font, LPCWSTR hot,
                                     LPCWSTR normal, LPCWSTR caption, UINT id, BOOL checked, uint32_t textColor) {
   auto button = std::make_unique<FooButton>();

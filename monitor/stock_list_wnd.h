@@ -62,6 +62,7 @@ class CStockListWnd : public CWnd {
   void ShowScrollBar(BOOL show);
   BOOL LoadTitleImage(LPCWSTR path);
   void SetTitle(LPCWSTR text);
+  WString GetTitle() const;
   // A type-10 picture button in the radio group named by the list id.
   // textColor: 0xRRGGBB.
   FooButton* AddTabButton(LPCWSTR hot, LPCWSTR normal, LPCWSTR caption, UINT id, BOOL checked, uint32_t textColor);

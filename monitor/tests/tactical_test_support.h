@@ -12,16 +12,20 @@
 #include "controls/grid_messages.h"
 #include "marketdata/quote_record.h"
 #include "monitor/stock_list_wnd.h"
+#include "quotes/quote_messages.h"
 #include "platform/mfc/afx.h"
 
 namespace tactical_test {
 
 struct Notice {
+  Notice(UINT m, WPARAM w, LPARAM l) : message(m), wParam(w), lParam(l) {}
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
   StockKey key{};        // the payload's key, copied before it is freed
   StockListPage page{};  // the payload's page pair, copied before it is freed
+  StockListInfo info{};  // WM_SET_STOCK_LIST: the record as it was when received
+  std::vector<StockKey> keys;  // WM_SET_STOCK_LIST: the payload's keys
 };
 
 // Records the messages of interest; frees the heap payloads it owns as the
@@ -54,6 +58,22 @@ class RecordingWnd : public CWnd {
         Notice n{msg, w, l};
         if (page) n.page = *page;
         delete page;
+        log.push_back(n);
+        return 0;
+      }
+      case WM_SHOW_BLOCK_STOCKS:
+        log.push_back({msg, w, l});
+        return 0;
+      case WM_SHOW_STOCK: {
+        Notice n{msg, w, l};
+        if (auto key = TakeShowStockKey(static_cast<uintptr_t>(l))) n.key = *key;
+        log.push_back(n);
+        return 0;
+      }
+      case WM_SET_STOCK_LIST: {
+        Notice n{msg, w, l};
+        if (w) n.info = *reinterpret_cast<StockListInfo*>(w);
+        if (auto payload = TakeStockListPayload(l)) n.keys = payload->keys;
         log.push_back(n);
         return 0;
       }
