@@ -7,7 +7,7 @@ file(GLOB SHELL_DIALOG_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR
 orv_test_executable(shell_dialog_tests SOURCES ${SHELL_DIALOG_TEST_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/login_test_support.cpp
   ${CMAKE_SOURCE_DIR}/controls/tests/resource_fixture.cpp
-  DEPS shell simbroker_http Qt6::Gui)
+  DEPS shell simbroker_http simbroker Qt6::Gui)
 if(TARGET shell_dialog_tests)
   add_dependencies(shell_dialog_tests resources)
 endif()

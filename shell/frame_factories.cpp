@@ -1,6 +1,7 @@
 #include "shell/frame_factories.h"
 
 #include "shell/frame_placeholders.h"
+#include "shell/pop_msg_dialog.h"
 
 FrameFactories DefaultFrameFactories() {
   FrameFactories f;
@@ -8,7 +9,7 @@ FrameFactories DefaultFrameFactories() {
   f.tradeView = [] { return std::unique_ptr<ITradeView>(new PlaceholderTradeView); };
   f.findStockView = [] { return std::unique_ptr<IFindStockView>(new PlaceholderFindStockView); };
   f.popQuote = [] { return std::unique_ptr<IPopQuote>(new PlaceholderPopQuote); };
-  f.popMsgDialog = [] { return std::unique_ptr<IPopMsgDialog>(new PlaceholderPopMsgDialog); };
+  f.popMsgDialog = [] { return std::unique_ptr<IPopMsgDialog>(new CPopMsgDialog); };
   f.briselHelper = [] { return std::unique_ptr<IBriselHelper>(new PlaceholderBriselHelper); };
   return f;
 }
