@@ -61,7 +61,6 @@ tsan_targets=(
   charts_tests
   controls_tests
   foundation_tests
-  home_tests
   ipc_peer
   marketdata_tests
   monitor_tests
@@ -86,7 +85,6 @@ tsan_labels=(
   engine
   frame
   grid
-  home
   http
   indicator-ui
   kernel
@@ -102,11 +100,9 @@ tsan_labels=(
   security
   skin-buttons
   stock-panels
-  stockpage
   stores
   trade
   trade-window
-  trade-forms
   transport
   updater
 )

@@ -28,16 +28,6 @@ class TradeDeal : public trade_ui_test::TradeWindowFixture {
   WString Text(UINT id) { return Form()->GetDlgItem(id)->GetWindowText(); }
   void SetText(UINT id, const WCHAR* text) { Form()->GetDlgItem(id)->SetWindowText(text); }
   HWND Item(UINT id) { return Form()->GetDlgItem(id)->m_hWnd; }
-  int Count(const std::string& code) {
-    auto codes = LoggedCodes();
-    return static_cast<int>(std::count(codes.begin(), codes.end(), code));
-  }
-  simtrade::LoggedRequest Last(const std::string& code) {
-    auto log = simtrade::TradeServiceLog(service);
-    for (auto it = log.rbegin(); it != log.rend(); ++it)
-      if (it->code == code) return *it;
-    return {};
-  }
   // A click into the code edit (a while after any earlier click, so it is
   // no double click).
   void ClickCode() {
@@ -204,8 +194,8 @@ TEST_F(TradeDeal, LevelClicksWriteThePriceAndArrowsAndShortcutsSetTheInputs) {
   desk->RunUntilIdle();
   EXPECT_EQ(Utf8(Text(CTradeDealView::kQuantityEdit)), "100");
   // 1/3 of the maximum, "全部" the maximum's text.
-  const long maximum = wcstol(std::wstring(Text(CTradeDealView::kMaximumText).begin(),
-                                           Text(CTradeDealView::kMaximumText).end()).c_str(), nullptr, 10);
+  const WString maximumText = Text(CTradeDealView::kMaximumText);
+  const long maximum = wcstol(std::wstring(maximumText.begin(), maximumText.end()).c_str(), nullptr, 10);
   desk->Click(Item(CTradeDealView::kFirstRatio + 1), 5, 5);
   desk->RunUntilIdle();
   EXPECT_EQ(Utf8(Text(CTradeDealView::kQuantityEdit)), std::to_string(maximum / 3));
