@@ -64,13 +64,14 @@ class BlogManageTest : public ::testing::Test {
   static CBlogManageDlg::HelperFactory Helpers() {
     return [] { return std::unique_ptr<IBriselHelper>(new VexloBriselHelper()); };
   }
-  // A modeless run of the dialog.
-  void Open(int bound) {
+  // A modeless run of the dialog; with settle false the queue is not run
+  // (no reply handled yet).
+  void Open(int bound, bool settle = true) {
     if (dlg_ && dlg_->GetSafeHwnd()) dlg_->DestroyWindow();
     dlg_ = std::make_unique<CBlogManageDlg>(&qq_, &sina_, bound, Helpers(), &owner_);
     ASSERT_TRUE(dlg_->Create(kTemplate, &owner_));
     dlg_->ShowWindow(SW_SHOW);
-    desk_.RunUntilIdle();
+    if (settle) desk_.RunUntilIdle();
   }
 
   // The addresses the browsers were started on, in order.
@@ -235,7 +236,7 @@ TEST_F(BlogManageTest, BoundShowsTheAccountWithItsHeadPicture) {
   simhttp::SimHttpScenario held = root_.server->Scenario();
   held.silent.insert("blogpic");
   root_.server->SetScenario(held);
-  Open(kBlogBoundSina);
+  Open(kBlogBoundSina, false);
   EXPECT_EQ(Text(kStatus), "获取用户资料信息,请稍候...");
   for (int id : {kSignOut, kHead, kNickname, kStatus}) EXPECT_TRUE(Shown(id)) << id;
   for (int id : {kSinaTab, kQqTab}) EXPECT_FALSE(Shown(id)) << id;
@@ -253,7 +254,7 @@ TEST_F(BlogManageTest, BoundShowsTheAccountWithItsHeadPicture) {
   held.silent.clear();
   root_.server->SetScenario(held);
   root_.server->ClearRequests();
-  Open(kBlogBoundSina);
+  Open(kBlogBoundSina, false);
   FooButton* head = static_cast<FooButton*>(dlg_->GetDlgItem(kHead));
   EXPECT_EQ(head->GetImageWidth(), 50);  // the placeholder
   ASSERT_TRUE(WaitFor([&] { return head->GetImageWidth() == 48 && Text(kStatus).empty(); }));
