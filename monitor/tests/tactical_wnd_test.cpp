@@ -394,15 +394,19 @@ TEST_F(TacticalServedTest, SortingReasksOrReordersLocally) {
   const WPARAM members = reinterpret_cast<WPARAM>(board->ListAt(1));
   const WPARAM own = reinterpret_cast<WPARAM>(board->ListAt(2));
   Send(WM_GRID_SORT, blocks, MAKELONG(6, 0xFFFF));
-  ASSERT_TRUE(WaitFor([&] { return Count(42) == 2; }));
+  // The new block list asks for the members again (their handle was cancelled).
+  ASSERT_TRUE(WaitFor([&] { return Count(42) == 2 && Count(40) == 2; }));
   EXPECT_EQ(Requests(42).back().parsed.numbers, (std::vector<int64_t>{1011, 0, 100, 34, 1}));
+  auto membersSortedBy = [&](int64_t field) {
+    for (const auto& e : Requests(40))
+      if (e.parsed.numbers.size() == 6 && e.parsed.numbers[4] == field) return true;
+    return false;
+  };
   Send(WM_GRID_SORT, members, MAKELONG(4, 1));
-  ASSERT_TRUE(WaitFor([&] { return Count(40) >= 2; }));
-  const auto sorted = Requests(40);
-  EXPECT_EQ(sorted.back().parsed.numbers[4], 8);
-  EXPECT_EQ(sorted.back().parsed.numbers[5], 0);
+  ASSERT_TRUE(WaitFor([&] { return membersSortedBy(8); })) << "现价 sorts by field 8";
+  EXPECT_EQ(Requests(40).back().parsed.numbers[5], 0);
   Send(WM_GRID_SORT, members, MAKELONG(2, 1));
-  ASSERT_TRUE(WaitFor([&] { return Requests(40).back().parsed.numbers[4] == 0; })) << "代码 gives field 0";
+  ASSERT_TRUE(WaitFor([&] { return membersSortedBy(0); })) << "代码 gives field 0";
   // Own stocks: locally, no list request (charts may still follow the
   // members' and blocks' replies).
   auto lists = [&] { return Count(32) + Count(40) + Count(42); };
