@@ -42,6 +42,8 @@ void PrintHelp() {
       "  and 1114/1115 深证成指/100 (the leading codes of their market), 1116 沪深300, 3108 ETFs,\n"
       "  3107 LOFs; 3103/36/37, 1813/1814, 99992005, 410602-410607 and 440101-440501 are empty;\n"
       "  other ids list every stock.\n"
+      "  Ranking boards (type 41) rank the members of the asked board as the sorted lists hold them\n"
+      "  (other ids: every A share), at most 28 rows a box, a fresh ranking every push round.\n"
       "\n"
       "Market-data options:\n"
       "  --result-code N     login result sent after the answer: -1 accepts (default),\n"

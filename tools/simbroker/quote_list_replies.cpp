@@ -203,13 +203,18 @@ bool BuildCategoryListReply(const MarketData& data, const JournalEntry& request,
 }
 
 bool BuildRankingReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body) {
-  if (mode != kReplyComplete) return false;
+  (void)mode;  // every push round sends the nine boxes afresh
   struct Box {
     int field;
     int order;
   };
   static const Box kBoxes[9] = {{34, 0}, {34, 1}, {41, 0}, {36, 0}, {36, 1}, {33, 0}, {38, 0}, {38, 1}, {11, 0}};
-  const std::vector<SimStock> all = data.All();
+  // The board's members by the list catalogue; other boards rank the A shares.
+  std::vector<SimStock> all;
+  if (!CatalogueList(data.All(), Number(request, 0), &all)) {
+    for (const SimStock& s : data.All())
+      if (IsAShare(s)) all.push_back(s);
+  }
   const int64_t perBox = std::min<int64_t>({Number(request, 2), 28, static_cast<int64_t>(all.size())});
   PutU64(body, static_cast<uint64_t>(Number(request, 0)));
   PutU8(body, static_cast<uint64_t>(std::max<int64_t>(perBox, 0)));

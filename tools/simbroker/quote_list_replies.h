@@ -23,10 +23,12 @@ bool BuildSortedListReply(const MarketData& data, const JournalEntry& request, i
 // category's stocks are those of the kind the category's low byte names
 // (1 indices, 2 stocks, 3 funds), every stock for any other category.
 bool BuildCategoryListReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
-// 41: i64 head (the asked value), i8 c (the asked rows, at most 28 and the
-// stock count), then 9 boxes of c entries: key, last price, previous close,
-// kind (box + 1), 4 zero bytes and the s32 ranked value, or for kind 9 the
-// i64 amount. Complete replies only.
+// 41: i64 head (the asked board id), i8 c (the asked rows, at most 28 and
+// the board's member count), then 9 boxes of c entries: key, last price,
+// previous close, kind (box + 1), 4 zero bytes and the s32 ranked value, or
+// for kind 9 the i64 amount. The board's members come from the list
+// catalogue (CatalogueList); ids it does not know rank every A share. Every
+// push round answers with a fresh ranking.
 bool BuildRankingReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
 // 43, 45, 46: u16 k, k ids, u16 n (at most 64), n records. Complete replies
 // carry the asked ids; updates carry id 1 first and the asked ids without
