@@ -146,6 +146,12 @@ void SetLoginChainSettingsForTesting(const LoginChainSettings& settings) {
 
 // ------------------------------------------------------------------ pieces
 
+std::string UnpackServerReply(const char* body, int length) { return Unpacked(body, length); }
+
+std::string ServerListForm(const char* version) {
+  return Format(kServerListForm, {version, ConfigOrEmpty("SevLstVer"), ConfigOrEmpty("CodeVer")});
+}
+
 ServerListReply ParseServerListReply(const char* body, int length) {
   ServerListReply out;
   if (!body || length <= 0) return out;

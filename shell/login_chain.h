@@ -171,6 +171,14 @@ struct ServerListReply {
 };
 ServerListReply ParseServerListReply(const char* body, int length);
 
+// A reply body unpacked when it is gzip, else a copy; empty when an unpacking
+// fails.
+std::string UnpackServerReply(const char* body, int length);
+
+// The server-list form "ver=%s&SevLstVer=%s&CodeVer=%s&custom=1234" with the
+// version given and the stored SevLstVer and CodeVer.
+std::string ServerListForm(const char* version);
+
 // The address of the server's update.ini: the base with one trailing '/'
 // removed, then "/update.ini".
 std::string UpdateIniAddress(const std::string& updateUrl);

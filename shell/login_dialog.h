@@ -45,9 +45,8 @@ constexpr UINT WM_LOGIN_STEP = WM_APP + 0x131;
 extern const char kSignUpHost[];
 std::string SignUpAddress();
 
-// What the two links open. Until the proxy-options dialog and the page
-// dialog exist they only leave a trace.
-void RunNetworkOptions();
+// What 注册 opens. Until the page dialog exists it only leaves a trace.
+// (网络设置 runs the proxy options: RunNetworkOptions, net_option_dialog.h.)
 void OpenSignUpPage(const std::string& address);
 
 class CLoginDlg : public CDialog, public LoginView {

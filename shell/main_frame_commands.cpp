@@ -20,6 +20,8 @@
 #include "shell/about_box.h"
 #include "shell/goto_command.h"
 #include "shell/main_frame.h"
+#include "shell/data_repair_dialog.h"
+#include "shell/own_import_dialog.h"
 #include "shell/own_stock_sync.h"
 
 namespace {
@@ -472,12 +474,17 @@ INT_PTR CMainFrame::RunSelectSiteDialog() {
 
 INT_PTR CMainFrame::RunDataRepairDialog() {
   sessionCalls_.push_back("DataRepair");
-  return IDCANCEL;
+  CDataRepairDlg dialog(this);
+  dialog.SetDatabase(db_);
+  dialog.SetQuoteEngine(quoteView_->Engine());
+  return dialog.DoModal();
 }
 
 INT_PTR CMainFrame::RunOwnImportDialog() {
   sessionCalls_.push_back("OwnImport");
-  return IDCANCEL;
+  COwnImportDlg dialog(this);
+  dialog.SetQuoteEngine(quoteView_->Engine());
+  return dialog.DoModal();
 }
 
 INT_PTR CMainFrame::RunDownloadDialog(bool* dayStoreDeleted) {

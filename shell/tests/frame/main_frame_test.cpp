@@ -344,6 +344,12 @@ TEST_F(FrameTest, FixedCommandsAskTheirQuestions) {
     const size_t boxes = desk_->Boxes().size();
     const size_t calls = frame_->SessionCalls().size();
     desk_->SetBoxAnswer(c.answer);
+    // The dialogs run modally: closed with Escape.
+    const WCHAR* dialog = c.id == 5003 ? u"导入自选股" : c.id == 5002 && c.answer == IDOK ? u"数据修正" : nullptr;
+    if (dialog) {
+      desk_->Until([dialog] { return ::FindWindowW(nullptr, dialog) != nullptr; });
+      desk_->Then([&] { desk_->Key(VK_ESCAPE); });
+    }
     frame_->SendMessage(WM_MENU_COMMAND, c.id);
     if (c.text != nullptr) {
       ASSERT_EQ(desk_->Boxes().size(), boxes + 1);
