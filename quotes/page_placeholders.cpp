@@ -1,6 +1,7 @@
 #include "quotes/page_placeholders.h"
 
 #include "quotes/quote_grid_view.h"
+#include "quotes/quote_pool_view.h"
 #include "quotes/quote_rank_view.h"
 
 #include <cstdio>
@@ -198,6 +199,7 @@ QuotePages MakePlaceholderPages(PageCallLog* log) {
 QuotePages MakeQuotePages() {
   QuotePages pages = MakePlaceholderPages(&PlaceholderCalls());
   pages.table = std::make_unique<CQuoteGridView>();
+  pages.pool = std::make_unique<CQuotePoolView>();
   pages.rank = std::make_unique<CQuoteRankView>();
   return pages;
 }

@@ -233,13 +233,18 @@ TEST_F(RankBoards, RowsPerBoxFollowTheFirstBoxAndTheStoredBoard) {
   EXPECT_FALSE(page->HasReply());
   EXPECT_EQ(page->Box(0)->GetRowCount(), 1);
 
-  // Hidden: a resize sends nothing.
+  // Shown: a resize that fits rows asks again. Hidden: a resize sends
+  // nothing (the next ask is the one of showing the page).
+  before = Asks().size();
   Resize(1280, 780);
+  ASSERT_TRUE(WaitForAsks(before + 1));
   before = Asks().size();
   view->ShowQuoteTable();
   Resize(1200, 700);
   Resize(1280, 780);
-  EXPECT_EQ(Asks().size(), before);
+  view->ShowRankPage(-1, -1);
+  ASSERT_TRUE(WaitForAsks(before + 1));
+  EXPECT_EQ(Asks().size(), before + 1);
 }
 
 TEST_F(RankBoards, NineBoxesRankTheBoardAndPushesRefillThem) {
