@@ -2,8 +2,8 @@
 // wire format where it is short enough to write out, and decoded by the
 // terminal's decoders into the values the server holds.
 #include <gtest/gtest.h>
-#include <cstdlib>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
