@@ -221,8 +221,11 @@ void BriselView::Navigate(const std::u16string& address) {
 }
 
 void BriselView::BackToFirst() {
+  // The engine keeps the empty page it starts with as an entry of its own:
+  // the first entry is the first page this view loaded.
   QWebEngineHistory* history = page_->history();
-  if (history->canGoBack() && history->currentItemIndex() > 0) history->goToItem(history->itemAt(0));
+  if (firstEntry_ >= 0 && history->canGoBack() && history->currentItemIndex() > firstEntry_)
+    history->goToItem(history->itemAt(firstEntry_));
 }
 
 void BriselView::GoBack() {
@@ -277,6 +280,7 @@ bool BriselView::Filter(const QUrl& url) {
 
 void BriselView::OnLoadFinished(bool) {
   loaded_ = true;
+  if (firstEntry_ < 0) firstEntry_ = page_->history()->currentItemIndex();
   std::string address = page_->url().toString(QUrl::FullyEncoded).toStdString();
   switch (ClassifySuccessPage(address, tokenHost_)) {
     case 1:

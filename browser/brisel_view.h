@@ -84,5 +84,6 @@ class BriselView : public QObject {
   bool loaded_ = false;  // a top-level page finished loading
   bool proxyAsked_ = false;
   int snapshots_ = 0;
+  int firstEntry_ = -1;  // history index of the first page loaded
   std::string tokenHost_;
 };

@@ -45,10 +45,11 @@ constexpr UINT WM_LOGIN_STEP = WM_APP + 0x131;
 extern const char kSignUpHost[];
 std::string SignUpAddress();
 
-// What the two links open. Until the proxy-options dialog and the page
-// dialog exist they only leave a trace.
+// What 网络设置 opens. Until the proxy-options dialog exists it only leaves
+// a trace. 注册 opens the sign-up page dialog (shell/pop_html_dialog.h).
 void RunNetworkOptions();
-void OpenSignUpPage(const std::string& address);
+
+class CPopHtmlDlg;
 
 class CLoginDlg : public CDialog, public LoginView {
  public:
@@ -57,6 +58,8 @@ class CLoginDlg : public CDialog, public LoginView {
 
   // The sign-in results for the main frame (valid after IDOK).
   const LoginResults& Results() const { return chain_->Results(); }
+  // The hidden sign-up page dialog made at initialisation.
+  CPopHtmlDlg* SignUpPage() const { return signUpPage_.get(); }
   LoginChain& Chain() { return *chain_; }
 
   // LoginView.
@@ -119,6 +122,7 @@ class CLoginDlg : public CDialog, public LoginView {
   WString status_;
   std::atomic<HWND> wakeTarget_{nullptr};  // the window WakeUp posts to, while it lives
   std::unique_ptr<LoginChain> chain_;
+  std::unique_ptr<CPopHtmlDlg> signUpPage_;
   struct AutoSignIn {
     bool on = false;
     bool pressed = false;

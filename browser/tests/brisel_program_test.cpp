@@ -163,3 +163,112 @@ TEST_F(BriselProgramTest, NewsHtmlGoesIntoTheNewsElementOfTheNextPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tags the page's pings carried, in order.
+std::vector<std::string> PingTags(simhttp::SimHttpServer* server) {
+  std::vector<std::string> out;
+  for (const auto& r : server->Requests())
+    if (r.path == "/test/ping") out.push_back(r.query);
+  return out;
+}
+
+TEST_F(BriselProgramTest, NewsIsWrittenByIdOrNameAndKeptWhileNoPageHasTheElement) {
+  ASSERT_TRUE(StartReady("about:blank"));
+  Send(BRISEL_COPY_NEWS_HTML, "<b>第一条</b>");
+  Navigate(Base() + "/test/brisel.html");
+  ASSERT_TRUE(WaitScriptReady());
+  ASSERT_TRUE(WaitFor([&] {
+    Server()->ClearRequests();
+    Call("PingNews");
+    return !PingTags(Server()).empty() && PingTags(Server())[0].find("%E7%AC%AC%E4%B8%80%E6%9D%A1") != std::string::npos;
+  }));
+  // A page without the element keeps it for the next page, found by name.
+  Send(BRISEL_COPY_NEWS_HTML, "<i>second</i>");
+  Navigate(Base() + "/test/tall.html");
+  ASSERT_TRUE(WaitScriptReady("PingBars"));
+  Navigate(Base() + "/test/named.html");
+  ASSERT_TRUE(WaitScriptReady("PingNews"));
+  ASSERT_TRUE(WaitFor([&] {
+    Server()->ClearRequests();
+    Call("PingNews");
+    return !PingTags(Server()).empty() && PingTags(Server())[0].find("second") != std::string::npos;
+  }));
+}
+
+TEST_F(BriselProgramTest, ThreadMessagesMoveThroughHistoryResizeAndEndTheProcess) {
+  ASSERT_TRUE(StartReady(Base() + "/test/brisel.html?0"));
+  for (int i = 1; i <= 3; ++i) {
+    Navigate(Base() + "/test/brisel.html?" + std::to_string(i));
+    ASSERT_TRUE(WaitFor([&] {
+      Server()->ClearRequests();
+      Call("PingHere");
+      auto tags = PingTags(Server());
+      return !tags.empty() && tags[0].find("here%3F" + std::to_string(i)) != std::string::npos;
+    })) << i;
+  }
+  auto at = [&](const std::string& search) {
+    return WaitFor([&] {
+      Server()->ClearRequests();
+      Call("PingHere");
+      auto tags = PingTags(Server());
+      return !tags.empty() && tags[0] == "tag=here" + search;
+    });
+  };
+  ::PostThreadMessageW(thread_, BRISEL_MSG_GO_BACK, 0, 0);
+  EXPECT_TRUE(at("%3F2"));
+  ::PostThreadMessageW(thread_, BRISEL_MSG_GO_FORWARD, 0, 0);
+  EXPECT_TRUE(at("%3F3"));
+  // A record 6 size, then back to the start size.
+  std::int32_t box[4] = {0, 0, 300, 200};
+  COPYDATASTRUCT move{BRISEL_COPY_MOVE, 16, box};
+  EXPECT_EQ(::SendMessageW(view_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&move)), 1);
+  CRect r;
+  ::GetWindowRect(view_, &r);
+  EXPECT_EQ(r.Size(), CSize(300, 200));
+  ::PostThreadMessageW(thread_, BRISEL_MSG_MOVE_TO_START_RECT, 0, 0);
+  EXPECT_TRUE(WaitFor([&] {
+    ::GetWindowRect(view_, &r);
+    return r.Size() == CSize(800, 600);
+  }));
+  ::PostThreadMessageW(thread_, 0x50C, 0, 0);  // unused: ignored
+  ::PostThreadMessageW(thread_, BRISEL_MSG_QUIT, 0, 0);
+  int code = -1;
+  EXPECT_TRUE(WaitFor([&] { return WaitProcess(pid_, 0, &code); }));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(NoEngineProcessOf(pid_));
+  pid_ = 0;
+}
+
+TEST_F(BriselProgramTest, DestroyingTheSlotEndsTheBrowser) {
+  ASSERT_TRUE(StartReady(Base() + "/test/brisel.html"));
+  ASSERT_TRUE(WaitScriptReady());
+  slot_.DestroyWindow();
+  int code = -1;
+  EXPECT_TRUE(WaitFor([&] { return WaitProcess(pid_, 0, &code); }));
+  EXPECT_TRUE(NoEngineProcessOf(pid_));
+  pid_ = 0;
+}
+
+TEST_F(BriselProgramTest, TooFewArgumentsEndWithCodeTwo) {
+  ProcessStart start{BRISEL_PROGRAM, {"NULL", "about:blank", "1", "2", "3"}, "",
+                     {"BRISEL_NO_SANDBOX=1", "QT_QPA_PLATFORM=offscreen"}, -1};
+  int pid = 0;
+  ASSERT_TRUE(StartProcess(start, &pid));
+  int code = -1;
+  ASSERT_TRUE(WaitProcess(pid, 30000, &code));
+  EXPECT_EQ(code, 2);
+}
+
+TEST_F(BriselProgramTest, AMalformedProxyTextIsToldAndPagesLoadDirectly) {
+  ASSERT_TRUE(StartReady("about:blank", {"BRISEL_PROXY=2|127.0.0.1|99999|||"}));
+  Navigate(Base() + "/test/brisel.html");
+  ASSERT_TRUE(WaitScriptReady());
+  std::string boxes;
+  ReadWholeFile(folder_ + "boxes.txt", &boxes);
+  EXPECT_NE(boxes.find("代理失败"), std::string::npos) << boxes;
+  EXPECT_EQ(RequestsFor("/test/brisel.html")[0].Header("SoftwareFlags"), "pz_winpc_pzx");
+}
+
+}  // namespace
