@@ -173,14 +173,13 @@ TEST_F(BriselHelperTest, AttachIsPostedOnlyToAChildStillRunningAfterTheWait) {
   ::setenv("BRISEL_STUB_EXIT", "1", 1);
   DebugCapture trace;
   helper_->TerminateBrowser();
+  SetBriselStartWaitForTesting(20000);  // a busy machine may start the stub slowly
   Start();
-  // On a loaded machine the start alone may take the whole wait; when the
-  // child was seen to end, nothing was posted and the helper forgot it.
-  ASSERT_TRUE(WaitFor([&] { return LogLines("args ").size() == 2; }));
-  if (trace.Contains("the browser ended at start")) {
-    EXPECT_EQ(helper_->ProcessId(), 0);
-  }
+  SetBriselStartWaitForTesting(0);
+  EXPECT_TRUE(trace.Contains("the browser ended at start"));
+  EXPECT_EQ(helper_->ProcessId(), 0);
   EXPECT_EQ(LogLines("thread ").size(), 1u);  // the second process got nothing
+  EXPECT_EQ(LogLines("args ").size(), 2u);
 }
 
 TEST_F(BriselHelperTest, ValuesKeptUntilReadyGoOutInOrderThenAtOnce) {
