@@ -1,5 +1,10 @@
 // The browser program end to end: start and attach, headers and cookies,
 // the navigation filter, reports, script calls and the news element.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "browser/tests/brisel_program_fixture.h"
 
 namespace {
@@ -113,16 +118,39 @@ TEST_F(BriselProgramTest, TheFilterReportsCommandsAndTokensAndLoadsTheRest) {
   EXPECT_TRUE(RequestsFor("/").empty());
 }
 
-// The success page with a token is reported after it loaded. Disabled: on a
-// busy machine the report after the load sometimes never came within the
-// wait, and the cause is not found yet.
-TEST_F(BriselProgramTest, DISABLED_TheTokenOfALoadedSuccessPageIsReported) {
-  ASSERT_TRUE(StartReady("about:blank"));
+// The success page with a token is reported once, after it loaded, also
+// when it cuts short a start page that never finishes (a listener that
+// takes the connection and never answers).
+TEST_F(BriselProgramTest, TheTokenOfALoadedSuccessPageIsReportedOnceAfterItsLoad) {
+  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{silent};
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  std::string hanging = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/";
+
+  ASSERT_TRUE(StartReady(hanging));
   std::string success = Base() + "/success/success.html#access_token=xyz";
-  Navigate(success);
-  ASSERT_TRUE(WaitFor([&] { return notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size() == 1; }));
+  bool loadedFirst = false;
+  notify_.onRecord = [&](const Notify::Report& r) {
+    if (r.type == BRISEL_COPY_ACCESS_TOKEN) loadedFirst = !RequestsFor("/success/success.html").empty();
+  };
+  EXPECT_EQ(Navigate(success), 1);
+  ASSERT_TRUE(WaitFor([&] { return !notify_.Records(BRISEL_COPY_ACCESS_TOKEN).empty(); }));
   EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN)[0].text, success);
-  EXPECT_FALSE(RequestsFor("/success/success.html").empty());
+  EXPECT_TRUE(loadedFirst);
+  // A later page loads; the success page was reported only once.
+  Navigate(Base() + "/test/named.html");
+  ASSERT_TRUE(WaitScriptReady("PingNews"));
+  EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size(), 1u);
 }
 
 TEST_F(BriselProgramTest, NewWindowsAndClosingAreReportedAndNothingOpens) {
