@@ -61,6 +61,7 @@ tsan_targets=(
   charts_tests
   controls_tests
   foundation_tests
+  home_tests
   ipc_peer
   marketdata_tests
   monitor_tests
@@ -70,6 +71,7 @@ tsan_targets=(
   platform_tests
   quotes_tests
   shell_frame_tests
+  shell_popup_tests
   shell_tests
   simbroker_tests
   simbroker_trade_tests
@@ -85,6 +87,7 @@ tsan_labels=(
   engine
   frame
   grid
+  home
   http
   indicator-ui
   kernel
@@ -96,12 +99,15 @@ tsan_labels=(
   platform-controls
   platform-ipc
   platform-ui
+  quote-table
   quote-view
   security
   skin-buttons
   stock-panels
+  stock-popups
   stores
   trade
+  trade-forms
   trade-window
   transport
   updater

@@ -149,23 +149,31 @@ int ReplaceDictionaryRecord(sqlite3* db, const unsigned char* record) { return R
 
 int DeleteDictionaryRecord(sqlite3* db, const unsigned char* record) { return RunOne(db, record, false); }
 
-int ApplyDictionaryUpdates(const unsigned char* records, int length) {
+namespace {
+
+constexpr char kClearDownloadedSql[] = "delete from qdic where type != '0'";
+
+// The records in one transaction, after deleting the downloaded rows when
+// asked to.
+int ApplyInTransaction(const unsigned char* records, int length, bool clearDownloaded) {
   sqlite3* db = gDatabase.load();
   if (!db) return 0;
-  if (!records || length < kDictionaryRecordSize) return 1;  // nothing to apply
+  const bool none = !records || length < kDictionaryRecordSize;
+  if (none && !clearDownloaded) return 1;  // nothing to apply
   BusyFlag busy;
   int rc = sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     DebugPrintf("\ndictionary transaction not begun: %s", sqlite3_errmsg(db));
     return 0;
   }
+  if (clearDownloaded) rc = sqlite3_exec(db, kClearDownloadedSql, nullptr, nullptr, nullptr);
   sqlite3_stmt* raw = nullptr;
-  rc = sqlite3_prepare_v2(db, kReplaceSql, -1, &raw, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kReplaceSql, -1, &raw, nullptr);
   Statement replace(raw);
   raw = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kDeleteSql, -1, &raw, nullptr);
   Statement remove(raw);
-  const int count = length / kDictionaryRecordSize;
+  const int count = none ? 0 : length / kDictionaryRecordSize;
   for (int i = 0; i < count && rc == SQLITE_OK; ++i) {
     const unsigned char* record = records + i * kDictionaryRecordSize;
     const int operation = record[0];
@@ -189,6 +197,16 @@ int ApplyDictionaryUpdates(const unsigned char* records, int length) {
   return 1;
 }
 
+}  // namespace
+
+int ApplyDictionaryUpdates(const unsigned char* records, int length) {
+  return ApplyInTransaction(records, length, false);
+}
+
+int ReplaceDownloadedDictionary(const unsigned char* records, int length) {
+  return ApplyInTransaction(records, length, true);
+}
+
 bool SaveDictionaryVersion(const char* text, int length) {
   if (length < 0 || (length > 0 && !text)) return false;
   return WriteDataFile(kVersionFile, text ? text : "", length);
@@ -198,9 +216,13 @@ FileBlob* LoadDictionaryVersion() { return ReadDataFile(kVersionFile); }
 
 void AddDictionaryDecoder(ReplyDecoderTable* quoteTable) { quoteTable->decoder[1] = DecodeDictionaryReplyEntry; }
 
-int ApplyDictionaryRepairReply(const unsigned char* body, int length, DictionaryReply* reply) {
-  // Frame prefix (u32 length, frame type), then the marker byte 2.
+int ApplyDictionaryRepairReply(const unsigned char* body, int length, DictionaryReply* reply,
+                               bool replaceDownloaded) {
+  // Frame prefix (u32 length of what follows it, frame type), then the
+  // marker byte 2.
   if (!body || !reply || length < 6 || body[5] != kPacketKindQuote) return 0;
+  const uint32_t stated = (uint32_t{body[0]} << 24) | (uint32_t{body[1]} << 16) | (uint32_t{body[2]} << 8) | body[3];
+  if (stated != static_cast<uint32_t>(length - 5)) return 0;
   const unsigned char* data = body + 6;
   int size = length - 6;
   std::unique_ptr<unsigned char[]> inflated;
@@ -216,6 +238,10 @@ int ApplyDictionaryRepairReply(const unsigned char* body, int length, Dictionary
   ReplyReader reader(data + kRequestHeaderSize, size - kRequestHeaderSize);
   DecodeDictionaryUpdate(&reader, reply);
   if (!reply->versionText) return 0;
-  if (reply->recordsLength > 0 && !ApplyDictionaryUpdates(reply->records, reply->recordsLength)) return -1;
+  if (replaceDownloaded) {
+    if (!ReplaceDownloadedDictionary(reply->records, reply->recordsLength)) return -1;
+  } else if (reply->recordsLength > 0 && !ApplyDictionaryUpdates(reply->records, reply->recordsLength)) {
+    return -1;
+  }
   return SaveDictionaryVersion(reply->versionText, reply->versionLength) ? 1 : -1;
 }

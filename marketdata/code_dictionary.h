@@ -65,6 +65,11 @@ void DecodeDictionaryUpdate(ReplyReader* body, DictionaryReply* reply);
 // database or a statement or the commit failed (everything rolled back).
 int ApplyDictionaryUpdates(const unsigned char* records, int length);
 
+// The repair's apply: in one transaction, deletes every downloaded row
+// (type other than '0') and applies the records (none allowed). 1 when
+// committed; 0 when rolled back, every row kept.
+int ReplaceDownloadedDictionary(const unsigned char* records, int length);
+
 // One statement each on db for one 39-byte record; the result of the step
 // (SQLITE_DONE on success) or of the failed prepare.
 int ReplaceDictionaryRecord(sqlite3* db, const unsigned char* record);
@@ -83,7 +88,10 @@ void AddDictionaryDecoder(ReplyDecoderTable* quoteTable);
 
 // The repair's HTTP reply body: u32 length, frame type, marker 2, then the
 // reply packet (8-byte header and the type-1 body), plain or gzip.
-// Decodes it into reply, applies the records and saves the version.
-// Returns 1 on success; 0 when the marker is not 2 or the body is malformed;
-// -1 when the apply failed (the version is then not saved).
-int ApplyDictionaryRepairReply(const unsigned char* body, int length, DictionaryReply* reply);
+// Decodes it into reply, applies the records (replaceDownloaded: through
+// ReplaceDownloadedDictionary) and saves the version. Returns 1 on success;
+// 0 when the marker is not 2, the stated length is not the body's or the
+// body is malformed (nothing changed); -1 when the apply failed (the version
+// is then not saved).
+int ApplyDictionaryRepairReply(const unsigned char* body, int length, DictionaryReply* reply,
+                               bool replaceDownloaded = false);

@@ -45,7 +45,6 @@ struct QuoteEngine;
 // The quote view's own numbers.
 constexpr UINT WM_RECONNECT_QUOTES = 1624;    // (0, 0): arm the reconnection timer
 constexpr UINT WM_SHOW_ANNOUNCEMENTS = 5333;  // (0, 0): the announcement dialog; answered 1
-constexpr UINT WM_STARS_FACTOR_MENU = 8002;   // star map → parent: an axis button was pressed
 
 // Kinds of StockListInfo (the list the sender's payload holds).
 enum StockListKind : int32_t {

@@ -3,6 +3,7 @@
 #include "quotes/quote_view.h"
 #include "shell/brisel_helper.h"
 #include "shell/frame_placeholders.h"
+#include "shell/pop_msg_dialog.h"
 #include "stockpage/find_stock_view.h"
 #include "trading/ui/trade_view.h"
 
@@ -12,7 +13,7 @@ FrameFactories DefaultFrameFactories() {
   f.tradeView = [] { return std::unique_ptr<ITradeView>(new CTradeView); };
   f.findStockView = [] { return std::unique_ptr<IFindStockView>(new CFindStockView); };
   f.popQuote = [] { return std::unique_ptr<IPopQuote>(new PlaceholderPopQuote); };
-  f.popMsgDialog = [] { return std::unique_ptr<IPopMsgDialog>(new PlaceholderPopMsgDialog); };
+  f.popMsgDialog = [] { return std::unique_ptr<IPopMsgDialog>(new CPopMsgDialog); };
   f.briselHelper = [] { return std::unique_ptr<IBriselHelper>(new VexloBriselHelper); };
   return f;
 }

@@ -14,6 +14,7 @@
 #include "platform/kernel/kernel_clock.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_icons.h"
+#include "shell/net_option_dialog.h"
 #include "shell/program_identity.h"
 
 using namespace login_ids;
@@ -57,9 +58,6 @@ std::string SignUpAddress() {
   const char* host = GetConfig("SignUpHost");
   return "https://" + std::string(host && *host ? host : kSignUpHost) + ":8088/gyam/goAddCustomerBytel.html";
 }
-
-void RunNetworkOptions() { DebugPrintf("login: network options asked for\n"); }
-
 
 CLoginDlg::CLoginDlg() : CDialog(static_cast<UINT>(kTemplate), nullptr) {
   if (!FindDialogTemplate(kTemplate)) RegisterDialogTemplate(kTemplate, &kLoginTemplate);

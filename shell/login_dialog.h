@@ -45,10 +45,8 @@ constexpr UINT WM_LOGIN_STEP = WM_APP + 0x131;
 extern const char kSignUpHost[];
 std::string SignUpAddress();
 
-// What 网络设置 opens. Until the proxy-options dialog exists it only leaves
-// a trace. 注册 opens the sign-up page dialog (shell/pop_html_dialog.h).
-void RunNetworkOptions();
-
+// 注册 opens the sign-up page dialog (shell/pop_html_dialog.h); 网络设置 runs
+// the proxy options (RunNetworkOptions, net_option_dialog.h).
 class CPopHtmlDlg;
 
 class CLoginDlg : public CDialog, public LoginView {

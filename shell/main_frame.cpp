@@ -192,7 +192,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
 
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
-  if (cx == 0 || cy == 0) return;
+  // The trade view sends a size of (0, 0) when it shows or hides itself: the
+  // layout follows the client area, whatever the message says.
+  CRect client;
+  GetClientRect(&client);
+  if (client.Width() == 0 || client.Height() == 0) return;
   LayOut();
 }
 

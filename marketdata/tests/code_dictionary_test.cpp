@@ -266,6 +266,40 @@ TEST(CodeDictionaryDecoder, ShortBodiesKeepWholeRecordsOnly) {
   }
 }
 
+TEST_F(CodeDictionaryTest, RepairReplacesTheDownloadedRowsInOneTransaction) {
+  // Rows of type 0 are the program's own; every other type was downloaded.
+  ASSERT_EQ(Apply(Records({Row(1, 1, 0, "000300", "沪深300", "HS300"), Row(1, 1, 2, "600000", "浦发银行", "PFYH"),
+                           Row(1, 2, 2, "000001", "平安银行", "PAYH")})),
+            1);
+  auto reply = [](const std::string& version, const Bytes& records, bool lying) {
+    Bytes body = {0, 0, 0, 0, 1, 2};
+    Bytes header = B({1, 0, 0, 1, 0, 1, 0, 0});
+    body.insert(body.end(), header.begin(), header.end());
+    simbroker::PutU16(&body, version.size());
+    simbroker::PutText(&body, version);
+    simbroker::PutU16(&body, records.size() / kDictionaryRecordSize);
+    body.insert(body.end(), records.begin(), records.end());
+    const size_t stated = body.size() - 5 + (lying ? 1000 : 0);
+    for (int i = 0; i < 4; ++i) body[i] = static_cast<unsigned char>(stated >> (24 - 8 * i));
+    return body;
+  };
+  const int before = commits;
+  const Bytes lying = reply("7", Records({Row(1, 1, 2, "600036", "招商银行", "ZSYH")}), true);
+  DictionaryReply decoded;
+  EXPECT_EQ(ApplyDictionaryRepairReply(lying.data(), static_cast<int>(lying.size()), &decoded, true), 0);
+  EXPECT_EQ(Rows().size(), 3u) << "a lying length changes nothing";
+  const Bytes good = reply("7", Records({Row(1, 1, 2, "600036", "招商银行", "ZSYH")}), false);
+  EXPECT_EQ(ApplyDictionaryRepairReply(good.data(), static_cast<int>(good.size()), &decoded, true), 1);
+  EXPECT_EQ(commits - before, 1);
+  EXPECT_EQ(Rows(), (std::vector<DbRow>{{1, 0, "000300", "沪深300", "HS300"}, {1, 2, "600036", "招商银行", "ZSYH"}}));
+  EXPECT_EQ(VersionFile(), "7");
+  // No records: the downloaded rows still go, the version is saved.
+  const Bytes empty = reply("8", {}, false);
+  EXPECT_EQ(ApplyDictionaryRepairReply(empty.data(), static_cast<int>(empty.size()), &decoded, true), 1);
+  EXPECT_EQ(Rows(), (std::vector<DbRow>{{1, 0, "000300", "沪深300", "HS300"}}));
+  EXPECT_EQ(VersionFile(), "8");
+}
+
 TEST_F(CodeDictionaryTest, RepairReplyFromTheServerRebuildsTheTable) {
   simbroker::StockDataset data;
   std::string error;

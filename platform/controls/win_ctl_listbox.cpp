@@ -446,6 +446,25 @@ void CloseDrop(HWND list, bool accept) {
   }
 }
 
+// A drop-down combo box is as tall as its selection field, whatever height
+// it was created with (a dialog template gives the height of the dropped
+// list there): the font's text height and the sunken frame.
+void FitSelectionField(HWND h, Combo* c) {
+  if (ComboKind(h) != CBS_DROPDOWN && ComboKind(h) != CBS_DROPDOWNLIST) return;
+  const int height = ItemHeight(h) + 6;
+  RECT wr;
+  GetWindowRect(h, &wr);
+  if (wr.bottom - wr.top != height) {
+    SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (c->edit) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    RECT b = ButtonRect(h);
+    MoveWindow(c->edit, 3, 3, b.left - 4, rc.bottom - 6, TRUE);
+  }
+}
+
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   Combo* c = Combos().Get(h);
   if (msg == WM_NCCREATE) {
@@ -463,6 +482,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       DWORD sort = (ctl::Style(h) & CBS_SORT) ? LBS_SORT : 0;
       c->list = CreateWindowExW(0, WC_LISTBOX, u"", WS_CHILD | sort, 0, 0, 0, 0, h,
                                 reinterpret_cast<HMENU>(1000), nullptr, nullptr);
+      FitSelectionField(h, c);
       if (ComboKind(h) == CBS_DROPDOWN) {
         RECT rc;
         GetClientRect(h, &rc);
@@ -476,6 +496,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       DefWindowProcW(h, msg, w, l);
       if (c->list) SendMessageW(c->list, WM_SETFONT, w, 0);
       if (c->edit) SendMessageW(c->edit, WM_SETFONT, w, 0);
+      FitSelectionField(h, c);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;

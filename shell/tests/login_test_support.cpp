@@ -16,12 +16,15 @@ namespace shelltest {
 
 namespace fs = std::filesystem;
 
-BrokerageFolders::BrokerageFolders() {
+BrokerageFolders::BrokerageFolders() : BrokerageFolders([](simhttp::SimHttpOptions&) {}) {}
+
+BrokerageFolders::BrokerageFolders(const std::function<void(simhttp::SimHttpOptions&)>& adjust) {
   if (temp_.Path().empty()) return;
   program_ = temp_.Path() + "program/";
   simhttp::SimHttpOptions options;
   options.port = 0;
   options.holdMs = 60000;
+  adjust(options);
   server_ = std::make_unique<simhttp::SimHttpServer>(options);
   if (server_->Start() != 1) return;
   for (const auto& [path, content] : simhttp::BuildDemoSeedFiles()) WriteProgram(path, content);

@@ -26,6 +26,8 @@ namespace shelltest {
 class BrokerageFolders {
  public:
   BrokerageFolders();
+  // The same with the brokerage's options changed first (sites, handlers).
+  explicit BrokerageFolders(const std::function<void(simhttp::SimHttpOptions&)>& adjust);
   ~BrokerageFolders();
   BrokerageFolders(const BrokerageFolders&) = delete;
   BrokerageFolders& operator=(const BrokerageFolders&) = delete;

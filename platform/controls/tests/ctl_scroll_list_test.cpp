@@ -150,4 +150,32 @@ TEST_F(CtlScrollListTest, ComboDropDownListChoosesByMouseAndKeys) {
   EXPECT_EQ(parent.Commands(73, CBN_SELCHANGE), 2);
 }
 
+TEST_F(CtlScrollListTest, DropDownComboIsAsTallAsItsSelectionField) {
+  // A template gives the dropped list's height; the window keeps only the
+  // field's, so the controls below it stay reachable.
+  for (DWORD kind : {CBS_DROPDOWNLIST, CBS_DROPDOWN}) {
+    SCOPED_TRACE(kind);
+    HWND cb = Make(WC_COMBOBOX, kind | WS_TABSTOP, 10, 10, 150, 120, 74);
+    RECT rc;
+    GetWindowRect(cb, &rc);
+    const int field = rc.bottom - rc.top;
+    EXPECT_LT(field, 40);
+    EXPECT_GT(field, 12);
+    HWND below = Make(WC_BUTTON, BS_PUSHBUTTON, 10, 10 + field + 4, 150, 20, 75);
+    POINT p{20, 10 + field + 10};
+    ClientToScreen(parent.m_hWnd, &p);
+    EXPECT_EQ(WindowFromPoint(p), below);
+    // A larger font makes a taller field.
+    LOGFONTW lf = {};
+    lf.lfHeight = -30;
+    HFONT big = CreateFontIndirectW(&lf);
+    SendMessageW(cb, WM_SETFONT, reinterpret_cast<WPARAM>(big), FALSE);
+    GetWindowRect(cb, &rc);
+    EXPECT_GT(rc.bottom - rc.top, field);
+    DestroyWindow(cb);
+    DestroyWindow(below);
+    DeleteObject(big);
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "foundation/config_store.h"
 #include "foundation/server_directory.h"
 #include "foundation/user_folders.h"
+#include "platform/gdi/win_gdi.h"
 #include "platform/kernel/kernel_files.h"
 #include "platform/window/win_desktop.h"
 #include "shell/frame_messages.h"
@@ -87,6 +88,7 @@ class FrameTest : public ::testing::Test {
     previousCwd_ = cwd;
     ASSERT_EQ(::chdir(ORV_BINARY_DIR), 0);
     SetInstallFolderForTesting(std::string(ORV_BINARY_DIR) + "/");
+    SetResourceFolder(std::string(ORV_BINARY_DIR) + "/res/");  // the icons and bitmaps of the build
     SetAppDataFolderForTesting(top_ + "appdata/");
     InitAppFolders();
     LoadConfig();
@@ -99,6 +101,7 @@ class FrameTest : public ::testing::Test {
     desk_.reset();
     FreeServerList();
     SetInstallFolderForTesting("");
+    SetResourceFolder("");
     SetAppDataFolderForTesting("");
     (void)::chdir(previousCwd_.c_str());
     std::filesystem::remove_all(top_);
@@ -111,8 +114,10 @@ class FrameTest : public ::testing::Test {
 
   // Makes the frame (sign-in results given as the start-up gives them) and
   // creates its window at the given size.
-  void MakeFrame(int width = 1288, int height = 1032) {
-    frame_ = std::make_unique<CMainFrame>(RecordingFactories(&made_));
+  void MakeFrame(int width = 1288, int height = 1032) { MakeFrameWith(RecordingFactories(&made_), width, height); }
+  // The same with the given factories (a test swaps in a real window).
+  void MakeFrameWith(FrameFactories factories, int width = 1288, int height = 1032) {
+    frame_ = std::make_unique<CMainFrame>(std::move(factories));
     frame_->SetCredentials("10001", "0123456789abcdef0123456789abcdef");
     frame_->SetAccount("demo", "demo123");
     frame_->SetUserName(u"demo");

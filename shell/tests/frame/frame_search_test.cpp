@@ -17,15 +17,7 @@ class FrameSearchTest : public FrameTest {
       search_ = p.get();
       return std::unique_ptr<IFindStockView>(std::move(p));
     };
-    frame_ = std::make_unique<CMainFrame>(std::move(f));
-    frame_->SetCredentials("10001", "0123456789abcdef0123456789abcdef");
-    frame_->SetAccount("demo", "demo123");
-    frame_->SetUserName(u"demo");
-    app_.m_pMainWnd = frame_.get();
-    ASSERT_TRUE(frame_->CreateFrame());
-    frame_->MoveWindow(0, 0, 1288, 1032, TRUE);
-    frame_->ShowWindow(SW_SHOW);
-    desk_->RunUntilIdle();
+    MakeFrameWith(std::move(f));
   }
   CFindStockView* search_ = nullptr;
 };

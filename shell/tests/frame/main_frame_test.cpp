@@ -145,10 +145,21 @@ TEST_F(FrameTest, LayoutPlacesTheBandsAndClipsTheTradePanel) {
   EXPECT_EQ(frame_->SendMessage(WM_BROWSER_READY, reinterpret_cast<WPARAM>(static_cast<IBriselHelper*>(web))), 1);
   EXPECT_EQ(web->calls.back(), "MoveBrowser(0,71,1280,1004)");
 
-  // No size: nothing moves.
+  // The trade view's show or hide notice, a size of (0, 0), lays the pages
+  // out from the client area.
+  made_.trade->ShowTrade(Key("600000", 1, 2), 0);
+  frame_->SendMessage(WM_SIZE, 0, 0);
+  EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 71 + 1004 - 300 - 72 + 1));
+  made_.trade->HideTrade();
+  frame_->SendMessage(WM_SIZE, 0, 0);
+  EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 1004));
+
+  // A client area without width or height: nothing moves.
   const size_t moves = Home()->calls.size();
-  frame_->SendMessage(WM_SIZE, 0, MAKELPARAM(0, 500));
-  frame_->SendMessage(WM_SIZE, 0, MAKELPARAM(500, 0));
+  for (const CSize size : {CSize(8, 600), CSize(600, 8)}) {
+    frame_->MoveWindow(0, 0, size.cx, size.cy, TRUE);
+    frame_->SendMessage(WM_SIZE, 0, 0);
+  }
   EXPECT_EQ(Home()->calls.size(), moves);
 }
 
@@ -344,6 +355,12 @@ TEST_F(FrameTest, FixedCommandsAskTheirQuestions) {
     const size_t boxes = desk_->Boxes().size();
     const size_t calls = frame_->SessionCalls().size();
     desk_->SetBoxAnswer(c.answer);
+    // The dialogs run modally: closed with Escape.
+    const WCHAR* dialog = c.id == 5003 ? u"导入自选股" : c.id == 5002 && c.answer == IDOK ? u"数据修正" : nullptr;
+    if (dialog) {
+      desk_->Until([dialog] { return ::FindWindowW(nullptr, dialog) != nullptr; });
+      desk_->Then([&] { desk_->Key(VK_ESCAPE); });
+    }
     frame_->SendMessage(WM_MENU_COMMAND, c.id);
     if (c.text != nullptr) {
       ASSERT_EQ(desk_->Boxes().size(), boxes + 1);

@@ -161,6 +161,13 @@ int ParseHttpCommandLine(const std::vector<std::string>& args, SimHttpOptions* o
     } else if (arg == "--silent") {
       ok = need();
       for (const std::string& service : SplitList(value)) scenario->silent.insert(service);
+    } else if (arg == "--silent-sites") {
+      ok = need();
+      for (const std::string& index : SplitList(value)) {
+        int site = -1;
+        ok = ok && ParseNumber(index, &site) && site >= 0;
+        if (ok) scenario->silentSites.insert(site);
+      }
     } else if (arg == "--status") {
       ok = need();
       for (const std::string& pair : SplitList(value)) {
@@ -258,6 +265,7 @@ std::string HttpUsageText() {
       "  --silent=SERVICE,...   hold these services' replies (no answer): v2bin, randomcode, ialogin,\n"
       "                         login, boardconf, mystocks, marquee, checkmsg, update.ini,\n"
       "                         update.file, klinerel, newslist, reportlist, quote, page\n"
+      "  --silent-sites=N,...   hold every reply of these sites (0 is the first)\n"
       "  --status=SERVICE:CODE,...  answer these services with that status and no body\n"
       "  --raw-body=SERVICE:TEXT  answer SERVICE with TEXT as its body, exactly as given\n"
       "                         (update.ini: serve that update description verbatim)\n"

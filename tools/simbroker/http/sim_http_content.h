@@ -94,6 +94,7 @@ struct SimHttpScenario {
   bool dataGzip = false;             // gzip K-line related data and news lists
   bool homeGzip = false;             // gzip every JSON reply of the home panels' services
   std::set<std::string> silent;      // services that hold their reply (by name, see below)
+  std::set<int> silentSites;         // sites (by index) that hold every reply
   std::map<std::string, int> status; // services answered with this status and no body
   std::map<std::string, std::string> rawBody;  // services answered 200 with this body, as given
                                                // ("update.ini": a description written by a test)

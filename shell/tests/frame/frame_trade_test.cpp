@@ -1,0 +1,135 @@
+// The real trade window inside the main frame, signed in to the simulated
+// trade service: an order request from the stock page asks for the trade
+// login, then shows the order form along the frame's bottom with the quote
+// view shortened above it; a flash order opens the quick order dialog.
+#include <cstring>
+
+#include "platform/kernel/kernel_utf.h"
+#include "shell/tests/frame/frame_fixture.h"
+#include "tools/simbroker/trade/trade_service.h"
+#include "trading/ui/trade_deal_view.h"
+#include "trading/ui/trade_info_view.h"
+#include "trading/ui/trade_kj_deal_dlg.h"
+#include "trading/ui/trade_login.h"
+#include "trading/ui/trade_view.h"
+
+namespace frametest {
+namespace {
+
+StockKey Key(const char* code, int market, int kind) {
+  StockKey k{};
+  std::memcpy(k.code, code, std::min<size_t>(std::strlen(code), 6));
+  k.market = static_cast<uint8_t>(market);
+  k.kind = static_cast<uint8_t>(kind);
+  return k;
+}
+
+// The active window when it has the control id, else null.
+HWND ActiveWith(UINT id) {
+  HWND active = GetActiveWindow();
+  return active && GetDlgItem(active, id) ? active : nullptr;
+}
+
+std::u16string ItemText(HWND dlg, UINT id) {
+  WCHAR text[64] = {};
+  GetDlgItemTextW(dlg, id, text, 64);
+  return text;
+}
+
+class FrameTradeTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    simtrade::TradeServiceOptions options;
+    service_ = simtrade::RunTradeService(options);
+    ASSERT_NE(service_, nullptr);
+    const std::string line = simtrade::TradeServiceServerDataLine(options, simtrade::TradeServicePort(service_));
+    ASSERT_TRUE(WriteDataFile("res\\server.data", line.data(), static_cast<int>(line.size())));
+    LoadServerList();
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    if (service_) simtrade::StopTradeService(service_);
+  }
+
+  void MakeTradeFrame() {
+    FrameFactories f = RecordingFactories(&made_);
+    f.tradeView = [this] {
+      auto p = std::make_unique<CTradeView>();
+      trade_ = p.get();
+      return std::unique_ptr<ITradeView>(std::move(p));
+    };
+    MakeFrameWith(std::move(f));
+    ASSERT_NE(trade_, nullptr);
+    made_.quote->stockPageVisible = true;
+    made_.quote->stockPageKey = Key("600001", 1, 2);  // a stock the trade service knows
+  }
+
+  // Queues the trade login through its dialog once it waits for input.
+  void QueueLogin() {
+    desk_->Until([] {
+      HWND dlg = ActiveWith(CTradeLogin::kCodeButton);
+      return dlg && IsWindowEnabled(GetDlgItem(dlg, CTradeLogin::kCodeButton));
+    });
+    desk_->Then([this] {
+      HWND dlg = ActiveWith(CTradeLogin::kCodeButton);
+      SetDlgItemTextW(dlg, CTradeLogin::kAccountEdit, u"880001");
+      SetDlgItemTextW(dlg, CTradeLogin::kPasswordEdit, u"135790");
+      SetDlgItemTextW(dlg, CTradeLogin::kCodeEdit, Utf8ToWide(simtrade::TradeServiceCaptcha(service_)).c_str());
+      desk_->Key(VK_RETURN);
+    });
+  }
+
+  CTradeView* trade_ = nullptr;
+  simtrade::TradeService* service_ = nullptr;
+};
+
+TEST_F(FrameTradeTest, OrdersFromTheStockPageReachTheRealTradeWindow) {
+  MakeTradeFrame();
+
+  // A flash order before the trade login is refused by the trade window.
+  frame_->SendMessage(WM_QUICK_TRADE, kQuickFlashBuy);
+  ASSERT_EQ(desk_->Boxes().size(), 1u);
+  EXPECT_EQ(desk_->Boxes().back().text, u"只有登录交易才能进行闪电买入卖出！");
+  EXPECT_FALSE(trade_->IsTradeShown());
+
+  // A normal buy asks for the login, then shows the buy form for the stock
+  // page's code along the bottom; the quote view ends one pixel into it.
+  QueueLogin();
+  frame_->SendMessage(WM_QUICK_TRADE, kQuickNormalBuy);
+  ASSERT_FALSE(desk_->StepsTimedOut());
+  desk_->RunUntilIdle();
+  ASSERT_TRUE(trade_->IsTradeShown());
+  EXPECT_EQ(trade_->GetPanelHeight(), CTradeView::kStartHeight);
+  const int top = 71 + 1004 - 72 - CTradeView::kStartHeight;
+  EXPECT_EQ(ChildRect(trade_), CRect(0, top, 1280, top + CTradeView::kStartHeight));
+  EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, top + 1));
+  EXPECT_EQ(trade_->Panel()->Button(CTradeInfoView::kBuyButton)->GetCheck(), 1);
+  CWnd* order = trade_->Panel()->OrderPage()->Window();
+  ASSERT_TRUE(order->IsWindowVisible());
+  EXPECT_EQ(ItemText(order->m_hWnd, CTradeDealView::kCodeEdit), u"600001");
+  const std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots/";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(desk_->SavePng(frame_->m_hWnd, folder + "frame_trade_order.png"));
+
+  // Signed in, a flash sell opens the quick order dialog for the stock.
+  HWND quick = nullptr;
+  desk_->Until([&] { return (quick = ActiveWith(CTradeKJDealDlg::kOrderButton)) != nullptr; });
+  desk_->Then([&] {
+    EXPECT_EQ(ItemText(quick, CTradeKJDealDlg::kCodeText), u"600001");
+    EXPECT_EQ(ItemText(quick, CTradeKJDealDlg::kOrderButton), u"卖出");
+    desk_->Key(VK_ESCAPE);
+  });
+  frame_->SendMessage(WM_QUICK_TRADE, kQuickFlashSell);
+  EXPECT_FALSE(desk_->StepsTimedOut());
+  EXPECT_EQ(desk_->Boxes().size(), 1u);
+
+  // Hidden again, the quote view takes the whole page.
+  trade_->HideTrade();
+  desk_->RunUntilIdle();
+  EXPECT_FALSE(trade_->IsWindowVisible());
+  EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 1004));
+}
+
+}  // namespace
+}  // namespace frametest
