@@ -262,7 +262,7 @@ void CHomeWnd::StartRequests() {
   if (engine_ != nullptr) {
     ownHandle_ = RequestOwnStockQuotes(engine_, &HomeQuoteReplyCallback, this, 0, 20, 0, 1, kHomeOwnStockSlot);
     sectorHandle_ = RequestQuoteList(engine_, &HomeQuoteReplyCallback, this, 42, kHomeSectorCategory, 0, 0, 34, 0, 0,
-                                     1, -1, kHomeSectorSlot);
+                                     1, kHomeSectorRows, kHomeSectorSlot);
     alertHandle_ = RequestAlertRecords(engine_, &HomeQuoteReplyCallback, this, kHomeAlertCount, 2, "\x01\x02", 0, 1,
                                        kHomeAlertSlot);
     const struct {

@@ -20,10 +20,10 @@
 // created checked), whole-market alerts on ("全部市场" checked).
 //
 // StartRequests issues, all pushing, with this window's slots:
-//   own-stock quotes      type 32, the whole watch list, stock-list slot 2
+//   own-stock quotes      type 32, the whole watch list, stock-list slot 0
 //   sector indexes        type 42, category 1011 (the quote table's industry
 //                         board), sorted by change percentage, largest
-//                         first, the engine's row count, quote-list slot 3
+//                         first, 30 rows, quote-list slot 0
 //   alert records         type 62, 100 records, alert slot 1
 //   index minute data     type 48: 1A0001/1, 399001/2, 1A0300/1 in minute
 //                         slots 6, 7, 8 (the strip's rows 0, 1, 2)
@@ -65,12 +65,13 @@ struct QuoteEngine;
 struct QuoteRecord;
 
 // The engine slots of the home page's requests.
-constexpr int kHomeOwnStockSlot = 2;
-constexpr int kHomeSectorSlot = 3;
+constexpr int kHomeOwnStockSlot = 0;
+constexpr int kHomeSectorSlot = 0;
 constexpr int kHomeAlertSlot = 1;
 constexpr int kHomeMinuteSlots[3] = {6, 7, 8};
 constexpr int kHomeSectorCategory = 1011;
 constexpr int kHomeAlertCount = 100;
+constexpr int kHomeSectorRows = 30;
 constexpr UINT kHomeRefreshMs = 60000;
 
 // One quote cell: text, colour word and DrawText format.
