@@ -48,7 +48,7 @@ std::unique_ptr<AlertRecordArea> AlertArea(int n) {
   area->recordsHeld = n;
   for (int i = 0; i < n; ++i) {
     AlertRecord& e = area->records[i];
-    std::snprintf(e.stock.code, sizeof e.stock.code, "%06d", 600000 + i);
+    std::snprintf(e.stock.code, sizeof e.stock.code, "%06u", (600000u + static_cast<unsigned>(i)) % 1000000u);
     std::snprintf(e.stock.name, sizeof e.stock.name, "股票%d", i);
     e.stock.market = 1;
     e.stock.decimals = 2;
