@@ -228,7 +228,7 @@ class HomeWndTest : public engine_test::EngineFixture {
     area->recordsHeld = count;
     for (int i = 0; i < count; ++i) {
       AlertRecord& a = area->records[i];
-      std::snprintf(a.stock.code, sizeof a.stock.code, "6000%02d", i % stocks);
+      std::snprintf(a.stock.code, sizeof a.stock.code, "6000%02u", static_cast<unsigned>(i % stocks) % 100u);
       std::snprintf(a.stock.name, sizeof a.stock.name, "股%d", i);
       a.stock.market = 1;
       a.kind = static_cast<uint8_t>(1 + i % 20);
