@@ -106,7 +106,6 @@ tsan_labels=(
   shell-dialogs
   skin-buttons
   stock-panels
-  stock-popups
   stores
   trade
   trade-forms
