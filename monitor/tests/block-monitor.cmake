@@ -1,3 +1,2 @@
-# The star map view, the block monitor and the short-term alert board, on
-# the test desktop with lists decoded from simbroker's reply builders.
-orv_test_group(monitor_tests block-monitor "StarsView*")
+# The star map view and the block monitor's list fills, on the test desktop.
+orv_test_group(monitor_tests block-monitor "StarsView*:MonitorFills*")
