@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "marketdata/announcements.h"
 #include "marketdata/indicator_params.h"
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_requests.h"
@@ -205,6 +206,9 @@ void FreeOwned(QuoteEngine* e) {
   e->dictionaryVersion.text = nullptr;
   std::free(e->pageShared);
   e->pageShared = nullptr;
+  FreeAnnouncementRecords(e->announcements, e->announcementCount);
+  e->announcements = nullptr;
+  e->announcementCount = 0;
   e->ownStocks.reset();
 }
 

@@ -269,8 +269,7 @@ struct QueuedOwnerEvent {
   std::string argument;        // copy of the argument bytes (event 3: the body)
 };
 
-// The announcement list record. Nothing fills the list yet; it is kept for
-// the announcement window (CPlacardDlg) that the quote view runs over it.
+// The announcement list record (marketdata/announcements.h).
 struct AnnouncementRecord;
 
 struct QuoteEngine {
@@ -339,7 +338,8 @@ struct QuoteEngine {
   F10ItemParams f10ItemParams;
   F10ItemArea* f10ItemArea;
 
-  // Announcement list: read by the announcement window (CPlacardDlg, run by
+  // Announcement list (DecodeAnnouncementList fills it; freed with the
+  // engine): read by the announcement window (CPlacardDlg, run by
   // the quote view); no reply fills it yet, so it stays empty.
   AnnouncementRecord* announcements;
   int32_t announcementCount;

@@ -1,6 +1,7 @@
 #include "quotes/page_placeholders.h"
 
 #include "quotes/quote_grid_view.h"
+#include "stockpage/quote_details_view.h"
 
 #include <cstdio>
 
@@ -197,5 +198,6 @@ QuotePages MakePlaceholderPages(PageCallLog* log) {
 QuotePages MakeQuotePages() {
   QuotePages pages = MakePlaceholderPages(&PlaceholderCalls());
   pages.table = std::make_unique<CQuoteGridView>();
+  pages.stock = std::make_unique<CQuoteDetailsView>();
   return pages;
 }

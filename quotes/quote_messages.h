@@ -44,7 +44,7 @@ struct QuoteEngine;
 
 // The quote view's own numbers.
 constexpr UINT WM_RECONNECT_QUOTES = 1624;    // (0, 0): arm the reconnection timer
-constexpr UINT WM_SHOW_ANNOUNCEMENTS = 5333;  // (0, 0): the announcement dialog; answered 1
+constexpr UINT WM_SHOW_ANNOUNCEMENTS = 5333;  // (0, 0): runs the announcement dialog; answered 0
 
 // Kinds of StockListInfo (the list the sender's payload holds).
 enum StockListKind : int32_t {

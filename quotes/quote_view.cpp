@@ -10,6 +10,7 @@
 #include "foundation/debug_trace.h"
 #include "foundation/server_directory.h"
 #include "foundation/user_folders.h"
+#include "stockpage/placard_dialog.h"
 #include "foundation/xml_reader.h"
 #include "marketdata/history_client.h"
 #include "marketdata/quote_areas.h"
@@ -464,7 +465,8 @@ LRESULT CQuoteView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_INDEX_LIST:
       return OnShowIndexList(wParam);
     case WM_SHOW_ANNOUNCEMENTS:
-      return 1;
+      RunAnnouncementDialog(engine_, MainWindow());
+      return 0;
     default:
       return CWnd::WindowProc(msg, wParam, lParam);
   }

@@ -148,6 +148,115 @@ void SetLoginChainSettingsForTesting(const LoginChainSettings& settings) {
 
 std::string UnpackServerReply(const char* body, int length) { return Unpacked(body, length); }
 
+bool StoreServerListReply(const char* body, int length, ServerListReply* reply) {
+  const std::string unpacked = Unpacked(body, length);
+  *reply = ParseServerListReply(unpacked.data(), static_cast<int>(unpacked.size()));
+  // The engine reads its trading hours from res\v2bin.data: only a reply
+  // that is a server list replaces it.
+  if (!reply->found) return false;
+  WriteDataFile("res\\v2bin.data", unpacked.data(), static_cast<int>(unpacked.size()));
+  return WriteDataFile("res\\server.data", reply->serverDirectory.data(),
+                       static_cast<int>(reply->serverDirectory.size()));
+}
+
+IaLoginReply ReadIaLoginReply(const char* body, int length) {
+  IaLoginReply out;
+  // Our own copy, cut after its last '}' (the reply may carry bytes after
+  // the document).
+  std::string text = body && length > 0 ? std::string(body, static_cast<size_t>(length)) : std::string();
+  const size_t brace = text.rfind('}');
+  if (brace != std::string::npos) text.resize(brace + 1);
+  JsonTree tree;
+  if (ParseJsonText(&tree.root, text.c_str()) != 1 || !tree.root) return out;
+  const char* result = JsonValue(tree.root, "result");
+  if (!result) return out;
+  if (std::strcmp(result, "true") != 0) {
+    const char* info = JsonValue(tree.root, "info");
+    out.kind = IaLoginReply::kRefused;
+    out.info = info ? info : "";
+    return out;
+  }
+  out.accepted = true;
+  DeleteDataFile("res\\menu.json");
+  WriteDataFile("res\\menu.json", body, length);
+  const JsonNode* userObject = JsonObject(tree.root, "user");
+  if (!userObject) return out;
+  const char* id = JsonValue(userObject, "id");
+  out.userIdFromUser = id ? id : "";
+  out.userId = out.userIdFromUser;
+  const char* hasLevel2 = JsonValue(userObject, "hasLevel2");
+  SetConfig("level", hasLevel2 && std::strcmp(hasLevel2, "true") == 0 ? "1" : "0");
+  SaveConfig();
+  const JsonNode* info = JsonObject(tree.root, "logininfo");
+  out.kind = IaLoginReply::kFallback;
+  if (!info) return out;
+  out.userId.clear();
+  if (const char* userId = JsonValue(info, "userid")) {
+    out.userId = userId;
+    SetConfig("userid", userId);
+  }
+  if (const char* sessionId = JsonValue(info, "sessionid")) {
+    out.sessionId = sessionId;
+    SetConfig("sessionid", sessionId);
+  }
+  const char* group = JsonValue(info, "usrquotegroup");
+  SetConfig("level", group && std::atoi(group) > 0 ? "1" : "0");
+  if (!out.userId.empty() && !out.sessionId.empty()) out.kind = IaLoginReply::kSignedIn;
+  return out;
+}
+
+std::string FallbackLoginBody(const char* sessionKey, const char* account, const char* password) {
+  const std::string form = Format(kFallbackForm, {sessionKey, account, password});
+  int cipherLength = 0;
+  std::unique_ptr<BYTE[]> cipher = RsaEncryptWithHexKey(&cipherLength, kLoginRsaModulus, form.c_str());
+  if (!cipher) return std::string();
+  std::string hex(static_cast<size_t>(cipherLength) * 2, '\0');
+  BytesToHex(cipher.get(), cipherLength, hex.data(), static_cast<int>(hex.size()));
+  return "ciptext=" + hex;
+}
+
+FallbackLoginReply ReadFallbackLoginReply(const char* body, int length, const char* sessionKey) {
+  FallbackLoginReply out;
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(body);
+  const int blocks = body ? BlowfishCipherSize(bytes, length) : -1;
+  if (blocks < 0 || 3 + blocks > length) {
+    DebugPrintf("login: a fall-back reply of %d bytes is not a whole cipher\n", length);
+    return out;
+  }
+  DebugPrintf("login: a fall-back reply of %d bytes arrived\n", length);
+  BlowfishContext context;
+  BlowfishSetKey(&context, 0, reinterpret_cast<const BYTE*>(sessionKey), 32);
+  std::vector<BYTE> plain(static_cast<size_t>(blocks) + 8, 0);
+  const int plainLength = BlowfishDecryptBuffer(&context, bytes, length, plain.data(), blocks + 8);
+  const std::string text(reinterpret_cast<const char*>(plain.data()),
+                         plainLength > 0 ? static_cast<size_t>(std::min(plainLength, blocks)) : 0);
+  XmlTree tree;
+  const char* cursor = text.c_str();
+  tree.root = ParseXmlNode(&cursor);
+  XmlNode* retmsg = FindXmlSibling(tree.root, "retmsg");
+  const char* unid = nullptr;
+  const char* sessionId = nullptr;
+  if (XmlNode* info = retmsg ? FindXmlChild(retmsg, "logininfo") : nullptr) {
+    XmlNode* unidNode = FindXmlChild(info, "unid");
+    unid = XmlFirstChildText(unidNode);
+    sessionId = unidNode ? XmlFirstChildText(FindXmlNextSibling(unidNode, "sessionid")) : nullptr;
+    if (unid) SetConfig("userid", unid);
+    out.sessionId = sessionId ? sessionId : "";
+    SetConfig("sessionid", out.sessionId.c_str());
+    SaveConfig();
+  }
+  if (!retmsg || !FindXmlChild(retmsg, "action")) return out;
+  if (unid && *unid && sessionId && *sessionId) {
+    out.kind = FallbackLoginReply::kSignedIn;
+    out.userId = unid;
+    return out;
+  }
+  const char* message = XmlFirstChildText(FindXmlChild(retmsg, "msg"));
+  out.kind = FallbackLoginReply::kRefused;
+  out.message = message ? message : "";
+  return out;
+}
+
 std::string ServerListForm(const char* version) {
   return Format(kServerListForm, {version, ConfigOrEmpty("SevLstVer"), ConfigOrEmpty("CodeVer")});
 }
@@ -286,17 +395,8 @@ void LoginChain::HandleServerList(const char* body, int length, int status) {
     });
     return;
   }
-  const std::string unpacked = Unpacked(body, length);
-  const ServerListReply reply = ParseServerListReply(unpacked.data(), static_cast<int>(unpacked.size()));
-  // The engine reads its trading hours from res\v2bin.data: only a reply
-  // that is a server list replaces it.
-  bool written = false;
-  if (reply.found) {
-    WriteDataFile("res\\v2bin.data", unpacked.data(), static_cast<int>(unpacked.size()));
-    written = WriteDataFile("res\\server.data", reply.serverDirectory.data(),
-                            static_cast<int>(reply.serverDirectory.size()));
-  }
-  if (!written) {
+  ServerListReply reply;
+  if (!StoreServerListReply(body, length, &reply)) {
     Queue([this] {
       busy_ = false;
       view_->ShowStatus(kServerListBroken);
@@ -457,62 +557,30 @@ void LoginChain::HandleIaLogin(const char* body, int length, int status) {
     Queue([this, text] { Refused(text, false); });
     return;
   }
-  // Our own copy, cut after its last '}' (the reply may carry bytes after
-  // the document).
-  std::string text = body && length > 0 ? std::string(body, static_cast<size_t>(length)) : std::string();
-  const size_t brace = text.rfind('}');
-  if (brace != std::string::npos) text.resize(brace + 1);
-  JsonTree tree;
-  if (ParseJsonText(&tree.root, text.c_str()) != 1 || !tree.root) {
-    Queue([this] { Refused(kSignInBroken, false); });
-    return;
-  }
-  const char* result = JsonValue(tree.root, "result");
-  if (!result) {
-    Queue([this] { Refused(kSignInBroken, false); });
-    return;
-  }
-  if (std::strcmp(result, "true") != 0) {
-    const WString info = Wide(JsonValue(tree.root, "info"));
+  const IaLoginReply reply = ReadIaLoginReply(body, length);
+  if (reply.kind == IaLoginReply::kRefused) {
+    const WString info = Wide(reply.info.c_str());
     Queue([this, info] { Refused(info, true); });
     return;
   }
-  DeleteDataFile("res\\menu.json");
-  WriteDataFile("res\\menu.json", body, length);
-  Queue([this] { view_->ShowStatus(kSignInAccepted); });
-  const JsonNode* userObject = JsonObject(tree.root, "user");
-  if (!userObject) {
-    Queue([this] { Refused(kSignInBroken, false); });
-    return;
+  if (reply.accepted) Queue([this] { view_->ShowStatus(kSignInAccepted); });
+  switch (reply.kind) {
+    case IaLoginReply::kFallback:
+      results_.userIdFromUser = reply.userIdFromUser;
+      results_.userId = reply.userId;
+      results_.sessionId.clear();
+      Queue([this] { FallbackLogin(); });
+      return;
+    case IaLoginReply::kSignedIn:
+      results_.userIdFromUser = reply.userIdFromUser;
+      results_.userId = reply.userId;
+      results_.sessionId = reply.sessionId;
+      Queue([this] { SignedIn(); });
+      return;
+    default:
+      Queue([this] { Refused(kSignInBroken, false); });
+      return;
   }
-  const char* id = JsonValue(userObject, "id");
-  results_.userIdFromUser = id ? id : "";
-  results_.userId = results_.userIdFromUser;
-  const char* hasLevel2 = JsonValue(userObject, "hasLevel2");
-  SetConfig("level", hasLevel2 && std::strcmp(hasLevel2, "true") == 0 ? "1" : "0");
-  SaveConfig();
-  const JsonNode* info = JsonObject(tree.root, "logininfo");
-  if (!info) {
-    Queue([this] { FallbackLogin(); });
-    return;
-  }
-  results_.userId.clear();
-  results_.sessionId.clear();
-  if (const char* userId = JsonValue(info, "userid")) {
-    results_.userId = userId;
-    SetConfig("userid", userId);
-  }
-  if (const char* sessionId = JsonValue(info, "sessionid")) {
-    results_.sessionId = sessionId;
-    SetConfig("sessionid", sessionId);
-  }
-  const char* group = JsonValue(info, "usrquotegroup");
-  SetConfig("level", group && std::atoi(group) > 0 ? "1" : "0");
-  if (results_.userId.empty() || results_.sessionId.empty()) {
-    Queue([this] { FallbackLogin(); });
-    return;
-  }
-  Queue([this] { SignedIn(); });
 }
 
 void LoginChain::RememberFields() {
@@ -534,17 +602,12 @@ void LoginChain::SignedIn() {
 void LoginChain::FallbackLogin() {
   view_->ShowStatus(kFallbackRunning);
   MakeSessionKey(sessionKey_);
-  const std::string form = Format(kFallbackForm, {sessionKey_, results_.account.c_str(), results_.password.c_str()});
-  int cipherLength = 0;
-  std::unique_ptr<BYTE[]> cipher = RsaEncryptWithHexKey(&cipherLength, kLoginRsaModulus, form.c_str());
-  if (!cipher) {
+  const std::string body = FallbackLoginBody(sessionKey_, results_.account.c_str(), results_.password.c_str());
+  if (body.empty()) {
     DebugPrintf("login: the sign-in key refused the fall-back form\n");
     Refused(kFallbackBroken, false);
     return;
   }
-  std::string hex(static_cast<size_t>(cipherLength) * 2, '\0');
-  BytesToHex(cipher.get(), cipherLength, hex.data(), static_cast<int>(hex.size()));
-  const std::string body = "ciptext=" + hex;
   const std::string address = Choose("PCLogin", 0);
   Started(StartHttpRequest(address.c_str(), body.c_str(), static_cast<int>(body.size()), MakeProxyString(),
                            &LoginChain::OnFallbackLoginReply, this));
@@ -562,46 +625,22 @@ void LoginChain::HandleFallbackLogin(const char* body, int length, int status) {
     Queue([this, text] { Refused(text, false); });
     return;
   }
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(body);
-  const int blocks = body ? BlowfishCipherSize(bytes, length) : -1;
-  if (blocks < 0 || 3 + blocks > length) {
-    DebugPrintf("login: a fall-back reply of %d bytes is not a whole cipher\n", length);
-    Queue([this] { Refused(kFallbackBroken, false); });
-    return;
+  const FallbackLoginReply reply = ReadFallbackLoginReply(body, length, sessionKey_);
+  if (!reply.sessionId.empty()) results_.sessionId = reply.sessionId;
+  switch (reply.kind) {
+    case FallbackLoginReply::kSignedIn:
+      results_.userId = reply.userId;
+      Queue([this] { SignedIn(); });
+      return;
+    case FallbackLoginReply::kRefused: {
+      const WString message = Wide(reply.message.c_str());
+      Queue([this, message] { Refused(message, true); });
+      return;
+    }
+    default:
+      Queue([this] { Refused(kFallbackBroken, false); });
+      return;
   }
-  DebugPrintf("login: a fall-back reply of %d bytes arrived\n", length);
-  BlowfishContext context;
-  BlowfishSetKey(&context, 0, reinterpret_cast<const BYTE*>(sessionKey_), 32);
-  std::vector<BYTE> plain(static_cast<size_t>(blocks) + 8, 0);
-  const int plainLength = BlowfishDecryptBuffer(&context, bytes, length, plain.data(), blocks + 8);
-  const std::string text(reinterpret_cast<const char*>(plain.data()),
-                         plainLength > 0 ? static_cast<size_t>(std::min(plainLength, blocks)) : 0);
-  XmlTree tree;
-  const char* cursor = text.c_str();
-  tree.root = ParseXmlNode(&cursor);
-  XmlNode* retmsg = FindXmlSibling(tree.root, "retmsg");
-  const char* unid = nullptr;
-  const char* sessionId = nullptr;
-  if (XmlNode* info = retmsg ? FindXmlChild(retmsg, "logininfo") : nullptr) {
-    XmlNode* unidNode = FindXmlChild(info, "unid");
-    unid = XmlFirstChildText(unidNode);
-    sessionId = unidNode ? XmlFirstChildText(FindXmlNextSibling(unidNode, "sessionid")) : nullptr;
-    if (unid) SetConfig("userid", unid);
-    results_.sessionId = sessionId ? sessionId : "";
-    SetConfig("sessionid", results_.sessionId.c_str());
-    SaveConfig();
-  }
-  if (!retmsg || !FindXmlChild(retmsg, "action")) {
-    Queue([this] { Refused(kFallbackBroken, false); });
-    return;
-  }
-  if (unid && *unid && sessionId && *sessionId) {
-    results_.userId = unid;
-    Queue([this] { SignedIn(); });
-    return;
-  }
-  const WString message = Wide(XmlFirstChildText(FindXmlChild(retmsg, "msg")));
-  Queue([this, message] { Refused(message, true); });
 }
 
 // ------------------------------------------------------------------ after the sign-in

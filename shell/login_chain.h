@@ -175,6 +175,40 @@ ServerListReply ParseServerListReply(const char* body, int length);
 // fails.
 std::string UnpackServerReply(const char* body, int length);
 
+// A completed server-list reply as the sign-in handles it: unpacked and
+// parsed; a reply that is a server list replaces res\v2bin.data and
+// res\server.data. True when res\server.data was written.
+bool StoreServerListReply(const char* body, int length, ServerListReply* reply);
+
+// A completed PCIALogin reply, read and applied: res\menu.json, "level",
+// and "userid" and "sessionid" when logininfo carries them (the
+// configuration is saved after "level", not after the ids).
+struct IaLoginReply {
+  enum Kind { kBroken, kRefused, kSignedIn, kFallback };
+  Kind kind = kBroken;
+  bool accepted = false;       // "result" was "true"
+  std::string info;            // the refusal's "info" (UTF-8)
+  std::string userIdFromUser;  // "user"."id"
+  std::string userId;          // the session's user id (kSignedIn)
+  std::string sessionId;       // the session id (kSignedIn)
+};
+IaLoginReply ReadIaLoginReply(const char* body, int length);
+
+// The fall-back sign-in's body "ciptext=<hex>" for the session key, account
+// and password; empty when the sign-in key refuses the form.
+std::string FallbackLoginBody(const char* sessionKey, const char* account, const char* password);
+
+// A completed fall-back reply deciphered with the session key and applied:
+// "userid" and "sessionid" stored and saved when logininfo is there.
+struct FallbackLoginReply {
+  enum Kind { kBroken, kRefused, kSignedIn };
+  Kind kind = kBroken;
+  std::string userId;     // unid
+  std::string sessionId;  // sessionid (also when the sign-in is refused)
+  std::string message;    // the refusal's "msg" (UTF-8)
+};
+FallbackLoginReply ReadFallbackLoginReply(const char* body, int length, const char* sessionKey);
+
 // The server-list form "ver=%s&SevLstVer=%s&CodeVer=%s&custom=1234" with the
 // version given and the stored SevLstVer and CodeVer.
 std::string ServerListForm(const char* version);

@@ -18,6 +18,7 @@
 #include "platform/kernel/kernel_utf.h"
 #include "shell/frame_files.h"
 #include "shell/frame_messages.h"
+#include "stockpage/placard_dialog.h"
 
 const WCHAR* const kMainFrameTitle = u"Orvenna证券VIP终端";
 
@@ -70,6 +71,8 @@ bool IsBuiltInTitle(const char* title) {
 // Construction.
 
 CMainFrame::CMainFrame(FrameFactories factories) : factories_(std::move(factories)) {
+  // The announcement window makes its browser helper as the frame does.
+  SetPlacardHelperFactory(factories_.briselHelper);
   OpenDatabase();
   if (db_ == nullptr) return;
   tradeView_ = factories_.tradeView();
@@ -81,6 +84,7 @@ CMainFrame::CMainFrame(FrameFactories factories) : factories_(std::move(factorie
 }
 
 CMainFrame::~CMainFrame() {
+  SetPlacardHelperFactory(nullptr);
   std::vector<int> running;
   {
     std::lock_guard<std::mutex> guard(requestLock_);

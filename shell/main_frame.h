@@ -83,9 +83,10 @@ class CMainFrame : public CWnd {
   void ShowMarqueeItem(const std::string& url, const std::string& title, const std::string& info,
                        const std::string& content);
 
-  // The session dialogs and the pop-up web page. Until their windows are
-  // built each records its call in SessionCalls() and answers IDCANCEL.
-  virtual INT_PTR RunSelectSiteDialog();
+  // The session dialogs and the pop-up web page; each records its call in
+  // SessionCalls() (the day-bar download answers IDCANCEL until it is
+  // built). The site dialog gives the ids of the new sign-in after IDOK.
+  virtual INT_PTR RunSelectSiteDialog(std::string* userId, std::string* sessionId);
   virtual INT_PTR RunDataRepairDialog();
   virtual INT_PTR RunOwnImportDialog();
   virtual INT_PTR RunDownloadDialog(bool* dayStoreDeleted);

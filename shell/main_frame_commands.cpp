@@ -22,6 +22,7 @@
 #include "shell/main_frame.h"
 #include "shell/data_repair_dialog.h"
 #include "shell/own_import_dialog.h"
+#include "shell/select_site_dialog.h"
 #include "shell/own_stock_sync.h"
 
 namespace {
@@ -92,13 +93,15 @@ LRESULT CMainFrame::BuildMenus() {
 
 void CMainFrame::OnMenuCommand(UINT id) {
   switch (id) {
-    case kCmdSelectSite:
-      if (RunSelectSiteDialog() == IDOK) {
-        // The dialog's issue hands the new credentials over here.
+    case kCmdSelectSite: {
+      std::string userId, sessionId;
+      if (RunSelectSiteDialog(&userId, &sessionId) == IDOK) {
         quoteView_->DisconnectEngine();
+        quoteView_->SetCredentials(userId.c_str(), sessionId.c_str());
         quoteView_->ConnectEngine();
       }
       return;
+    }
     case kCmdRepairDictionary:
       if (MessageBoxW(GetSafeHwnd(), u"是否修复数据字典?", u"提示信息", MB_OKCANCEL) == IDOK) RunDataRepairDialog();
       return;
@@ -467,9 +470,15 @@ void CMainFrame::OnGetOwnStocksReply(HttpRequest*, void* user, const char* body,
 // ---------------------------------------------------------------------------
 // Session dialogs and pop-up pages, until their windows are built.
 
-INT_PTR CMainFrame::RunSelectSiteDialog() {
+INT_PTR CMainFrame::RunSelectSiteDialog(std::string* userId, std::string* sessionId) {
   sessionCalls_.push_back(std::string("SelectSite(") + account_ + ")");
-  return IDCANCEL;
+  CSelectSiteDialog dialog(this);
+  dialog.SetAccount(account_, password_);
+  dialog.SetRelogin(TRUE);
+  const INT_PTR result = dialog.DoModal();
+  *userId = dialog.UserId();
+  *sessionId = dialog.SessionId();
+  return result;
 }
 
 INT_PTR CMainFrame::RunDataRepairDialog() {

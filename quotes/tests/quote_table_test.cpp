@@ -376,7 +376,6 @@ TEST_F(QuoteTable, EnterOnAnOwnStockOpensItWithTheList) {
   ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 2 && table->ShownReply().records.size() == 45; }));
   const int rows = table->VisibleRowCount();
   table->SendMessage(WM_GRID_PAGE, 0, 0);  // page 1
-  PlaceholderCalls().Clear();
   EXPECT_EQ(table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), 3), 0);
   desk.RunUntilIdle();
   const StockListInfo* info = EngineStockListInfo(view->Engine());
@@ -384,11 +383,9 @@ TEST_F(QuoteTable, EnterOnAnOwnStockOpensItWithTheList) {
   EXPECT_EQ(info->kind, 2);
   EXPECT_EQ(info->currentIndex, rows + 3);
   EXPECT_EQ(info->count, 45);
-  bool shown = false;
-  for (const std::string& call : PlaceholderCalls().Take())
-    if (call.find("stock.ShowStock") == 0 && call.find(ownCodes[static_cast<size_t>(rows + 3)]) != std::string::npos)
-      shown = true;
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(view->VisiblePage(), CQuoteView::kStockPage);
+  const std::string& chosen = ownCodes[static_cast<size_t>(rows + 3)];
+  EXPECT_EQ(std::string(view->GetStockPageKey().code), chosen.substr(0, 6));
   // A negative row does nothing; a row past the copy gives an all-zero key.
   EXPECT_EQ(table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), static_cast<LPARAM>(-1)), 1);
 }

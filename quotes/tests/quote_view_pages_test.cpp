@@ -411,12 +411,24 @@ TEST_F(QuoteViewConstruction, WindowCreationAndLayout) {
     EXPECT_EQ(rc.Width(), 900) << p;
     EXPECT_EQ(rc.Height(), 500) << p;
   }
-  // Timers other than 100 are only killed; 5333 answers 1.
+  // Timers other than 100 are only killed.
   view->SetTimer(7, 10);
   desk.Advance(20);
   desk.RunUntilIdle();
   EXPECT_EQ(view->Engine()->connectionId.load(), -1);
-  EXPECT_EQ(view->SendMessage(WM_SHOW_ANNOUNCEMENTS, 0, 0), 1);
+  // 5333 runs the announcement window modally over the engine's list (empty
+  // here: both buttons disabled; no helper factory: no page).
+  bool shown = false;
+  desk.Until([] { return ::FindWindowW(nullptr, u"弹出公告") != nullptr; });
+  desk.Then([&] {
+    HWND box = ::FindWindowW(nullptr, u"弹出公告");
+    shown = true;
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(box, 1080)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(box, 1082)));
+    ::PostMessageW(box, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(view->SendMessage(WM_SHOW_ANNOUNCEMENTS, 0, 0), 0);
+  EXPECT_TRUE(shown);
 }
 
 // A page that cannot be created stops the view's creation.

@@ -7,6 +7,7 @@
 #include "foundation/transport_timing.h"
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_engine.h"
+#include "shell/login_chain.h"
 #include "shell/tests/frame/frame_fixture.h"
 #include "tools/simbroker/http/sim_http_services.h"
 
@@ -190,6 +191,55 @@ TEST_F(FrameNetworkTest, WatchListChangesReachTheBrokerage) {
   ASSERT_TRUE(desk_->RunUntil([&] { return GetOwnStockCount(engine) == 2; }, 10000));
   EXPECT_EQ(FindOwnStock(engine, "000001", 2), 0);
   EXPECT_EQ(FindOwnStock(engine, "600000", 1), 1);
+}
+
+// Menu 5001: 返回 changes nothing; choosing a site that is not the current
+// one signs in there and the quote engine reconnects with the new session.
+TEST_F(FrameNetworkTest, SiteChangeReconnectsTheQuoteEngineWithTheNewSession) {
+  MakeFrame();
+  auto dialog = [] { return ::FindWindowW(nullptr, u"选择最优行情主站"); };
+  auto click = [&](HWND window, int x, int y) { desk_->Click(window, x, y); };
+  auto clickItem = [&](int id) {
+    RECT r;
+    ::GetClientRect(::GetDlgItem(dialog(), id), &r);
+    click(::GetDlgItem(dialog(), id), r.right / 2, r.bottom / 2);
+  };
+  desk_->Until([&] { return dialog() != nullptr; });
+  desk_->Then([&] { clickItem(1041); });
+  made_.log.clear();
+  auto sessionCalls = [&] {
+    std::vector<std::string> calls;
+    for (const std::string& entry : made_.log)
+      if (entry.find("Engine") != std::string::npos || entry.find("Credentials") != std::string::npos)
+        calls.push_back(entry);
+    return calls;
+  };
+  frame_->SendMessage(WM_MENU_COMMAND, 5001);
+  EXPECT_EQ(frame_->SessionCalls().back(), "SelectSite(demo)");
+  EXPECT_TRUE(sessionCalls().empty());
+
+  // No record is the current site: the first one is another site.
+  SetConfig("host", "127.0.0.9");
+  SaveConfig();
+  LoginChainSettings settings;
+  settings.serverListPort = server_->Port();
+  SetLoginChainSettingsForTesting(settings);
+  desk_->Until([&] { return dialog() != nullptr; });
+  desk_->Then([&] {
+    const HWND list = ::GetDlgItem(dialog(), 1042);
+    RECT r{};
+    ::SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    click(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  });
+  desk_->Then([&] { clickItem(1043); });
+  desk_->Until([&] { return dialog() == nullptr; }, 20000);
+  frame_->SendMessage(WM_MENU_COMMAND, 5001);
+  SetLoginChainSettingsForTesting(LoginChainSettings());
+  EXPECT_FALSE(desk_->StepsTimedOut());
+  EXPECT_EQ(sessionCalls(), (std::vector<std::string>{"行情.DisconnectEngine",
+                                                 "行情.SetCredentials(10001,5f2b9c0e7a1d4c3b8e6f0a9d2c4b7e1f)",
+                                                 "行情.ConnectEngine"}));
+  EXPECT_STREQ(GetConfig("host"), "127.0.0.1");
 }
 
 // The main window at 1,280 x 1,024 with the brokerage's menus, one of its

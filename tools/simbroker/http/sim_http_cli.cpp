@@ -67,6 +67,10 @@ int ParseHttpCommandLine(const std::vector<std::string>& args, SimHttpOptions* o
   static const std::map<std::string, SimMarquee> kMarquee = {
       {"normal", SimMarquee::kNormal}, {"not-accepted", SimMarquee::kNotAccepted},
       {"not-json", SimMarquee::kNotJson}};
+  static const std::map<std::string, SimGlobalIndex> kGlobalIndex = {
+      {"normal", SimGlobalIndex::kNormal}, {"shuffled", SimGlobalIndex::kShuffled},
+      {"no-head", SimGlobalIndex::kNoHead}, {"no-market-id", SimGlobalIndex::kNoMarketId},
+      {"not-json", SimGlobalIndex::kNotJson}};
   static const std::map<std::string, SimCheckMessage> kCheck = {
       {"normal", SimCheckMessage::kNormal}, {"none", SimCheckMessage::kNone},
       {"not-json", SimCheckMessage::kNotJson}};
@@ -158,9 +162,18 @@ int ParseHttpCommandLine(const std::vector<std::string>& args, SimHttpOptions* o
       scenario->dataGzip = true;
     } else if (arg == "--home-gzip") {
       scenario->homeGzip = true;
+    } else if (arg == "--global-index") {
+      ok = need() && Pick(value, kGlobalIndex, &scenario->globalIndex);
     } else if (arg == "--silent") {
       ok = need();
       for (const std::string& service : SplitList(value)) scenario->silent.insert(service);
+    } else if (arg == "--silent-sites") {
+      ok = need();
+      for (const std::string& index : SplitList(value)) {
+        int site = -1;
+        ok = ok && ParseNumber(index, &site) && site >= 0;
+        if (ok) scenario->silentSites.insert(site);
+      }
     } else if (arg == "--status") {
       ok = need();
       for (const std::string& pair : SplitList(value)) {
@@ -234,6 +247,7 @@ std::string HttpUsageText() {
       "  GET  /klinerel?        K-line related data  GET  /newslist, /reportlist  news and reports\n"
       "  POST /quote            dictionary repair (when the market-data side is joined)\n"
       "  GET  /subscribeinfo?   subscribed news      GET  /lastednews   latest news (home page lists)\n"
+      "  GET  /globalindex      world indexes of the home page's map (PCGlobalIndex)\n"
       "  GET  /microblog/qqWeibo.do, sinaWeibo.do, sohuWeibo.do  microblog relay timelines\n"
       "  GET  /api/user/info, /api/statuses/home_timeline  QQ microblog API stand-in\n"
       "  GET  /2/users/show.json, /2/statuses/home_timeline.json  Sina microblog API stand-in\n"
@@ -255,9 +269,11 @@ std::string HttpUsageText() {
       "  --marquee=normal|not-accepted|not-json     --checkmsg=normal|none|not-json\n"
       "  --data-gzip            gzip the K-line related data and the news lists\n"
       "  --home-gzip            gzip every JSON reply of the home panels' services\n"
+      "  --global-index=normal|shuffled|no-head|no-market-id|not-json  shape of the world-index reply\n"
       "  --silent=SERVICE,...   hold these services' replies (no answer): v2bin, randomcode, ialogin,\n"
       "                         login, boardconf, mystocks, marquee, checkmsg, update.ini,\n"
       "                         update.file, klinerel, newslist, reportlist, quote, page\n"
+      "  --silent-sites=N,...   hold every reply of these sites (0 is the first)\n"
       "  --status=SERVICE:CODE,...  answer these services with that status and no body\n"
       "  --raw-body=SERVICE:TEXT  answer SERVICE with TEXT as its body, exactly as given\n"
       "                         (update.ini: serve that update description verbatim)\n"

@@ -135,6 +135,7 @@ std::string BuildServerDirectory(const SimHttpLayout& layout, int site) {
   d += Element("PCKlineRelJsonData", base + "/klinerel?");
   d += Element("PCSubscribeInfo", base + "/subscribeinfo?a=1::userid,sessionid");
   d += Element("PCLastedNews", base + "/lastednews");
+  d += Element("PCGlobalIndex", base + "/globalindex");
   d += Element("PCMicroBlog", base + "/microblog/");
   d += Element("DownCenter", host + ":" + std::to_string(layout.historyPort));
   if (!layout.tradeAddress.empty()) d += Element("PCTrade", layout.tradeAddress);
@@ -581,7 +582,11 @@ std::map<std::string, std::string> BuildDemoSeedFiles() {
       "<N1>6</N1><N2>12</N2><N3>24</N3></RSI><WR><N>14</N><N1>28</N1></WR><CCI><N>14</N></CCI><ARBR>"
       "<N>26</N></ARBR><PSY><N>12</N></PSY></IndexParameter>";
   files["res/qver.data"] = "0";  // the whole dictionary is asked for at the first connection
-  files["res/default_html/pop.html"] = SimHtmlPage("消息", "<div id=\"news\"></div>");
+  files["res/default_html/pop.html"] =
+      SimHtmlPage("消息",
+                  "<style>h2{font-size:13px;font-weight:normal;color:#8c96a8;border-bottom:1px solid #3a4150;"
+                  "padding-bottom:6px}h3{font-size:14px;font-weight:normal;line-height:1.7}</style>"
+                  "<div id=\"news\"></div>");
   files["res/default_html/f10.html"] = SimHtmlPage("基础资料", "<p>正在加载公司资料……</p>");
   files["res/default_html/newslist.html"] = SimHtmlPage("新闻", "<p>正在加载新闻……</p>");
   files["res/default_html/researchreportlist.html"] = SimHtmlPage("研报", "<p>正在加载研究报告……</p>");

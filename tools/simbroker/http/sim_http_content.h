@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/simbroker/http/sim_http_world_index.h"
+
 namespace simhttp {
 
 // One sign-in account of the simulated brokerage.
@@ -93,7 +95,9 @@ struct SimHttpScenario {
   SimCheckMessage checkMessage = SimCheckMessage::kNormal;
   bool dataGzip = false;             // gzip K-line related data and news lists
   bool homeGzip = false;             // gzip every JSON reply of the home panels' services
+  SimGlobalIndex globalIndex = SimGlobalIndex::kNormal;  // shape of the "PCGlobalIndex" reply
   std::set<std::string> silent;      // services that hold their reply (by name, see below)
+  std::set<int> silentSites;         // sites (by index) that hold every reply
   std::map<std::string, int> status; // services answered with this status and no body
   std::map<std::string, std::string> rawBody;  // services answered 200 with this body, as given
                                                // ("update.ini": a description written by a test)
@@ -104,7 +108,7 @@ struct SimHttpScenario {
 // "v2bin", "randomcode", "ialogin", "login", "boardconf", "mystocks",
 // "marquee", "checkmsg", "update.ini", "update.file", "klinerel",
 // "newslist", "reportlist", "quote", "page"; the home panels' services
-// "subscribeinfo", "lastednews", "microblog", "qqapi", "sinaapi", "authorize",
+// "subscribeinfo", "lastednews", "globalindex", "microblog", "qqapi", "sinaapi", "authorize",
 // "blogpage", "blogpic" (sim_http_home.h).
 
 // Everything a reply depends on besides the request: the sites, the port

@@ -1,5 +1,6 @@
 // Services of the native home panels (see sim_http_home.h).
 #include "tools/simbroker/http/sim_http_home.h"
+#include "tools/simbroker/http/sim_http_world_index.h"
 
 #include <jpeglib.h>
 #include <zlib.h>
@@ -298,6 +299,7 @@ std::string BuildRelayTimeline(const std::string& base, const std::string& which
 std::string HomeServiceOf(const std::string& path) {
   if (path == "/subscribeinfo") return "subscribeinfo";
   if (path == "/lastednews") return "lastednews";
+  if (path == "/globalindex") return "globalindex";
   if (path.rfind("/microblog/", 0) == 0) return "microblog";
   if (path == "/api/user/info" || path == "/api/statuses/home_timeline") return "qqapi";
   if (path == "/2/users/show.json" || path == "/2/statuses/home_timeline.json") return "sinaapi";
@@ -325,6 +327,10 @@ HomeReply AnswerHomeService(const std::string& service, const std::string& base,
   };
   if (service == "subscribeinfo" || service == "lastednews") {
     json(BuildInfoList(base, service == "subscribeinfo"));
+    return r;
+  }
+  if (service == "globalindex") {
+    json(BuildGlobalIndexReply(NextGlobalIndexStep(), s.globalIndex));
     return r;
   }
   if (service == "microblog") {

@@ -7,6 +7,7 @@
 // Paths (every site):
 //   /subscribeinfo?a=1   "PCSubscribeInfo" (listed with "::userid,sessionid")
 //   /lastednews          "PCLastedNews"
+//   /globalindex         "PCGlobalIndex" (sim_http_world_index.h)
 //   /microblog/          "PCMicroBlog" base: qqWeibo.do, sinaWeibo.do, sohuWeibo.do
 //   /api/user/info, /api/statuses/home_timeline          QQ API stand-in
 //   /2/users/show.json, /2/statuses/home_timeline.json   Sina API stand-in
@@ -39,7 +40,7 @@ extern const char kSimQqAppKey[];
 extern const char kSimQqNick[];
 extern const char kSimSinaNick[];
 
-// Service name of a path ("subscribeinfo", "lastednews", "microblog",
+// Service name of a path ("subscribeinfo", "lastednews", "globalindex", "microblog",
 // "qqapi", "sinaapi", "authorize", "blogpage", "blogpic"), or empty when the
 // path is none of these.
 std::string HomeServiceOf(const std::string& path);

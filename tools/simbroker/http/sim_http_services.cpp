@@ -176,7 +176,7 @@ void SimHttpServer::Impl::Handle(int site, const httplib::Request& req, httplib:
     logIndex = log.size();
     log.push_back(record);
     s = scenario;
-    hold = s.silent.count(record.service) != 0;
+    hold = s.silent.count(record.service) != 0 || s.silentSites.count(site) != 0;
     if (hold) {
       released.wait_for(lock, std::chrono::milliseconds(options.holdMs), [this] { return stopping; });
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -201,6 +202,9 @@ class TradeService {
   int listenFd = -1;
   int wakePipe[2] = {-1, -1};
   std::atomic<bool> stopping{false};
+  std::condition_variable released;  // kHold replies wait on it, with lock
+  int held = 0;                      // replies waiting now (lock)
+  unsigned releases = 0;             // ReleaseTradeReplies calls (lock)
   std::thread acceptThread;
   struct Connection {
     std::thread thread;
@@ -755,6 +759,10 @@ bool TradeService::Start() {
 
 void TradeService::Stop() {
   stopping = true;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    released.notify_all();
+  }
   if (wakePipe[1] >= 0) {
     char byte = 1;
     (void)!write(wakePipe[1], &byte, 1);
@@ -870,6 +878,14 @@ void TradeService::Serve(int fd) {
       poll(&wake, 1, answer.delayMs);
       break;
     }
+    case TradeFault::kHold: {
+      std::unique_lock<std::mutex> guard(lock);
+      ++held;
+      const unsigned at = releases;
+      released.wait(guard, [&] { return stopping || releases != at; });
+      --held;
+      break;
+    }
     case TradeFault::kEmptyBody:
       answer.wire.clear();
       break;
@@ -913,6 +929,17 @@ std::string TradeServiceServerDataLine(const TradeServiceOptions& options, int p
 void InjectTradeFault(TradeService* service, const std::string& code, TradeFault fault, int times, int delayMs) {
   std::lock_guard<std::mutex> guard(service->lock);
   service->faults.push_back({code, fault, times, delayMs});
+}
+
+int HeldTradeReplies(TradeService* service) {
+  std::lock_guard<std::mutex> guard(service->lock);
+  return service->held;
+}
+
+void ReleaseTradeReplies(TradeService* service) {
+  std::lock_guard<std::mutex> guard(service->lock);
+  ++service->releases;
+  service->released.notify_all();
 }
 
 void ClearTradeFaults(TradeService* service) {

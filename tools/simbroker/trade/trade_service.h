@@ -51,6 +51,7 @@ enum class TradeFault {
   kShortReply,        // a reply of 40 bytes
   kWrongKey,          // enciphered with another key
   kDelay,             // answer after delayMs
+  kHold,              // answer once ReleaseTradeReplies is called (or the service stops)
   kSessionExpired,    // "9999"/"会话已失效，请重新登录"
   kMarketClosed,      // "31"/"32": "1042"/"非交易时间"
 };
@@ -80,6 +81,12 @@ std::string TradeServiceServerDataLine(const TradeServiceOptions& options, int p
 // `times` such requests (-1: until cleared). kDelay waits delayMs first.
 void InjectTradeFault(TradeService* service, const std::string& code, TradeFault fault, int times = 1,
                       int delayMs = 0);
+// Replies held by kHold: how many wait now, and letting all of them go.
+// A test waits until the count shows its request held, looks at the client
+// while it waits, then releases it.
+int HeldTradeReplies(TradeService* service);
+void ReleaseTradeReplies(TradeService* service);
+
 void ClearTradeFaults(TradeService* service);
 void SetTradePageSize(TradeService* service, int pageSize);
 void SetTradeTokenCheck(TradeService* service, bool on);

@@ -291,12 +291,14 @@ TEST_F(TradeDeal, AnOrderInFlightIsNeverSentTwiceAndItsOutcomeIsAlwaysShown) {
   Enter(u"600001");
   SetText(CTradeDealView::kQuantityEdit, u"100");
   // A second press while the first order waits sends nothing.
-  simtrade::InjectTradeFault(service, "01", TradeFault::kDelay, 1, 400);
+  simtrade::InjectTradeFault(service, "01", TradeFault::kHold);
   const int orders = Count("01");
   desk->Click(Item(CTradeDealView::kOrderButton), 5, 5);
+  ASSERT_TRUE(desk->RunUntil([&] { return simtrade::HeldTradeReplies(service) == 1; }, kWait));
   desk->Click(Item(CTradeDealView::kOrderButton), 5, 5);
   EXPECT_EQ(LastBox(), "上一笔委托尚未返回，请稍候");
   EXPECT_EQ(LastCaption(), "提示信息");
+  simtrade::ReleaseTradeReplies(service);
   ASSERT_TRUE(desk->RunUntil([&] { return LastBox().find("委托成功") != std::string::npos; }, kWait));
   EXPECT_EQ(Count("01"), orders + 1);
 
@@ -339,12 +341,14 @@ TEST_F(TradeDeal, TheQuietRefreshAsksTheFormsSideAndOnlyFeedsThePanel) {
 
   // A delayed order-information reply that comes after an order's reply
   // reaches only the order-information path.
-  simtrade::InjectTradeFault(service, "32", TradeFault::kDelay, 1, 400);
+  simtrade::InjectTradeFault(service, "32", TradeFault::kHold);
   Form()->Refresh();
+  ASSERT_TRUE(desk->RunUntil([&] { return simtrade::HeldTradeReplies(service) == 1; }, kWait));
   SetText(CTradeDealView::kQuantityEdit, u"50");
   const size_t boxes = BoxCount();
   PlaceAndWait();
   EXPECT_NE(LastBox().find("委托成功"), std::string::npos);  // a sell of 50 is no odd lot
+  simtrade::ReleaseTradeReplies(service);
   ASSERT_TRUE(desk->RunUntil([&] { return Form()->InfoRequestsInFlight() == 0; }, kWait));
   desk->RunUntilIdle();
   EXPECT_EQ(BoxCount(), boxes + 2);

@@ -120,12 +120,13 @@ TEST_F(TradeQuick, ChecksFirstThenOneOrderPerConfirmationAndTheDialogStays) {
 }
 
 TEST_F(TradeQuick, CancelAbandonsADelayedReply) {
-  simtrade::InjectTradeFault(service, "31", TradeFault::kDelay, 1, 300);
-  desk->Until([&] { return Dialog() != nullptr && Count("31") == 1; });
+  simtrade::InjectTradeFault(service, "31", TradeFault::kHold);
+  desk->Until([&] { return Dialog() != nullptr && simtrade::HeldTradeReplies(service) == 1; });
   desk->Then([&] { desk->Click(GetDlgItem(Dialog(), CTradeKJDealDlg::kCancelButton), 5, 5); });
   const size_t boxes = desk->Boxes().size();
   Run(0, "600001");
   EXPECT_EQ(Dialog(), nullptr);
+  simtrade::ReleaseTradeReplies(service);
   ASSERT_TRUE(desk->RunUntil([&] { return !simtrade::TradeServiceLog(service).back().replyCode.empty(); }, 20000));
   desk->RunUntilIdle();
   EXPECT_EQ(desk->Boxes().size(), boxes);

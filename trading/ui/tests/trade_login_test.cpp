@@ -61,13 +61,14 @@ class TradeLogin : public trade_ui_test::TradeUiFixture {
 TEST_F(TradeLogin, OpensAskingForACodeAndShowsIt) {
   CTradeLogin dlg(session, &main);
   std::vector<std::string> firstLog;
-  simtrade::InjectTradeFault(service, "39", TradeFault::kDelay, 1, 300);
-  desk->Until([&] { return dlg.m_hWnd != nullptr; });
+  simtrade::InjectTradeFault(service, "39", TradeFault::kHold);
+  desk->Until([&] { return dlg.m_hWnd != nullptr && simtrade::HeldTradeReplies(service) == 1; });
   desk->Then([&] {
     EXPECT_EQ(Text(dlg, CTradeLogin::kStatusText), u"获取验证码......");
     EXPECT_FALSE(dlg.GetDlgItem(CTradeLogin::kCodeButton)->IsWindowEnabled());
     EXPECT_FALSE(dlg.GetDlgItem(CTradeLogin::kLoginButton)->IsWindowEnabled());
     EXPECT_TRUE(GetWindowLongPtrW(dlg.m_hWnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    simtrade::ReleaseTradeReplies(service);
   });
   desk->Until([&] { return Idle(dlg); });
   desk->Then([&] {
@@ -130,15 +131,17 @@ TEST_F(TradeLogin, AGoodLoginWritesTheAccountFileAndEndsWithOk) {
     int phaseWhileWaiting = -1;
     desk->Until([&] { return Idle(dlg); });
     desk->Then([&] {
-      simtrade::InjectTradeFault(service, "07", TradeFault::kDelay, 1, 300);
+      simtrade::InjectTradeFault(service, "07", TradeFault::kHold);
       dlg.GetDlgItem(CTradeLogin::kAccountTypeList)->SendMessage(CB_SETCURSEL, 0);
       dlg.GetDlgItem(CTradeLogin::kRememberBox)->SendMessage(BM_SETCHECK, c.remember ? BST_CHECKED : BST_UNCHECKED);
       dlg.GetDlgItem(CTradeLogin::kMaskBox)->SendMessage(BM_SETCHECK, c.protect ? BST_CHECKED : BST_UNCHECKED);
     });
     FillAndEnter(dlg, u"880001", u"135790");
+    desk->Until([&] { return simtrade::HeldTradeReplies(service) == 1; });
     desk->Then([&] {
       statusWhileWaiting = Text(dlg, CTradeLogin::kStatusText);
       phaseWhileWaiting = dlg.Phase();
+      simtrade::ReleaseTradeReplies(service);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(statusWhileWaiting, u"认证中.....");
@@ -273,21 +276,23 @@ TEST_F(TradeLogin, ACodeTooLongForARequestIsANetworkFailure) {
 TEST_F(TradeLogin, EscapeWhileTheLoginIsDelayedAbandonsIt) {
   CTradeLogin dlg(session, &main);
   desk->Until([&] { return Idle(dlg); });
-  desk->Then([&] { simtrade::InjectTradeFault(service, "07", TradeFault::kDelay, 1, 400); });
+  desk->Then([&] { simtrade::InjectTradeFault(service, "07", TradeFault::kHold); });
   FillAndEnter(dlg, u"880001", u"135790");
   // The service has the login and holds its answer back.
-  desk->Until([&] { return LoggedCodes().size() == 2; });
+  desk->Until([&] { return LoggedCodes().size() == 2 && simtrade::HeldTradeReplies(service) == 1; });
   desk->Then([&] {
     EXPECT_EQ(dlg.Inbox().InFlight(), 1u);
     desk->Key(VK_ESCAPE);
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(dlg.Inbox().InFlight(), 0u);
-  // A request sent after it and answered later than it: once its reply is
-  // in, the late login reply has been sent too, and reached nobody.
+  // The login's answer goes out now; a request sent after it is answered
+  // after it: once its reply is in, the late login reply has come too, and
+  // reached nobody.
+  simtrade::ReleaseTradeReplies(service);
+  ASSERT_TRUE(desk->RunUntil([&] { return simtrade::HeldTradeReplies(service) == 0; }, 10000));
   TradeSession* probe = CreateTradeSession();
   ASSERT_EQ(SetTradeAddress(probe, simtrade::TradeServiceAddress(service).c_str()), 1);
-  simtrade::InjectTradeFault(service, "39", TradeFault::kDelay, 1, 700);
   static std::atomic<int> probeStatus;
   probeStatus = -1;
   ASSERT_GT(RequestTradeCaptcha(

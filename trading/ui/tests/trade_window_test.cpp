@@ -363,10 +363,12 @@ TEST_F(TradeThreads, TwentyLoginsAndLogOuts) {
     if (round % 2 == 1) {
       // Cancelled while the login is delayed: the late reply goes nowhere.
       desk->Until(LoginIdle);
-      desk->Then([&] { simtrade::InjectTradeFault(service, "07", TradeFault::kDelay, 1, 300); });
+      desk->Then([&] { simtrade::InjectTradeFault(service, "07", TradeFault::kHold); });
       QueueLogin(u"880001", u"135790");
+      desk->Until([&] { return simtrade::HeldTradeReplies(service) == 1; });
       desk->Then([&] { desk->Key(VK_ESCAPE); });
       view->ShowTrade(nullptr, 0);
+      simtrade::ReleaseTradeReplies(service);
       ASSERT_FALSE(desk->StepsTimedOut());
       EXPECT_FALSE(view->IsTradeShown());
       continue;

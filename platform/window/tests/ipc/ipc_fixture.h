@@ -95,10 +95,15 @@ class IpcTest : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     Peer p = Start(name, args);
     last_ = p;
-    HWND found = nullptr;
     desk.RunUntil([&] { return Lines(p, "ready") > 0; }, 10000);
-    // A starved peer may miss one search's answer window: ask again until
-    // it answers (or the bound passes).
+    return FindPeerWindow(desk, title);
+  }
+
+  // The window with the title in another process. A starved peer may miss
+  // one search's answer window: ask again until it answers (or the bound
+  // passes).
+  static HWND FindPeerWindow(TestDesktop& desk, const WString& title) {
+    HWND found = nullptr;
     desk.RunUntil([&] { return (found = FindWindowW(nullptr, title.c_str())) != nullptr; }, 10000);
     return found;
   }

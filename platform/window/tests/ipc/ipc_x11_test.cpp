@@ -96,7 +96,7 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
   std::vector<std::string> args{"window", "X宿主", "slot"};
   Peer host = Start("xhost", args, XEnv());
   ASSERT_TRUE(WaitLog(desk, host, "ready"));
-  HWND top = FindWindowW(nullptr, u"X宿主");
+  HWND top = FindPeerWindow(desk, u"X宿主");
   ASSERT_NE(top, nullptr);
   std::string log = Log(host);
   std::string slotText = log.substr(5, log.find('\n') - 5);

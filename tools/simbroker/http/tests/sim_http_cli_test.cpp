@@ -19,7 +19,7 @@ TEST(SimContentCommandLine, SwitchesReachTheScenario) {
                                      "--v2bin-gzip", "--update=3", "--update-ini", "compulsory",
                                      "--captcha-code=5678", "--ialogin=empty-session", "--fallback=no-action",
                                      "--boardconf=not-json", "--mystocks=duplicates", "--marquee=not-accepted",
-                                     "--checkmsg=none", "--data-gzip", "--silent=v2bin,login",
+                                     "--checkmsg=none", "--data-gzip", "--silent=v2bin,login", "--silent-sites=2",
                                      "--status=update.ini:404,randomcode:500", "--raw-body=klinerel:{\"total\":\"x\"}", "--trade", "127.0.0.1:8112",
                                      "--file-status=help.html:500", "--file-cut", "ZipPack.zip:10",
                                      "--file-slow=ZipPack.zip:20", "--file-no-length=updatelog.txt",
@@ -46,6 +46,7 @@ TEST(SimContentCommandLine, SwitchesReachTheScenario) {
   EXPECT_EQ(SimCheckMessage::kNone, s.checkMessage);
   EXPECT_TRUE(s.dataGzip);
   EXPECT_EQ((std::set<std::string>{"v2bin", "login"}), s.silent);
+  EXPECT_EQ((std::set<int>{2}), s.silentSites);
   EXPECT_EQ(404, s.status["update.ini"]);
   EXPECT_EQ(500, s.status["randomcode"]);
   EXPECT_EQ("{\"total\":\"x\"}", s.rawBody["klinerel"]);
@@ -66,6 +67,7 @@ TEST(SimContentCommandLine, SwitchesReachTheScenario) {
              {"status out of range", {"--status=v2bin:42"}},
              {"raw body without service", {"--raw-body=nothing"}},
              {"captcha not digits", {"--captcha-code=12ab"}},
+             {"silent site not an index", {"--silent-sites=1,x"}},
              {"file status without name", {"--file-status=:500"}},
              {"file status out of range", {"--file-status=help.html:99"}},
              {"file cut not a number", {"--file-cut=help.html:-3"}},

@@ -105,6 +105,21 @@ TEST_F(SimHttpFixture, SilentServiceHoldsItsReply) {
   waiter.join();
 }
 
+TEST_F(SimHttpFixture, SilentSiteHoldsEveryReplyWhileTheOthersAnswer) {
+  SimHttpScenario s;
+  s.silentSites = {1};
+  Set(s);
+  for (const char* path : {"/v2bin", "/ialogin"}) {
+    EXPECT_FALSE(Client(1, 300)->Post(path, "ver=x", "application/x-www-form-urlencoded")) << path;
+  }
+  EXPECT_FALSE(Client(1, 300)->Get("/marquee")) << "every service of the site is held";
+  for (int site : {0, 2}) {
+    EXPECT_NE(std::string::npos, Post("/v2bin", "ver=x", site).find("<SiteConf>127.0.0." + std::to_string(site + 1)))
+        << site;
+  }
+  EXPECT_EQ(3u, server_->Requests("v2bin").size()) << "held requests are logged";
+}
+
 TEST_F(SimHttpFixture, StoppedSiteRefusesAndComesBack) {
   ASSERT_EQ(1, server_->SetSiteListening(1, false));
   auto refused = Client(1, 1000)->Post("/v2bin", "ver=x", "application/x-www-form-urlencoded");
