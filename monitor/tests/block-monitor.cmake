@@ -1,2 +1,7 @@
-# The star map view and the block monitor's list fills, on the test desktop.
-orv_test_group(monitor_tests block-monitor "StarsView*:MonitorFills*")
+# The star map view, the block monitor and its list fills, on the test
+# desktop; the block monitor against simbroker's market-data server through
+# the real engine.
+orv_test_group(monitor_tests block-monitor "StarsView*:MonitorFills*:BlockMonitor*")
+if(TARGET monitor_tests)
+  target_link_libraries(monitor_tests PRIVATE quoteview)
+endif()
