@@ -70,6 +70,7 @@ tsan_targets=(
   platform_kernel_tests
   platform_tests
   quotes_tests
+  shell_dialog_tests
   shell_frame_tests
   shell_popup_tests
   shell_tests
@@ -102,9 +103,9 @@ tsan_labels=(
   quote-table
   quote-view
   security
+  shell-dialogs
   skin-buttons
   stock-panels
-  stock-popups
   stores
   trade
   trade-forms

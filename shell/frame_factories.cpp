@@ -1,5 +1,7 @@
 #include "shell/frame_factories.h"
 
+#include "monitor/tactical_wnd.h"
+#include "quotes/page_placeholders.h"
 #include "quotes/quote_view.h"
 #include "shell/brisel_helper.h"
 #include "shell/frame_placeholders.h"
@@ -9,7 +11,11 @@
 
 FrameFactories DefaultFrameFactories() {
   FrameFactories f;
-  f.quoteView = [] { return std::unique_ptr<IQuoteView>(new CQuoteView); };
+  f.quoteView = [] {
+    QuotePages pages = MakeQuotePages();
+    pages.tactical = std::make_unique<CTacticalWnd>();
+    return std::unique_ptr<IQuoteView>(new CQuoteView(std::move(pages)));
+  };
   f.tradeView = [] { return std::unique_ptr<ITradeView>(new CTradeView); };
   f.findStockView = [] { return std::unique_ptr<IFindStockView>(new CFindStockView); };
   f.popQuote = [] { return std::unique_ptr<IPopQuote>(new PlaceholderPopQuote); };

@@ -213,10 +213,12 @@ TEST_F(BlogManageTest, ASignInTabWhileBoundAsksFirst) {
   EXPECT_EQ(U8(qq_.accessToken), "T1");
   EXPECT_EQ(Starts().size(), 1u);
 
-  // OK: signed out (the token forgotten), the Sina page on again.
+  // OK: signed out (the token forgotten), the Sina page on again. Signing
+  // out starts the Sina page and the tab then replaces that browser with a
+  // new one, so the replaced browser may be ended before it logged its start.
   desk_.SetBoxAnswer(IDOK);
   ClickItem(kSinaTab);
-  ASSERT_TRUE(WaitStarts(3));
+  ASSERT_TRUE(WaitStarts(2));
   ASSERT_EQ(desk_.Boxes().size(), 2u);
   EXPECT_EQ(dlg_->Bound(), kBlogUnbound);
   for (const std::u16string* field : {&qq_.accessToken, &qq_.expiresIn, &qq_.userId, &qq_.fourthValue})

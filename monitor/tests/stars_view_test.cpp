@@ -433,14 +433,14 @@ TEST_F(StarsViewFixture, SnapshotOfSimulatedStocks) {
       const uint32_t p = shot.pixel(x, y) & 0xFFFFFF;
       if (p == 0xFF0000 || p == 0x00FF00 || p == 0xFFFFFF) star = POINT{x + 3, y + 4};
     }
-  EXPECT_TRUE(desk->SavePng(view->m_hWnd, std::string(ORV_BINARY_DIR) + "/monitor_snapshots/stars_plain.png"));
+  const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(desk->SavePng(view->m_hWnd, folder + "/stars_plain.png"));
   ASSERT_GE(star.x, 0);
   desk->Click(view->m_hWnd, star.x, star.y);
   EXPECT_TRUE(view->CrossHairOn());
   EXPECT_GE(view->HoveredStar(), 0);
   EXPECT_TRUE(TipShown());
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
-  std::filesystem::create_directories(folder);
   EXPECT_TRUE(desk->SavePng(view->m_hWnd, folder + "/stars_view.png"));
 }
 

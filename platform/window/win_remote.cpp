@@ -121,9 +121,11 @@ struct EmbeddedIn {
   HWND slot;
   int hostPid;
 };
-std::mutex g_embedLock;
-std::map<HWND, SlotClient> g_slots;      // host side: slot -> its client
-std::map<HWND, EmbeddedIn> g_embedded;  // client side: own window -> where it lives
+// Never destroyed: the watch thread of an embedded window may still look
+// them up while the process's static objects are being torn down at exit.
+std::mutex& g_embedLock = *new std::mutex;
+std::map<HWND, SlotClient>& g_slots = *new std::map<HWND, SlotClient>;      // host side: slot -> its client
+std::map<HWND, EmbeddedIn>& g_embedded = *new std::map<HWND, EmbeddedIn>;  // client side: own window -> where it lives
 
 void SendSlotState(HWND slot, const SlotClient& c) {
   QRect rect;

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "foundation/board_config.h"
 #include "foundation/config_store.h"
 #include "foundation/user_folders.h"
+#include "platform/kernel/kernel_clock.h"
 #include "platform/kernel/kernel_files.h"
 #include "tools/simbroker/http/sim_http_content.h"
 
@@ -35,6 +37,29 @@ class LoginChainTest : public ::testing::Test {
     return *chain;
   }
   void Ready() { ASSERT_TRUE(ReachLoginReady(Chain(), view)) << Narrow(view.LastStatus()); }
+  // Starts the chain and runs it until it is idle under the driven clock: each request
+  // that a silent service holds times out when the clock is moved past the
+  // time-out after the request has arrived, never earlier, however slow the
+  // machine. Other requests are answered without the clock moving.
+  bool RunDriven(ManualClock& clock, int timeoutMs, const std::function<void()>& start) {
+    auto heldSoFar = [&] {
+      size_t held = 0;
+      for (const std::string& service : folders.Server().Scenario().silent)
+        held += folders.Server().Requests(service).size();
+      return held;
+    };
+    size_t passed = heldSoFar();  // requests of silent services whose time-out the clock has passed
+    start();
+    return RunChainUntil(Chain(), [&] {
+      if (!Chain().Busy()) return true;
+      const size_t held = heldSoFar();
+      if (held > passed) {
+        passed = held;
+        clock.Advance(static_cast<ULONGLONG>(timeoutMs) + 1);
+      }
+      return false;
+    });
+  }
   // Signs in and waits until the chain is back to waiting or finished.
   void SignIn(const std::string& account, const std::string& password, const std::string& captcha = "1234") {
     ASSERT_TRUE(Chain().Login(Wide(account), Wide(password), Wide(captcha)));
@@ -181,9 +206,11 @@ TEST_F(LoginChainTest, SecondLoginWhileTheChainRunsSendsNothing) {
   Ready();
   folders.Scenario([](SimHttpScenario& s) { s.silent = {"ialogin"}; });
   folders.ShortTimeouts(1500);
-  ASSERT_TRUE(Chain().Login(u"demo", u"demo123", u"1234"));
-  EXPECT_FALSE(Chain().Login(u"demo", u"demo123", u"1234"));
-  ASSERT_TRUE(RunChainUntil(Chain(), [&] { return !Chain().Busy(); }));
+  ManualClock clock;
+  ASSERT_TRUE(RunDriven(clock, 1500, [&] {
+    EXPECT_TRUE(Chain().Login(u"demo", u"demo123", u"1234"));
+    EXPECT_FALSE(Chain().Login(u"demo", u"demo123", u"1234"));
+  }));
   EXPECT_EQ(folders.Server().Requests("ialogin").size(), 1u);
   EXPECT_EQ(view.LastStatus(), u"服务认证超时，请检查网络连接！");
 }
@@ -248,6 +275,7 @@ TEST_F(LoginChainTest, ServerListRows) {
        false},
   };
   folders.ShortTimeouts(600);
+  ManualClock clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     chain.reset();
@@ -256,9 +284,10 @@ TEST_F(LoginChainTest, ServerListRows) {
     folders.Scenario(c.scenario);
     folders.WriteData("res\\v2bin.data", "old hours");
     folders.WriteData("res\\server.data", simhttp::BuildServerDirectory(folders.Server().Layout(), 0) + "<Old>1</Old>");
-    Chain().RequestServerList();
-    EXPECT_FALSE(view.loginEnabled) << "disabled while the request runs";
-    ASSERT_TRUE(RunChainUntil(Chain(), [&] { return !Chain().Busy(); }));
+    ASSERT_TRUE(RunDriven(clock, 600, [&] {
+      Chain().RequestServerList();
+      EXPECT_FALSE(view.loginEnabled) << "disabled while the request runs";
+    }));
     EXPECT_EQ(view.LastStatus(), c.last);
     EXPECT_EQ(view.loginEnabled, c.enabled);
     const std::string v2bin = folders.ReadData("res/v2bin.data");
@@ -355,6 +384,7 @@ TEST_F(LoginChainTest, SignInRows) {
   };
   folders.ShortTimeouts(600);
   Ready();
+  ManualClock clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     folders.Server().SetScenario(SimHttpScenario());
@@ -363,7 +393,8 @@ TEST_F(LoginChainTest, SignInRows) {
     const int refreshes = view.codeRefreshes;
     const size_t captchas = folders.Server().Requests("randomcode").size();
     view.finished = false;
-    SignIn("demo", "demo123");
+    ASSERT_TRUE(RunDriven(clock, 600, [&] { EXPECT_TRUE(Chain().Login(u"demo", u"demo123", u"1234")); }))
+        << Narrow(view.LastStatus());
     EXPECT_FALSE(view.finished);
     EXPECT_EQ(view.LastStatus(), c.last);
     EXPECT_TRUE(view.loginEnabled);

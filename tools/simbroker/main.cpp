@@ -56,6 +56,8 @@ void PrintHelp() {
       "  --truncate N        cut N bytes off the end of every reply body (bounds tests)\n"
       "  --log               print one line per received request\n"
       "  --seed N            seed of the random walk and the key bytes (default 1)\n"
+      "  --inject-alert CODE,MARKET,KIND,HHMMSS,VALUE\n"
+      "                      append a short-term alert to the alert log at start (repeatable)\n"
       "  --help              this text\n"
       "\n"
       "Trade service (HTTP POST, \"PCTrade\")                          --trade-port N   (default 8890; 0: off)\n"
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
   int tradePort = kDefaultTradePort;
   bool startHttp = true;
   std::vector<std::string> httpArgs;
+  std::vector<std::string> injectedAlerts;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     long long value = 0;
@@ -123,6 +126,8 @@ int main(int argc, char** argv) {
       dictPort = static_cast<int>(value);
     } else if (arg == "--history-port" && NumberArg(argc, argv, &i, &value)) {
       historyPort = static_cast<int>(value);
+    } else if (arg == "--inject-alert" && i + 1 < argc) {
+      injectedAlerts.push_back(argv[++i]);
     } else if (arg == "--stocks" && i + 1 < argc) {
       stocksPath = argv[++i];
     } else if (arg == "--seed" && NumberArg(argc, argv, &i, &value)) {
@@ -183,6 +188,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("simbroker: market data on 127.0.0.1:%d\n", market.Port());
+  for (const std::string& alert : injectedAlerts) {
+    // CODE,MARKET,KIND,HHMMSS,VALUE
+    char code[16] = {}, value[64] = {};
+    int marketId = 0, kind = 0, time = 0;
+    if (std::sscanf(alert.c_str(), "%15[^,],%d,%d,%d,%63[^\n]", code, &marketId, &kind, &time, value) < 4 ||
+        !market.InjectAlert(code, marketId, kind, time, value))
+      std::fprintf(stderr, "simbroker: alert not injected: %s\n", alert.c_str());
+  }
   simbroker::DictionaryHttpServer dictionary(stocks, "/quote", dictPort);
   if (dictPort != 0) {
     if (!dictionary.Start()) {

@@ -250,6 +250,17 @@ std::vector<std::shared_ptr<MarketDataServer::Connection>> MarketDataServer::Liv
   return live;
 }
 
+bool MarketDataServer::InjectAlert(const std::string& code, int market, int kind, int32_t time,
+                                   const std::string& value) {
+  WireAlert alert;
+  if (!data_.Find(code, market, &alert.stock)) return false;
+  alert.kind = kind;
+  alert.time = time;
+  alert.value = value.substr(0, 16);
+  AppendAlert(data_, alert);
+  return true;
+}
+
 void MarketDataServer::Tick() {
   data_.Step();
   RecordTapeTrades(data_);

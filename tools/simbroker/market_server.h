@@ -72,6 +72,10 @@ class MarketDataServer {
   // One push round: steps the market and sends an update reply for every
   // subscription of every accepted connection.
   void Tick();
+  // Appends an alert (kind 1..20 as sent, time hhmmss, value text of at
+  // most 16 bytes) for the stock to the alert log; the next push round
+  // delivers it like a fired one. False for an unknown stock.
+  bool InjectAlert(const std::string& code, int market, int kind, int32_t time, const std::string& value);
   // Sends a type-3 reply with these markets to every accepted connection
   // (sequence 0; the client needs no pending request for it) and makes them
   // the markets of later replies.

@@ -445,6 +445,13 @@ std::vector<WireAlert> TapeAlerts(const MarketData& data) {
   return market.alerts;
 }
 
+void AppendAlert(const MarketData& data, const WireAlert& alert) {
+  std::lock_guard<std::mutex> hold(TapeLock());
+  MarketTapes& market = AllTapes()[&data];
+  for (const SimStock& s : data.All()) SyncTape(market, s);
+  market.alerts.push_back(alert);
+}
+
 bool BuildMinuteDataReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body) {
   SimStock stock;
   if (!FindStock(data, request, &stock)) return false;

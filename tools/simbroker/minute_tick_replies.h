@@ -143,8 +143,12 @@ std::vector<TapeTrade> TradeTape(const MarketData& data, const SimStock& stock);
 // The day's minute points of the stock from its tape (one point at minute
 // 0 with the open price and no volume when nothing has traded).
 std::vector<WireMinutePoint> TapeMinutePoints(const MarketData& data, const SimStock& stock);
-// Every alert fired so far, in the order of the trades that fired them.
+// Every alert fired so far, in the order of the trades that fired them
+// (injected alerts where they were appended).
 std::vector<WireAlert> TapeAlerts(const MarketData& data);
+// Appends an alert to the market's alert log as if it had fired now: the
+// next reply or push round of an alert request carries it.
+void AppendAlert(const MarketData& data, const WireAlert& alert);
 
 // Builders of types 48, 38, 80, 67, 60, 61, 62, 70 and 71. A complete tick
 // reply (38, 80, 67) holds the count ticks from the request's start when the

@@ -126,6 +126,7 @@ TEST_F(SelectSiteTest, ListShowsEverySiteWithTheSavedOneSelected) {
     EXPECT_EQ(Column(dialog.m_hWnd, 2), (std::vector<WString>{u"", u"", u""}));
     dialog.DestroyWindow();
   }
+  Host("127.0.0.1");
   Open(dlg);
   const HWND list = ::GetDlgItem(dlg.m_hWnd, kList);
   const int widths[] = {30, 120, 80, 70, 80, 80};

@@ -15,6 +15,7 @@
 #include "tools/simbroker/bar_reply_builders.h"
 #include "tools/simbroker/market_replies.h"
 #include "tools/simbroker/market_server.h"
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/quote_field_values.h"
 #include "tools/simbroker/quote_list_replies.h"
 
@@ -495,6 +496,40 @@ TEST(MarketServerTest, IndicesCarryTheBreadthOfTheirMarket) {
   Bytes none;
   PutQuoteField(&none, stock, 1001);
   EXPECT_EQ(none, (Bytes{0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// An injected alert joins the alert log: the next update round of an alert
+// request carries exactly it (nothing else fired in between), and a stock
+// the market does not have is refused.
+TEST(MarketServerTest, InjectedAlertsReachTheNextPushOfTheAlertLog) {
+  MarketDataServer server(Quiet());
+  JournalEntry request;
+  request.kind = 2;
+  request.type = 62;
+  request.sequence = 4711;
+  request.parsed.text = "\x01\x02";
+  Bytes body;
+  ASSERT_TRUE(BuildAlertRecordsReply(server.Data(), request, kReplyComplete, &body));
+  EXPECT_FALSE(BuildAlertRecordsReply(server.Data(), request, kReplyUpdate, &body)) << "nothing new yet";
+  EXPECT_TRUE(server.InjectAlert("600000", 1, 3, 93512, "+5.00%"));
+  EXPECT_TRUE(server.InjectAlert("000001", 2, 21, 240000, "0123456789abcdefXYZ"));  // kept as sent, value cut at 16
+  EXPECT_FALSE(server.InjectAlert("999998", 1, 3, 93512, "x"));
+  ASSERT_TRUE(BuildAlertRecordsReply(server.Data(), request, kReplyUpdate, &body));
+  WireAlert first, second;
+  ASSERT_TRUE(server.Data().Find("600000", 1, &first.stock));
+  ASSERT_TRUE(server.Data().Find("000001", 2, &second.stock));
+  first.kind = 3;
+  first.time = 93512;
+  first.value = "+5.00%";
+  second.kind = 21;
+  second.time = 240000;
+  second.value = "0123456789abcdef";
+  EXPECT_EQ(body, AlertRecordsBody("\x01\x02", {first, second}));
+  EXPECT_EQ(TapeAlerts(server.Data()).back().stock.code, "000001");
 }
 
 }  // namespace

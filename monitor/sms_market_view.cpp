@@ -1,0 +1,253 @@
+#include "monitor/sms_market_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/draw_helpers.h"
+#include "foundation/text_codec.h"
+#include "monitor/alert_kinds.h"
+
+namespace {
+
+constexpr uint32_t kLineColor = 0x303030;
+constexpr uint32_t kTitleFill = 0x292929;
+constexpr uint32_t kSelectedFill = 0x08306B;
+constexpr COLORREF kGreyText = RGB(0xAA, 0xAA, 0xAA);
+constexpr COLORREF kNameText = 0xFFD155;
+constexpr UINT kCell = DT_SINGLELINE | DT_VCENTER;
+
+// The entries an area holds: its count clamped to its room.
+template <typename Area, int Room>
+std::vector<AlertRecord> CopyEntries(const Area* area) {
+  std::vector<AlertRecord> out;
+  if (!area) return out;
+  const int n = std::clamp(static_cast<int>(area->recordsHeld), 0, Room);
+  out.assign(area->records, area->records + n);
+  return out;
+}
+
+void DrawUtf8(HDC dc, const char* text, size_t room, RECT rect, COLORREF color, UINT format) {
+  const int bytes = static_cast<int>(strnlen(text, room));
+  WCHAR wide[64];
+  const int consumed = Utf8ToUtf16(text, std::min(bytes, 60), wide, static_cast<int>(sizeof wide));
+  const int units = Utf16SizeOfUtf8(text, consumed) / static_cast<int>(sizeof(WCHAR));
+  ::SetTextColor(dc, color);
+  DrawTextW(dc, wide, units, &rect, format);
+}
+
+}  // namespace
+
+CSmsMarketView::CSmsMarketView()
+    : font14_(CreateUiFont(GetUiFontFace(), 14)), font16_(CreateUiFont(GetUiFontFace(), 16)) {}
+
+CSmsMarketView::~CSmsMarketView() {
+  if (m_hWnd) DestroyWindow();
+  ReleasePicture();
+  if (font14_) DeleteObject(font14_);
+  if (font16_) DeleteObject(font16_);
+}
+
+void CSmsMarketView::Repaint() {
+  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CSmsMarketView::SetAlertData(const AlertRecordArea* area) {
+  std::vector<AlertRecord> copy = CopyEntries<AlertRecordArea, kAlertRecordRoom>(area);
+  {
+    std::lock_guard hold(lock_);
+    all_.swap(copy);
+    hasAll_ = area != nullptr;
+    mode_ = 0;
+  }
+  Repaint();
+}
+
+void CSmsMarketView::SetStockAlertData(const AlertQueryArea* area) {
+  std::vector<AlertRecord> copy = CopyEntries<AlertQueryArea, kAlertQueryRoom>(area);
+  {
+    std::lock_guard hold(lock_);
+    one_.swap(copy);
+    if (area) oneHead_ = area->stock;
+    hasOne_ = area != nullptr;
+    mode_ = 1;
+  }
+  Repaint();
+}
+
+void CSmsMarketView::ClearAlerts() {
+  {
+    std::lock_guard hold(lock_);
+    if (mode_ == 0) {
+      all_.clear();
+      hasAll_ = false;
+    } else {
+      one_.clear();
+      hasOne_ = false;
+    }
+    selected_ = -1;
+  }
+  Repaint();
+}
+
+int CSmsMarketView::GetVisibleRows() const {
+  if (!m_hWnd) return 0;
+  CRect client;
+  ::GetClientRect(m_hWnd, &client);
+  return (client.Height() - kTitleBand) / kRowHeight;
+}
+
+int CSmsMarketView::GetSelectedRow() const {
+  std::lock_guard hold(lock_);
+  return selected_;
+}
+
+int CSmsMarketView::GetMode() const {
+  std::lock_guard hold(lock_);
+  return mode_;
+}
+
+// ---------------------------------------------------------------------------
+// Rows.
+
+int CSmsMarketView::FirstShown() const {
+  const std::vector<AlertRecord>& entries = mode_ == 0 ? all_ : one_;
+  return std::max(0, static_cast<int>(entries.size()) - GetVisibleRows());
+}
+
+int CSmsMarketView::RowAt(int y) const {
+  if (y < kTitleBand) return -1;
+  const bool has = mode_ == 0 ? hasAll_ : hasOne_;
+  if (!has) return -1;
+  const int n = static_cast<int>((mode_ == 0 ? all_ : one_).size());
+  const int row = (y - kTitleBand) / kRowHeight;
+  if (row >= GetVisibleRows() || FirstShown() + row >= n) return -1;
+  return row;
+}
+
+void CSmsMarketView::OnLButtonDown(UINT flags, CPoint point) {
+  bool changed = false;
+  {
+    std::lock_guard hold(lock_);
+    const int row = RowAt(point.y);
+    if (row >= 0) {
+      selected_ = row;
+      changed = true;
+    }
+  }
+  if (changed) Repaint();
+  CWnd::OnLButtonDown(flags, point);
+}
+
+void CSmsMarketView::OnLButtonDblClk(UINT, CPoint point) {
+  StockKey* picked = nullptr;
+  {
+    std::lock_guard hold(lock_);
+    const int row = RowAt(point.y);
+    if (row >= 0) {
+      selected_ = row;
+      picked = new StockKey(mode_ == 0 ? all_[static_cast<size_t>(FirstShown() + row)].stock : oneHead_);
+    }
+  }
+  if (!picked) return;
+  if (!::PostMessageW(::GetParent(m_hWnd), WM_ALERT_ROW_PICK, reinterpret_cast<WPARAM>(this),
+                      reinterpret_cast<LPARAM>(picked)))
+    delete picked;
+  Repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Size and paint.
+
+void CSmsMarketView::ReleasePicture() {
+  std::lock_guard hold(lock_);
+  if (!pictureMade_) return;
+  SelectObject(pictureDc_, pictureSaved_);
+  DeleteObject(pictureBitmap_);
+  DeleteDC(pictureDc_);
+  pictureDc_ = nullptr;
+  pictureBitmap_ = nullptr;
+  pictureSaved_ = nullptr;
+  pictureMade_ = false;
+}
+
+void CSmsMarketView::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  {
+    std::lock_guard hold(lock_);
+    ReleasePicture();
+    if (cx > 0 && cy > 0) {
+      HDC windowDc = ::GetDC(m_hWnd);
+      pictureDc_ = CreateCompatibleDC(windowDc);
+      pictureBitmap_ = CreateCompatibleBitmap(windowDc, cx, cy);
+      ::ReleaseDC(m_hWnd, windowDc);
+      if (pictureDc_ && pictureBitmap_) {
+        pictureSaved_ = SelectObject(pictureDc_, pictureBitmap_);
+        SetBkMode(pictureDc_, TRANSPARENT);
+        pictureMade_ = true;
+      } else {
+        if (pictureBitmap_) DeleteObject(pictureBitmap_);
+        if (pictureDc_) DeleteDC(pictureDc_);
+        pictureDc_ = nullptr;
+        pictureBitmap_ = nullptr;
+      }
+    }
+  }
+  Invalidate(FALSE);
+}
+
+BOOL CSmsMarketView::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CSmsMarketView::Draw(int w, int h) {
+  HDC dc = pictureDc_;
+  SetBkMode(dc, TRANSPARENT);
+  RECT all{0, 0, w, h};
+  FillRectColor(dc, &all, 0x000000);
+  DrawLine(dc, 0, 0, 0, h, kLineColor, PS_SOLID);
+  RECT band{1, 0, w, kTitleBand};
+  FillRectColor(dc, &band, kTitleFill);
+  HGDIOBJ saved = SelectObject(dc, font16_);
+  ::SetTextColor(dc, RGB(255, 255, 255));
+  RECT titleRect{0, 0, w, kTitleBand};
+  const WCHAR* title = u"短线精灵";
+  DrawTextW(dc, title, -1, &titleRect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  DrawLine(dc, 0, h - 1, w, h - 1, kLineColor, PS_SOLID);
+  const bool has = mode_ == 0 ? hasAll_ : hasOne_;
+  if (has) {
+    SelectObject(dc, font14_);
+    const std::vector<AlertRecord>& entries = mode_ == 0 ? all_ : one_;
+    const int q = (w - 8) / 4;
+    const int first = FirstShown();
+    const int rows = std::min(GetVisibleRows(), static_cast<int>(entries.size()) - first);
+    for (int i = 0; i < rows; ++i) {
+      const AlertRecord& e = entries[static_cast<size_t>(first + i)];
+      const int top = kTitleBand + kRowHeight * i, bottom = top + kRowHeight;
+      if (i == selected_) {
+        RECT fill{1, top, w - 1, bottom};
+        FillRectColor(dc, &fill, kSelectedFill);
+      }
+      char time[32];
+      std::snprintf(time, sizeof time, "%02d:%02d", e.time / 10000, e.time % 10000 / 100);
+      DrawUtf8(dc, time, sizeof time, RECT{1, top, q + 1, bottom}, kGreyText, kCell | DT_LEFT);
+      const StockKey& named = mode_ == 0 ? e.stock : oneHead_;
+      DrawUtf8(dc, named.name, sizeof named.name, RECT{q + 2, top, 2 * q + 12, bottom}, kNameText, kCell | DT_LEFT);
+      const AlertKindInfo kind = AlertKind(static_cast<int8_t>(e.kind));
+      ::SetTextColor(dc, kind.color);
+      RECT kindRect{2 * q + 13, top, 3 * q + 13, bottom};
+      DrawTextW(dc, kind.text, -1, &kindRect, kCell | DT_LEFT);
+      DrawUtf8(dc, reinterpret_cast<const char*>(e.values), sizeof e.values, RECT{3 * q + 14, top, w - 1, bottom},
+               kGreyText, kCell | DT_RIGHT);
+    }
+  }
+  SelectObject(dc, saved);
+}
+
+void CSmsMarketView::OnPaint() {
+  CPaintDC dc(this);
+  std::lock_guard hold(lock_);
+  if (!pictureMade_) return;
+  CRect client;
+  GetClientRect(&client);
+  Draw(client.Width(), client.Height());
+  BitBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), pictureDc_, 0, 0, SRCCOPY);
+}
