@@ -1,6 +1,5 @@
 #include "quotes/page_placeholders.h"
 
-#include "monitor/block_monitor_wnd.h"
 #include "quotes/quote_grid_view.h"
 #include "stockpage/quote_details_view.h"
 
@@ -200,6 +199,5 @@ QuotePages MakeQuotePages() {
   QuotePages pages = MakePlaceholderPages(&PlaceholderCalls());
   pages.table = std::make_unique<CQuoteGridView>();
   pages.stock = std::make_unique<CQuoteDetailsView>();
-  pages.blockMonitor = std::make_unique<CBlockMonitorWnd>();
   return pages;
 }

@@ -1,6 +1,6 @@
-// The block monitor as the quote view's page "板块监测": the quote view of
-// the program's pages shows the real monitor, which fills from simbroker
-// through the view's engine.
+// The block monitor as the quote view's page "板块监测" (the program's
+// frame factories put it there): it fills from simbroker through the view's
+// engine.
 #include "quotes/tests/quote_view_test_support.h"
 
 #include "monitor/block_monitor_wnd.h"
@@ -15,7 +15,9 @@ TEST_F(BlockMonitorPageFixture, QuoteViewShowsTheRealBlockMonitor) {
   WriteDefaultFiles();
   simbroker::MarketDataServer* server = StartServer();
   ASSERT_NE(server, nullptr);
-  MakeWindows(server->Port(), MakeQuotePages());
+  QuotePages pages = MakeQuotePages();
+  pages.blockMonitor = std::make_unique<CBlockMonitorWnd>();
+  MakeWindows(server->Port(), std::move(pages));
   ASSERT_TRUE(ConnectAndWaitForTickers());
   view->ShowBlockMonitor(1);
   auto* page = dynamic_cast<CBlockMonitorWnd*>(view->PageAt(CQuoteView::kBlockPage));

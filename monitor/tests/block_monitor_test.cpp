@@ -366,9 +366,16 @@ TEST_F(BlockMonitorFixture, PushedBlocksKeepTheUsersBlockInMode2) {
       if (a.type == 49 && " " + a.code.substr(0, 6) == chosen) return true;
     return false;
   }));
-  // The stock list's first row may still be asking its chart.
+  // The stock list's first row may still be asking its chart: wait until
+  // the server has that request too, so it cannot land after the mark below.
   ASSERT_TRUE(WaitFor([&] { return page->Handle(CBlockMonitorWnd::kRoleStockChart) != 0; }));
   desk->RunUntilIdle();
+  const std::string firstStock = Utf8(Cell(StockGrid(), 1, 2));
+  ASSERT_TRUE(WaitFor([&] {
+    for (const Ask& a : Asks())
+      if (a.type == 49 && " " + a.code.substr(0, 6) == firstStock) return true;
+    return false;
+  })) << firstStock;
   // Pushed updates of the block list (their prices move) choose nothing.
   const size_t afterChoice = JournalSize();
   auto prices = [&] {
