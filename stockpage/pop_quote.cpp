@@ -246,6 +246,7 @@ void CPopQuote::OnReply(void* owner, PendingRequest* entry) {
 
 void CPopQuote::Reply(PendingRequest* entry) {
   int which = -1;
+  CRect dirty;
   {
     std::lock_guard<CriticalSection> hold(lock_);
     for (int i = 0; i < 3; ++i)
@@ -272,21 +273,18 @@ void CPopQuote::Reply(PendingRequest* entry) {
         SetKLineChartData(kline_, barsCopy_.get(), workspace_);
       }
     }
+    const int T = kTitleHeight;
+    if (which == 0) {
+      dirty = strip_;
+    } else if (which == 1) {
+      dirty = CRect(0, 2 * T, clientWidth_ + 4, 2 * T + kChartHeight + 4);
+    } else {
+      dirty = CRect(0, 3 * T + kChartHeight, clientWidth_ + 4, 3 * T + 2 * kChartHeight + 12);
+    }
   }
   if (!m_hWnd) return;
-  CRect client;
-  GetClientRect(&client);
-  const int T = kTitleHeight;
-  if (which == 0) {
-    InvalidateRect(&strip_, FALSE);
-    PostMessage(kMsgRetitle);
-  } else if (which == 1) {
-    CRect rc(0, 2 * T, client.Width() + 4, 2 * T + kChartHeight + 4);
-    InvalidateRect(&rc, FALSE);
-  } else {
-    CRect rc(0, 3 * T + kChartHeight, client.Width() + 4, 3 * T + 2 * kChartHeight + 12);
-    InvalidateRect(&rc, FALSE);
-  }
+  ::InvalidateRect(m_hWnd, &dirty, FALSE);
+  if (which == 0) ::PostMessageW(m_hWnd, kMsgRetitle, 0, 0);
 }
 
 void CPopQuote::SetTitleFromFields() {
@@ -322,7 +320,7 @@ void CPopQuote::NewsCallback(HttpRequest* request, void* user, const char* body,
     std::lock_guard<std::mutex> hold(self->newsLock_);
     self->news_.push_back(std::move(reply));
   }
-  self->PostMessage(kMsgNews);
+  ::PostMessageW(self->m_hWnd, kMsgNews, 0, 0);
 }
 
 void CPopQuote::TakeNewsReplies() {
@@ -425,6 +423,7 @@ void CPopQuote::Layout(int cx, int cy) {
     if (picture_.Made() && titleFont_) SelectObject(picture_.Dc(), titleFont_);
   }
   const int W = cx + 2, T = kTitleHeight;
+  clientWidth_ = cx;
   strip_ = CRect(0, 0, W + 2, T);
   bars_[0] = CRect(0, T, W + 2, 2 * T);
   bars_[1] = CRect(0, 2 * T + kChartHeight, W, 3 * T + kChartHeight);

@@ -136,7 +136,8 @@ class CPopQuote : public CDialog, public IPopQuote {
   HFONT titleFont_ = nullptr;
   MemoryPicture picture_;
   MemoryPicture chartPicture_;
-  CRect strip_;
+  int clientWidth_ = 0;  // under the lock
+  CRect strip_;          // under the lock, as the title bars
   CRect bars_[3];
   int handles_[3] = {};
   int newsId_ = 0;  // UI thread
