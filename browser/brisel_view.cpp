@@ -12,6 +12,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -118,7 +119,14 @@ BriselView::BriselView(bool proxyView, const BriselProxy& proxy) : proxyView_(pr
   suppressor.setRunsOnSubFrames(true);
   page_->scripts().insert(suppressor);
 
-  QObject::connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { OnLoadFinished(ok); });
+  // A load that a newer navigation cut short ends too, after the page's
+  // address already became the new one: only loads that ran to their end
+  // count, each with its own address.
+  QObject::connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+        info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+      OnLoadFinished(info.url());
+  });
   QObject::connect(page_, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
     ReportText(BRISEL_COPY_NEW_WINDOW, request.requestedUrl().toString());
   });
@@ -221,8 +229,11 @@ void BriselView::Navigate(const std::u16string& address) {
 }
 
 void BriselView::BackToFirst() {
+  // The engine keeps the empty page it starts with as an entry of its own:
+  // the first entry is the first page this view loaded.
   QWebEngineHistory* history = page_->history();
-  if (history->canGoBack() && history->currentItemIndex() > 0) history->goToItem(history->itemAt(0));
+  if (firstEntry_ >= 0 && history->canGoBack() && history->currentItemIndex() > firstEntry_)
+    history->goToItem(history->itemAt(firstEntry_));
 }
 
 void BriselView::GoBack() {
@@ -275,12 +286,13 @@ bool BriselView::Filter(const QUrl& url) {
   return true;
 }
 
-void BriselView::OnLoadFinished(bool) {
+void BriselView::OnLoadFinished(const QUrl& url) {
   loaded_ = true;
-  std::string address = page_->url().toString(QUrl::FullyEncoded).toStdString();
+  if (firstEntry_ < 0) firstEntry_ = page_->history()->currentItemIndex();
+  std::string address = url.toString(QUrl::FullyEncoded).toStdString();
   switch (ClassifySuccessPage(address, tokenHost_)) {
     case 1:
-      ReportText(BRISEL_COPY_ACCESS_TOKEN, page_->url().toString());
+      ReportText(BRISEL_COPY_ACCESS_TOKEN, url.toString());
       break;
     case 2:
       page_->triggerAction(QWebEnginePage::Back);

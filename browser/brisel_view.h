@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <string>
@@ -61,7 +62,7 @@ class BriselView : public QObject {
 
  private:
   void Navigate(const std::u16string& address);
-  void OnLoadFinished(bool ok);
+  void OnLoadFinished(const QUrl& url);
   void WriteNews();
   void Report(std::uintptr_t type, const std::string& bytes);
   void ReportText(std::uintptr_t type, const QString& text);
@@ -84,5 +85,6 @@ class BriselView : public QObject {
   bool loaded_ = false;  // a top-level page finished loading
   bool proxyAsked_ = false;
   int snapshots_ = 0;
+  int firstEntry_ = -1;  // history index of the first page loaded
   std::string tokenHost_;
 };

@@ -1,6 +1,8 @@
 #include "quotes/page_placeholders.h"
 
 #include "quotes/quote_grid_view.h"
+#include "quotes/quote_pool_view.h"
+#include "quotes/quote_rank_view.h"
 #include "stockpage/quote_details_view.h"
 
 #include <cstdio>
@@ -199,5 +201,7 @@ QuotePages MakeQuotePages() {
   QuotePages pages = MakePlaceholderPages(&PlaceholderCalls());
   pages.table = std::make_unique<CQuoteGridView>();
   pages.stock = std::make_unique<CQuoteDetailsView>();
+  pages.pool = std::make_unique<CQuotePoolView>();
+  pages.rank = std::make_unique<CQuoteRankView>();
   return pages;
 }

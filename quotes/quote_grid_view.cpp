@@ -1,11 +1,13 @@
 #include "quotes/quote_grid_view.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/control_messages.h"
 #include "foundation/debug_trace.h"
 #include "foundation/draw_helpers.h"
+#include "foundation/text_codec.h"
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_engine.h"
 #include "marketdata/quote_requests.h"
@@ -17,6 +19,9 @@
 namespace {
 
 constexpr const char16_t* kBoardBarItems = u"全部A股▼,自选,指数,股指期货,热门板块▼,B 股▼,B转H,基 金▼,港 股▼";
+// The six-item bar of tabs 1-3 and the nine-item items its items stand for.
+constexpr const char16_t* kStatsBarItems = u"全部A股▼,自选,指数,热门板块▼,B 股▼,基 金▼";
+constexpr int kShortBarItems[] = {0, 1, 2, 4, 5, 7};
 constexpr const char16_t* kTabItems = u"行情报价,资金流向,阶段统计,增仓排名,多股同列";
 constexpr int kBarHeight = 20;
 constexpr int kScrollHeight = 16;
@@ -384,7 +389,24 @@ void CQuoteGridView::OnRefill() {
 
 void CQuoteGridView::FillFromCopy(const TableReply& copy) {
   shown_ = copy;
-  if (mode_ >= 1 && mode_ <= 3) return;  // the analysis sets fill these modes
+  if (mode_ >= 1 && mode_ <= 3) {
+    switch (shown_.tableType) {
+      case 2: FillOwnStocks(); return;
+      case 0: case 1: case 10: case 13: case 14: FillAnalysis(shown_, shown_.start + 1); return;
+      case 3: case 5: case 7: case 8: case 9: FillAnalysis(shown_, 1); return;
+      case 6: FillList(SetOfType(6), shown_, 1); return;  // index futures keep their set in every mode
+      default: {
+        // Commodity futures and index categories: the bar of these modes
+        // offers none of their lists; their rows stay empty.
+        std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
+        const int columns = grid_->GetColumnCount();
+        grid_->SetRowCount(static_cast<int>(shown_.records.size()) + 1);
+        grid_->SetColumnCount(columns);
+        if (grid_->m_hWnd) grid_->Invalidate(FALSE);
+        return;
+      }
+    }
+  }
   switch (shown_.tableType) {
     case 2: FillOwnStocks(); return;
     case 0: case 1: case 10: case 13: case 14:
@@ -442,6 +464,23 @@ void CQuoteGridView::FillList(const ColumnSet& set, const TableReply& reply, int
   if (grid_->m_hWnd) grid_->Invalidate(FALSE);
 }
 
+void CQuoteGridView::FillAnalysis(const TableReply& reply, int firstNumber) {
+  AssertUiThread("CQuoteGridView::FillAnalysis");
+  std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
+  const int count = static_cast<int>(reply.records.size());
+  grid_->SetRowCount(count + 1);
+  grid_->EnableRowDrag(0);
+  SetAnalysisHeaders(grid_.get(), mode_, false);
+  PostScrollRange();
+  for (int i = 0; i < count; ++i) {
+    const QuoteRecord& r = reply.records[i];
+    const bool own = engine_ && IsOwnStock(engine_, r.key.code, r.key.market);
+    FillAnalysisRow(grid_.get(), mode_, r, i, own, firstNumber + i);
+  }
+  grid_->SetHScrollPos(hpos_);
+  if (grid_->m_hWnd) grid_->Invalidate(FALSE);
+}
+
 void CQuoteGridView::FillOwnStocks() {
   AssertUiThread("CQuoteGridView::FillOwnStocks");
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
@@ -453,7 +492,9 @@ void CQuoteGridView::FillOwnStocks() {
   if (rows < 0) rows = 0;
   grid_->SetRowCount(rows + 1);
   grid_->EnableRowDrag(0);
-  ApplyColumnSet(grid_.get(), set);
+  const bool analysis = mode_ >= 1 && mode_ <= 3;
+  if (analysis) SetAnalysisHeaders(grid_.get(), mode_, true);
+  else ApplyColumnSet(grid_.get(), set);
   PostScrollRange();
   int column = 0;
   int direction = 0;
@@ -469,18 +510,26 @@ void CQuoteGridView::FillOwnStocks() {
           const int cmp = std::strncmp(l.key.code, r.key.code, sizeof r.key.code);
           return direction == -1 ? cmp >= 0 : cmp < 0;
         }
-        const double v = ColumnValue(r, column);
-        const double lv = ColumnValue(l, column);
+        const double v = LocalValue(r, column);
+        const double lv = LocalValue(l, column);
         return direction == -1 ? lv >= v : lv < v;
       });
     }
     ownRows_.insert(at, i);
   }
   if (direction != 1 && direction != -1) grid_->EnableRowDrag(1);
-  for (int i = 0; i < rows; ++i)
-    FillSetRow(grid_.get(), set, i, shown_.records[ownRows_[first + i]], first + i + 1, true);
+  for (int i = 0; i < rows; ++i) {
+    const QuoteRecord& r = shown_.records[ownRows_[first + i]];
+    if (analysis) FillAnalysisRow(grid_.get(), mode_, r, i, true, first + i + 1);
+    else FillSetRow(grid_.get(), set, i, r, first + i + 1, true);
+  }
   grid_->SetHScrollPos(hpos_);
   if (grid_->m_hWnd) grid_->Invalidate(FALSE);
+}
+
+double CQuoteGridView::LocalValue(const QuoteRecord& record, int column) const {
+  if (mode_ >= 1 && mode_ <= 3) return AnalysisLocalValue(mode_, record, column);
+  return ColumnValue(record, column);
 }
 
 double CQuoteGridView::ColumnValue(const QuoteRecord& record, int column) {
@@ -499,6 +548,7 @@ void CQuoteGridView::ResetColumns() {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   grid_->SetRowCount(1);
   if (mode_ == 0) ApplyColumnSet(grid_.get(), SetOfType(tableType_));
+  else if (mode_ <= 3) SetAnalysisHeaders(grid_.get(), mode_, tableType_ == 2);
   grid_->SetHScrollPos(hpos_);
   if (grid_->m_hWnd) grid_->Invalidate(FALSE);
 }
@@ -509,17 +559,56 @@ int CQuoteGridView::VisibleRowCount() { return grid_->GetVisibleRowCount(); }
 
 LRESULT CQuoteGridView::OnTableBarSelect(WPARAM bar, LPARAM item) {
   AssertUiThread("CQuoteGridView::OnTableBarSelect");
-  if (bar == reinterpret_cast<WPARAM>(&boardBar_)) OnBoardBarSelect(static_cast<int>(item));
+  if (bar == reinterpret_cast<WPARAM>(&boardBar_)) OnBoardBarSelect(LogicalItem(static_cast<int>(item)));
   else if (bar == reinterpret_cast<WPARAM>(&tabStrip_)) SelectTab(static_cast<int>(item));
   return 1;
 }
 
-void CQuoteGridView::SetBoardBarItem(int item) { boardBar_.SetCurSel(item); }
+void CQuoteGridView::SetBoardBarItem(int item) { SetBarItem(item); }
+
+int CQuoteGridView::PhysicalItem(int item) const {
+  if (!shortBar_) return item;
+  for (int i = 0; i < static_cast<int>(std::size(kShortBarItems)); ++i)
+    if (kShortBarItems[i] == item) return i;
+  return -1;
+}
+
+int CQuoteGridView::LogicalItem(int physical) const {
+  if (!shortBar_) return physical;
+  return physical >= 0 && physical < static_cast<int>(std::size(kShortBarItems)) ? kShortBarItems[physical] : -1;
+}
+
+int CQuoteGridView::BarItem() { return LogicalItem(boardBar_.GetCurSel()); }
+
+void CQuoteGridView::SetBarItem(int item) { boardBar_.SetCurSel(PhysicalItem(item)); }
+
+void CQuoteGridView::SetBarItemText(int item, const char16_t* text) {
+  const int physical = PhysicalItem(item);
+  if (physical >= 0) boardBar_.SetItemText(physical, text);
+}
+
+void CQuoteGridView::SwitchBar(bool shortBar) {
+  const int item = BarItem();
+  const int physical = boardBar_.GetCurSel();
+  char text[128] = {};
+  if (physical >= 0) boardBar_.CopyItemText(physical, text, sizeof text);
+  const bool changed = shortBar_ != shortBar;
+  shortBar_ = shortBar;
+  boardBar_.SetItems(shortBar ? kStatsBarItems : kBoardBarItems);
+  SetBarItem(item);
+  // The current item keeps its text across a change of bar and between the
+  // analysis tabs; the nine-item bar shown again from tab 0 starts afresh.
+  if ((changed || shortBar) && text[0] && PhysicalItem(item) >= 0) {
+    WCHAR* wide = Utf8ToUtf16Alloc(text);
+    if (wide) boardBar_.SetItemText(PhysicalItem(item), wide);
+    std::free(wide);
+  }
+}
 
 void CQuoteGridView::OnBoardBarSelect(int item) {
   const int rows = VisibleRowCount();
   auto direct = [&](int type) {
-    boardBar_.SetCurSel(item);
+    SetBarItem(item);
     tableType_ = type;
     if (mode_ == 4) {
       multiStock_.ResetCharts();
@@ -584,7 +673,7 @@ void CQuoteGridView::TrackBoardMenu(int item) {
   CRect bar;
   boardBar_.GetWindowRect(&bar);
   RECT itemRect{};
-  boardBar_.GetItemRect(item, &itemRect);
+  boardBar_.GetItemRect(PhysicalItem(item), &itemRect);
   boardMenu_->TrackPopupMenu(0, bar.left + itemRect.left, bar.top + itemRect.bottom, this);
 }
 
@@ -612,8 +701,8 @@ bool CQuoteGridView::OnBoardCommand(int command, LPARAM sortParam) {
       currentRow_ = 0;
       grid_->SetCurRow(0);
       grid_->SetSortState(2, -1);
-      boardBar_.SetItemText(c->item, c->text);
-      boardBar_.SetCurSel(c->item);
+      SetBarItemText(c->item, c->text);
+      SetBarItem(c->item);
       SetHorizontalPosition(0);
       RequestList(kListRequest, c->list, 0, sortField, direction, rows, c->slot);
       return true;
@@ -622,10 +711,10 @@ bool CQuoteGridView::OnBoardCommand(int command, LPARAM sortParam) {
       ResetColumns();
       currentRow_ = 0;
       grid_->SetCurRow(0);
-      boardBar_.SetCurSel(4);
+      SetBarItem(4);
       SetHorizontalPosition(0);
       grid_->SetSortState(2, -1);
-      boardBar_.SetItemText(c->item, c->text);
+      SetBarItemText(c->item, c->text);
       RequestList(kCategoryRequest, c->list, 0, sortField, direction, rows, c->slot);
       return true;
     case 4:
@@ -633,10 +722,10 @@ bool CQuoteGridView::OnBoardCommand(int command, LPARAM sortParam) {
       ResetColumns();
       currentRow_ = 0;
       grid_->SetCurRow(0);
-      boardBar_.SetCurSel(8);
+      SetBarItem(8);
       SetHorizontalPosition(0);
       grid_->SetSortState(2, -1);
-      boardBar_.SetItemText(c->item, c->text);
+      SetBarItemText(c->item, c->text);
       if (command == 4002) {
         RequestHKIndexTable();
         if (mode_ == 4) {
@@ -654,16 +743,16 @@ bool CQuoteGridView::OnBoardCommand(int command, LPARAM sortParam) {
       grid_->SetCurRow(0);
       tableType_ = 0;
       grid_->SetSortState(2, -1);
-      boardBar_.SetItemText(c->item, c->text);
-      boardBar_.SetCurSel(c->item);
+      SetBarItemText(c->item, c->text);
+      SetBarItem(c->item);
       RequestList(kListRequest, c->list, 0, sortField, direction, rows, c->slot);
       return true;
     case 7:
       currentRow_ = 0;
       grid_->SetCurRow(0);
       tableType_ = 12;
-      boardBar_.SetItemText(c->item, c->text);
-      boardBar_.SetCurSel(9);
+      SetBarItemText(c->item, c->text);
+      SetBarItem(9);
       RequestList(kListRequest, c->list, 0, sortField, direction, rows, c->slot);
       return true;
     default: return false;
@@ -677,14 +766,22 @@ void CQuoteGridView::ShowQuoteGrid() {
   multiStock_.ResetCharts();
   multiStock_.CancelRequests();
   ResetColumns();
-  const int item = boardBar_.GetCurSel();
-  boardBar_.SetItems(kBoardBarItems);
-  boardBar_.SetCurSel(item);
+  SwitchBar(false);
+}
+
+void CQuoteGridView::ShowStatisticsGrid() {
+  grid_->ShowWindow(SW_SHOW);
+  scrollBar_->ShowWindow(SW_SHOW);
+  multiStock_.ShowWindow(SW_HIDE);
+  multiStock_.ResetCharts();
+  multiStock_.CancelRequests();
+  ResetColumns();
+  SwitchBar(true);
 }
 
 void CQuoteGridView::ShowDefaultTable() {
   AssertUiThread("CQuoteGridView::ShowDefaultTable");
-  boardBar_.SetCurSel(0);
+  SetBarItem(0);
   tableType_ = 0;
   grid_->SetSortState(1, 0);
   grid_->ShowWindow(SW_SHOW);
@@ -702,10 +799,11 @@ void CQuoteGridView::ShowBlockStocks(int64_t blockId, int blockKind) {
   tabStrip_.SetCurSel(0);
   tab_ = 0;
   mode_ = 0;
-  boardBar_.SetCurSel(4);
-  if (blockKind == 0) boardBar_.SetItemText(4, u"概 念▼");
-  else if (blockKind == 1) boardBar_.SetItemText(4, u"地 区▼");
-  else if (blockKind == 2) boardBar_.SetItemText(4, u"行 业▼");
+  if (shortBar_) SwitchBar(false);
+  SetBarItem(4);
+  if (blockKind == 0) SetBarItemText(4, u"概 念▼");
+  else if (blockKind == 1) SetBarItemText(4, u"地 区▼");
+  else if (blockKind == 2) SetBarItemText(4, u"行 业▼");
   tableType_ = 10;
   ResetColumns();
   grid_->SetSortState(6, 1);
@@ -722,28 +820,25 @@ void CQuoteGridView::ShowMultiStockPage() {
   scrollBar_->ShowWindow(SW_HIDE);
   multiStock_.ShowWindow(SW_SHOW);
   mode_ = 4;
-  const int item = boardBar_.GetCurSel();
-  boardBar_.SetItems(kBoardBarItems);
-  boardBar_.SetCurSel(item);
+  SwitchBar(false);
 }
 
 void CQuoteGridView::SelectTab(int tab) {
   AssertUiThread("CQuoteGridView::SelectTab");
   if (tab == tab_ || tab < 0 || tab > 4) return;
-  const int item = boardBar_.GetCurSel();
-  if (tab >= 1 && tab <= 3) {
+  const int item = BarItem();
+  if (tab >= 1 && tab <= 3 && (tab_ == 0 || tab_ == 4) && (item == 3 || item == 4 || item == 8 || item == 9)) {
     static const char16_t* const kRefusals[] = {u"当前市场不支持资金流向！", u"当前市场不支持阶段统计！",
                                                 u"当前市场不支持增仓排名！"};
-    if ((tab_ == 0 || tab_ == 4) && (item == 3 || item == 4 || item == 8 || item == 9))
-      MessageBoxW(m_hWnd, kRefusals[tab - 1], nullptr, MB_OK);
-    // The analysis sets of these tabs are not part of this table yet: the
-    // strip stays on the current tab.
+    MessageBoxW(m_hWnd, kRefusals[tab - 1], nullptr, MB_OK);
     tabStrip_.SetCurSel(tab_);
     return;
   }
   mode_ = tab;
-  if (tab == 0) {
-    ShowQuoteGrid();
+  if (tab <= 3) {
+    if (tab == 0) ShowQuoteGrid();
+    else ShowStatisticsGrid();
+    // Redrawn from the last reply in the new mode; nothing is asked.
     if (shown_.tableType == tableType_) FillFromCopy(shown_);
   } else {
     ShowMultiStockPage();
@@ -758,11 +853,14 @@ void CQuoteGridView::SelectTab(int tab) {
     }
   }
   tab_ = tab;
+  tabStrip_.SetCurSel(tab);
 }
 
 // --- Sorting, paging, reload -------------------------------------------------------
 
 int CQuoteGridView::ColumnSortKey(int column) {
+  // Tabs 1-3 ask with their own sort tables, whatever the table type.
+  if (mode_ >= 1 && mode_ <= 3) return AnalysisSortKey(mode_, column);
   switch (tableType_) {
     case 0: case 1: case 10: case 13: case 14: return ColumnSortCode(StockListSet(90, false), column);
     case 7: case 8: case 9: return ColumnSortCode(BlockListSet(), column);

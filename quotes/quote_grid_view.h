@@ -17,8 +17,12 @@
 // posts one refill; the refill, every fill, sorting, paging, activation,
 // menus and the selected stock run on the UI thread and read the shown copy.
 //
-// Tabs: 0 (行情报价) and 4 (多股同列) are built here; the analysis tabs 1-3
-// refuse the markets they do not cover and otherwise do nothing yet.
+// Tabs: 0 (行情报价), the analysis tabs 1-3 (资金流向, 阶段统计, 增仓排名:
+// the sets of quotes/analysis_sets.h, with a six-item board bar) and 4
+// (多股同列). The tab strip is laid out 0 pixels wide: SelectTab is the way in.
+// Board items are always named by their place in the nine-item bar; while
+// the six-item bar of tabs 1-3 shows, its items 0-5 stand for the nine-item
+// items 0, 1, 2, 4, 5 and 7 (the items with the same text).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,7 @@
 #include "controls/skin_scroll_bar.h"
 #include "controls/table_bar.h"
 #include "marketdata/quote_record.h"
+#include "quotes/analysis_sets.h"
 #include "quotes/column_sets.h"
 #include "quotes/multi_stock_view.h"
 #include "quotes/quote_page.h"
@@ -141,6 +146,20 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
   void OnContextCommand(int command);
   void OnApplyScrollInfo(WPARAM bar, LPARAM info);
   void ShowQuoteGrid();
+  void ShowStatisticsGrid();
+  // The board bar's items by their nine-item index, whichever bar shows.
+  int BarItem();
+  void SetBarItem(int item);
+  void SetBarItemText(int item, const char16_t* text);
+  int PhysicalItem(int item) const;
+  int LogicalItem(int physical) const;
+  // Puts up the nine-item or the six-item bar, the current item keeping its
+  // text.
+  void SwitchBar(bool shortBar);
+  // The analysis fill of modes 1-3 for the list tables.
+  void FillAnalysis(const TableReply& reply, int firstNumber);
+  // The own-stock local value of a column in the current mode.
+  double LocalValue(const QuoteRecord& record, int column) const;
   void ShowMultiStockPage();
   void SetHorizontalPosition(int position);
   void RemoveOwnStockSteps();
@@ -182,6 +201,7 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
   int hpos_ = 0;
   int tab_ = 0;
   int mode_ = 0;
+  bool shortBar_ = false;           // the six-item bar of tabs 1-3 shows
   int multiRefill_ = 0;
   StockKey selected_{};
   std::vector<int> ownRows_;        // own stocks in display order (indexes into shown_.records)

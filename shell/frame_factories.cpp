@@ -1,5 +1,6 @@
 #include "shell/frame_factories.h"
 
+#include "monitor/block_monitor_wnd.h"
 #include "monitor/tactical_wnd.h"
 #include "quotes/page_placeholders.h"
 #include "quotes/quote_view.h"
@@ -14,6 +15,7 @@ FrameFactories DefaultFrameFactories() {
   f.quoteView = [] {
     QuotePages pages = MakeQuotePages();
     pages.tactical = std::make_unique<CTacticalWnd>();
+    pages.blockMonitor = std::make_unique<CBlockMonitorWnd>();
     return std::unique_ptr<IQuoteView>(new CQuoteView(std::move(pages)));
   };
   f.tradeView = [] { return std::unique_ptr<ITradeView>(new CTradeView); };

@@ -1,4 +1,5 @@
 #include "shell/login_dialog.h"
+#include "shell/pop_html_dialog.h"
 
 #include <unistd.h>
 
@@ -57,8 +58,6 @@ std::string SignUpAddress() {
   const char* host = GetConfig("SignUpHost");
   return "https://" + std::string(host && *host ? host : kSignUpHost) + ":8088/gyam/goAddCustomerBytel.html";
 }
-
-void OpenSignUpPage(const std::string& address) { DebugPrintf("login: sign-up page %s asked for\n", address.c_str()); }
 
 CLoginDlg::CLoginDlg() : CDialog(static_cast<UINT>(kTemplate), nullptr) {
   if (!FindDialogTemplate(kTemplate)) RegisterDialogTemplate(kTemplate, &kLoginTemplate);
@@ -144,6 +143,7 @@ BOOL CLoginDlg::OnInitDialog() {
 
   UpdateData(TRUE);
   chain_->RequestServerList();
+  signUpPage_ = MakeSignUpPage(this);
   if (auto_.on) SetTimer(kAutoSignInTimer, 100, nullptr);
   return TRUE;
 }
@@ -269,7 +269,7 @@ void CLoginDlg::OnLButtonDown(UINT flags, CPoint point) {
   const int link = LinkAt(point);
   if (link) SetCursor(LoadCursorW(nullptr, IDC_HAND));
   if (link == kNetworkSettings) RunNetworkOptions();
-  if (link == kSignUp) OpenSignUpPage(SignUpAddress());
+  if (link == kSignUp) OpenSignUpPage(signUpPage_.get(), SignUpAddress());
   CDialog::OnLButtonDown(flags, point);
 }
 

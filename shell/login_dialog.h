@@ -45,9 +45,9 @@ constexpr UINT WM_LOGIN_STEP = WM_APP + 0x131;
 extern const char kSignUpHost[];
 std::string SignUpAddress();
 
-// What 注册 opens. Until the page dialog exists it only leaves a trace.
-// (网络设置 runs the proxy options: RunNetworkOptions, net_option_dialog.h.)
-void OpenSignUpPage(const std::string& address);
+// 注册 opens the sign-up page dialog (shell/pop_html_dialog.h); 网络设置 runs
+// the proxy options (RunNetworkOptions, net_option_dialog.h).
+class CPopHtmlDlg;
 
 class CLoginDlg : public CDialog, public LoginView {
  public:
@@ -56,6 +56,8 @@ class CLoginDlg : public CDialog, public LoginView {
 
   // The sign-in results for the main frame (valid after IDOK).
   const LoginResults& Results() const { return chain_->Results(); }
+  // The hidden sign-up page dialog made at initialisation.
+  CPopHtmlDlg* SignUpPage() const { return signUpPage_.get(); }
   LoginChain& Chain() { return *chain_; }
 
   // LoginView.
@@ -118,6 +120,7 @@ class CLoginDlg : public CDialog, public LoginView {
   WString status_;
   std::atomic<HWND> wakeTarget_{nullptr};  // the window WakeUp posts to, while it lives
   std::unique_ptr<LoginChain> chain_;
+  std::unique_ptr<CPopHtmlDlg> signUpPage_;
   struct AutoSignIn {
     bool on = false;
     bool pressed = false;

@@ -19,6 +19,7 @@
 #include "shell/frame_files.h"
 #include "shell/frame_messages.h"
 #include "stockpage/placard_dialog.h"
+#include "stockpage/quote_details_view.h"
 
 const WCHAR* const kMainFrameTitle = u"Orvenna证券VIP终端";
 
@@ -71,8 +72,10 @@ bool IsBuiltInTitle(const char* title) {
 // Construction.
 
 CMainFrame::CMainFrame(FrameFactories factories) : factories_(std::move(factories)) {
-  // The announcement window makes its browser helper as the frame does.
+  // The announcement window and the stock page's web areas make their
+  // browser helpers as the frame does.
   SetPlacardHelperFactory(factories_.briselHelper);
+  SetStockPageBrowserFactory(factories_.briselHelper);
   OpenDatabase();
   if (db_ == nullptr) return;
   tradeView_ = factories_.tradeView();
@@ -85,6 +88,7 @@ CMainFrame::CMainFrame(FrameFactories factories) : factories_(std::move(factorie
 
 CMainFrame::~CMainFrame() {
   SetPlacardHelperFactory(nullptr);
+  SetStockPageBrowserFactory(nullptr);
   std::vector<int> running;
   {
     std::lock_guard<std::mutex> guard(requestLock_);

@@ -36,6 +36,7 @@
 #include "shell/frame_factories.h"
 #include "shell/main_view.h"
 #include "shell/navigater.h"
+#include "shell/pop_html_dialog.h"
 
 struct sqlite3;
 struct MarqueeItem;
@@ -102,6 +103,7 @@ class CMainFrame : public CWnd {
   IFindStockView* Wizard() const { return wizard_.get(); }
   IPopQuote* PopQuote() const { return popQuote_.get(); }
   IPopMsgDialog* Notice() const { return notice_.get(); }
+  PopupPages& Popups() { return popups_; }
   CMainView& MainView() { return mainView_; }
   CNavigater& Navigater() { return nav_; }
   CTabBar& TabBar() { return tabBar_; }
@@ -171,6 +173,7 @@ class CMainFrame : public CWnd {
   std::unique_ptr<IPopQuote> popQuote_;
   std::unique_ptr<IBriselHelper> home_;
   std::unique_ptr<IPopMsgDialog> notice_;
+  PopupPages popups_;  // the named pop-up pages, kept for the frame's life
   sqlite3* db_ = nullptr;
   std::string dbError_;                  // why the database could not be opened
   UINT_PTR marqueeTimer_ = 0;

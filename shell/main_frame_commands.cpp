@@ -517,8 +517,14 @@ void CMainFrame::OnPopHtml(const WCHAR* address, const WCHAR* newsHtml) {
   sessionCalls_.push_back("PopHtml(" + WideToUtf8(address ? address : u"") + "|" +
                           (newsHtml ? WideToUtf8(newsHtml) : std::string("none")) + "|" +
                           std::to_string(popupSize_.right) + "x" + std::to_string(popupSize_.bottom) + ")");
+  popups_.OpenFramePopup(this, address, newsHtml,
+                         SIZE{popupSize_.right - popupSize_.left, popupSize_.bottom - popupSize_.top},
+                         WideToUtf8(userName_));
 }
 
 void CMainFrame::OpenNamedPopup(const char* name, const char* title, const char* address) {
   sessionCalls_.push_back(std::string("Popup(") + name + "|" + title + "|" + address + ")");
+  popups_.OpenNamedPopup(this, name, title, address,
+                         SIZE{popupSize_.right - popupSize_.left, popupSize_.bottom - popupSize_.top},
+                         WideToUtf8(userName_));
 }

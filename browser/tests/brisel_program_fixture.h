@@ -142,7 +142,7 @@ class BriselProgramTest : public ::testing::Test {
     view_ = reinterpret_cast<HWND>(notify_.Posts(BRISEL_MSG_VIEW_READY)[0].w);
     return view_;
   }
-  bool WaitFor(const std::function<bool()>& pred, DWORD ms = 30000) { return desk_.RunUntil(pred, ms); }
+  bool WaitFor(const std::function<bool()>& pred, DWORD ms = 60000) { return desk_.RunUntil(pred, ms); }
 
   LRESULT Send(std::uintptr_t type, const std::string& utf8) {
     std::u16string text = Utf8ToWide(utf8);

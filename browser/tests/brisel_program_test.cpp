@@ -1,5 +1,10 @@
 // The browser program end to end: start and attach, headers and cookies,
 // the navigation filter, reports, script calls and the news element.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "browser/tests/brisel_program_fixture.h"
 
 namespace {
@@ -113,16 +118,39 @@ TEST_F(BriselProgramTest, TheFilterReportsCommandsAndTokensAndLoadsTheRest) {
   EXPECT_TRUE(RequestsFor("/").empty());
 }
 
-// The success page with a token is reported after it loaded. Disabled: on a
-// busy machine the report after the load sometimes never came within the
-// wait, and the cause is not found yet.
-TEST_F(BriselProgramTest, DISABLED_TheTokenOfALoadedSuccessPageIsReported) {
-  ASSERT_TRUE(StartReady("about:blank"));
+// The success page with a token is reported once, after it loaded, also
+// when it cuts short a start page that never finishes (a listener that
+// takes the connection and never answers).
+TEST_F(BriselProgramTest, TheTokenOfALoadedSuccessPageIsReportedOnceAfterItsLoad) {
+  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{silent};
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  std::string hanging = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/";
+
+  ASSERT_TRUE(StartReady(hanging));
   std::string success = Base() + "/success/success.html#access_token=xyz";
-  Navigate(success);
-  ASSERT_TRUE(WaitFor([&] { return notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size() == 1; }));
+  bool loadedFirst = false;
+  notify_.onRecord = [&](const Notify::Report& r) {
+    if (r.type == BRISEL_COPY_ACCESS_TOKEN) loadedFirst = !RequestsFor("/success/success.html").empty();
+  };
+  EXPECT_EQ(Navigate(success), 1);
+  ASSERT_TRUE(WaitFor([&] { return !notify_.Records(BRISEL_COPY_ACCESS_TOKEN).empty(); }));
   EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN)[0].text, success);
-  EXPECT_FALSE(RequestsFor("/success/success.html").empty());
+  EXPECT_TRUE(loadedFirst);
+  // A later page loads; the success page was reported only once.
+  Navigate(Base() + "/test/named.html");
+  ASSERT_TRUE(WaitScriptReady("PingNews"));
+  EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size(), 1u);
 }
 
 TEST_F(BriselProgramTest, NewWindowsAndClosingAreReportedAndNothingOpens) {
@@ -165,6 +193,115 @@ TEST_F(BriselProgramTest, NewsHtmlGoesIntoTheNewsElementOfTheNextPage) {
   EXPECT_TRUE(WaitFor([&] { return Call("Ping") == 0; }));  // a PDF page: no script calls
   Navigate(Base() + "/test/named.html");
   ASSERT_TRUE(WaitRequest("/test/named.html"));
+}
+
+}  // namespace
+
+namespace {
+
+// The tags the page's pings carried, in order.
+std::vector<std::string> PingTags(simhttp::SimHttpServer* server) {
+  std::vector<std::string> out;
+  for (const auto& r : server->Requests())
+    if (r.path == "/test/ping") out.push_back(r.query);
+  return out;
+}
+
+TEST_F(BriselProgramTest, NewsIsWrittenByIdOrNameAndKeptWhileNoPageHasTheElement) {
+  ASSERT_TRUE(StartReady("about:blank"));
+  Send(BRISEL_COPY_NEWS_HTML, "<b>第一条</b>");
+  Navigate(Base() + "/test/brisel.html");
+  ASSERT_TRUE(WaitScriptReady());
+  ASSERT_TRUE(WaitFor([&] {
+    Server()->ClearRequests();
+    Call("PingNews");
+    return !PingTags(Server()).empty() && PingTags(Server())[0].find("%E7%AC%AC%E4%B8%80%E6%9D%A1") != std::string::npos;
+  }));
+  // A page without the element keeps it for the next page, found by name.
+  Send(BRISEL_COPY_NEWS_HTML, "<i>second</i>");
+  Navigate(Base() + "/test/tall.html");
+  ASSERT_TRUE(WaitScriptReady("PingBars"));
+  Navigate(Base() + "/test/named.html");
+  ASSERT_TRUE(WaitScriptReady("PingNews"));
+  ASSERT_TRUE(WaitFor([&] {
+    Server()->ClearRequests();
+    Call("PingNews");
+    return !PingTags(Server()).empty() && PingTags(Server())[0].find("second") != std::string::npos;
+  }));
+}
+
+TEST_F(BriselProgramTest, ThreadMessagesMoveThroughHistoryResizeAndEndTheProcess) {
+  ASSERT_TRUE(StartReady(Base() + "/test/brisel.html?0"));
+  for (int i = 1; i <= 3; ++i) {
+    Navigate(Base() + "/test/brisel.html?" + std::to_string(i));
+    ASSERT_TRUE(WaitFor([&] {
+      Server()->ClearRequests();
+      Call("PingHere");
+      auto tags = PingTags(Server());
+      return !tags.empty() && tags[0].find("here%3F" + std::to_string(i)) != std::string::npos;
+    })) << i;
+  }
+  auto at = [&](const std::string& search) {
+    return WaitFor([&] {
+      Server()->ClearRequests();
+      Call("PingHere");
+      auto tags = PingTags(Server());
+      return !tags.empty() && tags[0] == "tag=here" + search;
+    });
+  };
+  ::PostThreadMessageW(thread_, BRISEL_MSG_GO_BACK, 0, 0);
+  EXPECT_TRUE(at("%3F2"));
+  ::PostThreadMessageW(thread_, BRISEL_MSG_GO_FORWARD, 0, 0);
+  EXPECT_TRUE(at("%3F3"));
+  // A record 6 size, then back to the start size.
+  std::int32_t box[4] = {0, 0, 300, 200};
+  COPYDATASTRUCT move{BRISEL_COPY_MOVE, 16, box};
+  EXPECT_EQ(::SendMessageW(view_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&move)), 1);
+  CRect r;
+  ::GetWindowRect(view_, &r);
+  EXPECT_EQ(r.Size(), CSize(300, 200));
+  ::PostThreadMessageW(thread_, BRISEL_MSG_MOVE_TO_START_RECT, 0, 0);
+  EXPECT_TRUE(WaitFor([&] {
+    ::GetWindowRect(view_, &r);
+    return r.Size() == CSize(800, 600);
+  }));
+  ::PostThreadMessageW(thread_, 0x50C, 0, 0);  // unused: ignored
+  ::PostThreadMessageW(thread_, BRISEL_MSG_QUIT, 0, 0);
+  int code = -1;
+  EXPECT_TRUE(WaitFor([&] { return WaitProcess(pid_, 0, &code); }));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(NoEngineProcessOf(pid_));
+  pid_ = 0;
+}
+
+TEST_F(BriselProgramTest, DestroyingTheSlotEndsTheBrowser) {
+  ASSERT_TRUE(StartReady(Base() + "/test/brisel.html"));
+  ASSERT_TRUE(WaitScriptReady());
+  slot_.DestroyWindow();
+  int code = -1;
+  EXPECT_TRUE(WaitFor([&] { return WaitProcess(pid_, 0, &code); }));
+  EXPECT_TRUE(NoEngineProcessOf(pid_));
+  pid_ = 0;
+}
+
+TEST_F(BriselProgramTest, TooFewArgumentsEndWithCodeTwo) {
+  ProcessStart start{BRISEL_PROGRAM, {"NULL", "about:blank", "1", "2", "3"}, "",
+                     {"BRISEL_NO_SANDBOX=1", "QT_QPA_PLATFORM=offscreen"}, -1};
+  int pid = 0;
+  ASSERT_TRUE(StartProcess(start, &pid));
+  int code = -1;
+  ASSERT_TRUE(WaitProcess(pid, 30000, &code));
+  EXPECT_EQ(code, 2);
+}
+
+TEST_F(BriselProgramTest, AMalformedProxyTextIsToldAndPagesLoadDirectly) {
+  ASSERT_TRUE(StartReady("about:blank", {"BRISEL_PROXY=2|127.0.0.1|99999|||"}));
+  Navigate(Base() + "/test/brisel.html");
+  ASSERT_TRUE(WaitScriptReady());
+  std::string boxes;
+  ReadWholeFile(folder_ + "boxes.txt", &boxes);
+  EXPECT_NE(boxes.find("代理失败"), std::string::npos) << boxes;
+  EXPECT_EQ(RequestsFor("/test/brisel.html")[0].Header("SoftwareFlags"), "pz_winpc_pzx");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // terminal's decoders into the values the server holds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -177,18 +178,28 @@ TEST(QuoteSimBuilders, OneStocksFieldsAgreeWithEachOther) {
 TEST(QuoteSimBuilders, JsonRepliesDecode) {
   MarketData data(3);
   Bytes pool;
-  ASSERT_TRUE(simbroker::BuildStockPoolReply(data, Request(69, {1, 1, 34, 0}), 1, &pool));
+  ASSERT_TRUE(simbroker::BuildStockPoolReply(data, Request(69, {101, 1, 34, 0}), 1, &pool));
   StockPoolTableArea table{};
   ReplyReader rp = Reader(pool);
   DecodeStockPoolTable(&table, &rp);
   EXPECT_EQ(table.resultCode, 1);
-  EXPECT_STREQ(table.title, "强势股池");
-  EXPECT_EQ(table.columnCount, 4);
+  EXPECT_STREQ(table.title, "盘中选股");
+  EXPECT_EQ(table.columnCount, 10);
+  EXPECT_STREQ(table.columns[1].tag, "stockcode");
   ASSERT_GT(table.rowCount, 0);
   SimStock s;
-  EXPECT_TRUE(data.Find(table.rows[0].cells[0], 1, &s) || data.Find(table.rows[0].cells[0], 2, &s));
-  EXPECT_EQ(s.name, table.rows[0].cells[1]);
+  EXPECT_TRUE(data.Find(table.rows[0].cells[1], std::atoi(table.rows[0].cells[3]), &s));
+  EXPECT_EQ(s.name, table.rows[0].cells[2]);
   ReleaseStockPoolTableArea(&table);
+  // Another table: the result code alone.
+  Bytes other;
+  ASSERT_TRUE(simbroker::BuildStockPoolReply(data, Request(69, {1, 1, 34, 0}), 1, &other));
+  StockPoolTableArea none{};
+  ReplyReader ro = Reader(other);
+  DecodeStockPoolTable(&none, &ro);
+  EXPECT_EQ(none.resultCode, 0);
+  EXPECT_EQ(none.columnCount, 0);
+  ReleaseStockPoolTableArea(&none);
 
   JournalEntry news = Request(2, {20240315000000});
   news.kind = 0x33;

@@ -42,12 +42,19 @@ void PrintHelp() {
       "  and 1114/1115 深证成指/100 (the leading codes of their market), 1116 沪深300, 3108 ETFs,\n"
       "  3107 LOFs; 3103/36/37, 1813/1814, 99992005, 410602-410607 and 440101-440501 are empty;\n"
       "  other ids list every stock.\n"
+      "  Ranking boards (type 41) rank the members of the asked board as the sorted lists hold them\n"
+      "  (other ids: every A share), at most 28 rows a box, a fresh ranking every push round.\n"
+      "  Stock pool (type 69, table 101): the 40 strongest A shares by change and volume ratio with\n"
+      "  code, name, market, previous close, price, change, volume ratio, turnover and a reason,\n"
+      "  sorted by the asked column id (8, 34, 33, 37; 1 the code) and direction; pushed every round.\n"
       "\n"
       "Market-data options:\n"
       "  --result-code N     login result sent after the answer: -1 accepts (default),\n"
       "                      -16/-14 not logged in, -15 no level-2 right, others leave the client waiting\n"
       "  --no-verify         do not check the answer's products against the key\n"
       "  --gzip              gzip every reply\n"
+      "  --pool-result N     result code of the stock-pool replies (default 1: the table; others: the\n"
+      "                      result and its message alone, as for a table id other than 101)\n"
       "  --push-ms N         interval of pushed updates in ms (default 3000; 0: none)\n"
       "  --drop-after N      close a connection after it sent N data frames (0: never)\n"
       "  --reply-type N      send every reply with type N (unknown-type test)\n"
@@ -110,6 +117,8 @@ int main(int argc, char** argv) {
       options.bindAddress = argv[++i];
     } else if (arg == "--result-code" && NumberArg(argc, argv, &i, &value)) {
       options.resultCode = static_cast<int32_t>(value);
+    } else if (arg == "--pool-result" && NumberArg(argc, argv, &i, &value)) {
+      options.poolResultCode = static_cast<int>(value);
     } else if (arg == "--push-ms" && NumberArg(argc, argv, &i, &value)) {
       options.pushIntervalMs = static_cast<int>(value);
     } else if (arg == "--drop-after" && NumberArg(argc, argv, &i, &value)) {

@@ -115,6 +115,16 @@ std::string MarketData::HttpBase() const {
   return httpBase_;
 }
 
+int MarketData::PoolResultCode() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return poolResultCode_;
+}
+
+void MarketData::SetPoolResultCode(int code) {
+  std::lock_guard<std::mutex> hold(lock_);
+  poolResultCode_ = code;
+}
+
 void MarketData::SetHttpBase(const std::string& base) {
   std::lock_guard<std::mutex> guard(lock_);
   httpBase_ = base;

@@ -51,6 +51,10 @@ class MarketData {
   // links of news marks.
   std::string HttpBase() const;
   void SetHttpBase(const std::string& base);
+  // Result code of the stock-pool replies (1: the table; another code: the
+  // result alone, with a message).
+  int PoolResultCode() const;
+  void SetPoolResultCode(int code);
 
  private:
   // Recounts the advancers and decliners of every index; lock_ held.
@@ -61,6 +65,7 @@ class MarketData {
   std::mt19937_64 random_;
   int32_t tradeDate_ = 20240315;
   std::string httpBase_ = "http://127.0.0.1:8889";
+  int poolResultCode_ = 1;
 };
 
 // Width in bytes of quote field id on the wire; 0 for an id that carries

@@ -35,6 +35,7 @@ MarketDataServer::MarketDataServer(MarketServerOptions options)
     : options_(std::move(options)), data_(options_.seed) {
   if (options_.extraStocks > 0) data_.AddStocks(SyntheticStocks(options_.extraStocks, options_.seed));
   data_.SetHttpBase(options_.httpBase);
+  data_.SetPoolResultCode(options_.poolResultCode);
 }
 
 MarketDataServer::~MarketDataServer() { Stop(); }

@@ -50,6 +50,7 @@ struct MarketServerOptions {
   int truncateReplyBytes = 0;    // >0: cut this many bytes off the end of every reply body
   bool logRequests = false;      // print one line per received request to standard output
   uint64_t seed = 1;             // random walk and key bytes
+  int poolResultCode = 1;        // stock-pool replies: 1 the table, another code the result alone
   int extraStocks = 0;           // generated stocks beyond the fixed ones (SyntheticStocks)
   std::vector<MarketDay> markets = {{1, 20240315, 1}, {2, 20240315, 1}};
   std::string httpBase = "http://127.0.0.1:8889";  // the HTTP site, for absolute news links
@@ -101,6 +102,8 @@ class MarketDataServer {
   int RefusedAnswers();         // answers that failed verification
 
   const MarketData& Data() const { return data_; }
+  // The stock-pool result code from now on (1: the table).
+  void SetPoolResultCode(int code) { data_.SetPoolResultCode(code); }
 
  private:
   struct Connection;

@@ -94,6 +94,96 @@ HistoryTail TailOf(const SimStock& s) {
   return tail;
 }
 
+// What an n-day field needs of the history before today: the close n bars
+// before today's and the volumes of the n - 1 days before today.
+HistoryTail PeriodTailOf(const SimStock& s, int n) {
+  using Key = std::tuple<std::string, int, int32_t, double, int>;
+  static std::mutex lock;
+  static std::map<Key, HistoryTail> cache;
+  const Key key{s.code, s.market, s.tradeDate, s.prevClose, n};
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+  }
+  HistoryTail tail;
+  const std::vector<WireBar> days = ServedHistory(s, s.tradeDate).days;
+  if (n >= 2 && days.size() >= static_cast<size_t>(n)) {
+    const size_t count = days.size();
+    tail.enough = true;
+    tail.baseClose = days[count - static_cast<size_t>(n)].close;
+    for (size_t i = count - static_cast<size_t>(n - 1); i < count; ++i) tail.volumes += days[i].volume;
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  if (cache.size() > 8192) cache.clear();
+  cache[key] = tail;
+  return tail;
+}
+
+// The n-day change (hundredths of a percent), turnover (hundredths of a
+// percent) and accumulated volume, today's bar included.
+int64_t PeriodChange(const SimStock& s, int n) {
+  if (s.tradeDate <= 0) return 0;
+  const HistoryTail tail = PeriodTailOf(s, n);
+  if (!tail.enough || tail.baseClose <= 0) return 0;
+  const int64_t close = TodayBar(s, s.tradeDate).close;
+  return std::llround(static_cast<double>(close - tail.baseClose) / static_cast<double>(tail.baseClose) * 10000.0);
+}
+
+int64_t PeriodVolume(const SimStock& s, int n) {
+  if (s.tradeDate <= 0) return 0;
+  const HistoryTail tail = PeriodTailOf(s, n);
+  return tail.enough ? tail.volumes + TodayBar(s, s.tradeDate).volume : 0;
+}
+
+// Today's main-force net inflow: a share of the day's amount that follows
+// the price move, with a lean fixed per stock.
+int64_t MainNetInflow(const SimStock& s) {
+  const double lean = ((Trait(s) % 21) - 10) / 200.0;
+  const double share = std::clamp(3.0 * ChangeFraction(s) + lean, -0.3, 0.3);
+  return std::llround(static_cast<double>(s.amount) * share);
+}
+
+// The four order sizes: super-large and large make up the main force, medium
+// and small take the other side.
+int64_t OrderSizeNet(const SimStock& s, int id) {
+  const int64_t main = MainNetInflow(s);
+  const double split = 0.4 + (Trait(s) % 30) / 100.0;  // super-large's part of the main force
+  switch (id) {
+    case 855: return std::llround(static_cast<double>(main) * split);
+    case 861: return main - std::llround(static_cast<double>(main) * split);
+    case 867: return -std::llround(static_cast<double>(main) * 0.6);
+    case 873: return -main + std::llround(static_cast<double>(main) * 0.6);
+    default: return 0;
+  }
+}
+
+// A DDX value over n days (thousandths on the wire): the main force's net
+// share of the amount, widened and damped with the period.
+int64_t DdxThousandths(const SimStock& s, int days) {
+  const double today = s.amount > 0 ? static_cast<double>(MainNetInflow(s)) / static_cast<double>(s.amount) : 0.0;
+  const double lean = ((Trait(s) / 7 % 41) - 20) / 100.0;
+  return std::llround((today * 3.0 + lean * std::sqrt(static_cast<double>(days)) / 3.0) * 1000.0);
+}
+
+// Position shares (809 in thousandths, 5079/5080 in ten-thousandths),
+// ranks and rank changes, fixed per stock and period.
+int64_t PositionValue(const SimStock& s, int id) {
+  const int t = Trait(s);
+  switch (id) {
+    case 809: return (t % 4001) - 1500;
+    case 5079: return ((t * 7) % 40001) - 15000;
+    case 5080: return ((t * 13) % 60001) - 25000;
+    case 810: return 1 + t % 3000;
+    case 5082: return 1 + (t * 7) % 3000;
+    case 5083: return 1 + (t * 13) % 3000;
+    case 811: return (t % 401) - 200;
+    case 5085: return ((t * 3) % 801) - 400;
+    case 5086: return ((t * 11) % 1201) - 600;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 int64_t TurnoverHundredths(const SimStock& s, int64_t volume) {
@@ -134,6 +224,28 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
     case 1015: PutU64(out, static_cast<uint64_t>(900000 + Trait(s))); return true;
     case 5000: value = ThreeDayChange(s); break;
     case 5001: value = ThreeDayTurnover(s); break;
+    case 5005: case 5010: case 5025: value = PeriodChange(s, id == 5005 ? 5 : id == 5010 ? 10 : 60); break;
+    case 5006: case 5011: case 5026:
+      value = TurnoverHundredths(s, PeriodVolume(s, id == 5006 ? 5 : id == 5011 ? 10 : 60));
+      break;
+    case 5009: case 5014: case 5029:
+      PutU64(out, static_cast<uint64_t>(PeriodVolume(s, id == 5009 ? 5 : id == 5014 ? 10 : 60)));
+      return true;
+    case 879: PutU64(out, static_cast<uint64_t>(MainNetInflow(s))); return true;
+    case 855: case 861: case 867: case 873: PutU64(out, static_cast<uint64_t>(OrderSizeNet(s, id))); return true;
+    case 5073: case 5074: {
+      const double days = id == 5073 ? 5.0 : 10.0;
+      const double lean = ((Trait(s) / 3 % 21) - 10) / 10.0;
+      PutU64(out, static_cast<uint64_t>(std::llround(static_cast<double>(MainNetInflow(s)) * (1.0 + lean) * days / 2.5)));
+      return true;
+    }
+    case 5500: PutU64(out, static_cast<uint64_t>(s.amount)); return true;
+    case 800: case 5042: value = DdxThousandths(s, 3); break;
+    case 5043: value = DdxThousandths(s, 5); break;
+    case 5047: value = DdxThousandths(s, 60); break;
+    case 809: case 810: case 811: case 5079: case 5080: case 5082: case 5083: case 5085: case 5086:
+      value = PositionValue(s, id);
+      break;
     default: return false;
   }
   PutU32(out, static_cast<uint64_t>(value));

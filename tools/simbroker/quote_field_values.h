@@ -5,7 +5,17 @@
 // in for it), turnover (37), order ratio (38, from the ten book levels),
 // price-earnings ratio (40), a block's member-list id (1015), and the
 // three-day change (5000) and three-day turnover (5001) of the stock's served
-// day bars (the history before the trade date and today's bar).
+// day bars (the history before the trade date and today's bar), and the
+// analysis fields from the same sources:
+//   879 main-force net inflow (a share of the day's amount that follows the
+//       price move), 855/861 super-large and large orders (together 879),
+//       867/873 medium and small orders (together -879), 5073/5074 five- and
+//       ten-day inflows, 5500 the base amount (the day's amount);
+//   800, 5042, 5043, 5047 DDX values (thousandths on the wire);
+//   5005/5006/5009, 5010/5011/5014, 5025/5026/5029 the 5-, 10- and 60-day
+//       change, turnover and accumulated volume of the served day bars;
+//   809/5079/5080 position shares, 810/5082/5083 ranks, 811/5085/5086 rank
+//       changes, fixed per stock.
 #pragma once
 
 #include "tools/simbroker/market_data.h"

@@ -203,13 +203,18 @@ bool BuildCategoryListReply(const MarketData& data, const JournalEntry& request,
 }
 
 bool BuildRankingReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body) {
-  if (mode != kReplyComplete) return false;
+  (void)mode;  // every push round sends the nine boxes afresh
   struct Box {
     int field;
     int order;
   };
   static const Box kBoxes[9] = {{34, 0}, {34, 1}, {41, 0}, {36, 0}, {36, 1}, {33, 0}, {38, 0}, {38, 1}, {11, 0}};
-  const std::vector<SimStock> all = data.All();
+  // The board's members by the list catalogue; other boards rank the A shares.
+  std::vector<SimStock> all;
+  if (!CatalogueList(data.All(), Number(request, 0), &all)) {
+    for (const SimStock& s : data.All())
+      if (IsAShare(s)) all.push_back(s);
+  }
   const int64_t perBox = std::min<int64_t>({Number(request, 2), 28, static_cast<int64_t>(all.size())});
   PutU64(body, static_cast<uint64_t>(Number(request, 0)));
   PutU8(body, static_cast<uint64_t>(std::max<int64_t>(perBox, 0)));
@@ -244,27 +249,102 @@ bool BuildFieldTableReply(const MarketData& data, const JournalEntry& request, i
   return true;
 }
 
+namespace {
+
+// The pool's columns: id, sort flag, tag, display flag, label, type.
+struct PoolColumn {
+  int id;
+  int sort;
+  const char* tag;
+  int display;
+  const char* label;
+  const char* type;
+};
+constexpr PoolColumn kPoolColumns[] = {
+    {0, 0, "rowno", 1, "序号", "int"},
+    {1, 1, "stockcode", 1, "代码", "string"},
+    {2, 0, "stockname", 1, "名称", "string"},
+    {3, 0, "marketid", 0, "市场", "int"},
+    {4, 0, "preclose", 0, "昨收", "price"},
+    {8, 1, "lastprice", 1, "现价", "price"},
+    {34, 1, "chgratio", 1, "涨幅%", "roid0"},
+    {33, 1, "volratio", 1, "量比", "roid1"},
+    {37, 1, "turnover", 1, "换手率%", "float"},
+    {100, 0, "reason", 1, "入选理由", "string"},
+};
+
+std::string PoolReason(const SimStock& s) {
+  const int64_t change = QuoteFieldValue(s, 34), ratio = QuoteFieldValue(s, 33);
+  if (change > 0 && ratio >= 15000) return "放量上涨";
+  if (ratio >= 15000) return "量比放大";
+  if (change > 0) return "涨幅居前";
+  return "资金关注";
+}
+
+std::string Fixed2(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+}  // namespace
+
 bool BuildStockPoolReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body) {
-  (void)request;
-  if (mode != kReplyComplete) return false;
-  std::vector<SimStock> stocks = OfKind(data, 2);
-  SortStocks(&stocks, 34, 0);
-  if (stocks.size() > 50) stocks.resize(50);
-  std::string json = "{\"result\":{\"code\":1,\"msg\":\"\"},\"title\":\"强势股池\",\"totalrow\":" +
-                     std::to_string(stocks.size()) +
-                     ",\"head\":[{\"id\":1,\"sort\":0,\"tag\":\"code\",\"display\":1,\"label\":\"代码\",\"type\":\"string\"},"
-                     "{\"id\":2,\"sort\":0,\"tag\":\"name\",\"display\":1,\"label\":\"名称\",\"type\":\"string\"},"
-                     "{\"id\":8,\"sort\":1,\"tag\":\"price\",\"display\":1,\"label\":\"现价\",\"type\":\"float\"},"
-                     "{\"id\":34,\"sort\":1,\"tag\":\"chg\",\"display\":1,\"label\":\"涨幅\",\"type\":\"percent\"}],\"body\":[";
-  for (size_t i = 0; i < stocks.size(); ++i) {
-    const SimStock& s = stocks[i];
-    char price[32], change[32];
-    std::snprintf(price, sizeof price, "%.2f", static_cast<double>(QuoteFieldValue(s, 8)) / 10000.0);
-    std::snprintf(change, sizeof change, "%.2f", static_cast<double>(QuoteFieldValue(s, 34)) / 100.0);
-    json += (i ? ",[\"" : "[\"") + JsonEscape(s.code) + "\",\"" + JsonEscape(s.name) + "\",\"" + price + "\",\"" +
-            change + "\"]";
+  (void)mode;  // every push round sends the table afresh
+  const int64_t tableId = Number(request, 0), sortId = Number(request, 2), direction = Number(request, 3);
+  std::string json;
+  const int result = tableId == 101 ? data.PoolResultCode() : 0;
+  if (result != 1) {
+    json = "{\"result\":{\"code\":" + std::to_string(result) + ",\"msg\":\"" +
+           JsonEscape(tableId == 101 ? "选股服务暂停" : "没有这张表") + "\"}}";
+  } else {
+    // The picks: the strongest A shares by change and volume ratio.
+    std::vector<SimStock> picks;
+    for (const SimStock& s : data.All())
+      if (IsAShare(s)) picks.push_back(s);
+    std::stable_sort(picks.begin(), picks.end(), [](const SimStock& a, const SimStock& b) {
+      return QuoteFieldValue(a, 34) + QuoteFieldValue(a, 33) / 100 > QuoteFieldValue(b, 34) + QuoteFieldValue(b, 33) / 100;
+    });
+    if (picks.size() > 40) picks.resize(40);
+    // Sorted by the asked column: the code for 1, a quote field for the
+    // others (0 keeps the pick order).
+    if (sortId == 1) {
+      std::stable_sort(picks.begin(), picks.end(), [&](const SimStock& a, const SimStock& b) {
+        return direction == 0 ? a.code > b.code : a.code < b.code;
+      });
+    } else if (sortId != 0 && sortId != 100) {
+      SortStocks(&picks, static_cast<int>(sortId), static_cast<int>(direction));
+    }
+    json = "{\"result\":{\"code\":1,\"msg\":\"\"},\"title\":\"盘中选股\",\"totalrow\":" +
+           std::to_string(picks.size()) + ",\"head\":[";
+    bool first = true;
+    for (const PoolColumn& c : kPoolColumns) {
+      json += std::string(first ? "" : ",") + "{\"id\":" + std::to_string(c.id) + ",\"sort\":" +
+              std::to_string(c.sort) + ",\"tag\":\"" + c.tag + "\",\"display\":" + std::to_string(c.display) +
+              ",\"label\":\"" + JsonEscape(c.label) + "\",\"type\":\"" + c.type + "\"}";
+      first = false;
+    }
+    json += "],\"body\":[";
+    for (size_t i = 0; i < picks.size(); ++i) {
+      const SimStock& s = picks[i];
+      const std::string cells[] = {
+          std::to_string(i + 1),
+          s.code,
+          s.name,
+          std::to_string(s.market),
+          Fixed2(static_cast<double>(QuoteFieldValue(s, 4)) / 10000.0),
+          Fixed2(static_cast<double>(QuoteFieldValue(s, 8)) / 10000.0),
+          Fixed2(static_cast<double>(QuoteFieldValue(s, 34)) / 100.0),
+          Fixed2(static_cast<double>(QuoteFieldValue(s, 33)) / 10000.0),
+          Fixed2(static_cast<double>(QuoteFieldValue(s, 37)) / 100.0),
+          PoolReason(s),
+      };
+      json += i ? ",[" : "[";
+      for (size_t c = 0; c < std::size(cells); ++c) json += std::string(c ? "," : "") + "\"" + JsonEscape(cells[c]) + "\"";
+      json += "]";
+    }
+    json += "]}";
   }
-  json += "]}";
   PutU32(body, json.size());
   PutText(body, json);
   return true;

@@ -23,17 +23,25 @@ bool BuildSortedListReply(const MarketData& data, const JournalEntry& request, i
 // category's stocks are those of the kind the category's low byte names
 // (1 indices, 2 stocks, 3 funds), every stock for any other category.
 bool BuildCategoryListReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
-// 41: i64 head (the asked value), i8 c (the asked rows, at most 28 and the
-// stock count), then 9 boxes of c entries: key, last price, previous close,
-// kind (box + 1), 4 zero bytes and the s32 ranked value, or for kind 9 the
-// i64 amount. Complete replies only.
+// 41: i64 head (the asked board id), i8 c (the asked rows, at most 28 and
+// the board's member count), then 9 boxes of c entries: key, last price,
+// previous close, kind (box + 1), 4 zero bytes and the s32 ranked value, or
+// for kind 9 the i64 amount. The board's members come from the list
+// catalogue (CatalogueList); ids it does not know rank every A share. Every
+// push round answers with a fresh ranking.
 bool BuildRankingReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
 // 43, 45, 46: u16 k, k ids, u16 n (at most 64), n records. Complete replies
 // carry the asked ids; updates carry id 1 first and the asked ids without
 // the stock key. 43 lists the indices, 45 the funds, 46 the stocks.
 bool BuildFieldTableReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
-// 69: u32 L and L bytes of the table document (result code 1, title,
-// totalrow, head of four columns, body of rows). Complete replies only.
+// 69: u32 L and L bytes of the table document: result code 1, title,
+// totalrow, a head of ten entries (序号, stockcode, stockname, marketid and
+// preclose hidden, lastprice "price", 涨幅 "roid0", 量比 "roid1", 换手率,
+// 入选理由) and the 40 strongest A shares by change and volume ratio, sorted
+// by the asked column id (1 the code, 8/34/33/37 their quote field; 0 the
+// pick order) and direction (0 largest first). Table ids other than 101, and
+// every table while MarketData::PoolResultCode is not 1, answer the result
+// code (0 for another table) and a message alone. Sent on every push.
 bool BuildStockPoolReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
 // Kind 0x33, requests 2 and 3: code, market, u32 L, L bytes of
 // {"total":n,"data":[...]}: three items of the asked day (request 2), or

@@ -144,14 +144,14 @@ void Attach(HWND slot, HWND notify) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  JoinMessagePorts();
-  InitUiThread();
   std::string args;
   for (int i = 1; i < argc; ++i) args += std::string(argv[i]) + "|";
   Log("args " + std::to_string(argc - 1) + " " + args);
   const char* proxy = std::getenv(kBriselProxyVariable);
   Log("proxy " + std::string(proxy ? proxy : "(none)"));
-  if (EnvInt("BRISEL_STUB_EXIT", 0)) return 3;
+  if (EnvInt("BRISEL_STUB_EXIT", 0)) return 3;  // before anything slow
+  JoinMessagePorts();
+  InitUiThread();
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0)) {
     if (!m.hwnd) {

@@ -7,6 +7,7 @@
 
 #include "marketdata/code_dictionary.h"
 #include "shell/tests/frame/frame_fixture.h"
+#include "stockpage/quote_details_view.h"
 
 namespace frametest {
 namespace {
@@ -257,6 +258,28 @@ TEST_F(FrameTest, WebTabsGetTheirOwnHelperAndCloseTheirProcess) {
   EXPECT_FALSE(::IsWindow(helperWindow));
   EXPECT_EQ(frame_->TabBar().GetTabCount(), 1);
   EXPECT_EQ(SelectedTab(), "首页");
+}
+
+TEST_F(FrameTest, StockPagesMakeTheirWebAreasWithTheFramesHelpers) {
+  MakeFrame();
+  const size_t before = made_.helpers.size();
+  {
+    CQuoteDetailsView page;
+    ASSERT_TRUE(page.CreatePage(WS_CHILD, CRect(0, 0, 1000, 700), frame_.get(), 0x7F00));
+    // F10, news and research areas, each a helper of the frame's factory.
+    EXPECT_EQ(made_.helpers.size(), before + 3);
+    page.DestroyWindow();
+  }
+  // Without a frame a page has no web areas.
+  frame_.reset();
+  app_.m_pMainWnd = nullptr;
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_POPUP, CRect(0, 0, 1000, 700), nullptr, 0));
+  CQuoteDetailsView orphan;
+  ASSERT_TRUE(orphan.CreatePage(WS_CHILD, CRect(0, 0, 1000, 700), &host, 0x7F00));
+  EXPECT_EQ(made_.helpers.size(), before + 3);
+  orphan.DestroyWindow();
+  host.DestroyWindow();
 }
 
 TEST_F(FrameTest, ClosingHomeOnlyHidesItAndTheHomeAddressLoadsOnce) {

@@ -32,6 +32,12 @@ function Focus(id){document.getElementById(id).focus();}
 function FrameFocus(){var f=document.getElementById("frame");f.focus();f.contentWindow.document.getElementById("ftext").focus();}
 function Value(id){return document.getElementById(id).value;}
 function FrameValue(){return document.getElementById("frame").contentWindow.document.getElementById("ftext").value;}
+function FocusText(){Focus("text");}
+function FocusArea(){Focus("area");}
+function FocusBody(){document.activeElement.blur();}
+function PingHere(){Ping("here"+location.search);}
+function PingValues(){Ping("values|"+Value("text")+"|"+Value("area")+"|"+FrameValue());}
+function PingNews(){Ping("news|"+document.getElementById("news").innerHTML);}
 notDefinedAnywhere();
 </script>
 </body></html>
@@ -46,7 +52,20 @@ const char kFramePage[] = R"(<!DOCTYPE html>
 
 const char kNamedPage[] = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>named</title></head>
-<body style="background:#0b1622;color:#d8e0e8"><div name="news">原有内容</div></body></html>
+<body style="background:#0b1622;color:#d8e0e8"><div name="news">原有内容</div>
+<script>
+function PingNews(){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag="+encodeURIComponent("news|"+document.getElementsByName("news")[0].innerHTML),false);x.send();}
+</script></body></html>
+)";
+
+// Taller than any view: a page with scroll bars unless the host turned
+// them off; PingBars reports the width the vertical bar takes.
+const char kTallPage[] = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>tall</title></head>
+<body style="background:#0b1622;color:#d8e0e8;height:5000px">
+<script>
+function PingBars(){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag=bars"+(window.innerWidth-document.documentElement.clientWidth),false);x.send();}
+</script></body></html>
 )";
 
 // A 1x1 PNG.
@@ -82,6 +101,7 @@ std::string BuildTestPage(const std::string& path, const std::map<std::string, s
   if (path == "/test/brisel.html") return kBriselPage;
   if (path == "/test/frame.html") return kFramePage;
   if (path == "/test/named.html") return kNamedPage;
+  if (path == "/test/tall.html") return kTallPage;
   if (path == "/test/callback.html") {
     auto to = query.find("to");
     std::string target = to == query.end() ? std::string() : to->second;
