@@ -264,11 +264,21 @@ bool CDataMangerDlg::IsDeleteAllChecked() const { return ::IsDlgButtonChecked(m_
 
 CDownLoadDlg::CDownLoadDlg(CWnd* parent) : CDialog(static_cast<UINT>(kTemplate), parent) { RegisterTemplates(); }
 
-CDownLoadDlg::~CDownLoadDlg() {
-  if (history_ && target_.load()) {
-    SetHistoryEventHandler(history_, previousHandler_, previousOwner_);
-    CloseHistoryConnection(history_);
+CDownLoadDlg::~CDownLoadDlg() { Detach(); }
+
+void CDownLoadDlg::Detach() {
+  if (!target_.exchange(nullptr)) return;
+  if (!history_) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    takingBars_ = false;
   }
+  // Closing returns once the connection's callbacks have: none reaches the
+  // dialog afterwards, and the handler is given back with no thread reading
+  // it.
+  if (downloading_) CloseHistoryConnection(history_);
+  downloading_ = false;
+  SetHistoryEventHandler(history_, previousHandler_, previousOwner_);
 }
 
 BOOL CDownLoadDlg::OnInitDialog() {
@@ -328,16 +338,7 @@ void CDownLoadDlg::OnCancel() {
 }
 
 void CDownLoadDlg::OnDestroy() {
-  target_ = nullptr;
-  if (history_) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      takingBars_ = false;
-    }
-    SetHistoryEventHandler(history_, previousHandler_, previousOwner_);
-    if (downloading_) CloseHistoryConnection(history_);
-  }
-  downloading_ = false;
+  Detach();
   CDialog::OnDestroy();
 }
 

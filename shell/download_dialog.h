@@ -167,6 +167,7 @@ class CDownLoadDlg : public CDialog {
   void OnTabChanged();
   void DeleteDayData();
   void Complete();  // every category done
+  void Detach();    // the handlers no longer reach the dialog
   void EndDownload();
   void SetStatus(const WString& text);
 
