@@ -7,7 +7,7 @@ if(ORV_TESTS)
   orv_test_executable(shell_popup_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/frame/frame_search_test.cpp
                       DEPS shell simbroker_http)
   if(TARGET shell_popup_tests)
-    add_dependencies(shell_popup_tests resources)
+    add_dependencies(shell_popup_tests resources pellune_db)
   endif()
   orv_test_group(shell_popup_tests stock-popups "*")
 endif()
