@@ -104,6 +104,10 @@ int CSMSBlockWnd::OnCreate(LPCREATESTRUCT cs) {
   for (auto& grid : grids_) {
     if (!grid->Create(nullptr, u"", kChildStyle, none, this, 0)) return failed("ranking grid");
     grid->SetHeaderHeight(0);
+    // Twenty rows in half the height, the code and the name in 51 and 75
+    // pixels.
+    grid->SetRowHeight(20);
+    grid->SetFontHeight(13);
     grid->ShowWindow(SW_SHOW);
   }
   minuteChart_.SetTitleHeight(0);

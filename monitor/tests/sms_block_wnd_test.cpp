@@ -359,8 +359,11 @@ TEST_F(SmsBlockFixture, ChoosingInAGridLoadsItsStockAndFollowsTheAlertTab) {
   };
   for (const Case c : {Case{"全", 1, 3}, Case{"个", 2, 1}}) {
     SCOPED_TRACE(c.name);
+    const size_t tabMark = JournalSize();
     board->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(board->AlertTabs()), c.alertTab);
     board->AlertTabs()->SetCurSel(c.alertTab);
+    // The tab's own request reaches the server before the mark.
+    ASSERT_TRUE(WaitForAsk(tabMark, c.alertTab == 1 ? 62 : 61));
     desk->RunUntilIdle();
     const size_t before = JournalSize();
     const std::string code = CodeAt(2, c.row + 1);
