@@ -167,7 +167,7 @@ int CHomeWnd::OnCreate(LPCREATESTRUCT cs) {
   if (FooButton* more =
           ownStocks_->AddTitleButton(u"res\\btn_more.png", u"res\\btn_more.png", u"查看全部>>", 1004, FALSE, kTitleText))
     more->SetHoverTextColor(TRUE, ColorFromRgb(kHover));
-  ownStocks_->AddTitleButton(u"res\\btn_import.png", u"res\\btn_import.png", u"导入自选股", 1005, FALSE, kTitleText);
+  ownStocks_->AddTitleButton(u"res\\btn_import.png", u"res\\btn_import.png", u"导入自选股", 1005, FALSE, 0);
   ConfigureStockList(ownStocks_.get());
   alerts_->SetTitle(u"异动股");
   alerts_->AddTitleButton(u"res\\btn_dhnow.png", u"res\\btn_dhright.png", u"自选", 1007, FALSE, kTabText);

@@ -57,7 +57,7 @@ TEST_F(GridSnapshot, QuoteTable) {
     grid->SetRowCount(rows + 1);
     grid->SetColumnCount(kColumns);
     for (int c = 0; c < kColumns; ++c) {
-      grid->SetCell(0, c, titles[c], RGB(200, 210, 230), c == 2 ? 0x25 : 0x26, 0);
+      grid->SetCell(0, c, titles[c], RGB(0x28, 0x28, 0x28), c == 2 ? 0x25 : 0x26, 0);  // on the light header picture
       grid->SetColumnWidth(c, widths[c]);
       grid->SetColumnSortable(c, c >= 3);
       grid->SetColumnFlash(c, c == 3 || c == 4);

@@ -468,6 +468,96 @@ TEST_F(HomeWndTest, SelectionIsOneListAtATimeAndSideKeysStayHere) {
   EXPECT_EQ(keys[1].l, static_cast<LPARAM>(VK_F1));
 }
 
+// Luminance 0..255 of a pixel.
+int Luma(QRgb p) { return (299 * qRed(p) + 587 * qGreen(p) + 114 * qBlue(p)) / 1000; }
+
+// The most frequent luminance of an area: its ground.
+int GroundLuma(const QImage& img, const QRect& area) {
+  std::vector<int> counts(256, 0);
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[static_cast<size_t>(Luma(img.pixel(x, y)))];
+  return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// A caption drawn over a button picture: the columns holding pixels far from
+// the picture's ground, three pixels in from the picture's edges.
+struct CaptionInk {
+  int width = 0;     // first to last inked column
+  int contrast = 0;  // the largest distance from the ground
+};
+CaptionInk InkOf(const QImage& img, const QRect& button) {
+  const QRect inside = button.adjusted(3, 2, -3, -2);
+  const int ground = GroundLuma(img, inside);
+  int first = -1, last = -1;
+  CaptionInk ink;
+  for (int x = inside.left(); x <= inside.right(); ++x)
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+      const int distance = std::abs(Luma(img.pixel(x, y)) - ground);
+      ink.contrast = std::max(ink.contrast, distance);
+      if (distance < 80) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+  ink.width = first < 0 ? 0 : last - first + 1;
+  return ink;
+}
+
+int CaptionWidth(FooButton* button) {
+  HDC dc = ::GetDC(button->GetSafeHwnd());
+  CFont* font = button->GetFont();
+  HGDIOBJ before = font ? SelectObject(dc, font->GetSafeHandle()) : nullptr;
+  const WString caption = button->GetWindowText();
+  SIZE size{0, 0};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  if (before) SelectObject(dc, before);
+  ::ReleaseDC(button->GetSafeHwnd(), dc);
+  return size.cx;
+}
+
+TEST_F(HomeWndTest, HeadersAndTitleButtonsReadWholeOnTheirPictures) {
+  top_.MoveWindow(0, 0, 1280, 800);
+  host_.MoveWindow(0, 0, 1280, 800);
+  home_->MoveWindow(0, 0, 1280, 800);
+  std::vector<QuoteRecord> records(3, Record("600000", "浦发银行", 10.5f, 10.0f, 2, 120000, 99999999, 500));
+  home_->FillOwnStocks(records.data(), 3);
+  home_->FillSectorIndexes(records.data(), 3);
+  auto area = Alerts(5, 5);
+  home_->FillAlerts(area.get());
+  desk_->RunUntilIdle();
+  const QImage img = desk_->Snapshot(top_.GetSafeHwnd());
+  auto place = [&](CWnd* wnd) {
+    CRect r;
+    wnd->GetWindowRect(&r);
+    top_.ScreenToClient(&r);
+    return QRect(r.left, r.top, r.Width(), r.Height());
+  };
+
+  // the header texts stand out of the header picture
+  for (CStockListWnd* list : {home_->OwnStocks(), home_->Alerts(), home_->Sectors()}) {
+    SCOPED_TRACE(list->GetListId());
+    CGridCtrl* grid = list->GetGrid();
+    const QRect band = place(grid);
+    const QRect header(band.left() + 2, band.top() + 3, band.width() - 4, 16);
+    const COLORREF text = CellColour(grid, 0, 0);
+    EXPECT_GE(std::abs(GroundLuma(img, header) - Luma(qRgb(GetRValue(text), GetGValue(text), GetBValue(text)))), 120);
+    const uint32_t rgb = qRgb(GetRValue(text), GetGValue(text), GetBValue(text)) & 0xFFFFFF;
+    EXPECT_GT(home_test::CountNear(img, rgb, header.left(), header.top(), header.right(), header.bottom()), 100);
+  }
+
+  // every caption is whole and readable on its picture
+  std::vector<FooButton*> buttons;
+  for (CStockListWnd* list : {home_->OwnStocks(), home_->Alerts(), home_->Sectors()})
+    for (const auto& b : list->TitleButtons()) buttons.push_back(b.get());
+  for (FooButton* b : home_->Timeline()->TabButtons()) buttons.push_back(b);
+  for (FooButton* button : buttons) {
+    SCOPED_TRACE(U8(button->GetWindowText()));
+    const CaptionInk ink = InkOf(img, place(button));
+    EXPECT_GE(ink.contrast, 120);
+    EXPECT_GE(ink.width, CaptionWidth(button) - 6);
+  }
+  EXPECT_TRUE(desk_->SavePng(top_.GetSafeHwnd(), home_test::SnapshotFolder() + "/home_lists.png"));
+}
+
 }  // namespace
 
 namespace {

@@ -84,7 +84,7 @@ size_t TradeReplyInbox::Queued() {
 
 size_t TradeReplyInbox::InFlight() {
   std::lock_guard<std::mutex> hold(lock_);
-  return ids_.size();
+  return ids_.size() + queue_.size();
 }
 
 void ShowTradeMessage(HWND owner, const WCHAR* text) { MessageBoxW(owner, text, u"提示", MB_OK); }

@@ -70,8 +70,12 @@ class TradeReplyInbox {
   // AbandonAll, and frees the replies queued but not yet taken: nothing
   // sent before comes back (a page that starts over).
   void Restart();
-  // Replies queued and requests in flight (tests).
+  // Replies queued but not yet taken (tests).
   size_t Queued();
+  // Requests whose replies have not been taken yet: those still on the wire
+  // and those answered but queued. A reply leaves the wire before its post
+  // reaches the window, so counting only the first would call a request done
+  // before its window heard of it.
   size_t InFlight();
 
  private:

@@ -42,7 +42,7 @@ const std::vector<Picture>& Table() {
   static const std::vector<Picture> table = {
       {"res\\status.png", 64, 20, "png", Kind::Opaque, Text::Light, kNoKey},
       {"res\\statusgap.png", 2, 20, "png", Kind::Opaque, Text::None, kNoKey},
-      {"res\\grid_head_bg.png", 64, 26, "png", Kind::Opaque, Text::Light, kNoKey},
+      {"res\\grid_head_bg.png", 64, 26, "png", Kind::Opaque, Text::Dark, kNoKey},
       {"res\\Tag.png", 8, 8, "png", Kind::Alpha, Text::None, kNoKey},
       {"res\\drag.png", 16, 16, "png", Kind::Alpha, Text::None, kNoKey},
       {"res\\background.png", 353, 190, "png", Kind::Opaque, Text::Light, kNoKey},
@@ -132,11 +132,11 @@ const std::vector<Picture>& Table() {
       {"res\\btn_more.png", 96, 16, "png", Kind::Opaque, Text::Light, kNoKey},
       {"res\\btn_moreleft.png", 76, 16, "png", Kind::Opaque, Text::Light, kNoKey},
       {"res\\btn_moreright.png", 76, 16, "png", Kind::Opaque, Text::Light, kNoKey},
-      {"res\\btn_import.png", 72, 16, "png", Kind::Opaque, Text::Dark, kNoKey},
-      {"res\\btn_dhnow.png", 52, 20, "png", Kind::Opaque, Text::Dark, kNoKey},
-      {"res\\btn_dhleft.png", 52, 20, "png", Kind::Opaque, Text::Dark, kNoKey},
-      {"res\\btn_dhmid.png", 52, 20, "png", Kind::Opaque, Text::Dark, kNoKey},
-      {"res\\btn_dhright.png", 52, 20, "png", Kind::Opaque, Text::Dark, kNoKey},
+      {"res\\btn_import.png", 92, 16, "png", Kind::Opaque, Text::Dark, kNoKey},
+      {"res\\btn_dhnow.png", 72, 20, "png", Kind::Opaque, Text::Dark, kNoKey},
+      {"res\\btn_dhleft.png", 72, 20, "png", Kind::Opaque, Text::Dark, kNoKey},
+      {"res\\btn_dhmid.png", 72, 20, "png", Kind::Opaque, Text::Dark, kNoKey},
+      {"res\\btn_dhright.png", 72, 20, "png", Kind::Opaque, Text::Dark, kNoKey},
   };
   return table;
 }

@@ -17,6 +17,10 @@ class TradeQuery : public trade_ui_test::TradeWindowFixture {
   void SetUp() override {
     TradeWindowFixture::SetUp();
     LogIn();
+    // The login shows the holdings page, which asks for funds and holdings:
+    // let those finish, or a page shown next abandons them while they are
+    // still on their way to the service, which then logs them late.
+    Settle();
   }
   CTradeQueryView* Query() { return dynamic_cast<CTradeQueryView*>(view->Panel()->QueryPage()); }
   bool Visible(UINT id) {
