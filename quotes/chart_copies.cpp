@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "marketdata/bar_decoders.h"
+
 namespace {
 
 int Clamp(int value, int room) { return std::clamp(value, 0, room); }
@@ -55,4 +57,54 @@ void CopyKLineAreaUsed(KLineArea* to, const KLineArea* from) {
   to->supplementCount = Clamp(from->supplementCount, kSupplementRoom);
   to->rangeFlag = from->rangeFlag;
   to->backwardStart = from->backwardStart;
+}
+
+void MergeMinuteReply(MinuteArea* to, const MinuteArea* from, int mode) {
+  if (!to || !from || to == from) return;
+  if (mode == 1) {
+    CopyMinuteAreaUsed(to, from);
+    return;
+  }
+  if (to->key.code[0] == 0) return;
+  const int start = Clamp(from->startIndex, kMinutePoints);
+  const int count = Clamp(from->pointCount, kMinutePoints - start);
+  const int held = Clamp(to->pointsHeld, kMinutePoints);
+  if (held < start) {
+    MinutePoint carried{};
+    if (held > 0) {
+      carried = to->points[held - 1];
+      carried.volume = 0;
+      carried.amount = 0;
+    } else {
+      carried.price = to->previousClose;
+      carried.average = to->previousClose;
+    }
+    for (int i = held; i < start; ++i) to->points[i] = carried;
+  }
+  std::memcpy(&to->points[start], &from->points[start], sizeof(MinutePoint) * static_cast<size_t>(count));
+  to->headA = from->headA;
+  to->headB = from->headB;
+  to->startIndex = static_cast<int16_t>(start);
+  to->pointCount = static_cast<int16_t>(count);
+  to->pointsHeld = start + count;
+}
+
+void MergeLatestBarsReply(KLineArea* to, const KLineArea* from, int mode, int capacity) {
+  if (!to || !from || to == from) return;
+  if (mode == 1) {
+    CopyKLineAreaUsed(to, from);
+    return;
+  }
+  if (to->key.code[0] == 0) return;
+  const int end = Clamp(from->end, kKLineBarRoom);
+  const int n = Clamp(from->replyBarCount, end);
+  to->replyBarCount = n;
+  if (n == 0) return;
+  const DayBar* incoming = from->bars + (end - n);
+  const int first = Clamp(to->first, kKLineBarRoom);
+  const int held = Clamp(to->barCount, kKLineBarRoom - first);
+  const bool replaceOpen = held > 0 && to->bars[first + held - 1].time == incoming[0].time;
+  to->barCount = SlideWindow(to->bars, kKLineBarRoom, first, held, capacity, incoming, n, replaceOpen);
+  to->first = first;
+  to->end = first + to->barCount;
 }

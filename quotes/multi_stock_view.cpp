@@ -253,8 +253,10 @@ void CMultiStockView::Reply(PendingRequest* entry) {
       if (handles_[static_cast<size_t>(j)] && handles_[static_cast<size_t>(j)] == entry->sequence) cell = j;
     if (cell < 0 || !entry->area) return;
     const size_t c = static_cast<size_t>(cell);
-    CopyMinuteAreaUsed(copies_[c].get(), static_cast<const MinuteArea*>(entry->area));
-    if (engine_) hours_ = engine_->tradingHours;
+    if (!engine_) return;
+    // Other windows share the slot: an update was decoded over whatever it held.
+    MergeMinuteReply(copies_[c].get(), static_cast<const MinuteArea*>(entry->area), engine_->replyMode);
+    hours_ = engine_->tradingHours;
     if (charts_[c]) SetMinuteChartStock(charts_[c], copies_[c].get(), &hours_);
     DrawCell(cell);
     ++replies_;

@@ -70,15 +70,13 @@ void CCycleResView::ShowStock(const StockKey& key) {
     key_ = key;
   }
   if (!engine_ || !gate_->IsOpen()) return;
-  const int minute = RequestMinuteData(engine_, &CCycleResView::OnReply, this, '0', key.code, key.market, 0, 1, -1,
-                                       0, 0, kMinuteSlot);
-  std::array<int, kCells> handles{};
-  handles[0] = minute;
-  for (int cell = 1; cell < kCells; ++cell)
-    handles[static_cast<size_t>(cell)] = RequestLatestBars(engine_, &CCycleResView::OnReply, this, CellPeriod(cell),
-                                                           key.code, key.market, -1, 0, kBarCount, 0, 1, cell);
+  // Under the lock, so a fast reply finds its handle stored.
   std::lock_guard<CriticalSection> hold(lock_);
-  handles_ = handles;
+  handles_[0] = RequestMinuteData(engine_, &CCycleResView::OnReply, this, '0', key.code, key.market, 0, 1, -1, 0, 0,
+                                  kMinuteSlot);
+  for (int cell = 1; cell < kCells; ++cell)
+    handles_[static_cast<size_t>(cell)] = RequestLatestBars(engine_, &CCycleResView::OnReply, this, CellPeriod(cell),
+                                                            key.code, key.market, -1, 0, kBarCount, 0, 1, cell);
 }
 
 void CCycleResView::CancelRequests() {
@@ -138,14 +136,17 @@ void CCycleResView::Reply(PendingRequest* entry) {
     std::lock_guard<CriticalSection> hold(lock_);
     for (int i = 0; i < kCells; ++i)
       if (handles_[static_cast<size_t>(i)] && handles_[static_cast<size_t>(i)] == entry->sequence) cell = i;
-    if (cell < 0 || !entry->area) return;
+    if (cell < 0 || !entry->area || !engine_) return;
     if (cell == 0) {
-      CopyMinuteAreaUsed(minuteCopy_.get(), static_cast<const MinuteArea*>(entry->area));
-      if (engine_) hours_ = engine_->tradingHours;
+      // Other windows share the slots: an update was decoded over whatever
+      // the slot held.
+      MergeMinuteReply(minuteCopy_.get(), static_cast<const MinuteArea*>(entry->area), engine_->replyMode);
+      hours_ = engine_->tradingHours;
       if (minute_) SetMinuteChartStock(minute_, minuteCopy_.get(), &hours_);
     } else {
       const size_t k = static_cast<size_t>(cell - 1);
-      CopyKLineAreaUsed(barsCopy_[k].get(), static_cast<const KLineArea*>(entry->area));
+      MergeLatestBarsReply(barsCopy_[k].get(), static_cast<const KLineArea*>(entry->area), engine_->replyMode,
+                           kBarCount);
       if (klines_[k]) SetKLineChartData(klines_[k], barsCopy_[k].get(), workspaces_[k]);
     }
     DrawCell(cell);

@@ -7,6 +7,7 @@
 
 #include "marketdata/own_stocks.h"
 #include "quotes/quote_formats.h"
+#include "quotes/quote_pool_view.h"
 #include "quotes/quote_rank_view.h"
 #include "quotes/tests/quote_view_test_support.h"
 #include "tools/simbroker/quote_list_replies.h"
@@ -131,10 +132,11 @@ struct RankAsk {
 
 class RankBoards : public QuoteViewFixture {
  protected:
-  void Open(int ownStocks = 0) {
+  void Open(int ownStocks = 0, int pushMs = 0) {
     WriteDefaultFiles();
     simbroker::MarketServerOptions options;
     options.extraStocks = 120;  // more than 28 members of every A-share board
+    if (pushMs > 0) options.pushIntervalMs = pushMs;
     server = StartServer(options);
     ASSERT_NE(server, nullptr);
     if (ownStocks > 0) {
@@ -406,6 +408,37 @@ TEST_F(RankBoards, SelectionAndOpeningARow) {
   EXPECT_STREQ(page->ChosenStock().code, copy.records[0].key.code);
   // Without a reply nothing opens.
   EXPECT_EQ(page->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(page->Box(0)), 1), 0);
+}
+
+// The server pushes rankings and the pool every 10 ms while the UI thread
+// selects, opens, sorts and resizes. Run under ThreadSanitizer by test.sh.
+TEST_F(RankBoards, PushesEveryTenMillisecondsWhileTheUiThreadWorks) {
+  Open(0, 10);
+  auto* pool = static_cast<CQuotePoolView*>(view->PageAt(CQuoteView::kPoolPage));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    view->ShowRankPage(1101, 0);
+    ASSERT_TRUE(WaitForFill());
+    EXPECT_EQ(page->SendMessage(WM_GRID_SELECT, reinterpret_cast<WPARAM>(page->Box(round % 9)), 1), 0);
+    Resize(1100 + 60 * round, 760 - 20 * round);
+    desk.RunUntil([] { return false; }, 30);  // replies keep arriving meanwhile
+    ASSERT_TRUE(WaitForFill());
+    // Opening a row: the stock page with the boxes' list, then back.
+    EXPECT_EQ(page->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(page->Box(1)), 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return view->VisiblePage() == CQuoteView::kStockPage; }));
+    view->SendMessage(WM_KEY_COMMAND, 0, 27);
+    ASSERT_TRUE(WaitFor([&] { return view->VisiblePage() == CQuoteView::kRankPage; }));
+
+    view->ShowPoolPage(1);
+    ASSERT_TRUE(WaitFor([&] { return pool->Grid()->GetRowCount() > 1 && pool->ShownTable().rows > 0; }));
+    EXPECT_EQ(pool->SendMessage(WM_GRID_SORT, 3, round % 2 ? -1 : 1), 1);
+    Resize(1280, 800);
+    desk.RunUntil([] { return false; }, 30);
+    ASSERT_TRUE(WaitFor([&] { return pool->Grid()->GetRowCount() > 1; }));
+    pool->Grid()->SetCurRow(2);
+    EXPECT_EQ(pool->SendMessage(WM_GRID_ACTIVATE, 0, 2), 0);
+    ASSERT_TRUE(WaitFor([&] { return view->VisiblePage() == CQuoteView::kStockPage; }));
+  }
 }
 
 TEST_F(RankBoards, KeysGoToTheMainWindowExceptLeftAndRight) {

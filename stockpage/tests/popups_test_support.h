@@ -35,7 +35,8 @@ struct Posted {
 
 // Records WM_SHOW_STOCK, WM_SET_STOCK_LIST, WM_SHOW_INDEX_LIST,
 // WM_POP_HTML, WM_KEY_COMMAND, WM_KEYDOWN, WM_COMMAND and 20007 and frees
-// their heap payloads as the final handlers do.
+// their heap payloads as the final handlers do (WM_POP_HTML's address is
+// only read).
 class FrameStandIn : public CWnd {
  public:
   std::vector<Posted> Of(UINT message) const {
@@ -76,8 +77,8 @@ class FrameStandIn : public CWnd {
         return 0;
       }
       case WM_POP_HTML: {
-        std::unique_ptr<WCHAR[]> text(reinterpret_cast<WCHAR*>(wParam));
-        if (text) p.text = text.get();
+        // Sent with the address lent for the call, as the main frame takes it.
+        if (wParam) p.text = reinterpret_cast<const WCHAR*>(wParam);
         heard.push_back(p);
         return 0;
       }

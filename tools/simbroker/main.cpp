@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/simbroker/block_data.h"
 #include "tools/simbroker/dictionary_service.h"
 #include "tools/simbroker/history_server.h"
 #include "tools/simbroker/http/sim_http_cli.h"
@@ -36,14 +37,23 @@ void PrintHelp() {
       "  history data \"DownCenter\" (framed TCP)                      --history-port N (default 8111; 0: off)\n"
       "\n"
       "Data:\n"
-      "  --stocks FILE       the stock data set (default: the committed data/stocks.txt)\n"
-      "  Sorted lists (type 40) by list id: 1101/1110 all A shares, 1102 Shanghai A, 1103 Shenzhen A,\n"
+      "  --stocks FILE       the stock data set (default: the committed data/stocks.txt); its stocks\n"
+      "                      trade in the simulated market beside the fixed ones\n"
+      "  --blocks FILE       the blocks (default: the committed data/blocks.txt): industry (1011),\n"
+      "                      region (1010) and concept (1016) blocks, each an index of its member\n"
+      "                      stocks (level from the members' mean change, volume and amount summed,\n"
+      "                      field 1015 its member-list id) that trades like a stock of market 1\n"
+      "  Category lists (type 42): 1011, 1010 and 1016 list the blocks of the category; 1, 2 and 3\n"
+      "  the indices, stocks and funds; other categories every stock.\n"
+      "  Sorted lists (type 40) by list id: 1011/1016 the industry/concept blocks, a block's member-list\n"
+      "  id its members, 1101/1110 all A shares, 1102 Shanghai A, 1103 Shenzhen A,\n"
       "  1105 002xxx, 1106 300xxx, 1107 all B, 1108 Shanghai B, 1109 Shenzhen B, 1112/1113 上证50/180\n"
       "  and 1114/1115 深证成指/100 (the leading codes of their market), 1116 沪深300, 3108 ETFs,\n"
       "  3107 LOFs; 3103/36/37, 1813/1814, 99992005, 410602-410607 and 440101-440501 are empty;\n"
       "  other ids list every stock.\n"
       "  Ranking boards (type 41) rank the members of the asked board as the sorted lists hold them\n"
-      "  (other ids: every A share), at most 28 rows a box, a fresh ranking every push round.\n"
+      "  (a block's members by its member-list id; other ids: every A share), at most 28 rows a box,\n"
+      "  a fresh ranking every push round.\n"
       "  Stock pool (type 69, table 101): the 40 strongest A shares by change and volume ratio with\n"
       "  code, name, market, previous close, price, change, volume ratio, turnover and a reason,\n"
       "  sorted by the asked column id (8, 34, 33, 37; 1 the code) and direction; pushed every round.\n"
@@ -137,6 +147,8 @@ int main(int argc, char** argv) {
       historyPort = static_cast<int>(value);
     } else if (arg == "--inject-alert" && i + 1 < argc) {
       injectedAlerts.push_back(argv[++i]);
+    } else if (arg == "--blocks" && i + 1 < argc) {
+      options.blocksPath = argv[++i];
     } else if (arg == "--stocks" && i + 1 < argc) {
       stocksPath = argv[++i];
     } else if (arg == "--seed" && NumberArg(argc, argv, &i, &value)) {
@@ -186,6 +198,26 @@ int main(int argc, char** argv) {
   if (!simbroker::LoadStockDataset(stocksPath, &stocks, &error)) {
     std::fprintf(stderr, "simbroker: %s\n", error.c_str());
     return 1;
+  }
+  simbroker::BlockSet blocks;
+  if (!simbroker::LoadBlockSet(options.blocksPath, &blocks, &error)) {
+    std::fprintf(stderr, "simbroker: %s\n", error.c_str());
+    return 1;
+  }
+  // The data set's stocks trade beside the fixed ones, so that every block
+  // has its members.
+  const simbroker::MarketData fixed(options.seed);
+  for (const simbroker::DatasetRow& row : simbroker::CurrentDictionaryRows(stocks)) {
+    simbroker::SimStock s{};
+    if (row.prevClose <= 0 || fixed.Find(row.code, row.market, &s)) continue;
+    s.code = row.code;
+    s.name = row.name;
+    s.initials = row.abb;
+    s.market = row.market;
+    s.kind = row.type;
+    s.decimals = row.type == 3 ? 3 : 2;
+    s.prevClose = s.open = s.high = s.low = s.last = row.prevClose;
+    options.moreStocks.push_back(s);
   }
   simbroker::InstallDictionaryService(stocks);
   // News links of the market data point at the HTTP site that runs here.

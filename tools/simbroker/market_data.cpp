@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "tools/simbroker/quote_field_values.h"
 
@@ -83,11 +84,19 @@ void MarketData::Step() {
     s.amount += std::llround(static_cast<double>(traded) * next);
   }
   CountBreadth();
+  DeriveBlocks();
 }
 
 bool MarketData::Find(const std::string& code, int market, SimStock* out) const {
   std::lock_guard<std::mutex> hold(lock_);
   for (const SimStock& s : stocks_) {
+    if (s.code == code && s.market == market) {
+      *out = s;
+      out->tradeDate = tradeDate_;
+      return true;
+    }
+  }
+  for (const SimStock& s : blocks_) {
     if (s.code == code && s.market == market) {
       *out = s;
       out->tradeDate = tradeDate_;
@@ -108,6 +117,101 @@ void MarketData::AddStocks(const std::vector<SimStock>& stocks) {
   std::lock_guard<std::mutex> hold(lock_);
   stocks_.insert(stocks_.end(), stocks.begin(), stocks.end());
   CountBreadth();
+  DeriveBlocks();
+}
+
+void MarketData::SetBlocks(const BlockSet& blocks) {
+  std::lock_guard<std::mutex> hold(lock_);
+  blocks_.clear();
+  blockMembers_.clear();
+  for (const BlockDef& def : blocks.blocks) {
+    SimStock b{};
+    b.code = def.code;
+    b.name = def.name;
+    b.market = 1;
+    b.kind = 1;
+    b.decimals = 2;
+    b.prevClose = b.open = b.high = b.low = b.last = def.baseLevel;
+    b.blockCategory = def.category;
+    b.memberListId = def.memberListId;
+    blocks_.push_back(b);
+    blockMembers_.push_back(def.members);
+  }
+  DeriveBlocks();
+  // The day opens where the members opened.
+  for (SimStock& b : blocks_) b.high = b.low = b.open;
+  DeriveBlocks();
+}
+
+std::vector<size_t> MarketData::MemberPositions(size_t block) const {
+  std::map<std::pair<int, std::string>, size_t> at;
+  for (size_t i = 0; i < stocks_.size(); ++i) at.emplace(std::make_pair(stocks_[i].market, stocks_[i].code), i);
+  std::vector<size_t> out;
+  for (const auto& member : blockMembers_[block]) {
+    const auto found = at.find(member);
+    if (found != at.end()) out.push_back(found->second);
+  }
+  return out;
+}
+
+void MarketData::DeriveBlocks() {
+  if (blocks_.empty()) return;
+  std::map<std::pair<int, std::string>, size_t> at;
+  for (size_t i = 0; i < stocks_.size(); ++i) at.emplace(std::make_pair(stocks_[i].market, stocks_[i].code), i);
+  for (size_t k = 0; k < blocks_.size(); ++k) {
+    SimStock& b = blocks_[k];
+    double lastRatio = 0, openRatio = 0, usual = 0;
+    int64_t volume = 0, amount = 0;
+    int count = 0;
+    b.advancers = b.decliners = 0;
+    for (const auto& member : blockMembers_[k]) {
+      const auto found = at.find(member);
+      if (found == at.end()) continue;
+      const SimStock& s = stocks_[found->second];
+      if (s.prevClose <= 0) continue;
+      ++count;
+      lastRatio += s.last / s.prevClose;
+      openRatio += s.open / s.prevClose;
+      volume += s.volume;
+      amount += s.amount;
+      usual += UsualVolume(s);
+      b.advancers += s.last > s.prevClose;
+      b.decliners += s.last < s.prevClose;
+    }
+    if (count == 0) continue;
+    b.last = std::round(b.prevClose * lastRatio / count * 100.0) / 100.0;
+    b.open = std::round(b.prevClose * openRatio / count * 100.0) / 100.0;
+    b.high = std::max(b.high, b.last);
+    b.low = std::min(b.low, b.last);
+    b.volume = volume;
+    b.amount = amount;
+    b.usualVolume = usual;
+  }
+}
+
+std::vector<SimStock> MarketData::Blocks(int category) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<SimStock> out;
+  for (const SimStock& b : blocks_) {
+    if (b.blockCategory != category) continue;
+    out.push_back(b);
+    out.back().tradeDate = tradeDate_;
+  }
+  return out;
+}
+
+bool MarketData::BlockMembers(int64_t listId, std::vector<SimStock>* out) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (size_t k = 0; k < blocks_.size(); ++k) {
+    if (blocks_[k].memberListId != listId) continue;
+    out->clear();
+    for (size_t i : MemberPositions(k)) {
+      out->push_back(stocks_[i]);
+      out->back().tradeDate = tradeDate_;
+    }
+    return true;
+  }
+  return false;
 }
 
 std::string MarketData::HttpBase() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/simbroker/block_data.h"
 #include "tools/simbroker/wire_encoders.h"
 
 namespace simbroker {
@@ -30,6 +31,12 @@ struct SimStock {
   int advancers = 0;      // an index: stocks of its market above their previous close
   int decliners = 0;      // an index: stocks of its market below their previous close
   int32_t tradeDate = 0;  // yyyymmdd of the market it was read from (Find, All); 0 unknown
+  // A block (an index of member stocks): its category (1011 industry, 1010
+  // region, 1016 concept), its member-list id (field 1015) and the members'
+  // summed usual volume (the base of its volume ratio); 0 for a stock.
+  int blockCategory = 0;
+  int64_t memberListId = 0;
+  double usualVolume = 0;
 };
 
 class MarketData {
@@ -43,6 +50,20 @@ class MarketData {
   std::vector<SimStock> All() const;
   // Adds stocks after the fixed ones (large lists in tests).
   void AddStocks(const std::vector<SimStock>& stocks);
+
+  // Makes the blocks of the set stocks of the market (market 1, kind 1,
+  // found by Find but not listed by All): each step sets a block's level to
+  // its base level times the mean of its members' last / previous close,
+  // its open likewise, its high and low from its levels, its volume and
+  // amount to the members' sums and its advancers and decliners to its
+  // members'. Members the market does not hold are left out; a block
+  // without any stays at its base level.
+  void SetBlocks(const BlockSet& blocks);
+  // The blocks of a category (1011, 1010, 1016), in file order.
+  std::vector<SimStock> Blocks(int category) const;
+  // The members of the block whose member-list id is listId, as the market
+  // holds them; false when no block has that id.
+  bool BlockMembers(int64_t listId, std::vector<SimStock>* out) const;
 
   // Date of the trading day (yyyymmdd) announced in type-3 replies.
   int32_t TradeDate() const;
@@ -59,9 +80,15 @@ class MarketData {
  private:
   // Recounts the advancers and decliners of every index; lock_ held.
   void CountBreadth();
+  // Derives every block from its members; lock_ held.
+  void DeriveBlocks();
+  // The positions in stocks_ of a block's members; lock_ held.
+  std::vector<size_t> MemberPositions(size_t block) const;
 
   mutable std::mutex lock_;
   std::vector<SimStock> stocks_;
+  std::vector<SimStock> blocks_;
+  std::vector<std::vector<std::pair<int, std::string>>> blockMembers_;  // by block
   std::mt19937_64 random_;
   int32_t tradeDate_ = 20240315;
   std::string httpBase_ = "http://127.0.0.1:8889";

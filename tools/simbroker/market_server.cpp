@@ -34,6 +34,15 @@ struct MarketDataServer::Connection {
 MarketDataServer::MarketDataServer(MarketServerOptions options)
     : options_(std::move(options)), data_(options_.seed) {
   if (options_.extraStocks > 0) data_.AddStocks(SyntheticStocks(options_.extraStocks, options_.seed));
+  if (!options_.moreStocks.empty()) data_.AddStocks(options_.moreStocks);
+  if (!options_.blocksPath.empty()) {
+    BlockSet blocks;
+    std::string error;
+    if (LoadBlockSet(options_.blocksPath, &blocks, &error))
+      data_.SetBlocks(blocks);
+    else
+      std::fprintf(stderr, "simbroker: no blocks: %s\n", error.c_str());
+  }
   data_.SetHttpBase(options_.httpBase);
   data_.SetPoolResultCode(options_.poolResultCode);
 }

@@ -186,6 +186,8 @@ int64_t PositionValue(const SimStock& s, int id) {
 
 }  // namespace
 
+double UsualVolume(const SimStock& s) { return s.usualVolume > 0 ? s.usualVolume : 2e5 * (1 + Trait(s) % 20); }
+
 int64_t TurnoverHundredths(const SimStock& s, int64_t volume) {
   return std::llround(static_cast<double>(volume) / FloatShares(s) * 10000.0);
 }
@@ -213,7 +215,7 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
     return true;
   }
   // The day's usual volume, fixed per stock.
-  const double usualVolume = 2e5 * (1 + Trait(s) % 20);
+  const double usualVolume = UsualVolume(s);
   int64_t value = 0;
   switch (id) {
     case 33: value = std::llround(10000.0 * static_cast<double>(s.volume) / usualVolume); break;
@@ -221,7 +223,7 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
     case 37: value = TurnoverHundredths(s, s.volume); break;
     case 38: value = OrderRatio(s); break;
     case 40: value = s.kind == 2 ? std::llround(s.last / (0.2 + Trait(s) % 300 / 100.0) * 10000.0) : 0; break;
-    case 1015: PutU64(out, static_cast<uint64_t>(900000 + Trait(s))); return true;
+    case 1015: PutU64(out, static_cast<uint64_t>(s.memberListId != 0 ? s.memberListId : 900000 + Trait(s))); return true;
     case 5000: value = ThreeDayChange(s); break;
     case 5001: value = ThreeDayTurnover(s); break;
     case 5005: case 5010: case 5025: value = PeriodChange(s, id == 5005 ? 5 : id == 5010 ? 10 : 60); break;

@@ -26,6 +26,10 @@ namespace simbroker {
 // fields above and returns true; false (nothing written) for other ids.
 bool PutDerivedQuoteField(Bytes* out, const SimStock& stock, int id);
 
+// The volume a stock usually trades in a day (the base of its volume ratio,
+// field 33; a block's is its members' sum).
+double UsualVolume(const SimStock& stock);
+
 // The turnover rate, in hundredths of a percent, of volume shares against
 // the stock's free float (field 37 is today's).
 int64_t TurnoverHundredths(const SimStock& stock, int64_t volume);

@@ -177,7 +177,11 @@ bool BuildSortedListReply(const MarketData& data, const JournalEntry& request, i
   std::vector<SimStock> all = data.All();
   std::vector<SimStock> listed;
   const int64_t listId = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | (static_cast<uint64_t>(low) & 0xFFFFFFFFu));
-  if (CatalogueList(all, listId, &listed)) all = std::move(listed);
+  if (listId == kIndustryBlocks || listId == kConceptBlocks) {
+    all = data.Blocks(static_cast<int>(listId));
+  } else if (data.BlockMembers(listId, &listed) || CatalogueList(all, listId, &listed)) {
+    all = std::move(listed);
+  }
   SortStocks(&all, static_cast<int>(Number(request, 4)), static_cast<int>(Number(request, 5)));
   const std::vector<SimStock> page = Page(all, Number(request, 2), Number(request, 3));
   PutU32(body, static_cast<uint64_t>(high));
@@ -191,8 +195,13 @@ bool BuildSortedListReply(const MarketData& data, const JournalEntry& request, i
 
 bool BuildCategoryListReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body) {
   (void)mode;
-  const int category = static_cast<int>(Number(request, 0)) & 0xFF;
-  std::vector<SimStock> all = OfKind(data, category >= 1 && category <= 3 ? category : 0);
+  const int64_t asked = Number(request, 0);
+  const int category = static_cast<int>(asked) & 0xFF;
+  std::vector<SimStock> all;
+  if (asked == kIndustryBlocks || asked == kRegionBlocks || asked == kConceptBlocks)
+    all = data.Blocks(static_cast<int>(asked));
+  else
+    all = OfKind(data, category >= 1 && category <= 3 ? category : 0);
   SortStocks(&all, static_cast<int>(Number(request, 3)), static_cast<int>(Number(request, 4)));
   const std::vector<SimStock> page = Page(all, Number(request, 1), Number(request, 2));
   PutU16(body, all.size());
@@ -211,7 +220,7 @@ bool BuildRankingReply(const MarketData& data, const JournalEntry& request, int 
   static const Box kBoxes[9] = {{34, 0}, {34, 1}, {41, 0}, {36, 0}, {36, 1}, {33, 0}, {38, 0}, {38, 1}, {11, 0}};
   // The board's members by the list catalogue; other boards rank the A shares.
   std::vector<SimStock> all;
-  if (!CatalogueList(data.All(), Number(request, 0), &all)) {
+  if (!data.BlockMembers(Number(request, 0), &all) && !CatalogueList(data.All(), Number(request, 0), &all)) {
     for (const SimStock& s : data.All())
       if (IsAShare(s)) all.push_back(s);
   }

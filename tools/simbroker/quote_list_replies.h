@@ -16,18 +16,22 @@ namespace simbroker {
 
 // 40: i64 list id (as asked), i32 total rows of the list, u16 k, k ids,
 // u16 n, n records of the page [start, start + rows) sorted by the asked
-// field (order 0 descending, 1 ascending; ties by code). The list is the
-// catalogue's (CatalogueList), every stock of the market for other ids.
+// field (order 0 descending, 1 ascending; ties by code). 1011 and 1016
+// list the industry and concept blocks, a block's member-list id its
+// members (MarketData::BlockMembers), other ids the catalogue's list
+// (CatalogueList) or every stock of the market.
 bool BuildSortedListReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
 // 42: u16 total rows of the category, u16 k, k ids, u16 n, n records; the
-// category's stocks are those of the kind the category's low byte names
+// categories 1011, 1010 and 1016 are the industry, region and concept
+// blocks; for others the stocks of the kind the category's low byte names
 // (1 indices, 2 stocks, 3 funds), every stock for any other category.
 bool BuildCategoryListReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
 // 41: i64 head (the asked board id), i8 c (the asked rows, at most 28 and
 // the board's member count), then 9 boxes of c entries: key, last price,
 // previous close, kind (box + 1), 4 zero bytes and the s32 ranked value, or
-// for kind 9 the i64 amount. The board's members come from the list
-// catalogue (CatalogueList); ids it does not know rank every A share. Every
+// for kind 9 the i64 amount. The board's members are a block's (by its
+// member-list id) or the list catalogue's (CatalogueList); ids neither
+// knows rank every A share. Every
 // push round answers with a fresh ranking.
 bool BuildRankingReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body);
 // 43, 45, 46: u16 k, k ids, u16 n (at most 64), n records. Complete replies

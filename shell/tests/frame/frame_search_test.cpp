@@ -1,12 +1,23 @@
 // The keyboard search inside the main frame: a typed digit opens the search
 // at the frame's bottom-right corner, more typing and Enter open the stock
 // at the quote view with its browsing list.
+#include <cstring>
+
 #include "quotes/quote_messages.h"
+#include "shell/frame_factories.h"
 #include "shell/tests/frame/frame_fixture.h"
 #include "stockpage/find_stock_view.h"
+#include "stockpage/pop_quote.h"
 
 namespace frametest {
 namespace {
+
+// A web command's text as the browser helper hands it over (the frame frees it).
+char* HeapText(const std::string& text) {
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
 
 class FrameSearchTest : public FrameTest {
  protected:
@@ -70,6 +81,50 @@ TEST_F(FrameSearchTest, TypingACodeOpensTheStock) {
   desk_->RunUntilIdle();
   EXPECT_FALSE(search_->m_hWnd);
   for (const auto& r : made_.quote->received) EXPECT_NE(r.message, WM_SHOW_STOCK);
+}
+
+TEST_F(FrameSearchTest, RelationOpensThePopUpQuote) {
+  std::vector<CPopQuote*> made;
+  FrameFactories f = RecordingFactories(&made_);
+  f.popQuote = [&made] {
+    auto p = std::make_unique<CPopQuote>();
+    made.push_back(p.get());
+    return std::unique_ptr<IPopQuote>(std::move(p));
+  };
+  MakeFrameWith(std::move(f));
+  frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText("goto::quote::relation,600000,1")));
+  desk_->RunUntilIdle();
+  ASSERT_EQ(made.size(), 1u);
+  CPopQuote* quote = made[0];
+  ASSERT_EQ(frame_->PopQuote(), static_cast<IPopQuote*>(quote));
+  ASSERT_TRUE(quote->m_hWnd);
+  EXPECT_TRUE(quote->IsWindowVisible());
+  CRect rc;
+  quote->GetWindowRect(&rc);
+  const int x = (GetSystemMetrics(SM_CXFULLSCREEN) - 310) / 2;
+  const int y = (GetSystemMetrics(SM_CYFULLSCREEN) - 600) / 2;
+  EXPECT_EQ(rc, CRect(x, y, x + 310, y + 600));
+  EXPECT_STREQ(quote->Key().code, "600000");
+  EXPECT_EQ(quote->Key().market, 1);
+  EXPECT_EQ(quote->Key().decimals, 0);
+  WCHAR title[64] = {};
+  ::GetWindowTextW(quote->m_hWnd, title, 64);
+  EXPECT_EQ(std::u16string(title), u"600000");
+  EXPECT_NE(quote->NewsGrid()->m_hWnd, nullptr);
+
+  // A second one replaces the first.
+  frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText("goto::quote::relation,000001,2")));
+  desk_->RunUntilIdle();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(frame_->PopQuote(), static_cast<IPopQuote*>(made[1]));
+  EXPECT_STREQ(made[1]->Key().code, "000001");
+  EXPECT_EQ(made[1]->Key().market, 2);
+}
+
+TEST(FrameFactoriesTest, TheFrameMakesTheRealPopUpQuote) {
+  const FrameFactories f = DefaultFrameFactories();
+  const std::unique_ptr<IPopQuote> quote = f.popQuote();
+  EXPECT_NE(dynamic_cast<CPopQuote*>(quote.get()), nullptr);
 }
 
 }  // namespace
