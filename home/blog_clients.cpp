@@ -25,6 +25,19 @@ std::u16string Text(const JsonNode* object, const char* label) {
   return Utf8ToWide(value->text);
 }
 
+// A member's text with its escapes decoded: what is shown as words (status
+// texts, nicknames). Addresses keep the forms above.
+std::u16string Words(const JsonNode* object, const char* label) {
+  const JsonNode* value = Member(object, label);
+  if (value == nullptr || value->text == nullptr) return {};
+  if (value->type != kJsonString && value->type != kJsonNumber) return {};
+  char* decoded = UnescapeJsonString(value->text);
+  if (decoded == nullptr) return {};
+  std::u16string words = Utf8ToWide(decoded);
+  std::free(decoded);
+  return words;
+}
+
 const JsonNode* Object(const JsonNode* object, const char* label) {
   const JsonNode* value = Member(object, label);
   return value != nullptr && value->type == kJsonObject ? value : nullptr;
@@ -216,7 +229,7 @@ void QqWeiboClient::ParseUser(const char* json) {
   ClearUser();
   const JsonNode* data = Object(root, "data");
   if (data != nullptr) {
-    nickname_ = Text(data, "nick");
+    nickname_ = Words(data, "nick");
     std::u16string head = Text(data, "head");
     if (!head.empty()) head_ = WithoutBackslashes(head) + u"/50";
   }
@@ -236,7 +249,7 @@ void QqWeiboClient::ParseTimeline(const char* json) {
     auto* item = new BlogStatusItem;
     time_t t = 0;
     if (Seconds(e, "timestamp", &t)) item->time = QqTimeText(t, reference, hasReference);
-    item->text = Text(e, "origtext");
+    item->text = Words(e, "origtext");
     if (const JsonNode* images = Array(e, "image")) {
       for (const JsonNode* p = images->firstChild; p != nullptr; p = p->next) {
         if (p->text == nullptr || p->text[0] == 0) break;
@@ -246,12 +259,12 @@ void QqWeiboClient::ParseTimeline(const char* json) {
     if (Text(e, "type") == u"2") {
       item->text += u"\n";
       if (const JsonNode* source = Object(e, "source")) {
-        item->text += Text(source, "origtext") + u"-[转载]";
+        item->text += Words(source, "origtext") + u"-[转载]";
         std::u16string middle = Text(source, "middle_pic");
         if (!middle.empty()) item->pictures.push_back(middle);
       }
     }
-    item->nickname = Text(e, "nick");
+    item->nickname = Words(e, "nick");
     std::u16string head = Text(e, "head");
     if (!head.empty()) item->head = WithoutBackslashes(head) + u"/50";
     statuses_.push_back(item);
@@ -282,7 +295,7 @@ void SinaWeiboClient::ParseUser(const char* json) {
   JsonNode* root = Parse(json);
   if (root == nullptr) return;
   ClearUser();
-  nickname_ = Text(root, "screen_name");
+  nickname_ = Words(root, "screen_name");
   head_ = Text(root, "profile_image_url");
   FreeJsonTree(&root);
 }
@@ -294,19 +307,19 @@ namespace {
 BlogStatusItem* StatusOf(const JsonNode* e, const char* pictureLabel, bool relay) {
   auto* item = new BlogStatusItem;
   item->time = Text(e, "created_at");
-  item->text = Text(e, "text");
+  item->text = Words(e, "text");
   std::u16string picture = Text(e, pictureLabel);
   if (!picture.empty()) item->pictures.push_back(picture);
   if (relay) {
     if (Member(e, "in_reply_to_status_text") != nullptr)
-      item->text += u"\n" + Text(e, "in_reply_to_status_text") + u"-[转载]";
+      item->text += u"\n" + Words(e, "in_reply_to_status_text") + u"-[转载]";
   } else if (const JsonNode* forwarded = Object(e, "retweeted_status")) {
-    item->text += u"\n" + Text(forwarded, "text") + u"-[转载]";
+    item->text += u"\n" + Words(forwarded, "text") + u"-[转载]";
     std::u16string middle = Text(forwarded, "middle_pic");
     if (!middle.empty()) item->pictures.push_back(middle);
   }
   if (const JsonNode* user = Object(e, "user")) {
-    item->nickname = Text(user, "screen_name");
+    item->nickname = Words(user, "screen_name");
     item->head = Text(user, "profile_image_url");
   }
   return item;

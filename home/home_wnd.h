@@ -8,7 +8,7 @@
 //   slot 6 "盘中直击" news, list 807 (column 2, row 3)
 //   slot 7 microblog timeline, id 7 (column 3, rows 2 and 3)
 //
-// Nothing in the program opens this window (the home tab is a web page); a
+// The frame's home tab shows it through CHomePageHost (home_page_host.h); a
 // host creates it as a child, hands it the engine and the microblog holders
 // and calls StartRequests. Row activations go to the host's parent (the
 // window's grandparent) as WM_SHOW_STOCK, WM_SET_STOCK_LIST and

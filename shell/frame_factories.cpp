@@ -1,5 +1,6 @@
 #include "shell/frame_factories.h"
 
+#include "home/home_page_host.h"
 #include "monitor/block_monitor_wnd.h"
 #include "monitor/sms_block_wnd.h"
 #include "monitor/tactical_wnd.h"
@@ -26,5 +27,6 @@ FrameFactories DefaultFrameFactories() {
   f.popQuote = [] { return std::unique_ptr<IPopQuote>(new CPopQuote); };
   f.popMsgDialog = [] { return std::unique_ptr<IPopMsgDialog>(new CPopMsgDialog); };
   f.briselHelper = [] { return std::unique_ptr<IBriselHelper>(new VexloBriselHelper); };
+  f.homePage = [](QuoteEngine* engine) { return std::unique_ptr<IBriselHelper>(new CHomePageHost(engine)); };
   return f;
 }

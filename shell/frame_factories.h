@@ -26,6 +26,9 @@ struct FrameFactories {
   std::function<std::unique_ptr<IPopQuote>()> popQuote;
   std::function<std::unique_ptr<IPopMsgDialog>()> popMsgDialog;
   std::function<std::unique_ptr<IBriselHelper>()> briselHelper;
+  // The home tab's page, given the quote view's engine; empty: the home tab
+  // is a browser helper like the others.
+  std::function<std::unique_ptr<IBriselHelper>(QuoteEngine*)> homePage;
 };
 
 // The program's windows. Each call makes new, uncreated objects.

@@ -165,7 +165,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   quoteView_->Window()->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(), &mainView_, 0);
   tradeView_->Window()->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(), &mainView_, 0);
 
-  home_ = factories_.briselHelper();
+  home_ = factories_.homePage ? factories_.homePage(quoteView_->Engine()) : factories_.briselHelper();
   home_->SetOwner(GetSafeHwnd());
   home_->SetHost(&mainView_);
   home_->Window()->Create(nullptr, u"", WS_CHILD, CRect(), this, 0);

@@ -250,6 +250,35 @@ TEST(BlogClients, SinaAndRelayStatuses) {
   EXPECT_EQ(sohu.StatusCount(), 0);
 }
 
+// Texts and nicknames are shown as words: their escapes are decoded (line
+// breaks, quotes, slashes, \u forms); addresses are not touched here.
+TEST(BlogClients, StatusTextsAndNicknamesAreDecoded) {
+  SinaWeiboClient sina;
+  sina.ParseTimeline(R"({"statuses":[{"text":"一\n\"二\" a\/b \u4e2d","retweeted_status":{"text":"转\t来"},)"
+                     R"("user":{"screen_name":"\u7532","profile_image_url":"http://h/1"}}]})");
+  ASSERT_EQ(sina.StatusCount(), 1);
+  EXPECT_EQ(U8(sina.GetStatus(0)->text), "一\n\"二\" a/b 中\n转\t来-[转载]");
+  EXPECT_EQ(U8(sina.GetStatus(0)->nickname), "甲");
+  EXPECT_EQ(U8(sina.GetStatus(0)->head), "http://h/1");
+  sina.ParseUser(R"({"screen_name":"\u4e01\"","profile_image_url":"http://h/2"})");
+  EXPECT_EQ(U8(sina.GetUser()), "丁\"");
+
+  QqWeiboClient qq;
+  qq.ParseTimeline(R"({"data":{"info":[{"origtext":"x\ny","nick":"\u4e59","type":"2",)"
+                   R"("source":{"origtext":"\"s\""}}]}})");
+  ASSERT_EQ(qq.StatusCount(), 1);
+  EXPECT_EQ(U8(qq.GetStatus(0)->text), "x\ny\n\"s\"-[转载]");
+  EXPECT_EQ(U8(qq.GetStatus(0)->nickname), "乙");
+  qq.ParseUser(R"({"data":{"nick":"a\\b"}})");
+  EXPECT_EQ(U8(qq.GetUser()), "a\\b");
+
+  SohuStatusList sohu;
+  sohu.ParseStatuses(R"({"list":[{"text":"p\/q","in_reply_to_status_text":"r\ns","user":{"screen_name":"\u4e19"}}]})");
+  ASSERT_EQ(sohu.StatusCount(), 1);
+  EXPECT_EQ(U8(sohu.GetStatus(0)->text), "p/q\nr\ns-[转载]");
+  EXPECT_EQ(U8(sohu.GetStatus(0)->nickname), "丙");
+}
+
 TEST(BlogClients, HostileValuesAreSkippedOrTakenAsEmpty) {
   SinaWeiboClient sina;
   // numbers where texts belong, wrong container types, a huge array of scalars
