@@ -21,6 +21,7 @@
 #include "shell/goto_command.h"
 #include "shell/main_frame.h"
 #include "shell/data_repair_dialog.h"
+#include "shell/download_dialog.h"
 #include "shell/own_import_dialog.h"
 #include "shell/select_site_dialog.h"
 #include "shell/own_stock_sync.h"
@@ -498,8 +499,12 @@ INT_PTR CMainFrame::RunOwnImportDialog() {
 
 INT_PTR CMainFrame::RunDownloadDialog(bool* dayStoreDeleted) {
   sessionCalls_.push_back("DownLoad");
-  *dayStoreDeleted = false;
-  return IDCANCEL;
+  CDownLoadDlg dialog(this);
+  dialog.SetHistoryClient(quoteView_->History());
+  dialog.SetQuoteEngine(quoteView_->Engine());
+  const INT_PTR result = dialog.DoModal();
+  *dayStoreDeleted = dialog.DayDataDeleted();
+  return result;
 }
 
 INT_PTR CMainFrame::RunAboutDialog() {

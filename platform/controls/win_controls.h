@@ -556,6 +556,35 @@ struct NMTVCUSTOMDRAW {
 };
 
 // ---------------------------------------------------------------------------
+// Tab control: one row of tabs along the top and the display area below
+// them. A click on a tab (or Left/Right with the focus) asks the parent with
+// WM_NOTIFY TCN_SELCHANGING (a non-zero answer refuses), selects the tab and
+// sends TCN_SELCHANGE; TCM_SETCURSEL selects silently.
+inline constexpr const WCHAR* WC_TABCONTROL = u"SysTabControl32";
+constexpr UINT TCM_FIRST = 0x1300;
+constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4, TCM_DELETEITEM = TCM_FIRST + 8,
+               TCM_DELETEALLITEMS = TCM_FIRST + 9, TCM_GETITEMRECT = TCM_FIRST + 10,
+               TCM_GETCURSEL = TCM_FIRST + 11, TCM_SETCURSEL = TCM_FIRST + 12, TCM_HITTEST = TCM_FIRST + 13,
+               TCM_ADJUSTRECT = TCM_FIRST + 40, TCM_GETITEMW = TCM_FIRST + 60, TCM_SETITEMW = TCM_FIRST + 61,
+               TCM_INSERTITEMW = TCM_FIRST + 62;
+constexpr UINT TCIF_TEXT = 0x1, TCIF_IMAGE = 0x2, TCIF_PARAM = 0x8;
+constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551), TCN_SELCHANGING = static_cast<UINT>(-552);
+constexpr UINT TCHT_NOWHERE = 0x1, TCHT_ONITEM = 0x6;
+struct TCITEMW {
+  UINT mask = 0;
+  DWORD dwState = 0;
+  DWORD dwStateMask = 0;
+  LPWSTR pszText = nullptr;
+  int cchTextMax = 0;
+  int iImage = -1;
+  LPARAM lParam = 0;
+};
+struct TCHITTESTINFO {
+  POINT pt;
+  UINT flags = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Tool tips.
 inline constexpr const WCHAR* TOOLTIPS_CLASS = u"tooltips_class32";
 constexpr DWORD TTS_ALWAYSTIP = 0x1, TTS_NOPREFIX = 0x2;

@@ -145,6 +145,7 @@ void RegisterProgressUpDown();
 void RegisterListView();
 void RegisterTreeView();
 void RegisterToolTip();
+void RegisterTabControl();
 void RegisterMenuClass();
 void RegisterDialogClass();
 void InstallMessageBox();

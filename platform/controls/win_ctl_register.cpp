@@ -28,6 +28,7 @@ void RegisterStandardControls() {
     ctl::RegisterListView();
     ctl::RegisterTreeView();
     ctl::RegisterToolTip();
+    ctl::RegisterTabControl();
     ctl::RegisterMenuClass();
     ctl::RegisterDialogClass();
     ctl::InstallMessageBox();

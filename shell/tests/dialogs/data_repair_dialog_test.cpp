@@ -9,6 +9,8 @@
 #include <QImage>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "foundation/http_request.h"
 #include "marketdata/code_dictionary.h"
@@ -199,6 +201,72 @@ TEST_F(DataRepairTest, ARealReplyCompletesTheRepair) {
   EXPECT_EQ(commits, 1) << "one transaction";
   EXPECT_NE(Version(), "0");
   EXPECT_FALSE(Version().empty());
+}
+
+// Bad replies and a refused request: each shows its text, ends
+// the dialog, and leaves every row as it was (nothing is committed).
+TEST_F(DataRepairTest, FailedRepliesKeepEveryRow) {
+  const auto real = simbroker::DictionaryRepairHandler(data);
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> answer;  // null: the server is gone
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"marker byte other than 2",
+       [&](const std::string& body) {
+         std::string reply = real(body);
+         reply.at(5) = 3;
+         return reply;
+       },
+       u"数据字典修复失败!"},
+      {"length longer than the body",
+       [&](const std::string& body) {
+         std::string reply = real(body);
+         reply[0] = 0x7F;  // far beyond what follows
+         return reply;
+       },
+       u"数据字典修复失败!"},
+      {"length shorter than the body",
+       [&](const std::string& body) {
+         std::string reply = real(body);
+         reply[3] = static_cast<char>(static_cast<unsigned char>(reply[3]) - 1);
+         return reply;
+       },
+       u"数据字典修复失败!"},
+      {"three bytes", [](const std::string&) { return std::string("\x00\x00\x00", 3); }, u"数据字典修复失败!"},
+      {"refused", nullptr, u"连接服务器失败，请检查网络连接！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    if (c.answer) {
+      std::lock_guard<std::mutex> hold(quote.lock);
+      quote.answer = c.answer;
+    } else {
+      folders.Server().Stop();
+    }
+    const size_t boxes = desk.Boxes().size();
+    CDataRepairDlg dlg;
+    dlg.SetDatabase(db);
+    dlg.SetQuoteEngine(engine);
+    // The three steps on the driven clock; the reply (or its failure) then
+    // ends the dialog by itself.
+    desk.Until([&] { return dlg.m_hWnd != nullptr; });
+    desk.Then([&] { desk.Advance(400); });
+    desk.Then([&] { desk.Advance(400); });
+    desk.Then([&] { desk.Advance(400); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(desk.StepsTimedOut());
+    EXPECT_EQ(desk.PendingSteps(), 0u);
+    ASSERT_EQ(desk.Boxes().size(), boxes + 1);
+    EXPECT_EQ(desk.Boxes().back().text, c.text);
+    EXPECT_EQ(desk.Boxes().back().caption, u"提示信息");
+    EXPECT_EQ(Rows("1"), 4);
+    EXPECT_EQ(Rows("code in ('999999', '888888')"), 2);
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(Version(), "0");
+  }
 }
 
 TEST_F(DataRepairTest, WithoutADatabaseTheDeleteCannotBePrepared) {

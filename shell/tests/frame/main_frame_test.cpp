@@ -2,6 +2,7 @@
 // pages, commands, keys, command codes and stocks.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "marketdata/code_dictionary.h"
@@ -379,7 +380,10 @@ TEST_F(FrameTest, FixedCommandsAskTheirQuestions) {
     const size_t calls = frame_->SessionCalls().size();
     desk_->SetBoxAnswer(c.answer);
     // The dialogs run modally: closed with Escape.
-    const WCHAR* dialog = c.id == 5003 ? u"导入自选股" : c.id == 5002 && c.answer == IDOK ? u"数据修正" : nullptr;
+    const WCHAR* dialog = c.id == 5003   ? u"导入自选股"
+                          : c.id == 5004 ? u"数据管理中心"
+                          : c.id == 5002 && c.answer == IDOK ? u"数据修正"
+                                                             : nullptr;
     if (dialog) {
       desk_->Until([dialog] { return ::FindWindowW(nullptr, dialog) != nullptr; });
       desk_->Then([&] { desk_->Key(VK_ESCAPE); });
@@ -414,6 +418,47 @@ TEST_F(FrameTest, FixedCommandsAskTheirQuestions) {
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) quit = quit || m.message == WM_QUIT;
   EXPECT_TRUE(quit);
   EXPECT_TRUE(::IsWindow(frame_->GetSafeHwnd()));
+}
+
+// 5004 runs the day-bar download dialog; deleting the day stores there has
+// the stock page reload its data once the dialog is closed.
+TEST_F(FrameTest, DayBarDialogDeletionRefreshesTheStockPage) {
+  MakeFrame();
+  auto dialog = [] { return ::FindWindowW(nullptr, u"数据管理中心"); };
+  auto clickIn = [&](HWND window, int x, int y) { desk_->Click(window, x, y); };
+  auto clickItem = [&](int id) {
+    HWND item = ::GetDlgItem(dialog(), id);
+    RECT r{};
+    ::GetClientRect(item, &r);
+    clickIn(item, r.right / 2, r.bottom / 2);
+  };
+  for (bool remove : {false, true}) {
+    SCOPED_TRACE(remove);
+    desk_->SetBoxAnswer(IDOK);
+    const size_t boxes = desk_->Boxes().size();
+    desk_->Until([&] { return dialog() != nullptr; });
+    if (remove) {
+      desk_->Then([&] {
+        HWND tabs = ::GetDlgItem(dialog(), 1087);
+        RECT r{};
+        ::SendMessageW(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+        clickIn(tabs, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      });
+      desk_->Then([&] { clickItem(1081); });
+    }
+    desk_->Then([&] { clickItem(1094); });
+    frame_->SendMessage(WM_MENU_COMMAND, 5004);
+    EXPECT_EQ(frame_->SessionCalls().back(), "DownLoad");
+    const auto& calls = made_.quote->calls;
+    const bool refreshed = std::find(calls.begin(), calls.end(), "RefreshStockPage") != calls.end();
+    EXPECT_EQ(refreshed, remove);
+    if (remove) {
+      ASSERT_EQ(desk_->Boxes().size(), boxes + 2);
+      EXPECT_EQ(desk_->Boxes().back().text, u"删除成功!");
+    } else {
+      EXPECT_EQ(desk_->Boxes().size(), boxes);
+    }
+  }
 }
 
 TEST_F(FrameTest, WebCommandsAndMalformedOnes) {
