@@ -82,6 +82,7 @@ class CKLineView : public CWnd {
   const FundFlowRecord* GetCursorBarFundFlow();
   const FundFlowRecord* GetCursorBarOrderFlow();
   void SetDataRight(int flag) { dataRight_ = flag; }
+  int GetDataRight() const { return dataRight_; }
   void EnableCursorPopup(int flag) { tipEnabled_ = flag; }
   void ShowStockNameInTitle(int flag) { chart_->showNameInTitle = flag; }
   void SetMarkSource(int source) { markSource_ = source; }

@@ -44,6 +44,17 @@ CGridCtrl::CGridCtrl() {
   measureSavedFont_ = SelectObject(measureDc_, font_);
 }
 
+void CGridCtrl::SetFontHeight(int height) {
+  if (height < 1) return;
+  HFONT font = CreateUiFont(GetUiFontFace(), height);
+  if (!font) return;
+  std::lock_guard guard(lock_);
+  SelectObject(measureDc_, font);
+  if (surface_) SelectObject(surface_, font);
+  DeleteObject(font_);
+  font_ = font;
+}
+
 CGridCtrl::~CGridCtrl() {
   if (m_hWnd) DestroyWindow();
   std::lock_guard guard(lock_);

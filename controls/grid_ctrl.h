@@ -93,6 +93,9 @@ class CGridCtrl : public CWnd {
   void SetSortState(int column, int direction);  // only the header arrow uses them
   void SetHeaderHeight(int height);               // header and group row
   void SetRowHeight(int height);
+  // The cell font's pixel height (16 unless set); measured widths stay as
+  // they were until their column is filled again. Ignored below 1.
+  void SetFontHeight(int height);
   // Whole data rows that fit under the header area (twice the header height
   // while group cells exist).
   int GetVisibleRowCount() const;

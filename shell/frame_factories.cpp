@@ -1,6 +1,7 @@
 #include "shell/frame_factories.h"
 
 #include "monitor/block_monitor_wnd.h"
+#include "monitor/sms_block_wnd.h"
 #include "monitor/tactical_wnd.h"
 #include "quotes/page_placeholders.h"
 #include "quotes/quote_view.h"
@@ -17,6 +18,7 @@ FrameFactories DefaultFrameFactories() {
     QuotePages pages = MakeQuotePages();
     pages.tactical = std::make_unique<CTacticalWnd>();
     pages.blockMonitor = std::make_unique<CBlockMonitorWnd>();
+    pages.shortTerm = std::make_unique<CSMSBlockWnd>();
     return std::unique_ptr<IQuoteView>(new CQuoteView(std::move(pages)));
   };
   f.tradeView = [] { return std::unique_ptr<ITradeView>(new CTradeView); };

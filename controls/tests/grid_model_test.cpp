@@ -16,9 +16,9 @@ constexpr WCHAR kSentinel = 0x7777;
 class GridModel : public GridFixture {};
 
 // The text width in the grid's font, measured independently.
-int TextWidth(const std::u16string& text) {
+int TextWidth(const std::u16string& text, int fontHeight = 16) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateUiFont(GetUiFontFace(), 16);
+  HFONT font = CreateUiFont(GetUiFontFace(), fontHeight);
   HGDIOBJ old = SelectObject(dc, font);
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -194,6 +194,41 @@ TEST_F(GridModel, MeasuringKeepsTheWidestTextOfTheColumn) {
   grid->EnableTextMeasure(0);
   grid->SetCell(1, 0, u"1234.56", kWhite, kRight, 0);
   EXPECT_EQ(grid->GetMeasuredWidth(0), 0);
+}
+
+TEST_F(GridModel, SmallerFontMeasuresAndPaintsNarrowerText) {
+  Make(400, 200);
+  grid->EnableTextMeasure(1);
+  grid->SetRowCount(2);
+  grid->SetColumnCount(1);
+  grid->SetColumnWidth(0, 400);
+  const std::u16string text = u"模拟003008";
+  grid->SetCell(1, 0, text.c_str(), kWhite, kLeft, 0);
+  // The rightmost white pixel: the text is the only white in the grid.
+  auto inkWidth = [&] {
+    const QImage shot = Paint();
+    int right = -1;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if ((shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) right = std::max(right, x);
+    return right;
+  };
+  const int wide = inkWidth();
+  EXPECT_EQ(grid->GetMeasuredWidth(0), TextWidth(text, 16));
+  grid->SetFontHeight(12);
+  grid->SetColumnCount(1);  // a fresh fill measures again
+  grid->SetColumnWidth(0, 400);
+  grid->SetCell(1, 0, text.c_str(), kWhite, kLeft, 0);
+  EXPECT_EQ(grid->GetMeasuredWidth(0), TextWidth(text, 12));
+  EXPECT_LT(TextWidth(text, 12), TextWidth(text, 16));
+  const int narrow = inkWidth();
+  EXPECT_GT(narrow, 0);
+  EXPECT_LT(narrow, wide) << "the painted text uses the new font too";
+  grid->SetFontHeight(0);  // ignored
+  grid->SetColumnCount(1);
+  grid->SetColumnWidth(0, 400);
+  grid->SetCell(1, 0, text.c_str(), kWhite, kLeft, 0);
+  EXPECT_EQ(grid->GetMeasuredWidth(0), TextWidth(text, 12));
 }
 
 TEST_F(GridModel, VisibleRowsCountTheGroupRowAndSurviveBadHeights) {
