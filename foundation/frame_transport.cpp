@@ -357,9 +357,11 @@ void ConnectionThread(FrameConnection* c) {
         break;
       }
       if (step == kFramePeerGone) closed = true;
-    } else if (events & kWaitWritable) {
-      FlushQueue(c, s);
     }
+    // Waiting bytes leave whenever the socket takes them, also on a wake-up
+    // that brought a frame: a peer that keeps pushing is readable at every
+    // wait and would otherwise hold the queue back for as long as it pushes.
+    if ((events & kWaitWritable) && !closed) FlushQueue(c, s);
     if (closed) c->running = false;
   }
   ReportState(c, failed ? kConnectionFailed : kConnectionClosed);

@@ -301,6 +301,68 @@ TEST_F(FrameTransport, QueueUsedWhenPeerStopsReadingAndFramesNeverInterleave) {
   EXPECT_TRUE(record.Frames().empty());
 }
 
+// The peer streams frames without a pause while a large frame waits in the
+// send queue: the queue drains while they keep coming, instead of waiting for
+// a quiet moment that may never come (requests sent while pushes stream in).
+TEST_F(FrameTransport, QueuedBytesLeaveWhileFramesKeepArriving) {
+  const std::string request(8 << 20, 'r');
+  const std::string expected = Frame(request);
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> pushed{0};
+  std::mutex lock;
+  std::string stream;
+  auto server = std::make_unique<Server>(
+      [&](int fd) {
+        std::thread pusher([&] {
+          const std::string push = Frame(std::string(64, 'p'));
+          while (!stop && SendAll(fd, push)) ++pushed;
+        });
+        while (!stop) {
+          std::string got = RecvN(fd, 65536, 50);
+          std::lock_guard<std::mutex> g(lock);
+          stream += got;
+        }
+        pusher.join();
+      },
+      4096);
+  auto received = [&] {
+    std::lock_guard<std::mutex> g(lock);
+    return stream.size();
+  };
+  // The pushes are only counted: they come by the million.
+  ConnectionRecord record;
+  std::atomic<long> framesIn{0};
+  const int id = CreateConnection();
+  SetConnectionCallbacks(id, ConnectionRecord::OnState, &record);
+  SetConnectionDataCallback(
+      id, [](void* user, const char*, int) { ++*static_cast<std::atomic<long>*>(user); }, &framesIn);
+  SetConnectionHost(id, "127.0.0.1", server->port());
+  StartConnection(id);
+  struct Cleanup {
+    std::atomic<bool>& stop;
+    int id;
+    ~Cleanup() {
+      stop = true;
+      CloseConnection(id);  // the pusher's send fails and it ends
+    }
+  } cleanup{stop, id};
+  ASSERT_TRUE(WaitFor([&] { return record.HasState(kConnectionUp) && framesIn > 100; }));
+  SendFrame(id, request.data(), static_cast<int>(request.size()));
+  size_t waiting = 0, capacity = 0;
+  ASSERT_TRUE(GetConnectionQueueForTesting(id, &waiting, &capacity));
+  ASSERT_GT(waiting, 0u) << "the socket took the whole frame at once: nothing to drain";
+  const size_t pushedBefore = pushed;
+  EXPECT_TRUE(WaitFor([&] { return received() == expected.size(); }, 20000))
+      << received() << " of " << expected.size() << " bytes arrived while frames kept coming";
+  EXPECT_GT(pushed.load(), pushedBefore) << "the peer kept pushing meanwhile";
+  EXPECT_GT(framesIn.load(), 100);
+  EXPECT_FALSE(record.HasState(kConnectionFailed));
+  stop = true;
+  CloseConnection(id);
+  server.reset();
+  EXPECT_TRUE(stream == expected) << "the frame arrived whole";
+}
+
 long long ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
