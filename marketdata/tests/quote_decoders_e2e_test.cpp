@@ -19,7 +19,10 @@ namespace {
 
 constexpr int kWatchStocks = 1000;
 constexpr int kPageRows = 150;
-constexpr int kWaitMs = 10000;
+// The server works out the analysis fields of a thousand watched stocks from
+// their day-bar histories: a second in a plain build, tens of seconds under
+// the sanitizers on a small machine.
+constexpr int kWaitMs = 120000;
 constexpr uint64_t kSeed = 11;
 
 // What a page would copy out of the areas in its callback.
