@@ -1,4 +1,4 @@
-#include "stockpage/memory_picture.h"
+#include "controls/memory_picture.h"
 
 void MemoryPicture::Rebuild(HWND window, int width, int height) {
   Free();
