@@ -186,7 +186,11 @@ int64_t PositionValue(const SimStock& s, int id) {
 
 }  // namespace
 
-double UsualVolume(const SimStock& s) { return s.usualVolume > 0 ? s.usualVolume : 2e5 * (1 + Trait(s) % 20); }
+double UsualVolume(const SimStock& s) {
+  if (s.usualVolume > 0) return s.usualVolume;
+  // Contracts trade in lots of one, stocks in hundreds of shares.
+  return (s.multiplier > 0 ? 4e3 : 2e5) * (1 + Trait(s) % 20);
+}
 
 int64_t TurnoverHundredths(const SimStock& s, int64_t volume) {
   return std::llround(static_cast<double>(volume) / FloatShares(s) * 10000.0);
@@ -222,7 +226,7 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
     case 36: value = s.open > 0 ? std::llround((s.last - s.open) / s.open * 10000.0) : 0; break;
     case 37: value = TurnoverHundredths(s, s.volume); break;
     case 38: value = OrderRatio(s); break;
-    case 40: value = s.kind == 2 ? std::llround(s.last / (0.2 + Trait(s) % 300 / 100.0) * 10000.0) : 0; break;
+    case 40: value = s.kind == 2 && s.multiplier == 0 ? std::llround(s.last / (0.2 + Trait(s) % 300 / 100.0) * 10000.0) : 0; break;
     case 1015: PutU64(out, static_cast<uint64_t>(s.memberListId != 0 ? s.memberListId : 900000 + Trait(s))); return true;
     case 5000: value = ThreeDayChange(s); break;
     case 5001: value = ThreeDayTurnover(s); break;
