@@ -96,6 +96,7 @@ void QuoteAs(SimStock* continuous, SimStock quoted) {
   quoted.code = continuous->code;
   quoted.name = continuous->name;
   quoted.initials = continuous->initials;
+  quoted.quotesAs = continuous->quotesAs.empty() ? quoted.quotesAs : continuous->quotesAs;
   *continuous = std::move(quoted);
 }
 
@@ -205,7 +206,9 @@ void MarketData::SetIndexFutures(const IndexFuturesSet& set) {
   for (size_t i = 0; i < set.contracts.size(); ++i) {
     if (set.contracts[i].follows.empty()) continue;
     for (size_t j = 0; j < set.contracts.size(); ++j) {
-      if (set.contracts[j].code == set.contracts[i].follows) continuous_.push_back({first + i, first + j});
+      if (set.contracts[j].code != set.contracts[i].follows) continue;
+      continuous_.push_back({first + i, first + j});
+      extras_[first + i].quotesAs = set.contracts[j].code;
     }
   }
   for (const auto& [continuous, contract] : continuous_) QuoteAs(&extras_[continuous], extras_[contract]);
@@ -490,7 +493,7 @@ void PutQuoteField(Bytes* out, const SimStock& s, int id) {
   // A contract's change is against its previous settlement.
   const double reference = s.multiplier > 0 ? s.prevSettlement : s.prevClose;
   const double change = s.last - reference;
-  const double unit = std::pow(10.0, -s.decimals);
+  const double unit = s.multiplier > 0 ? kFuturesTick : std::pow(10.0, -s.decimals);
   int64_t value = 0;
   int level = 0;
   bool ask = false, price = false;

@@ -59,6 +59,7 @@ struct SimStock {
   int64_t openInterest = 0;
   int64_t prevOpenInterest = 0;
   int64_t positionChange = 0;
+  std::string quotesAs;  // a continuous contract: the contract whose quote (book included) it shows
 };
 
 // The field tables of Hong Kong's indices ('-') and the index futures ('.').

@@ -14,10 +14,11 @@ namespace simbroker {
 
 namespace {
 
-// A small stable number per stock (0..9,999) for its fixed traits.
+// A small stable number per stock (0..9,999) for its fixed traits (a
+// continuous contract has those of the contract it quotes as).
 int Trait(const SimStock& s) {
   uint32_t h = 2166136261u;
-  for (char c : s.code) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  for (char c : s.quotesAs.empty() ? s.code : s.quotesAs) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   return static_cast<int>(h % 10000);
 }
 
@@ -29,6 +30,8 @@ int64_t BookVolume(const SimStock& s, int level, bool ask) {
   const double base = 100.0 * ((level * 37 + Trait(s)) % 50 + 1);
   const double tilt = std::clamp(5.0 * ChangeFraction(s), -0.5, 0.5);
   const double factor = ask ? 1.0 - tilt : 1.0 + tilt;
+  // Contracts are ordered one by one, shares by the hundred.
+  if (s.multiplier > 0) return std::max<int64_t>(1, std::llround(base * factor / 100.0));
   return std::max<int64_t>(100, std::llround(base * factor / 100.0) * 100);
 }
 

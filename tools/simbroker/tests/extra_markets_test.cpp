@@ -305,7 +305,7 @@ TEST_F(MarketServerHongKongTables, BoardListsAndTheirTicks) {
 class MarketServerFutures : public ExtraMarket {};
 
 TEST_F(MarketServerFutures, TableFieldsFollowTheIndexAndTheOpenInterest) {
-  const std::vector<int> ids = {0, 4, 8, 9, 10, 11, 34, 35, 700, 701, 702, 703, 704, 706, 707};
+  const std::vector<int> ids = {0, 4, 8, 9, 10, 11, 12, 13, 14, 15, 34, 35, 700, 701, 702, 703, 704, 706, 707};
   std::map<std::string, int64_t> positionChanges;
   SimStock index;
   for (int step = 0; step < 12; ++step) {
@@ -330,6 +330,11 @@ TEST_F(MarketServerFutures, TableFieldsFollowTheIndexAndTheOpenInterest) {
     EXPECT_LE(r.values.at(702), Value(r.code, 7, 6));
     EXPECT_NEAR(r.values.at(35), r.values.at(8) - r.values.at(703), 1) << "change against the previous settlement";
     EXPECT_EQ(r.values.at(8) % 2000, 0) << r.code << ": steps of 0.2";
+    EXPECT_EQ(r.values.at(12), r.values.at(8) + 2000) << r.code << ": ask one step above";
+    EXPECT_EQ(r.values.at(13), r.values.at(8) - 2000) << r.code << ": bid one step below";
+    EXPECT_GE(r.values.at(14), 1);
+    EXPECT_LT(r.values.at(14), 100) << r.code << ": contracts, not hundreds of shares";
+    EXPECT_LT(r.values.at(15), 100) << r.code;
     if (r.code.rfind("IF", 0) == 0) {
       EXPECT_NEAR(static_cast<double>(r.values.at(704)), static_cast<double>(r.values.at(8) - QuoteFieldValue(index, 8)), 1.0)
           << r.code << ": basis = last - 沪深300's last";
