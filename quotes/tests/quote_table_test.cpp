@@ -669,6 +669,10 @@ TEST_F(QuoteTable, SnapshotsOfTheOwnStockAndIndexTables) {
   EXPECT_EQ(grid->GetColumnCount(), 28);
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_futures.png"));
+  table->SendMessage(WM_COMMAND, 4000, 0);
+  ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 1 && grid->GetRowCount() > 1; }));
+  desk.RunUntilIdle();
+  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_hongkong.png"));
 }
 
 }  // namespace
