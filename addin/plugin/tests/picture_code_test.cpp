@@ -25,7 +25,11 @@ class ScriptedRandom : public PictureCodeRandom {
 // The C library's generator with a fixed time.
 class FixedTime : public PictureCodeRandom {
  public:
-  std::time_t Now() override { return 1765400000; }
+  explicit FixedTime(std::time_t now = 1765400000) : now_(now) {}
+  std::time_t Now() override { return now_; }
+
+ private:
+  std::time_t now_;
 };
 
 TEST(PictureCode, MatchesOnlyFiveDigitsInPlace) {
@@ -103,32 +107,43 @@ class Canvas : public ::testing::Test {
 };
 
 TEST_F(Canvas, PaintFillsTheFieldAndFiveCells) {
-  PictureCode code;
-  code.Generate();
-  code.Paint(dc, 10, 5);
-  // The grey field: 75 x 18 at (12, 6).
-  EXPECT_EQ(GetPixel(dc, 12, 6), kPictureCodeField);
-  EXPECT_EQ(GetPixel(dc, 86, 23), kPictureCodeField);
-  EXPECT_EQ(GetPixel(dc, 11, 6), 0xFFFFFFu);
-  EXPECT_EQ(GetPixel(dc, 87, 6), 0xFFFFFFu);
-  EXPECT_EQ(GetPixel(dc, 12, 24), 0xFFFFFFu);
-  EXPECT_EQ(GetPixel(dc, 12, 5), 0xFFFFFFu);
-  // Every cell has strokes, and every stroke pixel has a colour of the table.
-  std::set<COLORREF> table(std::begin(kPictureCodePens), std::end(kPictureCodePens));
-  for (int i = 0; i < 5; ++i) {
-    int left = 12 + 15 * i - 1;  // a jitter of -1 reaches one pixel left of the cell
-    EXPECT_GT(CountNot(kPictureCodeField, left, 6, left + 12, 24), 0) << "cell " << i;
-    for (int y = 6; y < 24; ++y) {
-      for (int x = left; x < left + 12; ++x) {
-        COLORREF pixel = GetPixel(dc, x, y);
-        if (pixel != kPictureCodeField && pixel != 0xFFFFFFu) {
-          EXPECT_TRUE(table.count(pixel)) << x << "," << y;
+  // Several fixed times, so that several codes and jitters are drawn, the
+  // same ones on every run.
+  const std::set<COLORREF> table(std::begin(kPictureCodePens), std::end(kPictureCodePens));
+  for (std::time_t now : {std::time_t{1765400000}, std::time_t{1765400001}, std::time_t{1765400017},
+                          std::time_t{1000}, std::time_t{0}}) {
+    SCOPED_TRACE(now);
+    Clear();
+    FixedTime random(now);
+    PictureCode code(&random);
+    code.Generate();
+    code.Paint(dc, 10, 5);
+    // The grey field: 75 x 18 at (12, 6). The first cell's strokes may
+    // cover its top-left corner; the right-hand corners are never reached.
+    const COLORREF corner = GetPixel(dc, 12, 6);
+    EXPECT_TRUE(corner == kPictureCodeField || table.count(corner)) << corner;
+    EXPECT_EQ(GetPixel(dc, 86, 6), kPictureCodeField);
+    EXPECT_EQ(GetPixel(dc, 86, 23), kPictureCodeField);
+    EXPECT_EQ(GetPixel(dc, 11, 6), 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 87, 6), 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 12, 24), 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 12, 5), 0xFFFFFFu);
+    // Every cell has strokes, and every stroke pixel has a colour of the table.
+    for (int i = 0; i < 5; ++i) {
+      int left = 12 + 15 * i - 1;  // a jitter of -1 reaches one pixel left of the cell
+      EXPECT_GT(CountNot(kPictureCodeField, left, 6, left + 12, 24), 0) << "cell " << i;
+      for (int y = 6; y < 24; ++y) {
+        for (int x = left; x < left + 12; ++x) {
+          COLORREF pixel = GetPixel(dc, x, y);
+          if (pixel != kPictureCodeField && pixel != 0xFFFFFFu) {
+            EXPECT_TRUE(table.count(pixel)) << x << "," << y;
+          }
         }
       }
     }
+    // Nothing between the cells' reach and the field's right edge changes colour.
+    EXPECT_EQ(CountNot(kPictureCodeField, 84, 6, 87, 24), 0);
   }
-  // Nothing between the cells' reach and the field's right edge changes colour.
-  EXPECT_EQ(CountNot(kPictureCodeField, 84, 6, 87, 24), 0);
 }
 
 TEST_F(Canvas, StrokesOfOneAndSevenWithoutAndWithJitter) {
