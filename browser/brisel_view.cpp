@@ -148,7 +148,8 @@ BriselView::BriselView(bool proxyView, const BriselProxy& proxy) : proxyView_(pr
   // already on its way cannot be called back), that end is the only one
   // told: the later page comes in afterwards and its end is never told.
   // Such a page (a new document while no load is told) is watched here
-  // until its document is complete.
+  // until its document is complete; when the engine tells its end after
+  // all, the end counts once.
   watchTimer_ = new QTimer(this);
   watchTimer_->setInterval(kWatchIntervalMs);
   QObject::connect(watchTimer_, &QTimer::timeout, this, [this] { WatchDocument(); });
@@ -158,7 +159,7 @@ BriselView::BriselView(bool proxyView, const BriselProxy& proxy) : proxyView_(pr
     if (loading_ || url.isEmpty() || url.adjusted(QUrl::RemoveFragment) == before.adjusted(QUrl::RemoveFragment))
       return;
     ++watchRound_;
-    Trace("the engine will not tell the end of " + url.toString().toStdString() + ": watched");
+    Trace("watching " + url.toString().toStdString() + ": a new page while no load is told");
     watched_ = url;
     watchedDone_.clear();
     watchTicks_ = 0;
@@ -236,6 +237,12 @@ void BriselView::Resize(int width, int height) {
 
 void BriselView::Load(const QString& address, bool withHeader) {
   QString target = address.startsWith("about:blank") ? QString("about:blank") : address;
+  // A page that never loaded anything shows an empty document already.
+  // Loading about:blank into it would make a history entry of its own (a
+  // page then may no longer close itself) and a load that the next
+  // navigation cannot call back.
+  if (target == "about:blank" && !navigated_) return;
+  navigated_ = true;
   page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, hostFlag_ != 0);
   if (!withHeader) {
     page_->load(QUrl(target));

@@ -85,6 +85,7 @@ class BriselView : public QObject {
   int hostFlag_ = 5;
   bool pdf_ = false;
   bool loaded_ = false;  // a top-level page finished loading
+  bool navigated_ = false;  // the page was asked to load something
   bool loading_ = false;  // the engine told a top-level load's start and not yet its end
   QUrl committed_;        // the page's address as last told
   QUrl watched_;          // a page whose end the engine will not tell
