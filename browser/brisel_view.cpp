@@ -36,6 +36,10 @@ namespace {
 constexpr const char* kErrorSuppressor = "function fnOnError(msg,url,lineno){return true;}window.onerror=fnOnError;";
 constexpr const char* kPlainHeader = "tq_winpc_tqx";
 constexpr const char* kProxyHeader = "pz_winpc_pzx";
+// A page whose end the engine does not tell is asked for its state this
+// often, for at most this long.
+constexpr int kWatchIntervalMs = 50;
+constexpr int kWatchLimitMs = 60000;
 
 void Trace(const std::string& text) { OutputDebugStringA(("brisel: " + text + "\n").c_str()); }
 
@@ -123,9 +127,43 @@ BriselView::BriselView(bool proxyView, const BriselProxy& proxy) : proxyView_(pr
   // address already became the new one: only loads that ran to their end
   // count, each with its own address.
   QObject::connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    watchTimer_->stop();  // the engine tells loads again
+    ++watchRound_;
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+      loading_ = true;
+      watchedDone_.clear();
+      return;
+    }
+    loading_ = false;
+    if (info.url() == watchedDone_) {  // its end was seen by the watch already
+      watchedDone_.clear();
+      return;
+    }
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
         info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
       OnLoadFinished(info.url());
+  });
+  // The engine takes two top-level loads that overlap for one. When the
+  // earlier one ends by itself after the later one began (a start page
+  // already on its way cannot be called back), that end is the only one
+  // told: the later page comes in afterwards and its end is never told.
+  // Such a page (a new document while no load is told) is watched here
+  // until its document is complete; when the engine tells its end after
+  // all, the end counts once.
+  watchTimer_ = new QTimer(this);
+  watchTimer_->setInterval(kWatchIntervalMs);
+  QObject::connect(watchTimer_, &QTimer::timeout, this, [this] { WatchDocument(); });
+  QObject::connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    QUrl before = committed_;
+    committed_ = url;
+    if (loading_ || url.isEmpty() || url.adjusted(QUrl::RemoveFragment) == before.adjusted(QUrl::RemoveFragment))
+      return;
+    ++watchRound_;
+    Trace("watching " + url.toString().toStdString() + ": a new page while no load is told");
+    watched_ = url;
+    watchedDone_.clear();
+    watchTicks_ = 0;
+    watchTimer_->start();
   });
   QObject::connect(page_, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
     ReportText(BRISEL_COPY_NEW_WINDOW, request.requestedUrl().toString());
@@ -199,6 +237,12 @@ void BriselView::Resize(int width, int height) {
 
 void BriselView::Load(const QString& address, bool withHeader) {
   QString target = address.startsWith("about:blank") ? QString("about:blank") : address;
+  // A page that never loaded anything shows an empty document already.
+  // Loading about:blank into it would make a history entry of its own (a
+  // page then may no longer close itself) and a load that the next
+  // navigation cannot call back.
+  if (target == "about:blank" && !navigated_) return;
+  navigated_ = true;
   page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, hostFlag_ != 0);
   if (!withHeader) {
     page_->load(QUrl(target));
@@ -310,6 +354,25 @@ void BriselView::OnLoadFinished(const QUrl& url) {
       if (web) web->grab().save(path);
     });
   }
+}
+
+void BriselView::WatchDocument() {
+  if (++watchTicks_ > kWatchLimitMs / kWatchIntervalMs) {
+    Trace("the page never completed: " + watched_.toString().toStdString());
+    watchTimer_->stop();
+    ++watchRound_;
+    return;
+  }
+  unsigned round = watchRound_;
+  QPointer<BriselView> self = this;
+  page_->runJavaScript(
+      "document.readyState", QWebEngineScript::ApplicationWorld, [self, round](const QVariant& state) {
+        if (!self || round != self->watchRound_ || state.toString() != "complete") return;
+        self->watchTimer_->stop();
+        ++self->watchRound_;
+        self->watchedDone_ = self->watched_;
+        self->OnLoadFinished(self->watched_);
+      });
 }
 
 void BriselView::WriteNews() {

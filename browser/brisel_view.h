@@ -18,6 +18,7 @@
 #include "browser/brisel_catalogue.h"
 #include "platform/mfc/afx.h"
 
+class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 class BriselPage;
@@ -64,6 +65,7 @@ class BriselView : public QObject {
   void Navigate(const std::u16string& address);
   void OnLoadFinished(const QUrl& url);
   void WriteNews();
+  void WatchDocument();
   void Report(std::uintptr_t type, const std::string& bytes);
   void ReportText(std::uintptr_t type, const QString& text);
   void Load(const QString& address, bool withHeader);
@@ -83,6 +85,14 @@ class BriselView : public QObject {
   int hostFlag_ = 5;
   bool pdf_ = false;
   bool loaded_ = false;  // a top-level page finished loading
+  bool navigated_ = false;  // the page was asked to load something
+  bool loading_ = false;  // the engine told a top-level load's start and not yet its end
+  QUrl committed_;        // the page's address as last told
+  QUrl watched_;          // a page whose end the engine will not tell
+  QUrl watchedDone_;      // its end, seen by the watch
+  QTimer* watchTimer_ = nullptr;
+  unsigned watchRound_ = 0;  // answers of an earlier watch round are dropped
+  int watchTicks_ = 0;
   bool proxyAsked_ = false;
   int snapshots_ = 0;
   int firstEntry_ = -1;  // history index of the first page loaded

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,11 +105,7 @@ class BriselProgramTest : public ::testing::Test {
     Server()->ClearRequests();
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      TerminateProcessById(pid_);
-      WaitProcess(pid_, 10000, nullptr);
-      EXPECT_TRUE(NoEngineProcessOf(pid_)) << "an engine process outlived its browser";
-    }
+    EndBrowser();
     notify_.DestroyWindow();
     slot_.DestroyWindow();
     host_.DestroyWindow();
@@ -128,6 +125,14 @@ class BriselProgramTest : public ::testing::Test {
     if (!haveProxy) env.push_back("BRISEL_PROXY=");
     ProcessStart start{BRISEL_PROGRAM, BuildBriselArgs(address, rect), "", env, -1};
     ASSERT_TRUE(StartProcessWithPort(start, &pid_, &thread_));
+  }
+  // Terminates the browser; no engine process of it may remain.
+  void EndBrowser() {
+    if (pid_ <= 0) return;
+    TerminateProcessById(pid_);
+    WaitProcess(pid_, 10000, nullptr);
+    EXPECT_TRUE(NoEngineProcessOf(pid_)) << "an engine process outlived its browser";
+    pid_ = 0;
   }
   void Attach() {
     ASSERT_TRUE(::PostThreadMessageW(thread_, BRISEL_MSG_ATTACH, reinterpret_cast<WPARAM>(slot_.GetSafeHwnd()),

@@ -118,9 +118,10 @@ TEST_F(BriselProgramTest, TheFilterReportsCommandsAndTokensAndLoadsTheRest) {
   EXPECT_TRUE(RequestsFor("/").empty());
 }
 
-// The success page with a token is reported once, after it loaded, also
-// when it cuts short a start page that never finishes (a listener that
-// takes the connection and never answers).
+// The success page with a token is reported once, after it loaded, whatever
+// the start page was doing when the navigation began: about:blank, which
+// may still come in and end after the navigation began, or a page whose
+// answer never comes (its load is cut short).
 TEST_F(BriselProgramTest, TheTokenOfALoadedSuccessPageIsReportedOnceAfterItsLoad) {
   int silent = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(silent, 0);
@@ -135,22 +136,33 @@ TEST_F(BriselProgramTest, TheTokenOfALoadedSuccessPageIsReportedOnceAfterItsLoad
   ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
   ASSERT_EQ(::listen(silent, 4), 0);
   ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size), 0);
-  std::string hanging = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/";
 
-  ASSERT_TRUE(StartReady(hanging));
-  std::string success = Base() + "/success/success.html#access_token=xyz";
-  bool loadedFirst = false;
-  notify_.onRecord = [&](const Notify::Report& r) {
-    if (r.type == BRISEL_COPY_ACCESS_TOKEN) loadedFirst = !RequestsFor("/success/success.html").empty();
+  const std::pair<const char*, std::string> starts[] = {
+      {"start page about:blank", "about:blank"},
+      {"start page never answers", "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/"},
   };
-  EXPECT_EQ(Navigate(success), 1);
-  ASSERT_TRUE(WaitFor([&] { return !notify_.Records(BRISEL_COPY_ACCESS_TOKEN).empty(); }));
-  EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN)[0].text, success);
-  EXPECT_TRUE(loadedFirst);
-  // A later page loads; the success page was reported only once.
-  Navigate(Base() + "/test/named.html");
-  ASSERT_TRUE(WaitScriptReady("PingNews"));
-  EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size(), 1u);
+  for (const auto& [name, start] : starts) {
+    SCOPED_TRACE(name);
+    Server()->ClearRequests();
+    notify_.reports.clear();
+    ASSERT_TRUE(StartReady(start));
+    std::string success = Base() + "/success/success.html#access_token=xyz";
+    bool answeredFirst = false;
+    notify_.onRecord = [&](const Notify::Report& r) {
+      auto sent = RequestsFor("/success/success.html");
+      if (r.type == BRISEL_COPY_ACCESS_TOKEN) answeredFirst = !sent.empty() && sent.back().status == 200;
+    };
+    EXPECT_EQ(Navigate(success), 1);
+    ASSERT_TRUE(WaitFor([&] { return !notify_.Records(BRISEL_COPY_ACCESS_TOKEN).empty(); }));
+    EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN)[0].text, success);
+    EXPECT_TRUE(answeredFirst);
+    // A later page loads; the success page was reported only once.
+    Navigate(Base() + "/test/named.html");
+    ASSERT_TRUE(WaitScriptReady("PingNews"));
+    EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size(), 1u);
+    notify_.onRecord = nullptr;
+    EndBrowser();
+  }
 }
 
 TEST_F(BriselProgramTest, NewWindowsAndClosingAreReportedAndNothingOpens) {
