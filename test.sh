@@ -107,6 +107,8 @@ tsan_labels=(
   shell-dialogs
   skin-buttons
   stock-panels
+  stock-popups
+  stockpage
   stores
   trade
   trade-forms

@@ -250,8 +250,8 @@ void DecodeLatestBars(ReplyReader* body, KLineArea* area, int replyFlag, int cap
 // hostile server) would make the decoder write a KLineArea over another
 // area, so it is not decoded.
 void DecodeLatestBarsReply(QuoteEngine* engine, PendingRequest* entry, ReplyReader* body, int mode, int) {
-  if (!engine || !entry || !entry->area || !entry->params || entry->type != 49) return;
-  const LatestBarsParams* params = static_cast<const LatestBarsParams*>(entry->params);
+  const LatestBarsParams* params = SentParams<LatestBarsParams>(entry);
+  if (!engine || !entry || !entry->area || !params || entry->type != 49) return;
   DecodeLatestBars(body, static_cast<KLineArea*>(entry->area), mode, params->barCount, engine->reservedLookBack);
 }
 

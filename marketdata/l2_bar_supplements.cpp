@@ -224,13 +224,13 @@ void DecodeKLineSupplementB(KLineArea* area, ReplyReader* body, int replyFlag, i
 // Only a reply to a supplement request is decoded: the area must be the
 // KLineArea such a request registered.
 void DecodeKLineSupplementAReply(QuoteEngine*, PendingRequest* entry, ReplyReader* body, int mode, int) {
-  if (!entry || !entry->area || !entry->params || entry->type != 91) return;
-  const LatestBarsParams* params = static_cast<const LatestBarsParams*>(entry->params);
+  const LatestBarsParams* params = SentParams<LatestBarsParams>(entry);
+  if (!entry || !entry->area || !params || entry->type != 91) return;
   DecodeKLineSupplementA(static_cast<KLineArea*>(entry->area), body, mode, params->barCount, kKLineWindow);
 }
 
 void DecodeKLineSupplementBReply(QuoteEngine*, PendingRequest* entry, ReplyReader* body, int mode, int) {
-  if (!entry || !entry->area || !entry->params || entry->type != 92) return;
-  const LatestBarsParams* params = static_cast<const LatestBarsParams*>(entry->params);
+  const LatestBarsParams* params = SentParams<LatestBarsParams>(entry);
+  if (!entry || !entry->area || !params || entry->type != 92) return;
   DecodeKLineSupplementB(static_cast<KLineArea*>(entry->area), body, mode, params->barCount, kKLineWindow);
 }

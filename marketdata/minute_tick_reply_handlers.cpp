@@ -18,7 +18,7 @@ Area* AreaIf(PendingRequest* entry, bool kindMatches) {
 }
 
 int TickCapacity(PendingRequest* entry) {
-  const auto* params = static_cast<const TickParams*>(entry->params);
+  const auto* params = SentParams<TickParams>(entry);
   return params ? params->count : 0;
 }
 
@@ -50,7 +50,7 @@ void OnTicks(QuoteEngine*, PendingRequest* entry, ReplyReader* body, int mode, i
 
 void OnFuturesTicks(QuoteEngine*, PendingRequest* entry, ReplyReader* body, int mode, int) {
   FuturesTickArea* area = AreaIf<FuturesTickArea>(entry, entry->type == 67);
-  const auto* params = static_cast<const FuturesTickParams*>(entry->params);
+  const auto* params = SentParams<FuturesTickParams>(entry);
   DecodeFuturesTicks(area, body, mode, params ? params->count : 0);
 }
 
@@ -67,7 +67,7 @@ void OnF10Item(QuoteEngine*, PendingRequest* entry, ReplyReader* body, int, int)
 }
 
 void OnAlertQuery(QuoteEngine*, PendingRequest* entry, ReplyReader* body, int mode, int) {
-  const auto* params = static_cast<const AlertQueryParams*>(entry->params);
+  const auto* params = SentParams<AlertQueryParams>(entry);
   DecodeAlertQuery(AreaIf<AlertQueryArea>(entry, entry->type == 61), body, mode, params ? params->value : 0);
 }
 

@@ -25,9 +25,14 @@
 //   - ownStockLock guards the watch-list file's read-modify-write and the
 //     swap of the in-memory copy; readers take a snapshot (shared pointer)
 //     and never see a copy freed under them.
-//   - result areas and parameter records are written by the decoders on the
-//     connection's thread and read by the callbacks right after; the pages
-//     serialise their own slots (the slot convention).
+//   - result areas are written by the decoders on the connection's thread and
+//     read by the callbacks right after; the pages serialise their own slots
+//     (the slot convention). A parameter record belongs to whoever builds
+//     the next request in its slot: replies read the copy their request
+//     keeps (SentParams in marketdata/quote_requests.h), never the slot.
+//   - a request's callback runs only while the request is active; a window
+//     going away cancels its requests and then calls WaitForQuoteCallbacks
+//     for a callback already under way.
 #pragma once
 
 #include <atomic>

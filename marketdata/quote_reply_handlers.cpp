@@ -38,7 +38,7 @@ Area* AreaOf(PendingRequest* entry, int kind, std::initializer_list<int> types) 
 // record is a QuoteListParams only for types 40 and 42).
 bool CompactForm(PendingRequest* entry) {
   if (!entry || RequestKind(entry) != kPacketKindQuote || (entry->type != 40 && entry->type != 42)) return false;
-  const auto* params = static_cast<const QuoteListParams*>(entry->params);
+  const auto* params = SentParams<QuoteListParams>(entry);
   return params && params->compactForm == 1;
 }
 

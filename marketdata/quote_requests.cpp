@@ -47,6 +47,7 @@ bool SequenceInUse(PendingList* list, uint16_t sequence) {
 
 void FreeEntry(PendingRequest* entry) {
   std::free(entry->frame);
+  std::free(entry->sent);
   delete entry;
 }
 
@@ -171,8 +172,8 @@ void FreePendingList(PendingList* list) {
 }
 
 PendingRequest* RegisterPendingRequest(PendingList* list, QuoteReplyCallback callback, void* owner,
-                                       void* params, void* area, const unsigned char* frame,
-                                       int frameLength, int sequence, int type) {
+                                       void* params, const void* sent, int sentSize, void* area,
+                                       const unsigned char* frame, int frameLength, int sequence, int type) {
   std::lock_guard<std::recursive_mutex> hold(list->lock);
   for (PendingRequest* entry : list->entries) {
     if (entry->active && entry->sequence == sequence) return entry;
@@ -187,6 +188,15 @@ PendingRequest* RegisterPendingRequest(PendingList* list, QuoteReplyCallback cal
     }
     std::memcpy(entry->frame, frame, static_cast<size_t>(frameLength));
     entry->frameLength = frameLength;
+  }
+  if (sent && sentSize > 0) {
+    entry->sent = std::malloc(static_cast<size_t>(sentSize));
+    if (!entry->sent) {
+      FreeEntry(entry);
+      return nullptr;
+    }
+    std::memcpy(entry->sent, sent, static_cast<size_t>(sentSize));
+    entry->sentSize = sentSize;
   }
   entry->active = 1;
   entry->state = 1;
@@ -299,6 +309,18 @@ void RenewPushRequests(QuoteEngine* engine, int activeValue) {
   FinishPushControl(engine, kPushRenewList);
 }
 
+void WaitForQuoteCallbacks(QuoteEngine* engine, void* owner) {
+  if (!engine || !engine->pending) return;
+  PendingList* list = engine->pending;
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> hold(list->callbackLock);
+  list->callbackIdle.wait(hold, [&] {
+    for (const RunningQuoteCallback& call : list->running)
+      if ((!owner || call.owner == owner) && call.thread != self) return false;
+    return true;
+  });
+}
+
 // --- Receiving ---
 
 int WalkQuotePackets(QuoteEngine* engine, const unsigned char* frame, int frameLength) {
@@ -348,6 +370,35 @@ void ReportUnknownType(QuoteEngine* engine, PendingRequest* entry, const unsigne
   RaiseOwnerEvent(engine, kQuoteEventUnknownReply, body, bodyLength);
 }
 
+// Runs the entry's callback when the entry is still active and has both a
+// callback and an owner. The decision and the note that a call is under way
+// are one step under the list's lock, so a cancel either comes first (no
+// call) or finds the call noted (WaitForQuoteCallbacks waits for it). The
+// call itself runs with no engine lock held.
+void RunReplyCallback(QuoteEngine* engine, PendingRequest* entry) {
+  PendingList* list = engine->pending;
+  QuoteReplyCallback callback = nullptr;
+  void* owner = nullptr;
+  const std::thread::id self = std::this_thread::get_id();
+  {
+    std::lock_guard<std::recursive_mutex> hold(list->lock);
+    if (!entry->active || !entry->callback || !entry->owner) return;
+    callback = entry->callback;
+    owner = entry->owner;
+    std::lock_guard<std::mutex> calls(list->callbackLock);
+    list->running.push_back(RunningQuoteCallback{owner, self});
+  }
+  callback(owner, entry);
+  std::lock_guard<std::mutex> calls(list->callbackLock);
+  for (auto it = list->running.begin(); it != list->running.end(); ++it) {
+    if (it->owner == owner && it->thread == self) {
+      list->running.erase(it);
+      break;
+    }
+  }
+  list->callbackIdle.notify_all();
+}
+
 }  // namespace
 
 int DispatchQuoteReply(QuoteEngine* engine, const unsigned char* packet, int packetLength) {
@@ -392,7 +443,7 @@ int DispatchQuoteReply(QuoteEngine* engine, const unsigned char* packet, int pac
       table.decoder[type](engine, entry, &reader, mode, type);
     }
   }
-  if (entry && entry->callback && entry->owner) entry->callback(entry->owner, entry);
+  if (entry) RunReplyCallback(engine, entry);
   if (entry) {
     std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
     entry->state = 2;

@@ -21,6 +21,18 @@
 // ClearPendingRequests, so a FindPendingRequest result stays valid on the
 // connection's thread for the length of one dispatch.
 //
+// Parameters: a builder fills the slot's parameter record and the entry
+// keeps a copy of it as sent (`sent`). The slot belongs to whoever builds the
+// next request in it, possibly on another thread while a reply to the older
+// request is being decoded, so decoders and callbacks read the copy
+// (SentParams), never the slot.
+//
+// Callbacks: the dispatcher calls an entry's callback only while the entry is
+// active, deciding under the list's lock; once CancelQuoteRequest returns, no
+// new call for that request begins. A call already under way finishes:
+// WaitForQuoteCallbacks waits for it (a window's last step before its owner
+// pointer goes away).
+//
 // Reply dispatch: one packet per frame. A packet shorter than 9 bytes (kind
 // and header) is dropped; gzip packets are inflated with a bounded inflater
 // into at most kMaxGzipReply bytes and dropped when the stream does not
@@ -29,8 +41,10 @@
 // with what was decoded kept.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "marketdata/quote_engine.h"
@@ -53,7 +67,9 @@ struct PendingRequest {
   uint8_t type;                // request type (news marks: 2 or 3)
   uint8_t state;               // 1 sent or waiting, 2 answered at least once
   int32_t sequence;            // the header's u16 sequence number
-  void* params;                // the slot's parameter record (engine-owned)
+  void* params;                // the slot's parameter record (engine-owned; rewritten by the next build)
+  void* sent;                  // copy of the parameter record as sent (owned; null when none)
+  int32_t sentSize;            // bytes at sent
   void* area;                  // the slot's result area (engine-owned)
   unsigned char* frame;        // copy of the whole send-buffer frame (owned)
   int32_t frameLength;         // bytes at frame
@@ -61,11 +77,31 @@ struct PendingRequest {
   QuoteReplyCallback callback; // run only when both callback and owner are set
 };
 
+// A callback under way: its owner and the thread that runs it.
+struct RunningQuoteCallback {
+  void* owner;
+  std::thread::id thread;
+};
+
 struct PendingList {
   int32_t count;                          // entries, active or not
   std::vector<PendingRequest*> entries;   // registration order (owned)
   std::recursive_mutex lock;
+  // Callbacks under way (taken inside `lock` when a call begins, alone when
+  // it ends or is waited for).
+  std::mutex callbackLock;
+  std::condition_variable callbackIdle;
+  std::vector<RunningQuoteCallback> running;
 };
+
+// The parameter record a request was sent with, as T; null when the entry
+// holds none or a record of another size (a reply that does not fit its
+// request never reads past the copy).
+template <class T>
+const T* SentParams(const PendingRequest* entry) {
+  if (!entry || !entry->sent || entry->sentSize != static_cast<int32_t>(sizeof(T))) return nullptr;
+  return static_cast<const T*>(entry->sent);
+}
 
 // Guard of a pending list's lock; raises the engine's queued owner events
 // when the calling thread leaves its last engine lock.
@@ -126,11 +162,12 @@ void FreePendingList(PendingList* list);
 void ClearPendingRequests(PendingList* list);
 
 // Under the lock: the active entry with this sequence when there is one
-// (returned unchanged); else a new entry (active 1, state 1, own copy of the
-// frame) appended at the end. Null when out of memory.
+// (returned unchanged); else a new entry (active 1, state 1, own copies of
+// the frame and of sentSize bytes at sent) appended at the end. Null when
+// out of memory.
 PendingRequest* RegisterPendingRequest(PendingList* list, QuoteReplyCallback callback, void* owner,
-                                       void* params, void* area, const unsigned char* frame,
-                                       int frameLength, int sequence, int type);
+                                       void* params, const void* sent, int sentSize, void* area,
+                                       const unsigned char* frame, int frameLength, int sequence, int type);
 
 // Under the lock: the first active entry with this sequence, or null.
 PendingRequest* FindPendingRequest(PendingList* list, int sequence);
@@ -157,6 +194,13 @@ void CancelQuoteRequest(QuoteEngine* engine, int handle);
 // type-17 renew (operation 2, body: u16 count, count u16 sequences of the
 // active entries, each of which gets active := activeValue).
 void RenewPushRequests(QuoteEngine* engine, int activeValue);
+
+// Returns once no callback of owner (any owner when null) is under way on a
+// thread other than the caller's. Cancel the owner's requests first, so that
+// none begins afterwards. The caller must hold nothing a callback of owner
+// waits for (its window lock, or the UI thread itself when a callback sends
+// to a window). Any thread; a null engine returns at once.
+void WaitForQuoteCallbacks(QuoteEngine* engine, void* owner);
 
 // --- Receiving ---
 

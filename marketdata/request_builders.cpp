@@ -47,14 +47,36 @@ bool PutPairList(QuoteEngine* e, const PairList<128>& list) {
   return PutRequestU8(e, static_cast<uint8_t>(count)) && PutRequestBytes(e, list.pairs, 2 * count);
 }
 
-// Ends a build: header and frame length, registration, sending. Returns the
-// sequence number, or 0 when the body could not be written or registered.
-int Complete(QuoteEngine* e, bool bodyOk, QuoteReplyCallback callback, void* owner, void* params, void* area) {
+// The copy of a parameter record that a request keeps. Records that point
+// at engine buffers keep no pointer: those buffers belong to the slot, and
+// their bytes went out in the frame.
+template <class T>
+T SentCopy(const T& record) {
+  return record;
+}
+StockListParams SentCopy(const StockListParams& record) {
+  StockListParams copy = record;
+  copy.entries = nullptr;
+  copy.capacity = 0;
+  return copy;
+}
+DictionaryVersion SentCopy(const DictionaryVersion& record) {
+  DictionaryVersion copy = record;
+  copy.text = nullptr;
+  return copy;
+}
+
+// Ends a build: header and frame length, registration (with the copy of the
+// parameter record as sent), sending. Returns the sequence number, or 0 when
+// the body could not be written or registered.
+template <class Params>
+int Complete(QuoteEngine* e, bool bodyOk, QuoteReplyCallback callback, void* owner, Params* params, void* area) {
   if (!bodyOk) return 0;
   FinishQuoteRequest(e);
   const int sequence = e->headerSequence;
-  PendingRequest* entry = RegisterPendingRequest(e->pending, callback, owner, params, area, e->sendBuffer,
-                                                 e->sendLength, sequence, e->headerType);
+  const Params sent = SentCopy(*params);
+  PendingRequest* entry = RegisterPendingRequest(e->pending, callback, owner, params, &sent, static_cast<int>(sizeof sent), area,
+                                                 e->sendBuffer, e->sendLength, sequence, e->headerType);
   if (!entry) return 0;
   SendQuoteRequest(e, e->sendBuffer, e->sendLength);
   return sequence;

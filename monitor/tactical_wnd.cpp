@@ -355,7 +355,7 @@ void CTacticalWnd::OnReply(PendingRequest* entry) {
     case kRoleMembers: {
       ListCopy copy;
       copy.records = RecordsOf(static_cast<const SortedQuoteListArea*>(entry->area));
-      if (entry->params) copy.start = static_cast<const QuoteListParams*>(entry->params)->start;
+      if (const auto* sent = SentParams<QuoteListParams>(entry)) copy.start = sent->start;
       (role == kRoleBlocks ? latestBlocks_ : latestMembers_).Put(std::move(copy));
       break;
     }

@@ -91,9 +91,13 @@ CMultiStockView::~CMultiStockView() {
 }
 
 void CMultiStockView::Shutdown() {
-  CancelRequests();
+  // Closed first: a list reply under way asks for no new page afterwards
+  // (RequestPage checks the gate under the lock the cancels take).
   gate_->Close();
-  gate_->WaitForOthers();
+  CancelRequests();
+  // No callback of ours begins after the cancels; one under way on the
+  // connection's thread is waited for before the view's members go.
+  WaitForQuoteCallbacks(engine_, this);
 }
 
 int CMultiStockView::OnCreate(LPCREATESTRUCT cs) {

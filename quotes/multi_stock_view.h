@@ -20,7 +20,8 @@
 // view's CallbackGate, takes the view's lock (shared with the cells), copies
 // the reply into the view's own storage, draws into the cell's picture and
 // invalidates. Message boxes are shown with the lock released. Destruction
-// cancels, closes the gate and waits for callbacks on other threads.
+// closes the gate, cancels and waits for a callback under way on another
+// thread (WaitForQuoteCallbacks).
 #pragma once
 
 #include <array>

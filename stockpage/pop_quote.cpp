@@ -223,9 +223,11 @@ void CPopQuote::OnOK() { Hide(); }
 void CPopQuote::OnCancel() { Hide(); }
 
 void CPopQuote::Shutdown() {
-  CancelRequests();
   gate_->Close();
-  gate_->WaitForOthers();
+  CancelRequests();
+  // No callback of ours begins after the cancels; one under way on the
+  // connection's thread is waited for before the window's members go.
+  WaitForQuoteCallbacks(engine_, this);
 }
 
 void CPopQuote::OnDestroy() {

@@ -248,7 +248,7 @@ void CQuoteDetailsView::OnRelatedReply(PendingRequest* pending, bool blocks) {
     blockList2_.FillBlockRanking(engine_, static_cast<const QuoteListArea*>(pending->area));
     if (blockList2_.GetGrid()->GetCurRow() < 0) blockList2_.GetGrid()->SetCurRow(0);
   } else {
-    blockList1_.FillRelatedQuotes(engine_, static_cast<const QuoteListParams*>(pending->params),
+    blockList1_.FillRelatedQuotes(engine_, SentParams<QuoteListParams>(pending),
                                   static_cast<const SortedQuoteListArea*>(pending->area));
   }
 }

@@ -224,10 +224,10 @@ void CQuoteDetailsView::OnQuoteReply(PendingRequest* pending) {
   } else if (seq == h_.klineMines) {
     klineView_.SetMineNews(static_cast<const NewsListArea*>(area));
   } else if (seq == h_.indexListA) {
-    blockList2_.FillFundFlow(engine_, static_cast<const QuoteListParams*>(pending->params),
+    blockList2_.FillFundFlow(engine_, SentParams<QuoteListParams>(pending),
                              static_cast<const SortedQuoteListArea*>(area), 0);
   } else if (seq == h_.indexListB) {
-    blockList1_.FillFundFlow(engine_, static_cast<const QuoteListParams*>(pending->params),
+    blockList1_.FillFundFlow(engine_, SentParams<QuoteListParams>(pending),
                              static_cast<const SortedQuoteListArea*>(area), 1);
   } else if (seq == h_.fields) {
     const QuoteRecord* record = &engine_->stockFieldsAreas[1]->record;

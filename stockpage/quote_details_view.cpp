@@ -7,6 +7,7 @@
 #include "foundation/debug_trace.h"
 #include "marketdata/ex_rights.h"
 #include "marketdata/history_client.h"
+#include "marketdata/quote_requests.h"
 
 namespace {
 
@@ -274,6 +275,9 @@ bool CQuoteDetailsView::CreateChildren() {
 
 void CQuoteDetailsView::OnDestroy() {
   CancelRequests(0);
+  // No reply of ours begins after the cancels; one under way on the
+  // connection's thread finishes before the children go.
+  WaitForQuoteCallbacks(engine_, this);
   for (auto* helper : {&f10Browser_, &newsBrowser_, &researchBrowser_})
     if (*helper) (*helper)->TerminateBrowser();
   CWnd::OnDestroy();

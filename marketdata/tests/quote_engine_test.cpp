@@ -171,14 +171,14 @@ TEST_F(PendingListTest, RenewListsTheActiveSequences) {
 
 TEST_F(PendingListTest, RegisterFindAndIndex) {
   const unsigned char frame[] = {0, 0, 0, 4, 1, 2, 3, 4, 5};
-  PendingRequest* first = RegisterPendingRequest(engine->pending, nullptr, nullptr, nullptr, nullptr, frame,
+  PendingRequest* first = RegisterPendingRequest(engine->pending, nullptr, nullptr, nullptr, nullptr, 0, nullptr, frame,
                                                  sizeof frame, 1200, 33);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->active, 1);
   EXPECT_EQ(first->state, 1);
   EXPECT_NE(first->frame, frame);
   // Same active sequence: the same entry comes back unchanged.
-  EXPECT_EQ(RegisterPendingRequest(engine->pending, nullptr, nullptr, nullptr, nullptr, frame, 3, 1200, 40), first);
+  EXPECT_EQ(RegisterPendingRequest(engine->pending, nullptr, nullptr, nullptr, nullptr, 0, nullptr, frame, 3, 1200, 40), first);
   EXPECT_EQ(first->type, 33);
   EXPECT_EQ(FindPendingRequest(engine->pending, 1200), first);
   EXPECT_EQ(FindPendingRequest(engine->pending, 1201), nullptr);

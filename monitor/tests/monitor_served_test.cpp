@@ -65,11 +65,11 @@ struct ListOwner : LoopbackOwner {
           r.mediumNetInflow = i % 4 == 0 ? 0 : sign * 8123;
           r.smallNetInflow = -sign * (r.amount / 41);
         }
-        self->fund->FillFundFlow(engine, static_cast<QuoteListParams*>(entry->params), area, 0);
+        self->fund->FillFundFlow(engine, SentParams<QuoteListParams>(entry), area, 0);
         name = "fund";
       } else if (entry->area == engine->sortedListAreas[1]) {
         auto* area = static_cast<SortedQuoteListArea*>(entry->area);
-        self->related->FillRelatedQuotes(engine, static_cast<QuoteListParams*>(entry->params), area);
+        self->related->FillRelatedQuotes(engine, SentParams<QuoteListParams>(entry), area);
         SetStarMapData(self->map, area);
         ComputeStarMap(self->map);
         name = "related";

@@ -100,7 +100,7 @@ TEST_F(QuoteDetailsServed, AnIndexAsksBothListsAndNoPriceStatistics) {
 // Pushes for every request arrive while the UI thread switches stocks, tabs,
 // periods and ex-rights modes, moves the K-line cursor and cancels: no
 // deadlock, and the last stock's data is shown at the end.
-TEST_F(QuoteDetailsServed, DISABLED_PushesWhileTheUserWorksThePage) {
+TEST_F(QuoteDetailsServed, PushesWhileTheUserWorksThePage) {
   std::atomic<bool> stop{false};
   std::thread pusher([&] {
     while (!stop) {
@@ -117,7 +117,7 @@ TEST_F(QuoteDetailsServed, DISABLED_PushesWhileTheUserWorksThePage) {
     }
   } join{stop, pusher};
   const StockKey keys[] = {Key("600000", "浦发银行", 1, 2), Key("1A0001", "上证指数", 1, 1),
-                           Key("600004", "白云机场", 1, 2)};
+                           Key("600036", "招商银行", 1, 2)};
   for (int round = 0; round < 12; ++round) {
     page->ShowStock(keys[round % 3], 0);
     desk->RunUntilIdle();
@@ -133,10 +133,11 @@ TEST_F(QuoteDetailsServed, DISABLED_PushesWhileTheUserWorksThePage) {
   }
   page->ShowStock(keys[2], 0);
   ASSERT_TRUE(RunUntil([&] {
-    return std::string(page->KLineCopy()->key.code) == "600004" && page->KLineCopy()->barCount > 0;
+    std::lock_guard<CriticalSection> hold(page->PageLock());
+    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount > 0;
   }));
   stop = true;
   pusher.join();
   desk->RunUntilIdle();
-  EXPECT_EQ(std::string(page->GetStockKey().code), "600004");
+  EXPECT_EQ(std::string(page->GetStockKey().code), "600036");
 }
