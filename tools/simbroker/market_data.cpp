@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/quote_field_values.h"
 
 namespace simbroker {
@@ -54,6 +55,8 @@ MarketData::MarketData(uint64_t seed) : random_(seed) {
   CountBreadth();
 }
 
+MarketData::~MarketData() { ForgetTapes(*this); }
+
 void MarketData::CountBreadth() {
   for (SimStock& index : stocks_) {
     if (index.kind != 1) continue;
@@ -93,6 +96,7 @@ bool MarketData::Find(const std::string& code, int market, SimStock* out) const 
     if (s.code == code && s.market == market) {
       *out = s;
       out->tradeDate = tradeDate_;
+      out->origin = this;
       return true;
     }
   }
@@ -100,6 +104,7 @@ bool MarketData::Find(const std::string& code, int market, SimStock* out) const 
     if (s.code == code && s.market == market) {
       *out = s;
       out->tradeDate = tradeDate_;
+      out->origin = this;
       return true;
     }
   }
@@ -109,13 +114,23 @@ bool MarketData::Find(const std::string& code, int market, SimStock* out) const 
 std::vector<SimStock> MarketData::All() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<SimStock> all = stocks_;
-  for (SimStock& s : all) s.tradeDate = tradeDate_;
+  for (SimStock& s : all) {
+    s.tradeDate = tradeDate_;
+    s.origin = this;
+  }
   return all;
 }
 
 void MarketData::AddStocks(const std::vector<SimStock>& stocks) {
   std::lock_guard<std::mutex> hold(lock_);
   stocks_.insert(stocks_.end(), stocks.begin(), stocks.end());
+  CountBreadth();
+  DeriveBlocks();
+}
+
+void MarketData::RemoveStocks(const std::vector<std::string>& codes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::erase_if(stocks_, [&](const SimStock& s) { return std::find(codes.begin(), codes.end(), s.code) != codes.end(); });
   CountBreadth();
   DeriveBlocks();
 }
@@ -196,6 +211,7 @@ std::vector<SimStock> MarketData::Blocks(int category) const {
     if (b.blockCategory != category) continue;
     out.push_back(b);
     out.back().tradeDate = tradeDate_;
+    out.back().origin = this;
   }
   return out;
 }
@@ -208,6 +224,7 @@ bool MarketData::BlockMembers(int64_t listId, std::vector<SimStock>* out) const 
     for (size_t i : MemberPositions(k)) {
       out->push_back(stocks_[i]);
       out->back().tradeDate = tradeDate_;
+      out->back().origin = this;
     }
     return true;
   }
