@@ -276,9 +276,11 @@ std::mutex& TapeLock() {
   return lock;
 }
 
+// Never destroyed: a market that outlives the statics still forgets its
+// tapes in its destructor.
 std::map<const MarketData*, MarketTapes>& AllTapes() {
-  static std::map<const MarketData*, MarketTapes> tapes;
-  return tapes;
+  static auto* tapes = new std::map<const MarketData*, MarketTapes>;
+  return *tapes;
 }
 
 std::string PriceText(double price, int decimals) {
