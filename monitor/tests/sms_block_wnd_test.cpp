@@ -88,6 +88,9 @@ class SmsBlockFixture : public LoopbackFixture {
     SetResourceFolder(std::string(ORV_BINARY_DIR) + "/res/");
   }
   void TearDown() override {
+    // The connection ends before the board goes, as the quote view orders
+    // it: no reply callback can still be running into a destroyed board.
+    CloseQuoteConnection(engine);
     board.reset();
     if (parent.m_hWnd) parent.DestroyWindow();
     app.m_pMainWnd = nullptr;
