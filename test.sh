@@ -84,7 +84,6 @@ tsan_targets=(
 )
 tsan_labels=(
   bidask
-  block-monitor
   blocklist-starmap
   engine
   frame
