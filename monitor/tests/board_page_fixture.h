@@ -34,6 +34,9 @@ class BoardPageFixture : public engine_test::LoopbackFixture {
     SetResourceFolder(std::string(ORV_BINARY_DIR) + "/res/");
   }
   void TearDown() override {
+    // The connection ends before the page goes, as the quote view orders
+    // it: no reply callback can still be running into a destroyed page.
+    CloseQuoteConnection(engine);
     page.reset();
     if (main.m_hWnd) main.DestroyWindow();
     app.m_pMainWnd = nullptr;

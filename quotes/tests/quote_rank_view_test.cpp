@@ -3,6 +3,8 @@
 // simbroker's market-data server (requests read back from its journal).
 #include <QImage>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "marketdata/own_stocks.h"
@@ -10,6 +12,7 @@
 #include "quotes/quote_pool_view.h"
 #include "quotes/quote_rank_view.h"
 #include "quotes/tests/quote_view_test_support.h"
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/quote_list_replies.h"
 
 namespace quoteview_test {
@@ -303,6 +306,60 @@ TEST_F(RankBoards, NineBoxesRankTheBoardAndPushesRefillThem) {
       if (CellOf(page->Box(b), 1, 3) == u"x") return false;
     return true;
   }));
+}
+
+// The five-minute boxes rank the server's five-minute change: the last
+// price against the stock's minute chart five minutes earlier.
+TEST_F(RankBoards, FiveMinuteBoxesShowTheChangeAgainstTheMinuteChart) {
+  Open();
+  view->ShowRankPage(1101, 0);
+  ASSERT_TRUE(WaitForFill());
+  for (int round = 0; round < 8; ++round) {
+    for (int b = 3; b <= 4; ++b) page->Box(b)->SetCell(1, 3, u"x", 0, 0x24, 0);
+    server->Tick();
+    ASSERT_TRUE(WaitFor([&] { return CellOf(page->Box(3), 1, 3) != u"x" && CellOf(page->Box(4), 1, 3) != u"x"; }));
+  }
+  // What the server's minute chart says for a stock.
+  auto fromChart = [&](const char* code, int market, int64_t* value) {
+    simbroker::SimStock s;
+    if (!server->Data().Find(std::string(code, strnlen(code, 6)), market, &s)) return false;
+    const std::vector<simbroker::WireMinutePoint> chart = simbroker::TapeMinutePoints(server->Data(), s);
+    if (chart.size() < 6) return false;
+    const double base = static_cast<double>(chart[chart.size() - 6].price) / std::pow(10.0, s.decimals);
+    *value = std::llround((s.last - base) / base * 10000.0);
+    return true;
+  };
+  const RankingCopy& shown = page->ShownReply();
+  const int perBox = shown.perBox;
+  ASSERT_GT(perBox, 3);
+  int moved = 0;
+  for (int b = 3; b <= 4; ++b) {
+    for (int row = 1; row <= perBox; ++row) {
+      const QuoteRecord& r = shown.records[static_cast<size_t>(b * perBox + row - 1)];
+      int64_t expected = 0;
+      ASSERT_TRUE(fromChart(r.key.code, r.key.market, &expected)) << b << "," << row;
+      EXPECT_EQ(r.fiveMinuteChange, expected) << b << "," << row;
+      char16_t text[64];
+      FormatPercentCell(static_cast<int32_t>(expected), text, 64);
+      COLORREF color = 0;
+      EXPECT_EQ(CellOf(page->Box(b), row, 3, &color), std::u16string(text)) << b << "," << row;
+      EXPECT_EQ(color, QuoteColorBySign(static_cast<int32_t>(expected)));
+      moved += expected != 0;
+    }
+  }
+  EXPECT_GT(moved, 0);
+  // Box 3 starts with the board's largest change, box 4 with its smallest.
+  std::vector<simbroker::SimStock> members;
+  ASSERT_TRUE(simbroker::CatalogueList(server->Data().All(), 1101, &members));
+  int64_t largest = INT64_MIN, smallest = INT64_MAX;
+  for (const auto& m : members) {
+    int64_t v = 0;
+    ASSERT_TRUE(fromChart(m.code.c_str(), m.market, &v)) << m.code;
+    largest = std::max(largest, v);
+    smallest = std::min(smallest, v);
+  }
+  EXPECT_EQ(shown.records[static_cast<size_t>(3 * perBox)].fiveMinuteChange, largest);
+  EXPECT_EQ(shown.records[static_cast<size_t>(4 * perBox)].fiveMinuteChange, smallest);
 }
 
 TEST_F(RankBoards, WatchListStocksAreCyan) {

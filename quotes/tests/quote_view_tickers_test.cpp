@@ -96,6 +96,49 @@ TEST_F(QuoteViewTickers, RepliesFillBothTickersAndADropSaysDisconnected) {
   ASSERT_TRUE(WaitFor([&] { return status_->GetStatusText() == u"成功连接到演示站点"; }));
 }
 
+// A market without "399001" answers the ticker list with one record, on
+// the first reply and on every push: the Shanghai part follows it and the
+// Shenzhen part keeps what it showed.
+TEST_F(QuoteViewTickers, OneRecordRepliesLeaveTheShenzhenPartAsItWas) {
+  WriteDefaultFiles();
+  simbroker::MarketServerOptions options;
+  options.leaveOut = {"399001"};
+  auto* server = StartServer(options);
+  ASSERT_NE(server, nullptr);
+  simbroker::SimStock missing;
+  ASSERT_FALSE(server->Data().Find("399001", 2, &missing));
+  MakeWindows(server->Port());
+  status_->SetShenzhenTexts(u"甲", u"乙", u"丙", u"丁");
+  status_->SetShenzhenColors(0x123456, 0x234567, 0x345678);
+  auto expectShenzhenAsItWas = [&](const char* when) {
+    const char16_t* texts[4] = {u"甲", u"乙", u"丙", u"丁"};
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(status_->GetShenzhenText(i), texts[i - 1]) << when << " " << i;
+    EXPECT_EQ(status_->GetShenzhenColor(1), 0x123456u) << when;
+    EXPECT_EQ(status_->GetShenzhenColor(2), 0x234567u) << when;
+    EXPECT_EQ(status_->GetShenzhenColor(3), 0x345678u) << when;
+  };
+  auto shanghaiFollowsTheServer = [&] {
+    simbroker::SimStock a;
+    server->Data().Find("1A0001", 1, &a);
+    return status_->GetShanghaiText(1) == PriceText(a.last, a.decimals) &&
+           status_->GetShanghaiText(4) == CountText(a.amount);
+  };
+  ASSERT_TRUE(ConnectAndWaitForTickers());
+  ASSERT_TRUE(WaitFor(shanghaiFollowsTheServer));
+  EXPECT_EQ(status_->GetStatusText(), u"成功连接到演示站点");
+  expectShenzhenAsItWas("first reply");
+
+  // Pushes carrying the one record move the Shanghai part only.
+  const std::u16string first = status_->GetShanghaiText(1);
+  for (int round = 0; round < 20 && status_->GetShanghaiText(1) == first; ++round) {
+    server->Tick();
+    desk.RunUntil([&] { return status_->GetShanghaiText(1) != first; }, 500);
+  }
+  ASSERT_NE(status_->GetShanghaiText(1), first);
+  ASSERT_TRUE(WaitFor(shanghaiFollowsTheServer));
+  expectShenzhenAsItWas("after a push");
+}
+
 TEST_F(QuoteViewTickers, DataWithoutSitesStillUpdatesTheTickers) {
   WriteUserFiles("<host>127.0.0.1</host>", "<PCQuote>无地址</PCQuote>");
   auto* server = StartServer();

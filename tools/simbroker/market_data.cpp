@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/quote_field_values.h"
 
 namespace simbroker {
@@ -53,6 +54,8 @@ MarketData::MarketData(uint64_t seed) : random_(seed), extraRandom_(seed ^ 0x484
   }
   CountBreadth();
 }
+
+MarketData::~MarketData() { ForgetTapes(*this); }
 
 void MarketData::CountBreadth() {
   for (SimStock& index : stocks_) {
@@ -231,7 +234,10 @@ bool MarketData::ExtraList(int64_t listId, std::vector<SimStock>* out) const {
   } else {
     return false;
   }
-  for (SimStock& s : *out) s.tradeDate = tradeDate_;
+  for (SimStock& s : *out) {
+    s.tradeDate = tradeDate_;
+    s.origin = this;
+  }
   return true;
 }
 
@@ -243,6 +249,7 @@ std::vector<SimStock> MarketData::FieldTable(int64_t kind) const {
     if (s.group != kind) continue;
     out.push_back(s);
     out.back().tradeDate = tradeDate_;
+    out.back().origin = this;
   }
   return out;
 }
@@ -250,7 +257,10 @@ std::vector<SimStock> MarketData::FieldTable(int64_t kind) const {
 std::vector<SimStock> MarketData::Instruments() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<SimStock> out = extras_;
-  for (SimStock& s : out) s.tradeDate = tradeDate_;
+  for (SimStock& s : out) {
+    s.tradeDate = tradeDate_;
+    s.origin = this;
+  }
   return out;
 }
 
@@ -260,6 +270,7 @@ bool MarketData::Find(const std::string& code, int market, SimStock* out) const 
     if (s.code == code && s.market == market) {
       *out = s;
       out->tradeDate = tradeDate_;
+      out->origin = this;
       return true;
     }
   }
@@ -268,6 +279,7 @@ bool MarketData::Find(const std::string& code, int market, SimStock* out) const 
       if (s.code == code && s.market == market) {
         *out = s;
         out->tradeDate = tradeDate_;
+        out->origin = this;
         return true;
       }
     }
@@ -278,13 +290,23 @@ bool MarketData::Find(const std::string& code, int market, SimStock* out) const 
 std::vector<SimStock> MarketData::All() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<SimStock> all = stocks_;
-  for (SimStock& s : all) s.tradeDate = tradeDate_;
+  for (SimStock& s : all) {
+    s.tradeDate = tradeDate_;
+    s.origin = this;
+  }
   return all;
 }
 
 void MarketData::AddStocks(const std::vector<SimStock>& stocks) {
   std::lock_guard<std::mutex> hold(lock_);
   stocks_.insert(stocks_.end(), stocks.begin(), stocks.end());
+  CountBreadth();
+  DeriveBlocks();
+}
+
+void MarketData::RemoveStocks(const std::vector<std::string>& codes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::erase_if(stocks_, [&](const SimStock& s) { return std::find(codes.begin(), codes.end(), s.code) != codes.end(); });
   CountBreadth();
   DeriveBlocks();
 }
@@ -369,6 +391,7 @@ std::vector<SimStock> MarketData::Blocks(int category) const {
     if (b.blockCategory != category) continue;
     out.push_back(b);
     out.back().tradeDate = tradeDate_;
+    out.back().origin = this;
   }
   return out;
 }
@@ -381,6 +404,7 @@ bool MarketData::BlockMembers(int64_t listId, std::vector<SimStock>* out) const 
     for (size_t i : MemberPositions(k)) {
       out->push_back(stocks_[i]);
       out->back().tradeDate = tradeDate_;
+      out->back().origin = this;
     }
     return true;
   }

@@ -16,6 +16,8 @@
 
 namespace simbroker {
 
+class MarketData;
+
 struct SimStock {
   std::string code;       // 6 characters
   std::string name;       // UTF-8
@@ -60,6 +62,10 @@ struct SimStock {
   int64_t prevOpenInterest = 0;
   int64_t positionChange = 0;
   std::string quotesAs;  // a continuous contract: the contract whose quote (book included) it shows
+  // The market the copy was read from (every reader of MarketData stamps it),
+  // whose trade tape gives the five-minute change (field 36); only compared,
+  // never followed. Null for a stock read from no market.
+  const MarketData* origin = nullptr;
 };
 
 // The field tables of Hong Kong's indices ('-') and the index futures ('.').
@@ -69,6 +75,8 @@ constexpr int64_t kIndexFuturesTable = 46;
 class MarketData {
  public:
   explicit MarketData(uint64_t seed);
+  // Drops the market's trade tapes with it.
+  ~MarketData();
 
   // Moves every price one step of its walk (within the day's limits).
   void Step();
@@ -77,6 +85,9 @@ class MarketData {
   std::vector<SimStock> All() const;
   // Adds stocks after the fixed ones (large lists in tests).
   void AddStocks(const std::vector<SimStock>& stocks);
+  // Takes the stocks of these codes off the market: Find and All no longer
+  // know them (a data set without them).
+  void RemoveStocks(const std::vector<std::string>& codes);
 
   // Makes the blocks of the set stocks of the market (market 1, kind 1,
   // found by Find but not listed by All): each step sets a block's level to

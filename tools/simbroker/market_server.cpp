@@ -35,6 +35,7 @@ MarketDataServer::MarketDataServer(MarketServerOptions options)
     : options_(std::move(options)), data_(options_.seed) {
   if (options_.extraStocks > 0) data_.AddStocks(SyntheticStocks(options_.extraStocks, options_.seed));
   if (!options_.moreStocks.empty()) data_.AddStocks(options_.moreStocks);
+  if (!options_.leaveOut.empty()) data_.RemoveStocks(options_.leaveOut);
   if (!options_.blocksPath.empty()) {
     BlockSet blocks;
     std::string error;

@@ -53,6 +53,7 @@ struct MarketServerOptions {
   int poolResultCode = 1;        // stock-pool replies: 1 the table, another code the result alone
   int extraStocks = 0;           // generated stocks beyond the fixed ones (SyntheticStocks)
   std::vector<SimStock> moreStocks;  // further stocks (the program adds the data set's)
+  std::vector<std::string> leaveOut;  // codes left out of the market (e.g. "399001": one-record ticker replies)
   std::string blocksPath = DefaultBlockSetPath();  // the blocks (empty: none)
   std::string hongKongPath = DefaultHongKongPath();  // Hong Kong (empty: none)
   std::string futuresPath = DefaultIndexFuturesPath();  // the index futures (empty: none)

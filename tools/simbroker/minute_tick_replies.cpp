@@ -276,9 +276,11 @@ std::mutex& TapeLock() {
   return lock;
 }
 
+// Never destroyed: a market that outlives the statics still forgets its
+// tapes in its destructor.
 std::map<const MarketData*, MarketTapes>& AllTapes() {
-  static std::map<const MarketData*, MarketTapes> tapes;
-  return tapes;
+  static auto* tapes = new std::map<const MarketData*, MarketTapes>;
+  return *tapes;
 }
 
 std::string PriceText(double price, int decimals) {
@@ -445,6 +447,37 @@ std::vector<WireAlert> TapeAlerts(const MarketData& data) {
   MarketTapes& market = AllTapes()[&data];
   for (const SimStock& s : data.All()) SyncTape(market, s);
   return market.alerts;
+}
+
+double PriceFiveMinutesBefore(const SimStock& stock) {
+  if (stock.origin == nullptr) return stock.open;
+  std::lock_guard<std::mutex> hold(TapeLock());
+  const auto market = AllTapes().find(stock.origin);
+  if (market == AllTapes().end()) return stock.open;
+  const auto found = market->second.tapes.find({stock.code, stock.market});
+  if (found == market->second.tapes.end()) return stock.open;
+  const Tape& tape = found->second;
+  if (tape.stock.prevClose != stock.prevClose) return stock.open;
+  // The trades the quote holds: walk back from the newest while the tape
+  // holds more than the quote traded.
+  size_t held = tape.trades.size();
+  int64_t volume = tape.volume;
+  while (held > 0 && volume > stock.volume) volume -= tape.trades[--held].volume;
+  int minute = -1;
+  if (volume == stock.volume) {
+    if (held > 0) minute = tape.trades[held - 1].minute;
+  } else if (held == tape.trades.size()) {
+    minute = static_cast<int>(std::min<size_t>(held, kDayMinutes - 1));  // the trade not on the tape yet
+  }
+  for (size_t i = held; minute >= 5 && i > 0; --i) {
+    if (tape.trades[i - 1].minute <= minute - 5) return tape.trades[i - 1].price;
+  }
+  return stock.open;
+}
+
+void ForgetTapes(const MarketData& data) {
+  std::lock_guard<std::mutex> hold(TapeLock());
+  AllTapes().erase(&data);
 }
 
 void AppendAlert(const MarketData& data, const WireAlert& alert) {

@@ -146,6 +146,17 @@ std::vector<WireMinutePoint> TapeMinutePoints(const MarketData& data, const SimS
 // Every alert fired so far, in the order of the trades that fired them
 // (injected alerts where they were appended).
 std::vector<WireAlert> TapeAlerts(const MarketData& data);
+// The price five trading minutes before the stock's quote, from the tape of
+// the market the copy was read from (SimStock::origin), without changing the
+// tape: the quote ends with the tape's trade whose running volume equals its
+// volume (or, when it traded more than the tape holds, with the trade the
+// next synchronisation adds), and the base is the last trade at least five
+// minutes before that one. The open stands in when no such trade exists (the
+// day's first five minutes, a block, a copy from no market or one the tape
+// does not match).
+double PriceFiveMinutesBefore(const SimStock& stock);
+// Drops the tapes and alert log of a market that goes away.
+void ForgetTapes(const MarketData& data);
 // Appends an alert to the market's alert log as if it had fired now: the
 // next reply or push round of an alert request carries it.
 void AppendAlert(const MarketData& data, const WireAlert& alert);

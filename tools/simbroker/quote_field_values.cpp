@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "tools/simbroker/bar_reply_builders.h"
+#include "tools/simbroker/minute_tick_replies.h"
 
 namespace simbroker {
 
@@ -226,7 +227,11 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
   int64_t value = 0;
   switch (id) {
     case 33: value = std::llround(10000.0 * static_cast<double>(s.volume) / usualVolume); break;
-    case 36: value = s.open > 0 ? std::llround((s.last - s.open) / s.open * 10000.0) : 0; break;
+    case 36: {
+      const double before = PriceFiveMinutesBefore(s);
+      value = before > 0 ? std::llround((s.last - before) / before * 10000.0) : 0;
+      break;
+    }
     case 37: value = TurnoverHundredths(s, s.volume); break;
     case 38: value = OrderRatio(s); break;
     case 40: value = s.kind == 2 && s.multiplier == 0 ? std::llround(s.last / (0.2 + Trait(s) % 300 / 100.0) * 10000.0) : 0; break;

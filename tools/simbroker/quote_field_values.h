@@ -1,8 +1,8 @@
 // Quote fields the market derives from each stock's one random-walk price
 // and its traded volume, so that tables, rankings and the order book agree:
 // the order book's volumes (tilted towards the side the price moves to),
-// volume ratio (33), five-minute change (36, the move since the open stands
-// in for it), turnover (37), order ratio (38, from the ten book levels),
+// volume ratio (33), five-minute change (36, the last price against the
+// price five trading minutes earlier on the stock's tape), turnover (37), order ratio (38, from the ten book levels),
 // price-earnings ratio (40), a block's member-list id (1015), and the
 // three-day change (5000) and three-day turnover (5001) of the stock's served
 // day bars (the history before the trade date and today's bar), and the

@@ -471,6 +471,62 @@ TEST(MarketServerTest, ThreeDayFieldsAgreeWithTheServedDayBars) {
   EXPECT_EQ(QuoteFieldValue(unknown, 5001), 0);
 }
 
+// Field 36 is the last price against the price five trading minutes
+// earlier, as the stock's minute chart shows it; in the day's first five
+// minutes the open stands in.
+TEST(MarketServerTest, FiveMinuteChangeFollowsTheMinuteChart) {
+  MarketData data(11);
+  const std::vector<std::pair<std::string, int>> codes = {{"600519", 1}, {"000001", 2}, {"300750", 2}, {"510050", 1}};
+  auto change = [](double last, double base) { return std::llround((last - base) / base * 10000.0); };
+  auto chartPrice = [](const std::vector<WireMinutePoint>& points, int minute, int decimals) {
+    return static_cast<double>(points[static_cast<size_t>(minute)].price) / std::pow(10.0, decimals);
+  };
+  SimStock atMinute7;
+  int64_t valueAtMinute7 = 0;
+  std::vector<WireMinutePoint> chart;  // 600519's, as of the last minute
+  int differsFromOpen = 0;
+  for (int minute = 0; minute < 12; ++minute) {
+    data.Step();
+    RecordTapeTrades(data);
+    for (const auto& [code, market] : codes) {
+      SimStock s;
+      ASSERT_TRUE(data.Find(code, market, &s));
+      const std::vector<WireMinutePoint> points = TapeMinutePoints(data, s);
+      ASSERT_EQ(points.size(), static_cast<size_t>(minute + 1)) << code;
+      const double base = minute < 5 ? s.open : chartPrice(points, minute - 5, s.decimals);
+      EXPECT_EQ(QuoteFieldValue(s, 36), change(s.last, base)) << code << " minute " << minute;
+      differsFromOpen += QuoteFieldValue(s, 36) != change(s.last, s.open);
+      if (code != "600519") continue;
+      chart = points;
+      if (minute == 7) {
+        atMinute7 = s;
+        valueAtMinute7 = QuoteFieldValue(s, 36);
+      }
+    }
+  }
+  EXPECT_GT(differsFromOpen, 0) << "after five minutes the open is no longer the base";
+
+  // A copy keeps its own value while the market moves on (rankings sort
+  // copies).
+  EXPECT_EQ(QuoteFieldValue(atMinute7, 36), valueAtMinute7);
+
+  // A quote that traded after the tape's last recording ends in the next
+  // minute (12, against minute 7); recording that trade changes nothing.
+  data.Step();
+  SimStock ahead;
+  ASSERT_TRUE(data.Find("600519", 1, &ahead));
+  EXPECT_EQ(QuoteFieldValue(ahead, 36), change(ahead.last, chartPrice(chart, 7, ahead.decimals)));
+  const int64_t unrecorded = QuoteFieldValue(ahead, 36);
+  RecordTapeTrades(data);
+  EXPECT_EQ(TapeMinutePoints(data, ahead).size(), 13u);
+  EXPECT_EQ(QuoteFieldValue(ahead, 36), unrecorded);
+
+  // A stock read from no market uses the open.
+  SimStock loose = ahead;
+  loose.origin = nullptr;
+  EXPECT_EQ(QuoteFieldValue(loose, 36), change(loose.last, loose.open));
+}
+
 TEST(MarketServerTest, IndicesCarryTheBreadthOfTheirMarket) {
   MarketData data(7);
   for (int step = 0; step < 20; ++step) data.Step();
