@@ -59,7 +59,7 @@ CKLineView::CKLineView() {
 CKLineView::~CKLineView() {
   {
     Locked hold(lock_);
-    ReleaseMemoryPicture();
+    picture_.Free();
     FreeKLineChart(chart_);
     chart_ = nullptr;
   }
@@ -67,17 +67,6 @@ CKLineView::~CKLineView() {
   relData_.Release();
   // The child windows go with their objects; ours first so they never paint a freed chart.
   if (m_hWnd) DestroyWindow();
-}
-
-void CKLineView::ReleaseMemoryPicture() {
-  if (!memDc_) return;
-  SelectObject(memDc_, oldBitmap_);
-  if (oldFont_) SelectObject(memDc_, oldFont_);
-  DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  oldBitmap_ = oldFont_ = nullptr;
 }
 
 int CKLineView::OnCreate(LPCREATESTRUCT) {
@@ -112,14 +101,8 @@ void CKLineView::OnSize(UINT, int cx, int cy) {
   if (cx <= 0 || cy <= 0) return;
   {
     Locked hold(lock_);
-    ReleaseMemoryPicture();
-    HDC screen = ::GetDC(m_hWnd);
-    memDc_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, cx, cy);
-    ::ReleaseDC(m_hWnd, screen);
-    oldBitmap_ = SelectObject(memDc_, memBitmap_);
-    oldFont_ = font_ ? SelectObject(memDc_, font_) : nullptr;
-    SetBkMode(memDc_, TRANSPARENT);
+    picture_.Rebuild(m_hWnd, cx, cy);
+    picture_.UseFont(font_);
     chart_->rect = {0, 0, cx, cy};
     LayoutKLineChart(chart_);
     chart_->scrollToEnd = 1;
@@ -140,13 +123,13 @@ void CKLineView::OnPaint() {
 }
 
 void CKLineView::Draw(HDC dc) {
-  if (!memDc_) return;
+  if (!picture_.Made()) return;
   if (dirty_) {
     dirty_ = false;
-    DrawKLineChart(chart_, memDc_);
+    DrawKLineChart(chart_, picture_.Dc());
   }
-  const int w = chart_->rect.right, h = chart_->rect.bottom;
-  BitBlt(dc, 0, 0, w, h, memDc_, 0, 0, SRCCOPY);
+  const int w = picture_.Width();
+  picture_.CopyTo(dc);
   DrawKLineCrossHair(chart_, dc);
   DrawKLineTitles(chart_, titleViews_[2].GetMemoryDC(), titleViews_[0].GetMemoryDC(), titleViews_[1].GetMemoryDC());
   if (HDC tip = tipView_.GetMemoryDC()) DrawKLineDataTip(chart_, tip);
@@ -401,7 +384,7 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LRESULT r = 0;
       if (CWnd* parent = GetParent()) r = parent->SendMessage(WM_INDEXBAR_SELECT, wParam, lParam);
       Locked hold(lock_);
-      if (memDc_) DrawKLineChart(chart_, memDc_);
+      if (picture_.Made()) DrawKLineChart(chart_, picture_.Dc());
       return r;
     }
     case WM_POPLIST_DBLCLK:

@@ -21,6 +21,7 @@
 
 #include "charts/kline_chart.h"
 #include "charts/kline_rel_data.h"
+#include "controls/memory_picture.h"
 #include "controls/pop_view.h"
 #include "marketdata/ex_rights.h"
 #include "marketdata/fund_flow.h"
@@ -114,7 +115,6 @@ class CKLineView : public CWnd {
 
  private:
   void MoveCursor(bool (*step)(KLineChart*));
-  void ReleaseMemoryPicture();
   void InvalidateCursorRegions(bool withTip);
   void RefreshCursorRegions();
   void ShowTipIfWanted();
@@ -126,11 +126,8 @@ class CKLineView : public CWnd {
   CVexloPopView tipView_;
   CVexloPopView titleViews_[3];  // main, volume, indicator
   KLineRelData relData_{};
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  MemoryPicture picture_;  // drawn with font_
   HFONT font_ = nullptr;
-  HGDIOBJ oldFont_ = nullptr;
   RECT tipArea_{}, crossStripV_{}, crossStripH_{};
   RECT titleStrips_[3]{};
   CriticalSection lock_;

@@ -40,22 +40,11 @@ CMinView::~CMinView() {
   // The children go first so that none paints a freed chart.
   if (m_hWnd) DestroyWindow();
   Locked hold(lock_);
-  ReleaseMemoryPicture();
+  picture_.Free();
   if (font_) DeleteGdiObject(font_);
   font_ = nullptr;
   FreeMinuteChart(chart_);
   chart_ = nullptr;
-}
-
-void CMinView::ReleaseMemoryPicture() {
-  if (!memDc_) return;
-  SelectObject(memDc_, oldBitmap_);
-  if (oldFont_) SelectObject(memDc_, oldFont_);
-  if (memBitmap_) DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  oldBitmap_ = oldFont_ = nullptr;
 }
 
 int CMinView::OnCreate(LPCREATESTRUCT cs) {
@@ -72,23 +61,9 @@ void CMinView::OnSize(UINT, int cx, int cy) {
   ChartRect sub{};
   {
     Locked hold(lock_);
-    ReleaseMemoryPicture();
-    if (cx > 0 && cy > 0) {
-      HDC screen = ::GetDC(m_hWnd);
-      memDc_ = CreateCompatibleDC(screen);
-      memBitmap_ = memDc_ ? CreateCompatibleBitmap(screen, cx, cy) : nullptr;
-      ::ReleaseDC(m_hWnd, screen);
-      if (memDc_ && !memBitmap_) {
-        // No picture: paint black until the next resize tries again.
-        DeleteDC(memDc_);
-        memDc_ = nullptr;
-      }
-      if (memDc_) {
-        oldBitmap_ = SelectObject(memDc_, memBitmap_);
-        oldFont_ = font_ ? SelectObject(memDc_, font_) : nullptr;
-        SetBkMode(memDc_, TRANSPARENT);
-      }
-    }
+    // No picture (a zero size or no memory) paints black until the next resize.
+    picture_.Rebuild(m_hWnd, cx, cy);
+    picture_.UseFont(font_);
     chart_->Bounds = {0, 0, cx, cy};
     LayoutMinuteChart(chart_);
     // The markers follow the new width.
@@ -117,15 +92,15 @@ void CMinView::Draw(HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   RECT client{};
   GetClientRect(&client);
-  if (!memDc_) {
+  if (!picture_.Made()) {
     FillRectColor(dc, &client, 0x000000);
     return;
   }
   if (dirty_) {
     dirty_ = false;
-    DrawMinuteChart(chart_, memDc_);
+    DrawMinuteChart(chart_, picture_.Dc());
   }
-  BitBlt(dc, 0, 0, client.right, client.bottom, memDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc);
   DrawMinuteCursor(chart_, dc);
   if (HDC tip = tipView_.GetMemoryDC()) DrawMinuteDataTip(chart_, tip);
   if (HDC sub = subTitleView_.GetMemoryDC()) DrawMinuteSubTitle(chart_, sub);

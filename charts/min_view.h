@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "charts/minute_chart.h"
+#include "controls/memory_picture.h"
 #include "controls/pop_view.h"
 #include "marketdata/minute_decoders.h"
 #include "marketdata/quote_areas.h"
@@ -75,7 +76,6 @@ class CMinView : public CWnd {
 
  private:
   void MoveCursor(void (*step)(MinuteChart*));
-  void ReleaseMemoryPicture();
   void Refresh();
   void InvalidateStrip(const RECT& r) { InvalidateRect(&r, FALSE); }
   void InvalidateRemembered();
@@ -89,10 +89,7 @@ class CMinView : public CWnd {
   CVexloPopView tipView_;
   CVexloPopView subTitleView_;
   MinuteChart* chart_ = nullptr;
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
-  HGDIOBJ oldFont_ = nullptr;
+  MemoryPicture picture_;  // drawn with font_
   HFONT font_ = nullptr;
   RECT tipStrip_{}, vStrip_{}, hStrip_{};
   RECT topStrip_{}, subStrip_{};

@@ -170,11 +170,6 @@ CBlogWnd::~CBlogWnd() {
   for (CBlogItem* item : items_) delete item;
   items_.clear();
   for (FooButton* b : buttons_) delete b;
-  if (pictureMade_) {
-    SelectObject(memDc_, bitmapBefore_);
-    DeleteObject(memBitmap_);
-    DeleteDC(memDc_);
-  }
   SelectObject(measureDc_, measureFontBefore_);
   DeleteDC(measureDc_);
   if (scrollSkin_ != nullptr) DeleteObject(scrollSkin_);
@@ -401,18 +396,7 @@ void CBlogWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard<CriticalSection> guard(lock_);
-    if (pictureMade_) {
-      SelectObject(memDc_, bitmapBefore_);
-      DeleteObject(memBitmap_);
-      DeleteDC(memDc_);
-    }
-    HDC screen = ::GetDC(GetSafeHwnd());
-    memDc_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, std::max(1, cx), std::max(1, cy));
-    ::ReleaseDC(GetSafeHwnd(), screen);
-    bitmapBefore_ = SelectObject(memDc_, memBitmap_);
-    SetBkMode(memDc_, TRANSPARENT);
-    pictureMade_ = true;
+    picture_.Rebuild(m_hWnd, cx, cy);
 
     int x = cx - 10;
     const int bottom = 29;
@@ -445,20 +429,21 @@ void CBlogWnd::OnPaint() {
   CRect rc;
   GetClientRect(&rc);
   std::lock_guard<CriticalSection> guard(lock_);
-  if (!pictureMade_) return;
+  if (!picture_.Made()) return;
+  HDC memDc = picture_.Dc();
   const int w = rc.Width(), h = rc.Height();
   RECT all{0, 0, w, h};
-  DrawRectangle(memDc_, &all, border_, 0);
+  DrawRectangle(memDc, &all, border_, 0);
   RECT inner{1, 1, w - 1, h - 1};
-  FillRectColor(memDc_, &inner, kEntriesGround);
-  for (CBlogItem* item : items_) item->Draw(memDc_, kBlogTitleHeight, textWidth_, position_, page_, textFont_);
-  HGDIOBJ before = SelectObject(memDc_, titleFont_);
+  FillRectColor(memDc, &inner, kEntriesGround);
+  for (CBlogItem* item : items_) item->Draw(memDc, kBlogTitleHeight, textWidth_, position_, page_, textFont_);
+  HGDIOBJ before = SelectObject(memDc, titleFont_);
   RECT band{0, 1, w, 29};
-  FillRectColor(memDc_, &band, titleFill_);
+  FillRectColor(memDc, &band, titleFill_);
   RECT title{20, 1, w, 1 + kBlogTitleHeight};
-  DrawTextUtf8InRect(memDc_, &title, title_.c_str(), titleColor_, 0);
-  SelectObject(memDc_, before);
-  BitBlt(dc.GetSafeHdc(), 0, 0, w, h, memDc_, 0, 0, SRCCOPY);
+  DrawTextUtf8InRect(memDc, &title, title_.c_str(), titleColor_, 0);
+  SelectObject(memDc, before);
+  picture_.CopyTo(dc.GetSafeHdc());
 }
 
 void CBlogWnd::SetPosition(int position) {

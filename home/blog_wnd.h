@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "controls/foo_button.h"
+#include "controls/memory_picture.h"
 #include "controls/skin_scroll_bar.h"
 #include "platform/kernel/kernel_sync.h"
 #include "platform/mfc/afx.h"
@@ -165,10 +166,7 @@ class CBlogWnd : public CWnd {
   uint32_t border_ = 0x586578;
   std::string title_ = "微博";
   uint32_t titleColor_ = 0xECF4FF;
-  bool pictureMade_ = false;
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ bitmapBefore_ = nullptr;
+  MemoryPicture picture_;
   CVexloScrollBar scrollBar_;
   HBITMAP scrollSkin_ = nullptr;
   mutable CriticalSection lock_;

@@ -121,7 +121,6 @@ CHomeWnd::CHomeWnd(QuoteEngine* engine, QqWeiboClient* qq, SinaWeiboClient* sina
 
 CHomeWnd::~CHomeWnd() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
-  ReleasePicture();
 }
 
 CWnd* CHomeWnd::Slot(int slot) {
@@ -190,27 +189,13 @@ int CHomeWnd::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-void CHomeWnd::ReleasePicture() {
-  if (!pictureMade_) return;
-  SelectObject(memDc_, bitmapBefore_);
-  DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  pictureMade_ = false;
-}
-
 void CHomeWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard<CriticalSection> guard(lock_);
-    ReleasePicture();
-    HDC screen = ::GetDC(GetSafeHwnd());
-    memDc_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, std::max(1, cx), std::max(1, cy));
-    ::ReleaseDC(GetSafeHwnd(), screen);
-    bitmapBefore_ = SelectObject(memDc_, memBitmap_);
-    pictureMade_ = true;
+    picture_.Rebuild(m_hWnd, cx, cy);
     const RECT client{0, 0, cx, cy};
-    FillRectColor(memDc_, &client, kGround);
+    if (picture_.Made()) FillRectColor(picture_.Dc(), &client, kGround);
 
     const std::vector<RECT> rects = HomeSlotRects(0, 0, cx, cy);
     for (int slot = 0; slot < 8; ++slot)
@@ -243,10 +228,7 @@ BOOL CHomeWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 void CHomeWnd::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard<CriticalSection> guard(lock_);
-  if (!pictureMade_) return;
-  CRect client;
-  GetClientRect(&client);
-  BitBlt(dc.m_hDC, 0, 0, client.Width(), client.Height(), memDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc.m_hDC);
 }
 
 void CHomeWnd::OnDestroy() {

@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/memory_picture.h"
 #include "marketdata/quote_record.h"
 #include "platform/kernel/kernel_sync.h"
 #include "platform/mfc/afx_controls.h"
@@ -156,7 +157,6 @@ class CHomeWnd : public CWnd {
   LRESULT OnGridActivate(int listId, int row);
   void OnGridSelect(int listId, int row);
   void AbandonInfoRequests();
-  void ReleasePicture();
 
   QuoteEngine* engine_;
   QqWeiboClient* qq_;
@@ -200,8 +200,5 @@ class CHomeWnd : public CWnd {
   std::vector<StockKey> ownKeys_;      // own-stock rows, reply order
   std::vector<int64_t> sectorIds_;     // member-list id of each sector row
   std::vector<StockKey> pickedAlerts_;  // newest first (the order they were picked)
-  bool pictureMade_ = false;
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ bitmapBefore_ = nullptr;
+  MemoryPicture picture_;
 };

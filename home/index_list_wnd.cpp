@@ -84,7 +84,6 @@ CIndexListWnd::CIndexListWnd() {
 }
 
 CIndexListWnd::~CIndexListWnd() {
-  ReleasePicture();
   FreeMinuteChart(chart_);
   if (rowFont_ != nullptr) DeleteObject(rowFont_);
   if (chartFont_ != nullptr) DeleteObject(chartFont_);
@@ -139,28 +138,11 @@ int CIndexListWnd::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-void CIndexListWnd::ReleasePicture() {
-  if (!pictureMade_) return;
-  SelectObject(memDc_, bitmapBefore_);
-  DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  pictureMade_ = false;
-}
-
 void CIndexListWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard<CriticalSection> guard(lock_);
-    ReleasePicture();
-    HDC screen = ::GetDC(GetSafeHwnd());
-    memDc_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, std::max(1, cx), std::max(1, cy));
-    ::ReleaseDC(GetSafeHwnd(), screen);
-    bitmapBefore_ = SelectObject(memDc_, memBitmap_);
-    SetBkMode(memDc_, TRANSPARENT);
-    pictureMade_ = true;
+    picture_.Rebuild(m_hWnd, cx, cy);
     LayoutRows(openRow_);
     const int right = cx - 10;
     const int left = right - button_.GetImageWidth() - 3;
@@ -216,20 +198,17 @@ void CIndexListWnd::Draw(HDC dc) {
 
 void CIndexListWnd::OnPaint() {
   CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
-  {
-    std::lock_guard<CriticalSection> guard(lock_);
-    if (!pictureMade_) return;
-    Draw(memDc_);
-    if (chart_ != nullptr && layout_.chart.bottom > layout_.chart.top) {
-      HGDIOBJ before = SelectObject(memDc_, chartFont_);
-      CalcMinuteIndicators(chart_);
-      DrawMinuteChart(chart_, memDc_);
-      SelectObject(memDc_, before);
-    }
+  std::lock_guard<CriticalSection> guard(lock_);
+  if (!picture_.Made()) return;
+  HDC memDc = picture_.Dc();
+  Draw(memDc);
+  if (chart_ != nullptr && layout_.chart.bottom > layout_.chart.top) {
+    HGDIOBJ before = SelectObject(memDc, chartFont_);
+    CalcMinuteIndicators(chart_);
+    DrawMinuteChart(chart_, memDc);
+    SelectObject(memDc, before);
   }
-  BitBlt(dc.GetSafeHdc(), 0, 0, rc.Width(), rc.Height(), memDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc.GetSafeHdc());
 }
 
 int CIndexListWnd::RowAt(CPoint point) const {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "controls/foo_button.h"
+#include "controls/memory_picture.h"
 #include "platform/kernel/kernel_sync.h"
 #include "platform/mfc/afx.h"
 
@@ -76,17 +77,13 @@ class CIndexListWnd : public CWnd {
   void DrawFrame(HDC dc, int width, int height);
   void DrawIndexRows(HDC dc);
   int RowAt(CPoint point) const;
-  void ReleasePicture();
 
   std::unique_ptr<MinuteArea> areas_[3];  // copies; null until the first reply
   const TradingHoursTable* hours_ = nullptr;
   MinuteChart* chart_ = nullptr;  // owned
   HFONT rowFont_ = nullptr;
   HFONT chartFont_ = nullptr;
-  bool pictureMade_ = false;
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ bitmapBefore_ = nullptr;
+  MemoryPicture picture_;
   CriticalSection lock_;
   int rowHeight_ = 24;
   std::string title_ = "指数";

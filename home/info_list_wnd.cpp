@@ -30,7 +30,6 @@ CInfoListWnd::~CInfoListWnd() {
   for (FooButton* b : buttons_) delete b;
   buttons_.clear();
   delete grid_;
-  ReleasePicture();
   if (font_ != nullptr) DeleteObject(font_);
 }
 
@@ -91,33 +90,13 @@ int CInfoListWnd::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-void CInfoListWnd::ReleasePicture() {
-  if (!pictureMade_) return;
-  SelectObject(memDc_, bitmapBefore_);
-  if (fontBefore_ != nullptr) SelectObject(memDc_, fontBefore_);
-  fontBefore_ = nullptr;
-  DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  pictureMade_ = false;
-}
-
 void CInfoListWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard<CriticalSection> guard(lock_);
-    ReleasePicture();
     CRect rc;
     GetClientRect(&rc);
-    HDC screen = ::GetDC(GetSafeHwnd());
-    memDc_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, std::max(1, rc.Width()), std::max(1, rc.Height()));
-    ::ReleaseDC(GetSafeHwnd(), screen);
-    bitmapBefore_ = SelectObject(memDc_, memBitmap_);
-    fontBefore_ = SelectObject(memDc_, font_);
-    SetBkMode(memDc_, TRANSPARENT);
-    pictureMade_ = true;
+    picture_.Rebuild(m_hWnd, rc.Width(), rc.Height());
 
     // Title buttons, right-aligned in the strip.
     int right = rc.right - 10;
@@ -156,18 +135,11 @@ void CInfoListWnd::OnPaint() {
   CRect rc;
   GetClientRect(&rc);
   std::lock_guard<CriticalSection> guard(lock_);
-  if (!pictureMade_) return;
-  DrawFrame(memDc_, rc.Width(), rc.Height());
-  BitBlt(dc.GetSafeHdc(), 0, 0, rc.Width(), rc.Height(), memDc_, 0, 0, SRCCOPY);
-}
-
-void CInfoListWnd::OnDestroy() {
-  CWnd::OnDestroy();
-  std::lock_guard<CriticalSection> guard(lock_);
-  if (pictureMade_ && fontBefore_ != nullptr) {
-    SelectObject(memDc_, fontBefore_);
-    fontBefore_ = nullptr;
-  }
+  if (!picture_.Made()) return;
+  HGDIOBJ fontBefore = SelectObject(picture_.Dc(), font_);
+  DrawFrame(picture_.Dc(), rc.Width(), rc.Height());
+  SelectObject(picture_.Dc(), fontBefore);
+  picture_.CopyTo(dc.GetSafeHdc());
 }
 
 void CInfoListWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {

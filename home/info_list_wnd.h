@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/foo_button.h"
+#include "controls/memory_picture.h"
 #include "controls/grid_ctrl.h"
 #include "platform/kernel/kernel_sync.h"
 #include "platform/mfc/afx.h"
@@ -49,22 +50,15 @@ class CInfoListWnd : public CWnd {
   void OnSize(UINT type, int cx, int cy) override;
   void OnPaint() override;
   BOOL OnEraseBkgnd(CDC* dc) override;
-  void OnDestroy() override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void ReleasePicture();
-
   int listId_ = 0;
   HFONT font_ = nullptr;
-  HGDIOBJ fontBefore_ = nullptr;
   CGridCtrl* grid_ = nullptr;  // owned
-  bool pictureMade_ = false;
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ bitmapBefore_ = nullptr;
+  MemoryPicture picture_;
   CriticalSection lock_;
   char title_[128] = {};
   uint32_t titleColor_ = 0xECF4FF;

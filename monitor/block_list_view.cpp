@@ -153,7 +153,6 @@ CBlockListView::CBlockListView() = default;
 
 CBlockListView::~CBlockListView() {
   if (m_hWnd) DestroyWindow();
-  ReleasePicture();
   if (hSkin_) DeleteObject(hSkin_);
   if (vSkin_) DeleteObject(vSkin_);
 }
@@ -207,42 +206,17 @@ void CBlockListView::OnDestroy() {
   CWnd::OnDestroy();
 }
 
-void CBlockListView::ReleasePicture() {
-  std::lock_guard hold(lock_);
-  if (!pictureMade_) return;
-  SelectObject(pictureDc_, pictureSaved_);
-  DeleteObject(pictureBitmap_);
-  DeleteDC(pictureDc_);
-  pictureDc_ = nullptr;
-  pictureBitmap_ = nullptr;
-  pictureSaved_ = nullptr;
-  pictureMade_ = false;
-}
-
 void CBlockListView::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   std::lock_guard hold(lock_);
-  ReleasePicture();
-  if (cx > 0 && cy > 0) {
-    HDC windowDc = ::GetDC(m_hWnd);
-    pictureDc_ = CreateCompatibleDC(windowDc);
-    pictureBitmap_ = CreateCompatibleBitmap(windowDc, cx, cy);
-    ::ReleaseDC(m_hWnd, windowDc);
-    if (pictureDc_ && pictureBitmap_) {
-      pictureSaved_ = SelectObject(pictureDc_, pictureBitmap_);
-      // Nothing else draws here: the frame and the corner between the bars
-      // show the grid's black.
-      RECT all{0, 0, cx, cy};
-      HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-      FillRect(pictureDc_, &all, black);
-      DeleteObject(black);
-      pictureMade_ = true;
-    } else {
-      if (pictureBitmap_) DeleteObject(pictureBitmap_);
-      if (pictureDc_) DeleteDC(pictureDc_);
-      pictureDc_ = nullptr;
-      pictureBitmap_ = nullptr;
-    }
+  picture_.Rebuild(m_hWnd, cx, cy);
+  if (picture_.Made()) {
+    // Nothing else draws here: the frame and the corner between the bars
+    // show the grid's black.
+    RECT all{0, 0, cx, cy};
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(picture_.Dc(), &all, black);
+    DeleteObject(black);
   }
   if (children_) {
     grid_.MoveWindow(CRect(1, 1, cx - 17, cy - 17));
@@ -257,10 +231,7 @@ BOOL CBlockListView::OnEraseBkgnd(CDC*) { return TRUE; }
 void CBlockListView::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard hold(lock_);
-  if (!pictureMade_) return;
-  BITMAP info{};
-  GetObjectW(pictureBitmap_, sizeof info, &info);
-  BitBlt(dc.GetSafeHdc(), 0, 0, info.bmWidth, info.bmHeight, pictureDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc.GetSafeHdc());
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,7 @@
 
 #include "controls/control_messages.h"
 #include "controls/grid_ctrl.h"
+#include "controls/memory_picture.h"
 #include "controls/skin_scroll_bar.h"
 #include "marketdata/quote_areas.h"
 #include "marketdata/quote_engine.h"
@@ -123,7 +124,6 @@ class CBlockListView : public CWnd {
   void BuildHeader(int kind, int selector, bool resetHeader);
   void WriteHeader(int kind, int selector, bool resetHeader);
   void PostScrollInfo(CVexloScrollBar* bar, SCROLLINFO* info, int maximum, int page, int position);
-  void ReleasePicture();
   LRESULT OnGridActivate(WPARAM wParam, LPARAM lParam);
   LRESULT OnGridSort(WPARAM wParam, LPARAM lParam);
   LRESULT OnGridScroll(WPARAM wParam);
@@ -138,10 +138,7 @@ class CBlockListView : public CWnd {
   CVexloScrollBar vBar_;
   SCROLLINFO vInfo_{sizeof(SCROLLINFO), 0, 0, 0, 0, 0, 0};  // posted by address
   int vPos_ = 0;           // data row at the top, the bar position of a fill
-  bool pictureMade_ = false;
-  HDC pictureDc_ = nullptr;
-  HBITMAP pictureBitmap_ = nullptr;
-  HGDIOBJ pictureSaved_ = nullptr;  // the bitmap the DC held before
+  MemoryPicture picture_;
   int lastVPos_ = 0;       // last scrolled position; overrides a fill's
   CGridCtrl grid_;
   HBITMAP hSkin_ = nullptr;  // resource 147, one per bar, kept for the bar's life

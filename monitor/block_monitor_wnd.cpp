@@ -84,11 +84,6 @@ CBlockMonitorWnd::~CBlockMonitorWnd() {
     FreeIndicatorWorkspace(w);
     w = nullptr;
   }
-  if (pictureMade_) {
-    SelectObject(memDc_, oldBitmap_);
-    DeleteObject(memBitmap_);
-    DeleteDC(memDc_);
-  }
 }
 
 BOOL CBlockMonitorWnd::CreatePage(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -240,17 +235,7 @@ void CBlockMonitorWnd::LayoutChildren(int mode) {
     }
     default: return;
   }
-  if (pictureMade_) {
-    SelectObject(memDc_, oldBitmap_);
-    DeleteObject(memBitmap_);
-    DeleteDC(memDc_);
-  }
-  HDC windowDc = ::GetDC(m_hWnd);
-  memDc_ = CreateCompatibleDC(windowDc);
-  memBitmap_ = CreateCompatibleBitmap(windowDc, std::max(W, 1), std::max(H, 1));
-  ::ReleaseDC(m_hWnd, windowDc);
-  oldBitmap_ = SelectObject(memDc_, memBitmap_);
-  pictureMade_ = true;
+  picture_.Rebuild(m_hWnd, std::max(W, 1), std::max(H, 1));
   Invalidate(TRUE);
   UpdateWindow();
 }
@@ -258,10 +243,7 @@ void CBlockMonitorWnd::LayoutChildren(int mode) {
 void CBlockMonitorWnd::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-  if (!pictureMade_) return;
-  CRect rc;
-  GetClientRect(&rc);
-  ::BitBlt(dc.m_hDC, 0, 0, rc.Width(), rc.Height(), memDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc.m_hDC);
 }
 
 // ---------------------------------------------------------------------------

@@ -45,6 +45,7 @@
 
 #include "charts/index_tools_bar.h"
 #include "charts/kline_view.h"
+#include "controls/memory_picture.h"
 #include "controls/table_bar.h"
 #include "marketdata/day_bar.h"
 #include "marketdata/quote_record.h"
@@ -191,8 +192,5 @@ class CBlockMonitorWnd : public CWnd, public IBoardPage {
   int sentStart_ = 0;
   int sentTotal_ = 0;
   // The memory picture the page copies over its client area.
-  bool pictureMade_ = false;
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  MemoryPicture picture_;
 };

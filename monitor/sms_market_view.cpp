@@ -43,7 +43,6 @@ CSmsMarketView::CSmsMarketView()
 
 CSmsMarketView::~CSmsMarketView() {
   if (m_hWnd) DestroyWindow();
-  ReleasePicture();
   if (font14_) DeleteObject(font14_);
   if (font16_) DeleteObject(font16_);
 }
@@ -159,39 +158,11 @@ void CSmsMarketView::OnLButtonDblClk(UINT, CPoint point) {
 // ---------------------------------------------------------------------------
 // Size and paint.
 
-void CSmsMarketView::ReleasePicture() {
-  std::lock_guard hold(lock_);
-  if (!pictureMade_) return;
-  SelectObject(pictureDc_, pictureSaved_);
-  DeleteObject(pictureBitmap_);
-  DeleteDC(pictureDc_);
-  pictureDc_ = nullptr;
-  pictureBitmap_ = nullptr;
-  pictureSaved_ = nullptr;
-  pictureMade_ = false;
-}
-
 void CSmsMarketView::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard hold(lock_);
-    ReleasePicture();
-    if (cx > 0 && cy > 0) {
-      HDC windowDc = ::GetDC(m_hWnd);
-      pictureDc_ = CreateCompatibleDC(windowDc);
-      pictureBitmap_ = CreateCompatibleBitmap(windowDc, cx, cy);
-      ::ReleaseDC(m_hWnd, windowDc);
-      if (pictureDc_ && pictureBitmap_) {
-        pictureSaved_ = SelectObject(pictureDc_, pictureBitmap_);
-        SetBkMode(pictureDc_, TRANSPARENT);
-        pictureMade_ = true;
-      } else {
-        if (pictureBitmap_) DeleteObject(pictureBitmap_);
-        if (pictureDc_) DeleteDC(pictureDc_);
-        pictureDc_ = nullptr;
-        pictureBitmap_ = nullptr;
-      }
-    }
+    picture_.Rebuild(m_hWnd, cx, cy);
   }
   Invalidate(FALSE);
 }
@@ -199,7 +170,7 @@ void CSmsMarketView::OnSize(UINT type, int cx, int cy) {
 BOOL CSmsMarketView::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CSmsMarketView::Draw(int w, int h) {
-  HDC dc = pictureDc_;
+  HDC dc = picture_.Dc();
   SetBkMode(dc, TRANSPARENT);
   RECT all{0, 0, w, h};
   FillRectColor(dc, &all, 0x000000);
@@ -245,9 +216,9 @@ void CSmsMarketView::Draw(int w, int h) {
 void CSmsMarketView::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard hold(lock_);
-  if (!pictureMade_) return;
+  if (!picture_.Made()) return;
   CRect client;
   GetClientRect(&client);
   Draw(client.Width(), client.Height());
-  BitBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), pictureDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc.GetSafeHdc());
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "controls/control_messages.h"
+#include "controls/memory_picture.h"
 #include "marketdata/f10_alert_decoders.h"
 #include "platform/mfc/afx.h"
 
@@ -53,7 +54,6 @@ class CSmsMarketView : public CWnd {
   int RowAt(int y) const;
   int FirstShown() const;  // index of the entry in row 0 (lock held)
   void Draw(int w, int h);
-  void ReleasePicture();
   void Repaint();
 
   mutable std::recursive_mutex lock_;
@@ -64,10 +64,7 @@ class CSmsMarketView : public CWnd {
   bool hasOne_ = false;
   HFONT font14_ = nullptr;
   HFONT font16_ = nullptr;
-  bool pictureMade_ = false;
-  HDC pictureDc_ = nullptr;
-  HBITMAP pictureBitmap_ = nullptr;
-  HGDIOBJ pictureSaved_ = nullptr;
+  MemoryPicture picture_;  // guarded by lock_
   int selected_ = -1;
   int mode_ = 0;
 };

@@ -44,24 +44,13 @@ CStarsView::~CStarsView() {
   if (buttonFont_) DeleteObject(buttonFont_);
   {
     std::lock_guard<CriticalSection> hold(lock_);
-    ReleaseMemoryPicture();
+    picture_.Free();
+    if (memFont_) DeleteObject(memFont_);
+    memFont_ = nullptr;
   }
   // The tip window shares the lock: it goes before the lock does.
   if (tip_.m_hWnd) tip_.DestroyWindow();
   FreeStarMap(map_);
-}
-
-void CStarsView::ReleaseMemoryPicture() {
-  if (!memDc_) return;
-  SelectObject(memDc_, oldBitmap_);
-  SelectObject(memDc_, oldFont_);
-  DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  DeleteObject(memFont_);
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  memFont_ = nullptr;
-  oldBitmap_ = oldFont_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -165,15 +154,8 @@ void CStarsView::OnSize(UINT type, int cx, int cy) {
   RECT tipRect{};
   {
     std::lock_guard<CriticalSection> hold(lock_);
-    ReleaseMemoryPicture();
-    HDC windowDc = ::GetDC(m_hWnd);
-    memDc_ = CreateCompatibleDC(windowDc);
-    memBitmap_ = CreateCompatibleBitmap(windowDc, std::max(cx, 1), std::max(cy, 1));
-    ::ReleaseDC(m_hWnd, windowDc);
-    memFont_ = CreateUiFont(GetUiFontFace(), 14);
-    oldBitmap_ = SelectObject(memDc_, memBitmap_);
-    oldFont_ = SelectObject(memDc_, memFont_);
-    SetBkMode(memDc_, TRANSPARENT);
+    picture_.Rebuild(m_hWnd, std::max(cx, 1), std::max(cy, 1));
+    if (!memFont_) memFont_ = CreateUiFont(GetUiFontFace(), 14);
     map_->rect = RECT{0, 0, cx, cy};
     LayoutStarMap(map_);
     ComputeStarMap(map_);
@@ -198,15 +180,15 @@ void CStarsView::OnPaint() {
 }
 
 void CStarsView::DrawView(CDC* dc) {
-  if (!memDc_) return;
+  if (!picture_.Made()) return;
   dc->SetBkMode(TRANSPARENT);
   if (redraw_) {
     redraw_ = false;
-    DrawStarMap(map_, memDc_);
+    HGDIOBJ fontBefore = SelectObject(picture_.Dc(), memFont_);
+    DrawStarMap(map_, picture_.Dc());
+    SelectObject(picture_.Dc(), fontBefore);
   }
-  CRect client;
-  GetClientRect(&client);
-  ::BitBlt(dc->m_hDC, 0, 0, client.Width(), client.Height(), memDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc->m_hDC);
   DrawStarMapCursor(map_, dc->m_hDC);
   if (HDC tipDc = tip_.GetMemoryDC()) DrawStarMapTip(map_, tipDc);
 }

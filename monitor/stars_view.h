@@ -32,6 +32,7 @@
 
 #include "controls/control_messages.h"
 #include "controls/foo_button.h"
+#include "controls/memory_picture.h"
 #include "controls/menu_ex.h"
 #include "controls/pop_view.h"
 #include "marketdata/quote_record.h"
@@ -95,7 +96,6 @@ class CStarsView : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void ReleaseMemoryPicture();           // under the lock
   void PrepareMenu(UINT command);        // item flags and a fresh menu
   void ChooseFactor(UINT command);       // 310..315, 410..415
   // Invalidates the three stored rectangles, the top-left area when the
@@ -106,11 +106,8 @@ class CStarsView : public CWnd {
   CVexloPopView tip_;                            // hovered stock's figures; shares lock_
   StarMap* map_ = nullptr;                       // owned; under lock_
   bool redraw_ = true;                           // the memory picture must be drawn again
-  HDC memDc_ = nullptr;                          // memory picture of the client size
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
-  HFONT memFont_ = nullptr;                      // 14-px UI font selected into memDc_
-  HGDIOBJ oldFont_ = nullptr;
+  MemoryPicture picture_;                        // of the client size
+  HFONT memFont_ = nullptr;                      // 14-px UI font the picture is drawn with
   RECT vertStrip_{};                             // last vertical cursor strip
   RECT horzStrip_{};                             // last horizontal cursor strip
   RECT topLeft_{};                               // the 60 x 300 top-left area, once the star changed

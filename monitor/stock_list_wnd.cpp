@@ -36,7 +36,6 @@ CStockListWnd::~CStockListWnd() {
   if (m_hWnd) DestroyWindow();
   titleButtons_.clear();
   tabs_.clear();
-  ReleasePicture();
   if (skinBitmap_) DeleteObject(skinBitmap_);
   DeleteFont(&buttonFont16_);
   DeleteFont(&tabFont14_);
@@ -214,42 +213,15 @@ int CStockListWnd::OnCreate(LPCREATESTRUCT cs) {
 void CStockListWnd::OnDestroy() {
   CWnd::OnDestroy();
   std::lock_guard hold(lock_);
-  if (pictureMade_ && savedFont_) SelectObject(pictureDc_, savedFont_);
+  if (picture_.Made() && savedFont_) SelectObject(picture_.Dc(), savedFont_);
   savedFont_ = nullptr;
-}
-
-void CStockListWnd::ReleasePicture() {
-  std::lock_guard hold(lock_);
-  if (!pictureMade_) return;
-  SelectObject(pictureDc_, pictureSaved_);
-  DeleteObject(pictureBitmap_);
-  DeleteDC(pictureDc_);
-  pictureDc_ = nullptr;
-  pictureBitmap_ = nullptr;
-  pictureSaved_ = nullptr;
-  pictureMade_ = false;
 }
 
 void CStockListWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard hold(lock_);
-    ReleasePicture();
-    if (cx > 0 && cy > 0) {
-      HDC windowDc = ::GetDC(m_hWnd);
-      pictureDc_ = CreateCompatibleDC(windowDc);
-      pictureBitmap_ = CreateCompatibleBitmap(windowDc, cx, cy);
-      ::ReleaseDC(m_hWnd, windowDc);
-      if (pictureDc_ && pictureBitmap_) {
-        pictureSaved_ = SelectObject(pictureDc_, pictureBitmap_);
-        pictureMade_ = true;
-      } else {
-        if (pictureBitmap_) DeleteObject(pictureBitmap_);
-        if (pictureDc_) DeleteDC(pictureDc_);
-        pictureDc_ = nullptr;
-        pictureBitmap_ = nullptr;
-      }
-    }
+    picture_.Rebuild(m_hWnd, cx, cy);
     Layout(cx, cy);
   }
   Invalidate(FALSE);
@@ -279,7 +251,7 @@ void CStockListWnd::Layout(int w, int h) {
 BOOL CStockListWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CStockListWnd::DrawTitle(int w, int h) {
-  HDC dc = pictureDc_;
+  HDC dc = picture_.Dc();
   SetBkMode(dc, TRANSPARENT);
   RECT all{0, 0, w, h};
   DrawRectangle(dc, &all, border_, PS_SOLID);
@@ -304,11 +276,9 @@ void CStockListWnd::DrawTitle(int w, int h) {
 void CStockListWnd::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard hold(lock_);
-  if (!pictureMade_) return;
-  CRect client;
-  GetClientRect(&client);
-  DrawTitle(client.Width(), client.Height());
-  BitBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), pictureDc_, 0, 0, SRCCOPY);
+  if (!picture_.Made()) return;
+  DrawTitle(picture_.Width(), picture_.Height());
+  picture_.CopyTo(dc.GetSafeHdc());
 }
 
 // ---------------------------------------------------------------------------

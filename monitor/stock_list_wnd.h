@@ -30,6 +30,7 @@
 #include "controls/foo_button.h"
 #include "controls/grid_ctrl.h"
 #include "controls/grid_messages.h"
+#include "controls/memory_picture.h"
 #include "controls/skin_scroll_bar.h"
 #include "platform/mfc/afx.h"
 
@@ -99,7 +100,6 @@ class CStockListWnd : public CWnd {
                        LPCWSTR caption, UINT id, BOOL checked, uint32_t textColor);
   void Layout(int w, int h);
   void DrawTitle(int w, int h);
-  void ReleasePicture();
 
   int listId_ = -1;
   HFONT titleFont16_ = nullptr;
@@ -113,10 +113,7 @@ class CStockListWnd : public CWnd {
   CVexloScrollBar bar_;
   HBITMAP skinBitmap_ = nullptr;
   int hPos_ = 0;
-  bool pictureMade_ = false;
-  HDC pictureDc_ = nullptr;
-  HBITMAP pictureBitmap_ = nullptr;
-  HGDIOBJ pictureSaved_ = nullptr;
+  MemoryPicture picture_;  // guarded by lock_
   mutable std::recursive_mutex lock_;
   CImage titleImage_;
   WString title_;

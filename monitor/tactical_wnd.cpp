@@ -114,11 +114,6 @@ CTacticalWnd::~CTacticalWnd() {
   ownAlerts_.reset();
   for (auto& chart : charts_) chart.reset();
   for (auto& workspace : workspaces_) FreeIndicatorWorkspace(workspace);
-  if (pictureMade_) {
-    SelectObject(pictureDc_, pictureSaved_);
-    DeleteObject(pictureBitmap_);
-    DeleteDC(pictureDc_);
-  }
 }
 
 BOOL CTacticalWnd::CreatePage(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -244,20 +239,7 @@ void CTacticalWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-    if (pictureMade_) {
-      SelectObject(pictureDc_, pictureSaved_);
-      DeleteObject(pictureBitmap_);
-      DeleteDC(pictureDc_);
-      pictureMade_ = false;
-    }
-    if (cx > 0 && cy > 0) {
-      HDC windowDc = ::GetDC(m_hWnd);
-      pictureDc_ = CreateCompatibleDC(windowDc);
-      pictureBitmap_ = CreateCompatibleBitmap(windowDc, cx, cy);
-      ::ReleaseDC(m_hWnd, windowDc);
-      pictureSaved_ = SelectObject(pictureDc_, pictureBitmap_);
-      pictureMade_ = true;
-    }
+    picture_.Rebuild(m_hWnd, cx, cy);
     const RECT client{0, 0, cx, cy};
     for (int p = 0; p < kChildren; ++p) {
       CWnd* child = ListAt(p) ? static_cast<CWnd*>(ListAt(p)) : static_cast<CWnd*>(ChartAt(p));
@@ -272,10 +254,7 @@ BOOL CTacticalWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 void CTacticalWnd::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-  if (!pictureMade_) return;
-  CRect client;
-  GetClientRect(&client);
-  BitBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), pictureDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc.GetSafeHdc());
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "charts/mini_chart_wnd.h"
+#include "controls/memory_picture.h"
 #include "marketdata/f10_alert_decoders.h"
 #include "marketdata/quote_engine.h"
 #include "monitor/stock_list_wnd.h"
@@ -182,8 +183,5 @@ class CTacticalWnd : public CWnd, public IBoardPage {
   std::array<bool, 4> chartMinute_{true, true, true, true};
   std::array<bool, 4> askedMinute_{true, true, true, true};
 
-  bool pictureMade_ = false;
-  HDC pictureDc_ = nullptr;
-  HBITMAP pictureBitmap_ = nullptr;
-  HGDIOBJ pictureSaved_ = nullptr;
+  MemoryPicture picture_;
 };

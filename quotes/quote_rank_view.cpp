@@ -46,7 +46,6 @@ CQuoteRankView::~CQuoteRankView() {
     requests_.CancelAll();
   }
   if (m_hWnd) DestroyWindow();
-  FreePicture();
   DeleteGdiObject(titleFont_);
 }
 
@@ -116,16 +115,6 @@ int CQuoteRankView::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-void CQuoteRankView::FreePicture() {
-  if (!memDc_) return;
-  SelectObject(memDc_, memSaved_);
-  DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  memSaved_ = nullptr;
-}
-
 void CQuoteRankView::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
@@ -134,21 +123,7 @@ void CQuoteRankView::OnSize(UINT type, int cx, int cy) {
     GetClientRect(&client);
     boxWidth_ = (client.Width() - 6) / 3;
     boxHeight_ = (client.Height() - 84) / 3;
-    FreePicture();
-    if (client.Width() > 0 && client.Height() > 0) {
-      HDC windowDc = ::GetDC(m_hWnd);
-      memDc_ = CreateCompatibleDC(windowDc);
-      memBitmap_ = CreateCompatibleBitmap(windowDc, client.Width(), client.Height());
-      ::ReleaseDC(m_hWnd, windowDc);
-      if (memDc_ && memBitmap_) {
-        memSaved_ = SelectObject(memDc_, memBitmap_);
-      } else {
-        if (memBitmap_) DeleteObject(memBitmap_);
-        if (memDc_) DeleteDC(memDc_);
-        memDc_ = nullptr;
-        memBitmap_ = nullptr;
-      }
-    }
+    picture_.Rebuild(m_hWnd, client.Width(), client.Height());
     for (int box = 0; box < kBoxes; ++box) {
       if (!grids_[box]->m_hWnd) continue;
       const int x = client.left + 1 + ColumnOf(box) * (boxWidth_ + 2);
@@ -162,11 +137,9 @@ void CQuoteRankView::OnSize(UINT type, int cx, int cy) {
 
 void CQuoteRankView::OnPaint() {
   CPaintDC dc(this);
-  if (!memDc_) return;
-  DrawFrame(memDc_);
-  CRect client;
-  GetClientRect(&client);
-  ::BitBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), memDc_, 0, 0, SRCCOPY);
+  if (!picture_.Made()) return;
+  DrawFrame(picture_.Dc());
+  picture_.CopyTo(dc.GetSafeHdc());
 }
 
 void CQuoteRankView::DrawFrame(HDC dc) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "controls/grid_ctrl.h"
+#include "controls/memory_picture.h"
 #include "marketdata/quote_record.h"
 #include "quotes/quote_page.h"
 #include "quotes/quote_pages.h"
@@ -93,7 +94,6 @@ class CQuoteRankView : public CWnd, public IRankPage {
   LRESULT OnGridSelect(WPARAM grid, int row);
   LRESULT OnGridActivate(WPARAM grid, int row);
   int BoxOfGrid(WPARAM grid) const;
-  void FreePicture();
 
   std::unique_ptr<CGridCtrl> grids_[kBoxes];
   QuoteEngine* engine_ = nullptr;
@@ -107,9 +107,7 @@ class CQuoteRankView : public CWnd, public IRankPage {
   int currentRow_ = 0;
   StockKey chosen_{};
   HFONT titleFont_ = nullptr;
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ memSaved_ = nullptr;
+  MemoryPicture picture_;
   int boxWidth_ = 0;
   int boxHeight_ = 0;
   int32_t boardLow_ = 0;

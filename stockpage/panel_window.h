@@ -15,7 +15,7 @@
 #pragma once
 
 #include "platform/mfc/afx.h"
-#include "stockpage/memory_picture.h"
+#include "controls/memory_picture.h"
 
 #include <cstdint>
 #include <mutex>

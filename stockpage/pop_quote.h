@@ -38,7 +38,7 @@
 #include "marketdata/quote_engine.h"
 #include "platform/kernel/kernel_sync.h"
 #include "platform/mfc/afx_controls.h"
-#include "stockpage/memory_picture.h"
+#include "controls/memory_picture.h"
 #include "stockpage/pop_quote_interface.h"
 
 struct PendingRequest;

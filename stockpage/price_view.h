@@ -24,7 +24,7 @@
 #include "marketdata/quote_areas.h"
 #include "marketdata/quote_record.h"
 #include "platform/mfc/afx.h"
-#include "stockpage/memory_picture.h"
+#include "controls/memory_picture.h"
 
 #include <cstdint>
 #include <mutex>

@@ -18,7 +18,7 @@
 #include "marketdata/quote_record.h"
 #include "marketdata/tick_decoders.h"
 #include "platform/mfc/afx.h"
-#include "stockpage/memory_picture.h"
+#include "controls/memory_picture.h"
 
 #include <cstdint>
 #include <mutex>

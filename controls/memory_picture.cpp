@@ -1,4 +1,4 @@
-#include "stockpage/memory_picture.h"
+#include "controls/memory_picture.h"
 
 void MemoryPicture::Rebuild(HWND window, int width, int height) {
   Free();
@@ -21,14 +21,22 @@ void MemoryPicture::Rebuild(HWND window, int width, int height) {
   made_ = true;
 }
 
+void MemoryPicture::UseFont(HGDIOBJ font) {
+  if (!made_ || font == nullptr) return;
+  HGDIOBJ before = SelectObject(dc_, font);
+  if (savedFont_ == nullptr) savedFont_ = before;
+}
+
 void MemoryPicture::Free() {
   if (!made_) return;
+  if (savedFont_ != nullptr) SelectObject(dc_, savedFont_);
   SelectObject(dc_, saved_);
   DeleteObject(bitmap_);
   DeleteDC(dc_);
   dc_ = nullptr;
   bitmap_ = nullptr;
   saved_ = nullptr;
+  savedFont_ = nullptr;
   width_ = 0;
   height_ = 0;
   made_ = false;

@@ -16,7 +16,11 @@ class MemoryPicture {
   // background mode transparent. A size of 0 (or less) in either direction
   // leaves no picture: Made() is false and nothing is drawn.
   void Rebuild(HWND window, int width, int height);
-  // Puts the replaced bitmap back and deletes the bitmap and the DC.
+  // Selects font into the picture for all later drawing; the DC's own font
+  // is put back when the picture is freed, so the owner may then delete
+  // font. Nothing without a picture.
+  void UseFont(HGDIOBJ font);
+  // Puts the replaced bitmap (and font) back and deletes the bitmap and the DC.
   void Free();
   // Copies the picture to dc at (0, 0); nothing without a picture.
   void CopyTo(HDC dc) const;
@@ -30,7 +34,8 @@ class MemoryPicture {
   bool made_ = false;
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
-  HGDIOBJ saved_ = nullptr;  // the bitmap the DC held before
+  HGDIOBJ saved_ = nullptr;      // the bitmap the DC held before
+  HGDIOBJ savedFont_ = nullptr;  // the font it held before UseFont
   int width_ = 0;
   int height_ = 0;
 };
