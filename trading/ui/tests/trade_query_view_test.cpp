@@ -182,6 +182,18 @@ TEST_F(TradeQuery, PagingAcrossTodaysOrders) {
   simtrade::SetTradePageSize(service, 3);
   view->Panel()->ShowQueryPage(4);
   SetDates(2024, 3, 1, 2024, 3, 15);
+  // The start date's month grid drops under its picker and Esc closes it.
+  CDateTimeCtrl& start = Query()->StartDate();
+  CRect box;
+  start.GetClientRect(&box);
+  desk->Click(start.m_hWnd, box.right - 6, box.Height() / 2);
+  desk->RunUntilIdle();
+  const HWND grid = reinterpret_cast<HWND>(start.SendMessage(DTM_GETMONTHCAL));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(desk->SavePng(grid, trade_ui_test::SnapshotFolder() + "query_start_date_grid.png"));
+  desk->Key(VK_ESCAPE);
+  desk->RunUntilIdle();
+  EXPECT_EQ(start.SendMessage(DTM_GETMONTHCAL), 0);
   Press(CTradeQueryView::kQueryButton);
   EXPECT_EQ(Query()->List().GetItemCount(), 3);
   Press(CTradeQueryView::kNextButton);
