@@ -307,7 +307,7 @@ void CBlogWnd::Next(Queue& q) {
     std::u16string wide;
     {
       std::lock_guard<CriticalSection> guard(lock_);
-      if (q.addresses.empty() || q.requestId != 0) return;
+      if (q.addresses.empty() || q.requestId != 0 || q.cachedArriving) return;
       wide = q.addresses.front();
       address = WideToUtf8(wide);
       q.addresses.pop_front();
@@ -324,9 +324,13 @@ void CBlogWnd::Next(Queue& q) {
         if (q.requestId == -1) q.requestId = id;
         return;
       }
+      q.cachedArriving = true;
     }
-    // Cached: arrived without a request.
+    // Cached: arrived without a request. The queue counts as busy until the
+    // arrival is shown, so an idle queue has nothing left to show.
     Arrived(q, wide, file, true);
+    std::lock_guard<CriticalSection> guard(lock_);
+    q.cachedArriving = false;
   }
 }
 
@@ -553,5 +557,5 @@ bool CBlogWnd::ItemHeadLoaded(int i) const {
 bool CBlogWnd::DownloadsIdle() const {
   std::lock_guard<CriticalSection> guard(lock_);
   return heads_.addresses.empty() && pictures_.addresses.empty() && heads_.requestId == 0 &&
-         pictures_.requestId == 0;
+         pictures_.requestId == 0 && !heads_.cachedArriving && !pictures_.cachedArriving;
 }

@@ -147,6 +147,7 @@ class CBlogWnd : public CWnd {
     std::deque<std::u16string> addresses;
     std::deque<CBlogItem*> items;
     int requestId = 0;
+    bool cachedArriving = false;  // a cached file taken off the queue, not yet shown
     bool heads = false;
   };
   static void OnHeadReply(HttpRequest* request, void* user, const char* body, int length, int status);

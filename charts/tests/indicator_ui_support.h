@@ -3,6 +3,7 @@
 // the snapshots go.
 #pragma once
 
+#include "controls/tests/resource_fixture.h"
 #include "controls/control_messages.h"
 #include "foundation/draw_helpers.h"
 #include "platform/mfc/afx_controls.h"
@@ -25,13 +26,7 @@ inline void PrintTo(const CRect& r, std::ostream* os) {
 
 namespace indicatorui {
 
-// The UI face chosen as at start-up, before any window makes its font.
-inline void UseProgramFonts() {
-  LoadFontAliases(std::string(ORV_SOURCE_DIR) + "/res/fonts.conf");
-  HDC dc = GetDC(nullptr);
-  ChooseUiFontFace(dc);
-  ReleaseDC(nullptr, dc);
-}
+using orvtest::UseProgramFonts;
 
 inline std::string SnapshotPath(const std::string& name) {
   return std::string(ORV_BINARY_DIR) + "/snapshots/" + name;

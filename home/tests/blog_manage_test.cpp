@@ -17,6 +17,7 @@
 #include "platform/kernel/kernel_files.h"
 #include "shell/brisel_helper.h"
 #include "tools/simbroker/http/sim_http_home.h"
+#include "shell/tests/browser/brisel_stub_support.h"
 
 namespace {
 
@@ -25,24 +26,14 @@ using home_test::U8;
 
 class BlogManageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool joined = false;
-    if (joined) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvblogports-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    ::chmod(pattern.c_str(), 0700);
-    ASSERT_TRUE(JoinMessagePorts(pattern + "/"));
-    joined = true;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvblogports")); }
 
   void SetUp() override {
     home_test::UseProgramFolder();
     SetCrossProcessSendTimeout(3000);
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvblogstub-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern + "/";
+    folder_ = brisel_test::UseNewStubLog("orvblogstub");
+    ASSERT_FALSE(folder_.empty());
     log_ = folder_ + "stub.log";
-    ::setenv("BRISEL_STUB_LOG", log_.c_str(), 1);
     for (const char* name : {"BRISEL_STUB_EXIT", "BRISEL_STUB_READY_MS", "BRISEL_STUB_NO_READY", "BRISEL_STUB_SCRIPT",
                              "BRISEL_STUB_HANG_MS"})
       ::unsetenv(name);

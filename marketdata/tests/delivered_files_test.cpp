@@ -73,9 +73,14 @@ TEST(DemoSeed, TradingHoursAndWatchList) {
   TradingHoursTable table{};
   LoadTradingHours(element, &table);
   free(element);
-  ASSERT_EQ(table.count, 2);
+  ASSERT_EQ(table.count, 4);
   EXPECT_EQ(FindTradingHours(&table, 1)->minutesPerDay, 242);
   EXPECT_EQ(FindTradingHours(&table, 2)->minutesPerDay, 242);
+  ASSERT_NE(FindTradingHours(&table, 3), nullptr);
+  EXPECT_EQ(FindTradingHours(&table, 3)->minutesPerDay, 332) << "Hong Kong: 150 + 180 minutes";
+  EXPECT_EQ(FindTradingHours(&table, 3)->midScale, 1200);
+  ASSERT_NE(FindTradingHours(&table, 7), nullptr);
+  EXPECT_EQ(FindTradingHours(&table, 7)->minutesPerDay, 242);
   EXPECT_EQ(FileText(folder + "own.data").size() % 7, 0u);
   const std::string servers = FileText(folder + "server.data");
   EXPECT_NE(servers.find("<DownCenter>127.0.0.1:8111</DownCenter>"), std::string::npos);

@@ -98,7 +98,7 @@ TEST_F(QuoteLoopbackTest, LoginReadyAndTheIndexPushArrives) {
   int before = owner.pushReplies;
   server->Tick();
   ASSERT_TRUE(owner.WaitFor([&] { return owner.pushReplies > before; }));
-  EXPECT_EQ(engine->savedMarkets.count, 2);
+  EXPECT_EQ(engine->savedMarkets.count, 4) << "Shanghai, Shenzhen, Hong Kong and the index futures";
 }
 
 TEST_F(QuoteLoopbackTest, ReconnectResendsWithTheOldSequences) {

@@ -117,15 +117,22 @@ TEST(QuoteSimBuilders, DecodedListsAgreeWithTheServer) {
   EXPECT_GE(boxes->records[0].changePercent, boxes->records[27].changePercent);
   EXPECT_LE(boxes->records[28].changePercent, boxes->records[55].changePercent);
 
+  // More indices than a field table holds.
+  std::vector<SimStock> indices = simbroker::SyntheticStocks(70, 8);
+  for (SimStock& s : indices) {
+    s.kind = 1;
+    s.code[0] = 'I';
+  }
+  data.AddStocks(indices);
   Bytes table;
-  ASSERT_TRUE(simbroker::BuildFieldTableReply(data, Request(46, {}, {0, 8, 9}), 1, &table));
+  ASSERT_TRUE(simbroker::BuildFieldTableReply(data, Request(43, {}, {0, 8, 9}), 1, &table));
   auto fields = std::make_unique<FieldTableArea>();
   ReplyReader rt = Reader(table);
   DecodeFieldTable(fields.get(), &rt, 1);
   ASSERT_EQ(fields->recordsHeld, 64);
   data.Step();
   Bytes update;
-  ASSERT_TRUE(simbroker::BuildFieldTableReply(data, Request(46, {}, {0, 8, 9}), 2, &update));
+  ASSERT_TRUE(simbroker::BuildFieldTableReply(data, Request(43, {}, {0, 8, 9}), 2, &update));
   ReplyReader ru = Reader(update);
   DecodeFieldTable(fields.get(), &ru, 2);
   for (int i = 0; i < 64; ++i) {

@@ -17,6 +17,7 @@
 #include "marketdata/own_stocks.h"
 #include "marketdata/tests/loopback_test_support.h"
 #include "monitor/block_monitor_wnd.h"
+#include "monitor/tests/board_page_fixture.h"
 #include "monitor/tests/monitor_test_support.h"
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_messages.h"
@@ -94,58 +95,19 @@ struct Ask {
   int parameter = 0;
 };
 
-class BlockMonitorFixture : public LoopbackFixture {
+class BlockMonitorFixture : public BoardPageFixture<CBlockMonitorWnd, MonitorMain> {
  protected:
-  void SetUp() override {
-    LoopbackFixture::SetUp();
-    EnableUiThreadChecks(true);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previousFolder = cwd;
-    ASSERT_EQ(chdir(ORV_BINARY_DIR), 0);  // the skin pictures "res\..."
-    desk = std::make_unique<TestDesktop>();
-    UseProgramFonts();
-    SetResourceFolder(std::string(ORV_BINARY_DIR) + "/res/");
-  }
-  void TearDown() override {
-    page.reset();
-    if (main.m_hWnd) main.DestroyWindow();
-    app.m_pMainWnd = nullptr;
-    LoopbackFixture::TearDown();
-    desk.reset();
-    SetResourceFolder("");
-    EnableUiThreadChecks(false);
-    ASSERT_EQ(chdir(previousFolder.c_str()), 0);
-  }
-
-  // The page of w x h under the main window, its engine connected to a
-  // fresh server (pushing only when ticked) with extra stocks.
+  // The page of w x h with three own stocks, the last three of the market
+  // (the server has more stocks than the 100 blocks asked for).
   void Open(int w = 1278, int h = 760, const char* level = "0", int pushMs = 0) {
-    const std::string config = std::string("<level>") + level + "</level>";
-    ASSERT_TRUE(WriteDataFile("res\\config.data", config.data(), static_cast<int>(config.size())));
-    LoadConfig();
-    simbroker::MarketServerOptions options;
-    options.extraStocks = 150;  // more than the 100 blocks asked for
-    options.pushIntervalMs = pushMs;
-    server = std::make_unique<simbroker::MarketDataServer>(options);
-    ASSERT_TRUE(server->Start());
-    // Three own stocks: the last three of the market.
-    const std::vector<simbroker::SimStock> all = server->Data().All();
-    for (int i = 0; i < 3; ++i) {
-      const auto& s = all[all.size() - 1 - static_cast<size_t>(i)];
-      ASSERT_EQ(AddOwnStock(engine, s.code.substr(0, 6).c_str(), s.market), 0);
-    }
-    UseOwner(&owner);
-    ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, w, h), nullptr, 0));
-    app.m_pMainWnd = &main;
-    page = std::make_unique<CBlockMonitorWnd>();
-    page->SetEngine(engine);
-    ASSERT_TRUE(page->CreatePage(WS_CHILD | WS_VISIBLE, CRect(0, 0, w, h), &main, 0));
-    desk->RunUntilIdle();
-    Connect();
-    ASSERT_TRUE(owner.WaitFor([&] { return owner.readyEvents > 0; }));
+    OpenPage(w, h, level, 150, pushMs, [&] {
+      const std::vector<simbroker::SimStock> all = server->Data().All();
+      for (int i = 0; i < 3; ++i) {
+        const auto& s = all[all.size() - 1 - static_cast<size_t>(i)];
+        ASSERT_EQ(AddOwnStock(engine, s.code.substr(0, 6).c_str(), s.market), 0);
+      }
+    });
   }
-  bool WaitFor(const std::function<bool()>& done) { return desk->RunUntil(done, kLoopbackWaitMs); }
 
   std::vector<Ask> Asks(size_t from = 0) {
     std::vector<Ask> asks;
@@ -208,19 +170,6 @@ class BlockMonitorFixture : public LoopbackFixture {
       ASSERT_TRUE(WaitFor([&] { return StockGrid()->GetRowCount() > 1; }));
     }
   }
-  CRect RectOf(CWnd* child) {
-    CRect rc;
-    child->GetWindowRect(&rc);
-    page->ScreenToClient(&rc);
-    return rc;
-  }
-
-  std::string previousFolder;
-  std::unique_ptr<TestDesktop> desk;
-  LoopbackOwner owner;
-  CWinApp app;
-  MonitorMain main;
-  std::unique_ptr<CBlockMonitorWnd> page;
 };
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // picture with pixel probes.
 #pragma once
 
+#include "controls/tests/resource_fixture.h"
 #include "platform/kernel/kernel_utf.h"
 
 #include <QImage>
@@ -112,16 +113,7 @@ struct Canvas {
   HGDIOBJ old = nullptr;
 };
 
-// The program's font aliases and UI face, as at start-up.
-inline void UseProgramFonts() {
-  static bool done = false;
-  if (done) return;
-  LoadFontAliases(std::string(ORV_SOURCE_DIR) + "/res/fonts.conf");
-  HDC dc = GetDC(nullptr);
-  ChooseUiFontFace(dc);
-  ReleaseDC(nullptr, dc);
-  done = true;
-}
+using orvtest::UseProgramFonts;
 
 inline std::string Utf8(const std::u16string& s) { return WideToUtf8(s); }
 

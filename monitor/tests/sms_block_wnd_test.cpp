@@ -19,6 +19,7 @@
 #include "marketdata/own_stocks.h"
 #include "marketdata/tests/loopback_test_support.h"
 #include "monitor/sms_block_wnd.h"
+#include "monitor/tests/board_page_fixture.h"
 #include "monitor/tests/monitor_test_support.h"
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_messages.h"
@@ -74,60 +75,19 @@ int CountColor(const QImage& img, uint32_t rgb, int l, int t, int r, int b) {
   return n;
 }
 
-class SmsBlockFixture : public LoopbackFixture {
+class SmsBlockFixture : public BoardPageFixture<CSMSBlockWnd, BoardParent> {
  protected:
-  void SetUp() override {
-    LoopbackFixture::SetUp();
-    EnableUiThreadChecks(true);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previousFolder = cwd;
-    ASSERT_EQ(chdir(ORV_BINARY_DIR), 0);  // the skin pictures "res\..."
-    desk = std::make_unique<TestDesktop>();
-    UseProgramFonts();
-    SetResourceFolder(std::string(ORV_BINARY_DIR) + "/res/");
-  }
-  void TearDown() override {
-    board.reset();
-    if (parent.m_hWnd) parent.DestroyWindow();
-    app.m_pMainWnd = nullptr;
-    LoopbackFixture::TearDown();
-    desk.reset();
-    SetResourceFolder("");
-    EnableUiThreadChecks(false);
-    ASSERT_EQ(chdir(previousFolder.c_str()), 0);
-  }
-
   // The board of w x h under the parent, its engine connected to a fresh
   // server (pushing only when ticked); the first own stock is the first
   // A share of the market.
-  void Open(int w = 1600, int h = 900, const char* level = "1") {
-    const std::string config = std::string("<level>") + level + "</level>";
-    ASSERT_TRUE(WriteDataFile("res\\config.data", config.data(), static_cast<int>(config.size())));
-    LoadConfig();
-    simbroker::MarketServerOptions options;
-    options.extraStocks = 30;
-    options.pushIntervalMs = 0;
-    server = std::make_unique<simbroker::MarketDataServer>(options);
-    ASSERT_TRUE(server->Start());
-    UseOwner(&owner);
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, w, h), nullptr, 0));
-    app.m_pMainWnd = &parent;
-    board = std::make_unique<CSMSBlockWnd>();
-    board->SetEngine(engine);
-    ASSERT_TRUE(board->CreatePage(WS_CHILD | WS_VISIBLE, CRect(0, 0, w, h), &parent, 0));
-    desk->RunUntilIdle();
-    Connect();
-    ASSERT_TRUE(owner.WaitFor([&] { return owner.readyEvents > 0; }));
-  }
+  void Open(int w = 1600, int h = 900, const char* level = "1") { OpenPage(w, h, level, 30, 0); }
   // Reloads and waits until the first stock's day bars are asked.
   void Load() {
     mark = JournalSize();
-    board->Reload();
-    ASSERT_TRUE(WaitFor([&] { return board->Grid(0)->GetRowCount() > 1 && !board->FirstLoadPending(); }));
+    page->Reload();
+    ASSERT_TRUE(WaitFor([&] { return page->Grid(0)->GetRowCount() > 1 && !page->FirstLoadPending(); }));
     ASSERT_TRUE(WaitForAsk(mark, 92));
   }
-  bool WaitFor(const std::function<bool()>& done) { return desk->RunUntil(done, kLoopbackWaitMs); }
 
   std::vector<Ask> Asks(size_t from = 0) {
     std::vector<Ask> asks;
@@ -154,21 +114,9 @@ class SmsBlockFixture : public LoopbackFixture {
     grid->GetCell(row, column, &text, color, format);
     return text;
   }
-  CRect RectOf(CWnd* child) {
-    CRect rc;
-    child->GetWindowRect(&rc);
-    board->ScreenToClient(&rc);
-    return rc;
-  }
   // The code a grid row shows, without its leading blank.
-  std::string CodeAt(int slot, int row) { return Utf8(Cell(board->Grid(slot), row, 1)).substr(1); }
+  std::string CodeAt(int slot, int row) { return Utf8(Cell(page->Grid(slot), row, 1)).substr(1); }
 
-  std::string previousFolder;
-  std::unique_ptr<TestDesktop> desk;
-  LoopbackOwner owner;
-  CWinApp app;
-  BoardParent parent;
-  std::unique_ptr<CSMSBlockWnd> board;
   size_t mark = 0;
 };
 
@@ -189,17 +137,17 @@ TEST_F(SmsBlockFixture, ChildrenFollowTheLayoutTableAndThePaintDrawsTheFrame) {
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(CRect(got[i]), CRect(want[i])) << "child " << i;
   }
   Open(1601, 901);
-  board->Reload();
+  page->Reload();
   desk->RunUntilIdle();
   const int H = 901, h2 = 450;
-  EXPECT_EQ(RectOf(board->AlertTabs()), CRect(124, 1, 280, 20));
-  EXPECT_EQ(RectOf(board->AlertList()), CRect(0, 20, 280, H));
-  EXPECT_EQ(RectOf(board->Grid(3)), CRect(561, h2 + 21, 840, h2 + 21 + h2 - 20));
-  EXPECT_EQ(RectOf(board->MinuteChart()), CRect(841, 0, 1601, h2));
-  EXPECT_EQ(RectOf(board->KLineChart()), CRect(841, h2 + 1, 1601, h2 + 1 + h2 - 21));
-  EXPECT_EQ(RectOf(board->IndicatorTabs()), CRect(845, H - 20, 1601, H - 1));
+  EXPECT_EQ(RectOf(page->AlertTabs()), CRect(124, 1, 280, 20));
+  EXPECT_EQ(RectOf(page->AlertList()), CRect(0, 20, 280, H));
+  EXPECT_EQ(RectOf(page->Grid(3)), CRect(561, h2 + 21, 840, h2 + 21 + h2 - 20));
+  EXPECT_EQ(RectOf(page->MinuteChart()), CRect(841, 0, 1601, h2));
+  EXPECT_EQ(RectOf(page->KLineChart()), CRect(841, h2 + 1, 1601, h2 + 1 + h2 - 21));
+  EXPECT_EQ(RectOf(page->IndicatorTabs()), CRect(845, H - 20, 1601, H - 1));
 
-  const QImage shot = desk->Snapshot(board->m_hWnd);
+  const QImage shot = desk->Snapshot(page->m_hWnd);
   ASSERT_FALSE(shot.isNull());
   // The red separators (x 280 runs beside the alert list, x 560 and 840
   // between the grids), the red line at H/2 and under the title bands.
@@ -221,13 +169,13 @@ TEST_F(SmsBlockFixture, ChildrenFollowTheLayoutTableAndThePaintDrawsTheFrame) {
 TEST_F(SmsBlockFixture, ReloadAsksTheStreamAndFourRankingsThenTheFirstStock) {
   Open();
   mark = JournalSize();
-  board->Reload();
-  EXPECT_EQ(board->AlertTabs()->GetCurSel(), 1);
+  page->Reload();
+  EXPECT_EQ(page->AlertTabs()->GetCurSel(), 1);
   ASSERT_TRUE(WaitFor([&] { return AsksOf(mark, 40).size() == 4; }));
   const std::vector<Ask> first = Asks(mark);
   ASSERT_GE(first.size(), 5u);
   EXPECT_EQ(first[0].type, 62);
-  EXPECT_EQ(first[0].numbers.at(0), board->AlertList()->GetVisibleRows());
+  EXPECT_EQ(first[0].numbers.at(0), page->AlertList()->GetVisibleRows());
   EXPECT_EQ(first[0].text, std::string("\x01\x02"));
   EXPECT_EQ(first[0].parameter, 1);
   const int sorts[4][2] = {{34, 0}, {34, 1}, {36, 0}, {36, 1}};
@@ -261,23 +209,23 @@ TEST_F(SmsBlockFixture, ReloadAsksTheStreamAndFourRankingsThenTheFirstStock) {
       EXPECT_EQ(asks[0].numbers[3], type == 49 ? 100 : 512) << type;
     }
   }
-  EXPECT_EQ(std::string(board->CurrentStock().code, 6), code);
-  EXPECT_EQ(board->Grid(0)->GetCurRow(), 0);
-  EXPECT_EQ(board->IndicatorTabs()->GetCurSel(), 0);
-  EXPECT_EQ(board->KLineChart()->Chart()->lowerIndicator, 1);
-  EXPECT_EQ(board->IndicatorTabs()->GetItemCount(), 14);
+  EXPECT_EQ(std::string(page->CurrentStock().code, 6), code);
+  EXPECT_EQ(page->Grid(0)->GetCurRow(), 0);
+  EXPECT_EQ(page->IndicatorTabs()->GetCurSel(), 0);
+  EXPECT_EQ(page->KLineChart()->Chart()->lowerIndicator, 1);
+  EXPECT_EQ(page->IndicatorTabs()->GetItemCount(), 14);
   // The charts fill from the pushed replies.
   ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<CriticalSection> hold(board->KLineChart()->DataLock());
-    return board->KLineChart()->Chart()->bars != nullptr;
+    std::lock_guard<CriticalSection> hold(page->KLineChart()->DataLock());
+    return page->KLineChart()->Chart()->bars != nullptr;
   }));
 
   // Later replies of list 0 only refill grid 0.
   const size_t afterFirst = JournalSize();
-  const std::u16string before = Cell(board->Grid(0), 1, 3) + Cell(board->Grid(0), 2, 3);
+  const std::u16string before = Cell(page->Grid(0), 1, 3) + Cell(page->Grid(0), 2, 3);
   ASSERT_TRUE(WaitFor([&] {
     server->Tick();
-    return Cell(board->Grid(0), 1, 3) + Cell(board->Grid(0), 2, 3) != before;
+    return Cell(page->Grid(0), 1, 3) + Cell(page->Grid(0), 2, 3) != before;
   }));
   desk->RunUntilIdle();
   for (const Ask& a : Asks(afterFirst)) ADD_FAILURE() << "asked " << a.type << " after a pushed list";
@@ -295,11 +243,11 @@ TEST_F(SmsBlockFixture, RankingGridsShowTwentyRowsWithTheirColours) {
   }
   Load();
   for (int slot = 0; slot < 4; ++slot)
-    ASSERT_TRUE(WaitFor([&] { return board->Grid(slot)->GetRowCount() > 1; })) << slot;
+    ASSERT_TRUE(WaitFor([&] { return page->Grid(slot)->GetRowCount() > 1; })) << slot;
   bool sawOwn = false;
   for (int slot = 0; slot < 4; ++slot) {
     SCOPED_TRACE(slot);
-    CGridCtrl* grid = board->Grid(slot);
+    CGridCtrl* grid = page->Grid(slot);
     EXPECT_EQ(grid->GetRowCount(), 21) << "20 records in rows 1 to 20";
     EXPECT_EQ(grid->GetColumnCount(), 5);
     const int widths[] = {3, 51, 75, 75, 75};
@@ -340,8 +288,8 @@ TEST_F(SmsBlockFixture, RankingGridsShowTwentyRowsWithTheirColours) {
     EXPECT_TRUE(Cell(grid, 21, 1).empty()) << "nothing beyond row 20";
   }
   // The ranking of day gainers is ordered, and the losers' the other way.
-  EXPECT_GE(std::stod(Utf8(Cell(board->Grid(0), 1, 4))), std::stod(Utf8(Cell(board->Grid(0), 20, 4))));
-  EXPECT_LE(std::stod(Utf8(Cell(board->Grid(1), 1, 4))), std::stod(Utf8(Cell(board->Grid(1), 20, 4))));
+  EXPECT_GE(std::stod(Utf8(Cell(page->Grid(0), 1, 4))), std::stod(Utf8(Cell(page->Grid(0), 20, 4))));
+  EXPECT_LE(std::stod(Utf8(Cell(page->Grid(1), 1, 4))), std::stod(Utf8(Cell(page->Grid(1), 20, 4))));
   (void)sawOwn;  // the own stock need not rank among the 20
 }
 
@@ -351,7 +299,7 @@ TEST_F(SmsBlockFixture, RankingGridsShowTwentyRowsWithTheirColours) {
 TEST_F(SmsBlockFixture, ChoosingInAGridLoadsItsStockAndFollowsTheAlertTab) {
   Open();
   Load();
-  ASSERT_TRUE(WaitFor([&] { return board->Grid(2)->GetRowCount() > 4; }));
+  ASSERT_TRUE(WaitFor([&] { return page->Grid(2)->GetRowCount() > 4; }));
   struct Case {
     const char* name;
     int alertTab;  // 1 全, 2 个
@@ -360,18 +308,18 @@ TEST_F(SmsBlockFixture, ChoosingInAGridLoadsItsStockAndFollowsTheAlertTab) {
   for (const Case c : {Case{"全", 1, 3}, Case{"个", 2, 1}}) {
     SCOPED_TRACE(c.name);
     const size_t tabMark = JournalSize();
-    board->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(board->AlertTabs()), c.alertTab);
-    board->AlertTabs()->SetCurSel(c.alertTab);
+    page->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(page->AlertTabs()), c.alertTab);
+    page->AlertTabs()->SetCurSel(c.alertTab);
     // The tab's own request reaches the server before the mark.
     ASSERT_TRUE(WaitForAsk(tabMark, c.alertTab == 1 ? 62 : 61));
     desk->RunUntilIdle();
     const size_t before = JournalSize();
     const std::string code = CodeAt(2, c.row + 1);
-    board->Grid(2)->SetCurRow(c.row);  // as the grid does before it notifies
-    board->SendMessage(WM_GRID_SELECT, reinterpret_cast<WPARAM>(board->Grid(2)), c.row);
-    EXPECT_EQ(board->CurrentList(), 2);
-    EXPECT_EQ(std::string(board->CurrentStock().code, 6), code);
-    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(board->Grid(slot)->GetCurRow(), slot == 2 ? c.row : -2) << slot;
+    page->Grid(2)->SetCurRow(c.row);  // as the grid does before it notifies
+    page->SendMessage(WM_GRID_SELECT, reinterpret_cast<WPARAM>(page->Grid(2)), c.row);
+    EXPECT_EQ(page->CurrentList(), 2);
+    EXPECT_EQ(std::string(page->CurrentStock().code, 6), code);
+    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(page->Grid(slot)->GetCurRow(), slot == 2 ? c.row : -2) << slot;
     ASSERT_TRUE(WaitForAsk(before, 92));
     if (c.alertTab == 2) {
       ASSERT_TRUE(WaitForAsk(before, 61));
@@ -386,47 +334,47 @@ TEST_F(SmsBlockFixture, ChoosingInAGridLoadsItsStockAndFollowsTheAlertTab) {
     const std::vector<Ask> stock = AsksOf(before, 61);
     if (c.alertTab == 1) {
       EXPECT_TRUE(stock.empty());
-      EXPECT_NE(board->Handle(CSMSBlockWnd::kRoleAlerts), 0) << "the stream stays";
+      EXPECT_NE(page->Handle(CSMSBlockWnd::kRoleAlerts), 0) << "the stream stays";
     } else {
       ASSERT_EQ(stock.size(), 1u);
       EXPECT_EQ(stock[0].code.substr(0, 6), code);
-      EXPECT_EQ(stock[0].numbers.at(0), std::min(board->AlertList()->GetVisibleRows(), 128));
-      EXPECT_EQ(board->Handle(CSMSBlockWnd::kRoleAlerts), 0);
+      EXPECT_EQ(stock[0].numbers.at(0), std::min(page->AlertList()->GetVisibleRows(), 128));
+      EXPECT_EQ(page->Handle(CSMSBlockWnd::kRoleAlerts), 0);
     }
   }
   // Back to 全: the one-stock alerts stop and the stream is asked again.
   const size_t before = JournalSize();
-  board->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(board->AlertTabs()), 1);
+  page->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(page->AlertTabs()), 1);
   ASSERT_TRUE(WaitForAsk(before, 62));
-  EXPECT_EQ(board->Handle(CSMSBlockWnd::kRoleStockAlerts), 0);
-  EXPECT_EQ(AsksOf(before, 62)[0].numbers.at(0), board->AlertList()->GetVisibleRows());
+  EXPECT_EQ(page->Handle(CSMSBlockWnd::kRoleStockAlerts), 0);
+  EXPECT_EQ(AsksOf(before, 62)[0].numbers.at(0), page->AlertList()->GetVisibleRows());
 }
 
 TEST_F(SmsBlockFixture, ActivationAndAlertPicksShowTheStock) {
   Open();
   Load();
-  ASSERT_TRUE(WaitFor([&] { return board->Grid(1)->GetRowCount() > 5; }));
-  parent.notes.clear();
+  ASSERT_TRUE(WaitFor([&] { return page->Grid(1)->GetRowCount() > 5; }));
+  main.notes.clear();
   // A negative row is answered with 1 and ignored.
-  EXPECT_EQ(board->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(board->Grid(1)), -1), 1);
-  board->Grid(1)->SetCurRow(4);
+  EXPECT_EQ(page->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(page->Grid(1)), -1), 1);
+  page->Grid(1)->SetCurRow(4);
   const std::string code = CodeAt(1, 5);
-  EXPECT_EQ(board->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(board->Grid(1)), 4), 0);
-  EXPECT_EQ(board->CurrentList(), 1);
+  EXPECT_EQ(page->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(page->Grid(1)), 4), 0);
+  EXPECT_EQ(page->CurrentList(), 1);
   // Alert picks: the key the message carries is shown and freed here.
   StockKey picked{};
   std::memcpy(picked.code, "600999", 6);
   picked.market = 1;
-  EXPECT_EQ(board->SendMessage(WM_ALERT_ROW_PICK, 0, reinterpret_cast<LPARAM>(new StockKey(picked))), 1);
+  EXPECT_EQ(page->SendMessage(WM_ALERT_ROW_PICK, 0, reinterpret_cast<LPARAM>(new StockKey(picked))), 1);
   desk->RunUntilIdle();
-  ASSERT_EQ(parent.notes.size(), 2u);
-  EXPECT_EQ(parent.notes[0].msg, WM_SHOW_STOCK);
-  EXPECT_EQ(parent.notes[0].wParam, 1u);
-  EXPECT_EQ(std::string(parent.notes[0].key.code, 6), code);
-  EXPECT_EQ(parent.notes[1].msg, WM_SHOW_STOCK);
-  EXPECT_EQ(parent.notes[1].wParam, 1u);
-  EXPECT_EQ(std::string(parent.notes[1].key.code, 6), "600999");
-  EXPECT_EQ(parent.notes[1].key.market, 1);
+  ASSERT_EQ(main.notes.size(), 2u);
+  EXPECT_EQ(main.notes[0].msg, WM_SHOW_STOCK);
+  EXPECT_EQ(main.notes[0].wParam, 1u);
+  EXPECT_EQ(std::string(main.notes[0].key.code, 6), code);
+  EXPECT_EQ(main.notes[1].msg, WM_SHOW_STOCK);
+  EXPECT_EQ(main.notes[1].wParam, 1u);
+  EXPECT_EQ(std::string(main.notes[1].key.code, 6), "600999");
+  EXPECT_EQ(main.notes[1].key.market, 1);
 }
 
 TEST_F(SmsBlockFixture, HelpTabOpensTheUsageHelp) {
@@ -446,7 +394,7 @@ TEST_F(SmsBlockFixture, HelpTabOpensTheUsageHelp) {
     caption = text;
     ::PostMessageW(seen, WM_COMMAND, IDCANCEL, 0);
   });
-  EXPECT_EQ(board->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(board->AlertTabs()), 0), 1);
+  EXPECT_EQ(page->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(page->AlertTabs()), 0), 1);
   EXPECT_FALSE(desk->StepsTimedOut());
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(Utf8(caption), "弹出使用说明");
@@ -467,31 +415,31 @@ TEST(SmsBlockIndicators, TabsMapToIndicatorNumbers) {
 
 TEST_F(SmsBlockFixture, IndicatorTabsDataRightAndKeys) {
   Open(1600, 900, "0");
-  EXPECT_EQ(board->KLineChart()->GetDataRight(), 0) << "level without 1";
+  EXPECT_EQ(page->KLineChart()->GetDataRight(), 0) << "level without 1";
   Load();
   struct Case {
     int tab, indicator;
   };
   for (const Case c : {Case{1, 11}, Case{5, 5}, Case{13, 10}}) {
-    board->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(board->IndicatorTabs()), c.tab);
-    EXPECT_EQ(board->KLineChart()->Chart()->lowerIndicator, c.indicator) << c.tab;
+    page->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(page->IndicatorTabs()), c.tab);
+    EXPECT_EQ(page->KLineChart()->Chart()->lowerIndicator, c.indicator) << c.tab;
   }
-  board->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(board->IndicatorTabs()), 14);
-  EXPECT_EQ(board->KLineChart()->Chart()->lowerIndicator, 10) << "a tab outside the list does nothing";
+  page->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(page->IndicatorTabs()), 14);
+  EXPECT_EQ(page->KLineChart()->Chart()->lowerIndicator, 10) << "a tab outside the list does nothing";
 
-  parent.notes.clear();
-  for (UINT key : {UINT(VK_LEFT), UINT(VK_RIGHT), UINT('6'), UINT(VK_F10)}) board->SendMessage(WM_KEYDOWN, key, 1);
+  main.notes.clear();
+  for (UINT key : {UINT(VK_LEFT), UINT(VK_RIGHT), UINT('6'), UINT(VK_F10)}) page->SendMessage(WM_KEYDOWN, key, 1);
   desk->RunUntilIdle();
-  ASSERT_EQ(parent.notes.size(), 2u) << "← and → go nowhere";
-  EXPECT_EQ(parent.notes[0].msg, WM_KEY_COMMAND);
-  EXPECT_EQ(parent.notes[0].wParam, 0u);
-  EXPECT_EQ(parent.notes[0].lParam, '6');
-  EXPECT_EQ(parent.notes[1].lParam, VK_F10);
+  ASSERT_EQ(main.notes.size(), 2u) << "← and → go nowhere";
+  EXPECT_EQ(main.notes[0].msg, WM_KEY_COMMAND);
+  EXPECT_EQ(main.notes[0].wParam, 0u);
+  EXPECT_EQ(main.notes[0].lParam, '6');
+  EXPECT_EQ(main.notes[1].lParam, VK_F10);
 }
 
 TEST_F(SmsBlockFixture, LevelWithOneGivesTheDataRight) {
   Open(1600, 900, "01");
-  EXPECT_EQ(board->KLineChart()->GetDataRight(), 1);
+  EXPECT_EQ(page->KLineChart()->GetDataRight(), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -501,23 +449,23 @@ TEST_F(SmsBlockFixture, SnapshotAtFullScreen) {
   Open(1920, 1080);
   server->InjectAlert(server->Data().All()[0].code, server->Data().All()[0].market, 1, 93100, "10.00");
   Load();
-  for (int slot = 0; slot < 4; ++slot) ASSERT_TRUE(WaitFor([&] { return board->Grid(slot)->GetRowCount() > 1; }));
+  for (int slot = 0; slot < 4; ++slot) ASSERT_TRUE(WaitFor([&] { return page->Grid(slot)->GetRowCount() > 1; }));
   ASSERT_TRUE(WaitFor([&] {
     server->Tick();
-    std::lock_guard<CriticalSection> hold(board->KLineChart()->DataLock());
-    return board->KLineChart()->Chart()->bars != nullptr;
+    std::lock_guard<CriticalSection> hold(page->KLineChart()->DataLock());
+    return page->KLineChart()->Chart()->bars != nullptr;
   }));
   // The minute chart shows the chosen stock.
-  const std::string code(board->CurrentStock().code, 6);
+  const std::string code(page->CurrentStock().code, 6);
   ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<CriticalSection> hold(board->MinuteChart()->DataLock());
-    const MinuteArea* area = board->MinuteChart()->GetMinuteChart()->Data;
+    std::lock_guard<CriticalSection> hold(page->MinuteChart()->DataLock());
+    const MinuteArea* area = page->MinuteChart()->GetMinuteChart()->Data;
     return area && std::string(area->key.code, 6) == code && area->pointsHeld > 0;
   })) << code;
   desk->RunUntilIdle();
   const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
   std::filesystem::create_directories(folder);
-  EXPECT_TRUE(desk->SavePng(board->m_hWnd, folder + "/sms_block.png"));
+  EXPECT_TRUE(desk->SavePng(page->m_hWnd, folder + "/sms_block.png"));
 }
 
 }  // namespace

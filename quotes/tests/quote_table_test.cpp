@@ -2,6 +2,7 @@
 // server: the default table, board commands, sorting and paging, read back
 // from the server's journal and the grid's cells; and snapshots.
 #include <algorithm>
+#include <cstdio>
 
 #include "marketdata/own_stocks.h"
 #include "quotes/quote_formats.h"
@@ -586,6 +587,69 @@ TEST_F(QuoteTable, APushChangesTheLastPriceAndTheCellFlashes) {
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, path));
 }
 
+TEST_F(QuoteTable, HongKongAndIndexFuturesTablesShowTheServedRecords) {
+  Open();
+  view->ShowQuoteTableReload(1);
+  ASSERT_TRUE(WaitForRows(1));
+  for (int i = 0; i < 4; ++i) server->Tick();
+  const simbroker::MarketData& data = server->Data();
+  auto price = [](int64_t wire, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(wire) / 10000.0);
+    return Wide(text);
+  };
+  auto served = [&](const std::u16string& code, int market, int id) {
+    std::string narrow;
+    for (char16_t c : code) narrow += static_cast<char>(c);
+    simbroker::SimStock s;
+    EXPECT_TRUE(data.Find(narrow.substr(1), market, &s)) << narrow;
+    return simbroker::QuoteFieldValue(s, id);
+  };
+
+  // 港股主板: the main board by code, three decimals, names 150 wide.
+  std::vector<simbroker::SimStock> board;
+  ASSERT_TRUE(data.ExtraList(1813, &board));
+  table->SendMessage(WM_COMMAND, 4000, 0);
+  ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 1 && grid->GetRowCount() > 1; }));
+  const int rows = std::min<int>(static_cast<int>(board.size()), table->VisibleRowCount());
+  EXPECT_EQ(grid->GetRowCount(), rows + 1);
+  EXPECT_EQ(grid->GetColumnWidth(3), 150);
+  EXPECT_EQ(Cell(1, 2), u" 00001");
+  EXPECT_EQ(Cell(1, 3), u"长和");
+  int innerDiffers = 0;
+  for (int r = 1; r <= rows; ++r) {
+    EXPECT_EQ(Cell(r, 4), price(served(Cell(r, 2), 3, 8), 3)) << r;
+    innerDiffers += Cell(r, 17) != Cell(r, 18);
+  }
+  EXPECT_GT(innerDiffers, 0) << "内盘 and 外盘 differ";
+
+  // 港股指数: the '-' table of Hong Kong's indices.
+  table->SendMessage(WM_COMMAND, 4002, 0);
+  ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 5 && grid->GetRowCount() == 4; }));
+  EXPECT_EQ(grid->GetColumnCount(), 20);
+  EXPECT_EQ(Cell(1, 3) + Cell(2, 3) + Cell(3, 3), u"恒生指数国企指数红筹指数");
+  EXPECT_EQ(Cell(1, 4), price(served(Cell(1, 2), 3, 8), 3));
+
+  // 股指期货: the '.' table; IFLX00 quotes as the current month, 期现差 is
+  // the contract's last against 沪深300's.
+  table->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(table->Bar()), 3);
+  ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 6 && grid->GetRowCount() > 2; }));
+  ASSERT_EQ(grid->GetRowCount(), static_cast<int>(data.FieldTable(46).size()) + 1);
+  EXPECT_EQ(Cell(1, 2), u" IFLX00");
+  EXPECT_EQ(Cell(1, 3), u"IF当月连续");
+  EXPECT_EQ(Cell(2, 2), u" IF2403");
+  for (int column = 4; column < grid->GetColumnCount(); ++column) EXPECT_EQ(Cell(1, column), Cell(2, column)) << column;
+  simbroker::SimStock index;
+  ASSERT_TRUE(data.Find("1A0300", 1, &index));
+  for (int r = 2; r < grid->GetRowCount(); ++r) {
+    if (Cell(r, 2).rfind(u" IF", 0) != 0) continue;
+    const int64_t last = served(Cell(r, 2), 7, 8);
+    EXPECT_EQ(Cell(r, 4), price(last, 2)) << r;
+    EXPECT_EQ(Cell(r, 7), price(last - simbroker::QuoteFieldValue(index, 8), 2)) << r;
+    EXPECT_EQ(Cell(r, 12), Digits(static_cast<int>(served(Cell(r, 2), 7, 10)))) << "现手 " << r;
+  }
+}
+
 TEST_F(QuoteTable, SnapshotsOfTheOwnStockAndIndexTables) {
   Open(8);
   view->ShowQuoteTableReload(1);
@@ -605,6 +669,10 @@ TEST_F(QuoteTable, SnapshotsOfTheOwnStockAndIndexTables) {
   EXPECT_EQ(grid->GetColumnCount(), 28);
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_futures.png"));
+  table->SendMessage(WM_COMMAND, 4000, 0);
+  ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 1 && grid->GetRowCount() > 1; }));
+  desk.RunUntilIdle();
+  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_hongkong.png"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // replies, and pixel probes.
 #pragma once
 
+#include "controls/tests/resource_fixture.h"
 #include "platform/kernel/kernel_utf.h"
 
 #include "foundation/draw_helpers.h"
@@ -111,16 +112,7 @@ class RecordingCancelView : public CTrustCancelView {
   }
 };
 
-// The program's font aliases and UI face, as at start-up.
-inline void UseProgramFonts() {
-  static bool done = false;
-  if (done) return;
-  LoadFontAliases(std::string(ORV_SOURCE_DIR) + "/res/fonts.conf");
-  HDC dc = GetDC(nullptr);
-  ChooseUiFontFace(dc);
-  ReleaseDC(nullptr, dc);
-  done = true;
-}
+using orvtest::UseProgramFonts;
 
 inline uint32_t PixelRgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
 

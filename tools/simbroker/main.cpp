@@ -43,13 +43,28 @@ void PrintHelp() {
       "                      region (1010) and concept (1016) blocks, each an index of its member\n"
       "                      stocks (level from the members' mean change, volume and amount summed,\n"
       "                      field 1015 its member-list id) that trades like a stock of market 1\n"
+      "  --hongkong FILE     Hong Kong (default: the committed data/hongkong.txt): market 3, prices with\n"
+      "                      three decimals; the main-board (1813) and growth-board (1814) stocks, the\n"
+      "                      indices 恒生指数, 国企指数 and 红筹指数 (the '-' field table, type 45) and\n"
+      "                      the B shares with an H listing (99992005). Their records also carry the\n"
+      "                      previous close as field 703 and 0 as field 701; type 67 answers their ticks\n"
+      "  --futures FILE      the index futures (default: the committed data/index_futures.txt): market\n"
+      "                      7, the '.' field table (type 46): IFLX00 (当月连续, quoting as the current\n"
+      "                      month) and IF/IH/IC contracts following their index at the day's basis;\n"
+      "                      fields 700/701 previous and current open interest, 702 settlement (the\n"
+      "                      day's average), 703 previous settlement, 704 basis (last minus the\n"
+      "                      index's last), 706 the latest trade's and 707 the day's open-interest change\n"
+      "  Every record: field 10 the volume of the latest trade, 32 the day's buy-side volume.\n"
+      "  Market information (type 3) announces markets 1, 2, 3 and 7; the HTTP side's TradingHours\n"
+      "  gives Hong Kong 09:30-12:00/13:00-16:00 and the index futures 09:30-11:30/13:00-15:00.\n"
       "  Category lists (type 42): 1011, 1010 and 1016 list the blocks of the category; 1, 2 and 3\n"
       "  the indices, stocks and funds; other categories every stock.\n"
       "  Sorted lists (type 40) by list id: 1011/1016 the industry/concept blocks, a block's member-list\n"
       "  id its members, 1101/1110 all A shares, 1102 Shanghai A, 1103 Shenzhen A,\n"
       "  1105 002xxx, 1106 300xxx, 1107 all B, 1108 Shanghai B, 1109 Shenzhen B, 1112/1113 上证50/180\n"
       "  and 1114/1115 深证成指/100 (the leading codes of their market), 1116 沪深300, 3108 ETFs,\n"
-      "  3107 LOFs; 3103/36/37, 1813/1814, 99992005, 410602-410607 and 440101-440501 are empty;\n"
+      "  3107 LOFs, 1813/1814 Hong Kong's boards, 99992005 B shares with an H listing; 3103/36/37,\n"
+      "  410602-410607 and 440101-440501 are empty;\n"
       "  other ids list every stock.\n"
       "  Ranking boards (type 41) rank the members of the asked board as the sorted lists hold them\n"
       "  (a block's members by its member-list id; other ids: every A share), at most 28 rows a box,\n"
@@ -149,6 +164,10 @@ int main(int argc, char** argv) {
       injectedAlerts.push_back(argv[++i]);
     } else if (arg == "--blocks" && i + 1 < argc) {
       options.blocksPath = argv[++i];
+    } else if (arg == "--hongkong" && i + 1 < argc) {
+      options.hongKongPath = argv[++i];
+    } else if (arg == "--futures" && i + 1 < argc) {
+      options.futuresPath = argv[++i];
     } else if (arg == "--stocks" && i + 1 < argc) {
       stocksPath = argv[++i];
     } else if (arg == "--seed" && NumberArg(argc, argv, &i, &value)) {
@@ -201,6 +220,13 @@ int main(int argc, char** argv) {
   }
   simbroker::BlockSet blocks;
   if (!simbroker::LoadBlockSet(options.blocksPath, &blocks, &error)) {
+    std::fprintf(stderr, "simbroker: %s\n", error.c_str());
+    return 1;
+  }
+  simbroker::HongKongSet hongKong;
+  simbroker::IndexFuturesSet futures;
+  if (!simbroker::LoadHongKongSet(options.hongKongPath, &hongKong, &error) ||
+      !simbroker::LoadIndexFuturesSet(options.futuresPath, &futures, &error)) {
     std::fprintf(stderr, "simbroker: %s\n", error.c_str());
     return 1;
   }

@@ -35,7 +35,7 @@ bool In(int id, int first, int last) { return id >= first && id <= last; }
 
 }  // namespace
 
-MarketData::MarketData(uint64_t seed) : random_(seed) {
+MarketData::MarketData(uint64_t seed) : random_(seed), extraRandom_(seed ^ 0x484B4658ull) {
   for (const Seed& s : kSeeds) {
     SimStock stock{};
     stock.code = s.code;
@@ -65,6 +65,53 @@ void MarketData::CountBreadth() {
       index.decliners += s.last < s.prevClose;
     }
   }
+  // Hong Kong's indices count Hong Kong's stocks.
+  for (SimStock& index : extras_) {
+    if (index.group != kHongKongIndexTable) continue;
+    index.advancers = 0;
+    index.decliners = 0;
+    for (const SimStock& s : extras_) {
+      if (s.group != kHongKongMainBoard && s.group != kHongKongGrowthBoard) continue;
+      index.advancers += s.last > s.prevClose;
+      index.decliners += s.last < s.prevClose;
+    }
+  }
+}
+
+namespace {
+
+// One trade at price next: a trade at or above the price before is a buy.
+void Trade(SimStock* s, double next, int64_t traded) {
+  if (next >= s->last) s->buyVolume += traded;
+  s->last = next;
+  s->high = std::max(s->high, next);
+  s->low = std::min(s->low, next);
+  s->volume += traded;
+  s->lastVolume = traded;
+  s->amount += std::llround(static_cast<double>(traded) * next * (s->multiplier > 0 ? s->multiplier : 1));
+}
+
+// A continuous contract takes the quote of the contract it stands for.
+void QuoteAs(SimStock* continuous, SimStock quoted) {
+  quoted.code = continuous->code;
+  quoted.name = continuous->name;
+  quoted.initials = continuous->initials;
+  quoted.quotesAs = continuous->quotesAs.empty() ? quoted.quotesAs : continuous->quotesAs;
+  *continuous = std::move(quoted);
+}
+
+double RoundTo(double value, double unit) { return std::round(value / unit) * unit; }
+
+// Index futures trade in steps of 0.2 points.
+constexpr double kFuturesTick = 0.2;
+
+}  // namespace
+
+void MarketData::Walk(SimStock* s, int64_t traded) {
+  std::normal_distribution<double> move(0.0, 0.002);
+  double next = s->last * (1.0 + move(extraRandom_));
+  next = std::clamp(next, s->prevClose * 0.9, s->prevClose * 1.1);
+  Trade(s, RoundTo(next, std::pow(10.0, -s->decimals)), traded);
 }
 
 void MarketData::Step() {
@@ -77,14 +124,134 @@ void MarketData::Step() {
     double unit = std::pow(10.0, -s.decimals);
     next = std::round(next / unit) * unit;
     int64_t traded = lots(random_) * 100;
-    s.last = next;
-    s.high = std::max(s.high, next);
-    s.low = std::min(s.low, next);
-    s.volume += traded;
-    s.amount += std::llround(static_cast<double>(traded) * next);
+    Trade(&s, next, traded);
   }
+  for (SimStock& s : extras_) {
+    if (s.group != kIndexFuturesTable) Walk(&s, lots(extraRandom_) * 100);
+  }
+  StepFutures();
   CountBreadth();
   DeriveBlocks();
+}
+
+void MarketData::StepFutures() {
+  std::normal_distribution<double> drift(0.0, 0.4), move(0.0, 0.002);
+  std::uniform_int_distribution<int64_t> contracts(1, 80);
+  for (SimStock& f : extras_) {
+    if (f.group != kIndexFuturesTable || f.multiplier <= 0) continue;
+    const SimStock* under = nullptr;
+    for (const SimStock& s : stocks_) {
+      if (s.code == f.underlyingCode && s.market == f.underlyingMarket) under = &s;
+    }
+    f.basisDrift = std::clamp(f.basisDrift + drift(extraRandom_), -8.0, 8.0);
+    double next = under ? under->last + (f.prevSettlement - under->prevClose) + f.basisDrift
+                        : f.last * (1.0 + move(extraRandom_));
+    next = RoundTo(std::clamp(next, f.prevSettlement * 0.9, f.prevSettlement * 1.1), kFuturesTick);
+    const int64_t traded = contracts(extraRandom_);
+    Trade(&f, next, traded);
+    std::uniform_int_distribution<int64_t> change(-traded / 2, traded / 2);
+    f.positionChange = std::max(change(extraRandom_), -f.openInterest);
+    f.openInterest += f.positionChange;
+    f.settlement = RoundTo(static_cast<double>(f.amount) / static_cast<double>(f.volume * f.multiplier), kFuturesTick);
+    f.basis = under ? f.last - under->last : 0.0;
+  }
+  for (const auto& [continuous, contract] : continuous_) QuoteAs(&extras_[continuous], extras_[contract]);
+}
+
+void MarketData::SetHongKong(const HongKongSet& set) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto add = [&](const HongKongDef& def, int kind, int64_t group) {
+    SimStock s{};
+    s.code = def.code;
+    s.name = def.name;
+    s.initials = def.abb;
+    s.market = kHongKongMarket;
+    s.kind = kind;
+    s.decimals = 3;
+    s.prevClose = s.open = s.high = s.low = s.last = def.prevClose;
+    s.prevSettlement = def.prevClose;
+    s.group = group;
+    extras_.push_back(s);
+  };
+  for (const HongKongDef& def : set.stocks) add(def, 2, def.board);
+  for (const HongKongDef& def : set.indices) add(def, 1, kHongKongIndexTable);
+  bSharesWithH_ = set.bSharesWithH;
+  CountBreadth();
+}
+
+void MarketData::SetIndexFutures(const IndexFuturesSet& set) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const size_t first = extras_.size();
+  for (const IndexFutureDef& def : set.contracts) {
+    SimStock s{};
+    s.code = def.code;
+    s.name = def.name;
+    s.initials = def.abb;
+    s.market = kIndexFuturesMarket;
+    s.kind = 2;
+    s.decimals = 2;
+    s.group = kIndexFuturesTable;
+    s.multiplier = def.multiplier;
+    s.underlyingMarket = def.underlyingMarket;
+    s.underlyingCode = def.underlyingCode;
+    s.prevClose = def.prevClose;
+    s.prevSettlement = def.prevSettlement;
+    s.open = s.high = s.low = s.last = def.prevSettlement;
+    s.openInterest = s.prevOpenInterest = def.prevOpenInterest;
+    for (const SimStock& u : stocks_) {
+      if (u.code == s.underlyingCode && u.market == s.underlyingMarket) s.basis = s.last - u.last;
+    }
+    extras_.push_back(s);
+  }
+  for (size_t i = 0; i < set.contracts.size(); ++i) {
+    if (set.contracts[i].follows.empty()) continue;
+    for (size_t j = 0; j < set.contracts.size(); ++j) {
+      if (set.contracts[j].code != set.contracts[i].follows) continue;
+      continuous_.push_back({first + i, first + j});
+      extras_[first + i].quotesAs = set.contracts[j].code;
+    }
+  }
+  for (const auto& [continuous, contract] : continuous_) QuoteAs(&extras_[continuous], extras_[contract]);
+}
+
+bool MarketData::ExtraList(int64_t listId, std::vector<SimStock>* out) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (listId == kBSharesWithH) {
+    out->clear();
+    for (const auto& [market, code] : bSharesWithH_) {
+      for (const SimStock& s : stocks_) {
+        if (s.code == code && s.market == market) out->push_back(s);
+      }
+    }
+  } else if (listId == kHongKongMainBoard || listId == kHongKongGrowthBoard) {
+    out->clear();
+    for (const SimStock& s : extras_) {
+      if (s.group == listId) out->push_back(s);
+    }
+  } else {
+    return false;
+  }
+  for (SimStock& s : *out) s.tradeDate = tradeDate_;
+  return true;
+}
+
+std::vector<SimStock> MarketData::FieldTable(int64_t kind) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<SimStock> out;
+  if (kind != kHongKongIndexTable && kind != kIndexFuturesTable) return out;
+  for (const SimStock& s : extras_) {
+    if (s.group != kind) continue;
+    out.push_back(s);
+    out.back().tradeDate = tradeDate_;
+  }
+  return out;
+}
+
+std::vector<SimStock> MarketData::Instruments() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<SimStock> out = extras_;
+  for (SimStock& s : out) s.tradeDate = tradeDate_;
+  return out;
 }
 
 bool MarketData::Find(const std::string& code, int market, SimStock* out) const {
@@ -96,11 +263,13 @@ bool MarketData::Find(const std::string& code, int market, SimStock* out) const 
       return true;
     }
   }
-  for (const SimStock& s : blocks_) {
-    if (s.code == code && s.market == market) {
-      *out = s;
-      out->tradeDate = tradeDate_;
-      return true;
+  for (const std::vector<SimStock>* more : {&blocks_, &extras_}) {
+    for (const SimStock& s : *more) {
+      if (s.code == code && s.market == market) {
+        *out = s;
+        out->tradeDate = tradeDate_;
+        return true;
+      }
     }
   }
   return false;
@@ -161,7 +330,7 @@ void MarketData::DeriveBlocks() {
   for (size_t k = 0; k < blocks_.size(); ++k) {
     SimStock& b = blocks_[k];
     double lastRatio = 0, openRatio = 0, usual = 0;
-    int64_t volume = 0, amount = 0;
+    int64_t volume = 0, amount = 0, lastVolume = 0, buyVolume = 0;
     int count = 0;
     b.advancers = b.decliners = 0;
     for (const auto& member : blockMembers_[k]) {
@@ -174,6 +343,8 @@ void MarketData::DeriveBlocks() {
       openRatio += s.open / s.prevClose;
       volume += s.volume;
       amount += s.amount;
+      lastVolume += s.lastVolume;
+      buyVolume += s.buyVolume;
       usual += UsualVolume(s);
       b.advancers += s.last > s.prevClose;
       b.decliners += s.last < s.prevClose;
@@ -185,6 +356,8 @@ void MarketData::DeriveBlocks() {
     b.low = std::min(b.low, b.last);
     b.volume = volume;
     b.amount = amount;
+    b.lastVolume = lastVolume;
+    b.buyVolume = buyVolume;
     b.usualVolume = usual;
   }
 }
@@ -317,8 +490,10 @@ void PutQuoteField(Bytes* out, const SimStock& s, int id) {
   }
   if (id == 357) return PutFixedText(out, s.name, 24);
   if (PutDerivedQuoteField(out, s, id)) return;
-  const double change = s.last - s.prevClose;
-  const double unit = std::pow(10.0, -s.decimals);
+  // A contract's change is against its previous settlement.
+  const double reference = s.multiplier > 0 ? s.prevSettlement : s.prevClose;
+  const double change = s.last - reference;
+  const double unit = s.multiplier > 0 ? kFuturesTick : std::pow(10.0, -s.decimals);
   int64_t value = 0;
   int level = 0;
   bool ask = false, price = false;
@@ -332,16 +507,23 @@ void PutQuoteField(Bytes* out, const SimStock& s, int id) {
       case 7: value = Price(s.low); break;
       case 8: value = Price(s.last); break;
       case 9: value = s.volume; break;
-      case 10: value = 100; break;
+      case 10: value = s.lastVolume; break;
       case 11: value = s.amount; break;
-      case 32: value = s.volume / 2; break;
+      case 32: value = s.buyVolume; break;
       case 33: value = 10000; break;
-      case 34: value = std::llround(change / s.prevClose * 10000.0); break;
+      case 34: value = std::llround(change / reference * 10000.0); break;
       case 35: value = Price(change); break;
-      case 41: value = std::llround((s.high - s.low) / s.prevClose * 10000.0); break;
+      case 41: value = std::llround((s.high - s.low) / reference * 10000.0); break;
       case 42: value = s.volume > 0 ? Price(static_cast<double>(s.amount) / static_cast<double>(s.volume)) : Price(s.last); break;
-      case 44: value = Price(s.prevClose * 1.1); break;
-      case 45: value = Price(s.prevClose * 0.9); break;
+      case 44: value = Price(reference * 1.1); break;
+      case 45: value = Price(reference * 0.9); break;
+      case 700: value = s.prevOpenInterest; break;
+      case 701: value = s.openInterest; break;
+      case 702: value = Price(s.settlement); break;
+      case 703: value = Price(s.prevSettlement); break;
+      case 704: value = Price(s.basis); break;
+      case 706: value = s.positionChange; break;
+      case 707: value = s.openInterest - s.prevOpenInterest; break;
       case 1001: value = s.advancers; break;
       case 1003: value = s.decliners; break;
       default: value = 0; break;

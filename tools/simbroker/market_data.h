@@ -1,6 +1,7 @@
 // The simulated market: a fixed set of stocks, indices and funds with one
-// seeded random-walk price per stock, and the encoders of stock keys and
-// quote fields (each id in its own wire form and width).
+// seeded random-walk price per stock, Hong Kong's stocks and indices and the
+// index futures beside them, and the encoders of stock keys and quote fields
+// (each id in its own wire form and width).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tools/simbroker/block_data.h"
+#include "tools/simbroker/extra_markets.h"
 #include "tools/simbroker/wire_encoders.h"
 
 namespace simbroker {
@@ -18,8 +20,8 @@ struct SimStock {
   std::string code;       // 6 characters
   std::string name;       // UTF-8
   std::string initials;   // pinyin initials, at most 6
-  int market;             // 1 Shanghai, 2 Shenzhen
-  int kind;               // 1 index, 2 stock, 3 fund
+  int market;             // 1 Shanghai, 2 Shenzhen, 3 Hong Kong, 7 index futures
+  int kind;               // 1 index, 2 stock (or contract), 3 fund
   int decimals;           // price decimals
   double prevClose;
   double open;
@@ -28,6 +30,8 @@ struct SimStock {
   double last;
   int64_t volume;
   int64_t amount;
+  int64_t lastVolume = 0; // the volume of the latest step's trade (field 10)
+  int64_t buyVolume = 0;  // the day's volume of trades at or above the price before (field 32)
   int advancers = 0;      // an index: stocks of its market above their previous close
   int decliners = 0;      // an index: stocks of its market below their previous close
   int32_t tradeDate = 0;  // yyyymmdd of the market it was read from (Find, All); 0 unknown
@@ -37,7 +41,30 @@ struct SimStock {
   int blockCategory = 0;
   int64_t memberListId = 0;
   double usualVolume = 0;
+  // Hong Kong and the index futures: the list or field table that holds it
+  // (1813, 1814 the Hong Kong boards, 45 its indices, 46 the index futures),
+  // the previous settlement (703; a Hong Kong record sends its previous
+  // close there), and for a contract its multiplier, underlying index,
+  // settlement so far (702, the day's average price), basis (704, last
+  // minus the underlying's last), open interest (701, 700 the previous
+  // day's) and the latest step's change of it (706).
+  int64_t group = 0;
+  double prevSettlement = 0;
+  int multiplier = 0;
+  int underlyingMarket = 0;
+  std::string underlyingCode;
+  double settlement = 0;
+  double basis = 0;
+  double basisDrift = 0;
+  int64_t openInterest = 0;
+  int64_t prevOpenInterest = 0;
+  int64_t positionChange = 0;
+  std::string quotesAs;  // a continuous contract: the contract whose quote (book included) it shows
 };
+
+// The field tables of Hong Kong's indices ('-') and the index futures ('.').
+constexpr int64_t kHongKongIndexTable = 45;
+constexpr int64_t kIndexFuturesTable = 46;
 
 class MarketData {
  public:
@@ -65,6 +92,22 @@ class MarketData {
   // holds them; false when no block has that id.
   bool BlockMembers(int64_t listId, std::vector<SimStock>* out) const;
 
+  // Adds Hong Kong (market 3, three decimals; the stocks of boards 1813
+  // and 1814 and the indices of the '-' table) and the index futures
+  // (market 7, the '.' table); they are found by Find and stepped by Step
+  // but not listed by All. A contract follows its underlying index when
+  // the market holds it (found by code and market), else walks alone.
+  void SetHongKong(const HongKongSet& set);
+  void SetIndexFutures(const IndexFuturesSet& set);
+  // The members of list 1813, 1814 (the Hong Kong boards) or 99992005 (the
+  // market's B shares with an H listing) in file order; false for other ids.
+  bool ExtraList(int64_t listId, std::vector<SimStock>* out) const;
+  // The rows of field table 45 (Hong Kong's indices) or 46 (the index
+  // futures) in file order; empty for other kinds.
+  std::vector<SimStock> FieldTable(int64_t kind) const;
+  // Every Hong Kong and index-futures record (the tape records them).
+  std::vector<SimStock> Instruments() const;
+
   // Date of the trading day (yyyymmdd) announced in type-3 replies.
   int32_t TradeDate() const;
   void SetTradeDate(int32_t date);
@@ -78,6 +121,10 @@ class MarketData {
   void SetPoolResultCode(int code);
 
  private:
+  // Moves one price a step of its walk and trades; lock_ held.
+  void Walk(SimStock* s, int64_t traded);
+  // Moves the index futures after their underlying indices; lock_ held.
+  void StepFutures();
   // Recounts the advancers and decliners of every index; lock_ held.
   void CountBreadth();
   // Derives every block from its members; lock_ held.
@@ -89,7 +136,11 @@ class MarketData {
   std::vector<SimStock> stocks_;
   std::vector<SimStock> blocks_;
   std::vector<std::vector<std::pair<int, std::string>>> blockMembers_;  // by block
+  std::vector<SimStock> extras_;  // Hong Kong and the index futures, in file order
+  std::vector<std::pair<size_t, size_t>> continuous_;  // a continuous contract and the one it quotes as
+  std::vector<std::pair<int, std::string>> bSharesWithH_;
   std::mt19937_64 random_;
+  std::mt19937_64 extraRandom_;  // Hong Kong and the futures walk apart from the fixed stocks
   int32_t tradeDate_ = 20240315;
   std::string httpBase_ = "http://127.0.0.1:8889";
   int poolResultCode_ = 1;

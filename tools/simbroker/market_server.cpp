@@ -43,6 +43,22 @@ MarketDataServer::MarketDataServer(MarketServerOptions options)
     else
       std::fprintf(stderr, "simbroker: no blocks: %s\n", error.c_str());
   }
+  if (!options_.hongKongPath.empty()) {
+    HongKongSet hongKong;
+    std::string error;
+    if (LoadHongKongSet(options_.hongKongPath, &hongKong, &error))
+      data_.SetHongKong(hongKong);
+    else
+      std::fprintf(stderr, "simbroker: no Hong Kong: %s\n", error.c_str());
+  }
+  if (!options_.futuresPath.empty()) {
+    IndexFuturesSet futures;
+    std::string error;
+    if (LoadIndexFuturesSet(options_.futuresPath, &futures, &error))
+      data_.SetIndexFutures(futures);
+    else
+      std::fprintf(stderr, "simbroker: no index futures: %s\n", error.c_str());
+  }
   data_.SetHttpBase(options_.httpBase);
   data_.SetPoolResultCode(options_.poolResultCode);
 }

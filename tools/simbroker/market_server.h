@@ -54,7 +54,10 @@ struct MarketServerOptions {
   int extraStocks = 0;           // generated stocks beyond the fixed ones (SyntheticStocks)
   std::vector<SimStock> moreStocks;  // further stocks (the program adds the data set's)
   std::string blocksPath = DefaultBlockSetPath();  // the blocks (empty: none)
-  std::vector<MarketDay> markets = {{1, 20240315, 1}, {2, 20240315, 1}};
+  std::string hongKongPath = DefaultHongKongPath();  // Hong Kong (empty: none)
+  std::string futuresPath = DefaultIndexFuturesPath();  // the index futures (empty: none)
+  // Shanghai, Shenzhen, Hong Kong and the index futures.
+  std::vector<MarketDay> markets = {{1, 20240315, 1}, {2, 20240315, 1}, {3, 20240315, 1}, {7, 20240315, 1}};
   std::string httpBase = "http://127.0.0.1:8889";  // the HTTP site, for absolute news links
 };
 

@@ -361,7 +361,8 @@ Tape& SyncTape(MarketTapes& market, const SimStock& stock) {
   tape.trades.push_back(t);
   tape.volume = stock.volume;
   tape.amount = stock.amount;
-  FireAlerts(tape, index, &market.alerts);
+  // Short-term alerts watch the Shanghai and Shenzhen stocks only.
+  if (stock.market == 1 || stock.market == 2) FireAlerts(tape, index, &market.alerts);
   if (market.alerts.size() > static_cast<size_t>(kMaxAlerts)) {
     market.alerts.erase(market.alerts.begin(), market.alerts.end() - kMaxAlerts);
   }
@@ -426,6 +427,7 @@ void RecordTapeTrades(const MarketData& data) {
   std::lock_guard<std::mutex> hold(TapeLock());
   MarketTapes& market = AllTapes()[&data];
   for (const SimStock& s : data.All()) SyncTape(market, s);
+  for (const SimStock& s : data.Instruments()) SyncTape(market, s);
 }
 
 std::vector<TapeTrade> TradeTape(const MarketData& data, const SimStock& stock) {

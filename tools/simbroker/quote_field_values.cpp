@@ -14,10 +14,11 @@ namespace simbroker {
 
 namespace {
 
-// A small stable number per stock (0..9,999) for its fixed traits.
+// A small stable number per stock (0..9,999) for its fixed traits (a
+// continuous contract has those of the contract it quotes as).
 int Trait(const SimStock& s) {
   uint32_t h = 2166136261u;
-  for (char c : s.code) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  for (char c : s.quotesAs.empty() ? s.code : s.quotesAs) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   return static_cast<int>(h % 10000);
 }
 
@@ -29,6 +30,8 @@ int64_t BookVolume(const SimStock& s, int level, bool ask) {
   const double base = 100.0 * ((level * 37 + Trait(s)) % 50 + 1);
   const double tilt = std::clamp(5.0 * ChangeFraction(s), -0.5, 0.5);
   const double factor = ask ? 1.0 - tilt : 1.0 + tilt;
+  // Contracts are ordered one by one, shares by the hundred.
+  if (s.multiplier > 0) return std::max<int64_t>(1, std::llround(base * factor / 100.0));
   return std::max<int64_t>(100, std::llround(base * factor / 100.0) * 100);
 }
 
@@ -186,7 +189,11 @@ int64_t PositionValue(const SimStock& s, int id) {
 
 }  // namespace
 
-double UsualVolume(const SimStock& s) { return s.usualVolume > 0 ? s.usualVolume : 2e5 * (1 + Trait(s) % 20); }
+double UsualVolume(const SimStock& s) {
+  if (s.usualVolume > 0) return s.usualVolume;
+  // Contracts trade in lots of one, stocks in hundreds of shares.
+  return (s.multiplier > 0 ? 4e3 : 2e5) * (1 + Trait(s) % 20);
+}
 
 int64_t TurnoverHundredths(const SimStock& s, int64_t volume) {
   return std::llround(static_cast<double>(volume) / FloatShares(s) * 10000.0);
@@ -222,7 +229,7 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
     case 36: value = s.open > 0 ? std::llround((s.last - s.open) / s.open * 10000.0) : 0; break;
     case 37: value = TurnoverHundredths(s, s.volume); break;
     case 38: value = OrderRatio(s); break;
-    case 40: value = s.kind == 2 ? std::llround(s.last / (0.2 + Trait(s) % 300 / 100.0) * 10000.0) : 0; break;
+    case 40: value = s.kind == 2 && s.multiplier == 0 ? std::llround(s.last / (0.2 + Trait(s) % 300 / 100.0) * 10000.0) : 0; break;
     case 1015: PutU64(out, static_cast<uint64_t>(s.memberListId != 0 ? s.memberListId : 900000 + Trait(s))); return true;
     case 5000: value = ThreeDayChange(s); break;
     case 5001: value = ThreeDayTurnover(s); break;

@@ -166,6 +166,9 @@ std::vector<SimStock> SyntheticStocks(int count, uint64_t seed) {
     s.open = s.high = s.low = s.last = s.prevClose;
     s.volume = lots(random) * 100;
     s.amount = static_cast<int64_t>(static_cast<double>(s.volume) * s.prevClose);
+    // The morning so far: a little under half of it bought, 100 shares last.
+    s.buyVolume = s.volume / 200 * 90;
+    s.lastVolume = 100;
     out.push_back(s);
   }
   return out;
@@ -179,7 +182,8 @@ bool BuildSortedListReply(const MarketData& data, const JournalEntry& request, i
   const int64_t listId = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | (static_cast<uint64_t>(low) & 0xFFFFFFFFu));
   if (listId == kIndustryBlocks || listId == kConceptBlocks) {
     all = data.Blocks(static_cast<int>(listId));
-  } else if (data.BlockMembers(listId, &listed) || CatalogueList(all, listId, &listed)) {
+  } else if (data.BlockMembers(listId, &listed) || data.ExtraList(listId, &listed) ||
+             CatalogueList(all, listId, &listed)) {
     all = std::move(listed);
   }
   SortStocks(&all, static_cast<int>(Number(request, 4)), static_cast<int>(Number(request, 5)));
@@ -248,8 +252,7 @@ bool BuildRankingReply(const MarketData& data, const JournalEntry& request, int 
 }
 
 bool BuildFieldTableReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body) {
-  const int kind = request.type == 43 ? 1 : request.type == 45 ? 3 : 2;
-  std::vector<SimStock> rows = OfKind(data, kind);
+  std::vector<SimStock> rows = request.type == 43 ? OfKind(data, 1) : data.FieldTable(request.type);
   if (rows.size() > 64) rows.resize(64);
   const std::vector<int> ids = mode == kReplyComplete ? request.parsed.fieldIds : UpdateIdList(request.parsed.fieldIds);
   PutIdList(body, ids);

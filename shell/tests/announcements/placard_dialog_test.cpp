@@ -23,6 +23,7 @@
 #include "platform/window/win_desktop.h"
 #include "shell/brisel_helper.h"
 #include "stockpage/placard_dialog.h"
+#include "shell/tests/browser/brisel_stub_support.h"
 
 namespace {
 
@@ -68,23 +69,13 @@ bool ProcessGone(int pid) { return pid > 0 && ::kill(pid, 0) != 0; }
 
 class PlacardDlgTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool joined = false;
-    if (joined) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvplacard-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    ::chmod(pattern.c_str(), 0700);
-    ASSERT_TRUE(JoinMessagePorts(pattern + "/"));
-    joined = true;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvplacard")); }
 
   void SetUp() override {
     SetCrossProcessSendTimeout(3000);
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvplacardlog-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern + "/";
+    folder_ = brisel_test::UseNewStubLog("orvplacardlog");
+    ASSERT_FALSE(folder_.empty());
     log_ = folder_ + "stub.log";
-    ::setenv("BRISEL_STUB_LOG", log_.c_str(), 1);
     ::setenv("BRISEL_STUB_READY_MS", "200", 1);
     SetBriselProgramForTesting(BRISEL_STUB);
     SetPlacardHelperFactory([this]() -> std::unique_ptr<IBriselHelper> {

@@ -20,6 +20,7 @@
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_desktop.h"
 #include "shell/brisel_helper.h"
+#include "shell/tests/browser/brisel_stub_support.h"
 
 namespace {
 
@@ -75,23 +76,13 @@ bool ProcessGone(int pid) { return pid > 0 && ::kill(pid, 0) != 0; }
 
 class BriselHelperTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool joined = false;
-    if (joined) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvbrisel-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    ::chmod(pattern.c_str(), 0700);
-    ASSERT_TRUE(JoinMessagePorts(pattern + "/"));
-    joined = true;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvbrisel")); }
 
   void SetUp() override {
     SetCrossProcessSendTimeout(3000);
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvbriselog-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern + "/";
+    folder_ = brisel_test::UseNewStubLog("orvbriselog");
+    ASSERT_FALSE(folder_.empty());
     log_ = folder_ + "stub.log";
-    ::setenv("BRISEL_STUB_LOG", log_.c_str(), 1);
     for (const char* name : {"BRISEL_STUB_EXIT", "BRISEL_STUB_READY_MS", "BRISEL_STUB_NO_READY", "BRISEL_STUB_SCRIPT",
                              "BRISEL_STUB_HANG_MS"})
       ::unsetenv(name);

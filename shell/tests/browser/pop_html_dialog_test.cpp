@@ -17,6 +17,7 @@
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_icons.h"
 #include "shell/pop_html_dialog.h"
+#include "shell/tests/browser/brisel_stub_support.h"
 
 namespace {
 
@@ -49,15 +50,7 @@ bool Gone(int pid) { return pid > 0 && ::kill(pid, 0) != 0; }
 
 class PopHtmlTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool joined = false;
-    if (joined) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvpop-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    ::chmod(pattern.c_str(), 0700);
-    if (!JoinMessagePorts(pattern + "/")) GTEST_SKIP();
-    joined = true;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvpop")); }
   void SetUp() override {
     SetCrossProcessSendTimeout(3000);
     std::string pattern = (std::filesystem::temp_directory_path() / "orvpoplog-XXXXXX").string();

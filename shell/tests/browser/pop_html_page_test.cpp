@@ -18,6 +18,7 @@
 #include "platform/window/win_desktop.h"
 #include "shell/pop_html_dialog.h"
 #include "tools/simbroker/http/sim_http_services.h"
+#include "shell/tests/browser/brisel_stub_support.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ class Frame : public CWnd {
 
 class PopHtmlPageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvpopage-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    ::chmod(pattern.c_str(), 0700);
-    ASSERT_TRUE(JoinMessagePorts(pattern + "/"));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvpopage")); }
   void SetUp() override {
     SetCrossProcessSendTimeout(10000);
     std::string pattern = (std::filesystem::temp_directory_path() / "orvpopshots-XXXXXX").string();

@@ -142,6 +142,27 @@ std::string BuildServerDirectory(const SimHttpLayout& layout, int site) {
   return d;
 }
 
+std::string TradingHoursMarkets() {
+  // Shanghai and Shenzhen, Hong Kong, the index futures.
+  struct Sessions {
+    int market;
+    const char* times;
+  };
+  static const Sessions kMarkets[] = {
+      {1, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\""},
+      {2, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\""},
+      {3, "firstopen=\"930\" firstclose=\"1200\" secondopen=\"1300\" secondclose=\"1600\""},
+      {7, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\""},
+  };
+  std::string out;
+  for (const Sessions& m : kMarkets) {
+    const char* mid = m.market == 3 ? "1200" : "1130";
+    out += "<Market id=\"" + std::to_string(m.market) + "\" " + m.times + " thirdopen=\"0\" thirdclose=\"0\" midscale=\"" +
+           mid + "\"/>";
+  }
+  return out;
+}
+
 std::string BuildServerList(const SimHttpLayout& layout, int site, const SimHttpScenario& s) {
   if (s.v2bin == SimV2bin::kNotXml) return "服务器维护中，请稍后再试。\r\n";
   const SimSite& me = layout.sites[size_t(site)];
@@ -154,13 +175,7 @@ std::string BuildServerList(const SimHttpLayout& layout, int site, const SimHttp
   std::string body = "<v2bin>";
   body += s.v2bin == SimV2bin::kNoCtrl ? ctrl : Element("Ctrl", ctrl);
   body += Element("SiteConf", me.host + "|" + me.name + "|" + me.carrier + "|-|-|" + me.load);
-  body += "<TradingHours>";
-  for (int market = 1; market <= 2; ++market) {
-    body += "<Market id=\"" + std::to_string(market) +
-            "\" firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\""
-            " thirdopen=\"0\" thirdclose=\"0\" midscale=\"1130\"/>";
-  }
-  body += "</TradingHours></v2bin>";
+  body += "<TradingHours>" + TradingHoursMarkets() + "</TradingHours></v2bin>";
   return body;
 }
 

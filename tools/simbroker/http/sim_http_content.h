@@ -131,6 +131,11 @@ struct SimStock {
 const std::vector<SimStock>& SimStocks();
 const SimStock* FindSimStock(const std::string& code);
 
+// The <Market> elements of <TradingHours>: markets 1 and 2 (09:30-11:30,
+// 13:00-15:00), Hong Kong 3 (09:30-12:00, 13:00-16:00) and the index
+// futures 7 (09:30-11:30, 13:00-15:00).
+std::string TradingHoursMarkets();
+
 // Builders. `site` is the index of the answering site in layout.sites.
 std::string BuildServerList(const SimHttpLayout& layout, int site, const SimHttpScenario& s);
 std::string BuildServerDirectory(const SimHttpLayout& layout, int site);  // PCSevList content

@@ -49,6 +49,11 @@ TEST_F(SimHttpFixture, ServerListCanonicalFromEverySite) {
     EXPECT_EQ(std::string::npos, ctrl.find("<SiteConf>"));
     EXPECT_NE(std::string::npos, body.find("<Market id=\"1\" firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\""
                                            " secondclose=\"1500\" thirdopen=\"0\" thirdclose=\"0\" midscale=\"1130\"/>"));
+    // Hong Kong and the index futures.
+    EXPECT_NE(std::string::npos, body.find("<Market id=\"3\" firstopen=\"930\" firstclose=\"1200\" secondopen=\"1300\""
+                                           " secondclose=\"1600\" thirdopen=\"0\" thirdclose=\"0\" midscale=\"1200\"/>"));
+    EXPECT_NE(std::string::npos, body.find("<Market id=\"7\" firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\""
+                                           " secondclose=\"1500\" thirdopen=\"0\" thirdclose=\"0\" midscale=\"1130\"/>"));
   }
   EXPECT_EQ("127.0.0.3|联通主站|联通|-|-|-1", Between(Post("/v2bin", kV2binBody, 2), "SiteConf"));
   auto log = server_->Requests("v2bin");

@@ -1,0 +1,172 @@
+#include "tools/simbroker/extra_markets.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace simbroker {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, '|')) fields.push_back(field);
+  if (!line.empty() && line.back() == '|') fields.push_back("");
+  return fields;
+}
+
+bool WholeNumber(const std::string& text, int64_t* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+bool PositiveReal(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *out = std::strtod(text.c_str(), &end);
+  return *end == '\0' && *out > 0;
+}
+
+bool GoodNames(const std::string& code, const std::string& name, const std::string& abb) {
+  return !code.empty() && code.size() <= 6 && !name.empty() && name.size() <= 24 && abb.size() <= 6;
+}
+
+// Reads the lines of a file, skipping comments and blank lines; fail()
+// names the line.
+template <typename Each>
+bool ForEachLine(const std::string& text, std::string* error, Each each) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::string why;
+    if (!each(Split(line), &why)) {
+      if (error) *error = "line " + std::to_string(number) + ": " + why + ": " + line;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string* text, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream all;
+  all << file.rdbuf();
+  *text = all.str();
+  return true;
+}
+
+}  // namespace
+
+bool ParseHongKongSet(const std::string& text, HongKongSet* out, std::string* error) {
+  *out = HongKongSet{};
+  std::set<std::string> codes;
+  return ForEachLine(text, error, [&](const std::vector<std::string>& f, std::string* why) {
+    if (f[0] == "btoh") {
+      int64_t market = 0;
+      if (f.size() != 3 || !WholeNumber(f[1], &market) || market <= 0 || f[2].size() != 6) {
+        *why = "bad B share";
+        return false;
+      }
+      out->bSharesWithH.push_back({static_cast<int>(market), f[2]});
+      return true;
+    }
+    HongKongDef def;
+    if (f.size() != 5 || !GoodNames(f[1], f[2], f[3]) || !PositiveReal(f[4], &def.prevClose)) {
+      *why = "bad line";
+      return false;
+    }
+    def.code = f[1];
+    def.name = f[2];
+    def.abb = f[3];
+    if (f[0] != "index" && (!WholeNumber(f[0], &def.board) ||
+                            (def.board != kHongKongMainBoard && def.board != kHongKongGrowthBoard))) {
+      *why = "unknown board";
+      return false;
+    }
+    if (!codes.insert(def.code).second) {
+      *why = "code used twice";
+      return false;
+    }
+    (def.board == 0 ? out->indices : out->stocks).push_back(def);
+    return true;
+  });
+}
+
+bool LoadHongKongSet(const std::string& path, HongKongSet* out, std::string* error) {
+  std::string text;
+  return ReadFile(path, &text, error) && ParseHongKongSet(text, out, error);
+}
+
+bool ParseIndexFuturesSet(const std::string& text, IndexFuturesSet* out, std::string* error) {
+  *out = IndexFuturesSet{};
+  std::set<std::string> codes;
+  const bool read = ForEachLine(text, error, [&](const std::vector<std::string>& f, std::string* why) {
+    IndexFutureDef def;
+    if (f.size() < 4 || !GoodNames(f[0], f[1], f[2])) {
+      *why = "bad line";
+      return false;
+    }
+    def.code = f[0];
+    def.name = f[1];
+    def.abb = f[2];
+    if (f.size() == 4 && f[3].size() > 1 && f[3][0] == '=') {
+      def.follows = f[3].substr(1);
+    } else {
+      int64_t market = 0, multiplier = 0;
+      if (f.size() != 9 || !WholeNumber(f[3], &market) || market <= 0 || f[4].size() != 6 ||
+          !WholeNumber(f[5], &multiplier) || multiplier <= 0 || !PositiveReal(f[6], &def.prevClose) ||
+          !PositiveReal(f[7], &def.prevSettlement) || !WholeNumber(f[8], &def.prevOpenInterest) ||
+          def.prevOpenInterest <= 0) {
+        *why = "bad contract";
+        return false;
+      }
+      def.underlyingMarket = static_cast<int>(market);
+      def.underlyingCode = f[4];
+      def.multiplier = static_cast<int>(multiplier);
+    }
+    if (!codes.insert(def.code).second) {
+      *why = "code used twice";
+      return false;
+    }
+    out->contracts.push_back(def);
+    return true;
+  });
+  if (!read) return false;
+  for (const IndexFutureDef& c : out->contracts) {
+    if (c.follows.empty()) continue;
+    bool found = false;
+    for (const IndexFutureDef& d : out->contracts) found = found || (d.code == c.follows && d.follows.empty());
+    if (!found) {
+      if (error) *error = c.code + " follows no contract: " + c.follows;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool LoadIndexFuturesSet(const std::string& path, IndexFuturesSet* out, std::string* error) {
+  std::string text;
+  return ReadFile(path, &text, error) && ParseIndexFuturesSet(text, out, error);
+}
+
+std::string DefaultHongKongPath() { return ORV_HONG_KONG_SET; }
+std::string DefaultIndexFuturesPath() { return ORV_INDEX_FUTURES_SET; }
+
+}  // namespace simbroker
