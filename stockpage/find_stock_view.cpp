@@ -9,6 +9,7 @@
 #include "foundation/draw_helpers.h"
 #include "foundation/text_codec.h"
 #include "quotes/quote_messages.h"
+#include "stockpage/stock_search_copy.h"
 
 namespace {
 
@@ -84,12 +85,15 @@ std::string EditTextUtf8(const CEdit& edit) {
 std::vector<std::string> FindStockRows(sqlite3* db, const std::string& typedUtf8) {
   std::vector<std::string> rows;
   if (!db || typedUtf8.empty()) return rows;
+  const std::string pattern = PrefixPattern(typedUtf8);
+  // The connection's copy in display order answers without a scan and a
+  // sort; the statement is asked only when the copy cannot answer.
+  if (SearchDictionaryCopy(db, pattern, &rows)) return rows;
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, kSearchSql, -1, &statement, nullptr) != SQLITE_OK) {
     sqlite3_finalize(statement);
     return rows;
   }
-  const std::string pattern = PrefixPattern(typedUtf8);
   sqlite3_bind_text(statement, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
   std::vector<std::string> indices;  // type-1 rows, appended after the others
   std::string row;

@@ -36,7 +36,10 @@ constexpr UINT_PTR kFindStockFirstRowTimer = 20000;
 // ordinary characters), ordered by type, market id and code, with the
 // type-1 rows (indices) moved to the end in their order. Each row is
 // "code|||name|||abb|||marketid|||type" as the database holds it. Empty for
-// a null database, an empty text or a failed statement.
+// a null database, an empty text or a failed statement. Answered from the
+// connection's in-memory copy of the table (stock_search_copy.h) when it
+// can; the first search of a connection, and the first after a change of
+// the table, pay for taking the copy.
 std::vector<std::string> FindStockRows(sqlite3* db, const std::string& typedUtf8);
 
 // The stock a result row names: code and name (cut to 24 bytes on a

@@ -360,6 +360,10 @@ constexpr UINT LVM_SETBKCOLOR = LVM_FIRST + 1, LVM_GETITEMCOUNT = LVM_FIRST + 4,
                LVM_SETITEMW = LVM_FIRST + 76, LVM_INSERTITEMW = LVM_FIRST + 77,
                LVM_INSERTCOLUMNW = LVM_FIRST + 97, LVM_GETITEMTEXTW = LVM_FIRST + 115,
                LVM_SETITEMTEXTW = LVM_FIRST + 116;
+// wParam the number of columns, lParam int[that many]: the column indexes
+// from left to right. FALSE (nothing read or written) for another count or,
+// when setting, an array that is not a permutation of the indexes.
+constexpr UINT LVM_SETCOLUMNORDERARRAY = LVM_FIRST + 58, LVM_GETCOLUMNORDERARRAY = LVM_FIRST + 59;
 constexpr UINT LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8;
 constexpr UINT LVIS_FOCUSED = 0x1, LVIS_SELECTED = 0x2, LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
@@ -377,12 +381,18 @@ constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101), LVN_COLUMNCLICK = stat
 // right edge) sends HDN_BEGINTRACKW (non-zero refuses), HDN_TRACKW with
 // each new width (applied as the mouse moves), then HDN_ENDTRACKW and
 // HDN_ITEMCHANGEDW on release; a double click on it sends
-// HDN_DIVIDERDBLCLICKW.
+// HDN_DIVIDERDBLCLICKW. With LVS_EX_HEADERDRAGDROP a column pressed
+// elsewhere and moved more than 4 pixels is dragged instead of clicked:
+// HDN_BEGINDRAG (non-zero refuses), then on release HDN_ENDDRAG with
+// pitem->iOrder the display position it is dropped at (that of the column
+// under the mouse; non-zero keeps the old order). The pitem of every header
+// notification carries the column's width and display position.
 constexpr UINT HDN_ITEMCHANGINGW = static_cast<UINT>(-320), HDN_ITEMCHANGEDW = static_cast<UINT>(-321),
                HDN_ITEMCLICKW = static_cast<UINT>(-322), HDN_ITEMDBLCLICKW = static_cast<UINT>(-323),
                HDN_DIVIDERDBLCLICKW = static_cast<UINT>(-325), HDN_BEGINTRACKW = static_cast<UINT>(-326),
-               HDN_ENDTRACKW = static_cast<UINT>(-327), HDN_TRACKW = static_cast<UINT>(-328);
-constexpr UINT HDI_WIDTH = 0x1, HDI_TEXT = 0x2, HDI_FORMAT = 0x4;
+               HDN_ENDTRACKW = static_cast<UINT>(-327), HDN_TRACKW = static_cast<UINT>(-328),
+               HDN_BEGINDRAG = static_cast<UINT>(-310), HDN_ENDDRAG = static_cast<UINT>(-311);
+constexpr UINT HDI_WIDTH = 0x1, HDI_TEXT = 0x2, HDI_FORMAT = 0x4, HDI_ORDER = 0x80;
 struct HDITEMW {
   UINT mask = 0;
   int cxy = 0;
@@ -390,6 +400,7 @@ struct HDITEMW {
   int cchTextMax = 0;
   int fmt = 0;
   LPARAM lParam = 0;
+  int iOrder = 0;  // the display position
 };
 struct NMHEADERW {
   NMHDR hdr;

@@ -1,4 +1,5 @@
-// SysDateTimePick32, short-date form (win_datetime.h).
+// SysDateTimePick32, short-date form, and its drop-down month grid
+// (win_datetime.h).
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -14,7 +15,19 @@ struct Picker {
   int part = 2;      // 0 year, 1 month, 2 day
   int typed = 0;     // digits typed into the part so far
   HFONT font = nullptr;
+  HWND grid = nullptr;  // the dropped month grid while open
 };
+
+// The month grid dropped by a picker.
+struct MonthGrid {
+  HWND picker = nullptr;
+  int year = 2000, month = 1;  // the month shown
+};
+
+ctl::StateMap<MonthGrid>& Grids() {
+  static ctl::StateMap<MonthGrid> map;
+  return map;
+}
 
 ctl::StateMap<Picker>& Pickers() {
   static ctl::StateMap<Picker> map;
@@ -86,6 +99,10 @@ void Changed(HWND h, Picker* p) {
   Notify(h, *p);
 }
 
+RECT DropButton(HWND h);
+void OpenGrid(HWND h, Picker* p);
+void CloseGrid(HWND picker, Picker* p);
+
 // The left edge of each part and the right end, for painting and clicks.
 void PartEdges(HDC dc, const Picker& p, int left, int edges[4]) {
   const WString texts[3] = {Text(p, 0), Text(p, 1), Text(p, 2)};
@@ -130,6 +147,7 @@ void Paint(HWND h, Picker* p, HDC dc) {
       DrawTextW(dc, u"/", 1, &slash, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
     }
   }
+  ctl::DrawArrowButton(dc, DropButton(h), 1, p->grid != nullptr, !IsWindowEnabled(h));
   SelectObject(dc, old);
 }
 
@@ -168,6 +186,260 @@ void EndTyping(Picker* p) {
   Clamp(p);
 }
 
+// ---------------------------------------------------------------------------
+// The drop-down month grid.
+
+// The arrow button at the picker's right, inside its sunken frame.
+RECT DropButton(HWND h) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  return RECT{rc.right - 2 - GetSystemMetrics(SM_CXVSCROLL), rc.top + 2, rc.right - 2, rc.bottom - 2};
+}
+
+HGDIOBJ SelectPickerFont(HDC dc, const Picker& p) {
+  return SelectObject(dc, p.font ? static_cast<HGDIOBJ>(p.font) : GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// Where the parts of a grid lie, from the picker's font: the title band with
+// its two arrows, the weekday row, and six rows of seven day cells.
+struct GridLayout {
+  int cellWidth = 0, cellHeight = 0;
+  RECT title{}, previous{}, next{};
+  int weekdayTop = 0;  // the weekday row
+  int daysTop = 0;     // the first week
+  int width = 0, height = 0;  // the whole client area
+};
+
+constexpr int kGridMargin = 4;
+const WCHAR* const kWeekdays[7] = {u"日", u"一", u"二", u"三", u"四", u"五", u"六"};
+
+GridLayout LayoutFor(HDC dc) {
+  GridLayout g;
+  const int text = ctl::TextHeight(dc);
+  g.cellWidth = std::max(ctl::TextWidth(dc, u"30", 2), ctl::TextWidth(dc, kWeekdays[6], 1)) + 12;
+  g.cellHeight = text + 4;
+  g.width = 7 * g.cellWidth + 2 * kGridMargin;
+  g.title = RECT{0, 0, g.width, text + 10};
+  const int arrow = g.title.bottom - 6;
+  g.previous = RECT{kGridMargin, 3, kGridMargin + arrow + 4, 3 + arrow};
+  g.next = RECT{g.width - kGridMargin - arrow - 4, 3, g.width - kGridMargin, 3 + arrow};
+  g.weekdayTop = g.title.bottom + 2;
+  g.daysTop = g.weekdayTop + g.cellHeight + 2;  // a line under the weekday names
+  g.height = g.daysTop + 6 * g.cellHeight + kGridMargin;
+  return g;
+}
+
+GridLayout GridLayoutOf(HWND grid) {
+  MonthGrid* g = Grids().Get(grid);
+  Picker* p = g ? Pickers().Get(g->picker) : nullptr;
+  HDC dc = GetDC(grid);
+  HGDIOBJ old = p ? SelectPickerFont(dc, *p) : SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  GridLayout layout = LayoutFor(dc);
+  SelectObject(dc, old);
+  ReleaseDC(grid, dc);
+  return layout;
+}
+
+RECT CellRect(const GridLayout& g, int row, int column) {
+  const int left = kGridMargin + column * g.cellWidth, top = g.daysTop + row * g.cellHeight;
+  return RECT{left, top, left + g.cellWidth, top + g.cellHeight};
+}
+
+// The date of a cell: the grid starts on the Sunday on or before the first
+// of the month shown.
+Picker CellDate(const MonthGrid& grid, int row, int column) {
+  Picker first;
+  first.year = grid.year;
+  first.month = grid.month;
+  first.day = 1;
+  const long start = Serial(first.year, first.month, 1) - Time(first).wDayOfWeek;
+  Picker cell;
+  FromSerial(start + row * 7 + column, &cell.year, &cell.month, &cell.day);
+  return cell;
+}
+
+WString Digits(int value) {
+  char text[16];
+  snprintf(text, sizeof(text), "%d", value);
+  WString out;
+  for (const char* c = text; *c; ++c) out += static_cast<WCHAR>(*c);
+  return out;
+}
+
+WString MonthTitle(const MonthGrid& grid) { return Digits(grid.year) + u"年" + Digits(grid.month) + u"月"; }
+
+void PaintGrid(HWND h, MonthGrid* grid, HDC dc) {
+  Picker* p = Pickers().Get(grid->picker);
+  if (!p) return;
+  HGDIOBJ old = SelectPickerFont(dc, *p);
+  const GridLayout g = LayoutFor(dc);
+  RECT rc;
+  GetClientRect(h, &rc);
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+  SetBkMode(dc, TRANSPARENT);
+  FillRect(dc, &g.title, GetSysColorBrush(COLOR_HIGHLIGHT));
+  ctl::DrawArrowButton(dc, g.previous, 2, false, false);
+  ctl::DrawArrowButton(dc, g.next, 3, false, false);
+  SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  const WString title = MonthTitle(*grid);
+  RECT titleText = g.title;
+  DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &titleText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+  for (int column = 0; column < 7; ++column) {
+    RECT cell = CellRect(g, 0, column);
+    cell.top = g.weekdayTop;
+    cell.bottom = g.weekdayTop + g.cellHeight;
+    DrawTextW(dc, kWeekdays[column], 1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  RECT line = {kGridMargin, g.daysTop - 2, g.width - kGridMargin, g.daysTop - 1};
+  FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+  SYSTEMTIME today;
+  GetLocalDate(&today);
+  HBRUSH todayFrame = CreateSolidBrush(RGB(255, 0, 0));
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < 7; ++column) {
+      const Picker day = CellDate(*grid, row, column);
+      RECT cell = CellRect(g, row, column);
+      const bool chosen = day.year == p->year && day.month == p->month && day.day == p->day;
+      if (chosen) FillRect(dc, &cell, GetSysColorBrush(COLOR_HIGHLIGHT));
+      if (day.year == today.wYear && day.month == today.wMonth && day.day == today.wDay) FrameRect(dc, &cell, todayFrame);
+      SetTextColor(dc, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : day.month == grid->month ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+      const WString text = Digits(day.day);
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+  }
+  DeleteObject(todayFrame);
+  SelectObject(dc, old);
+}
+
+void CloseGrid(HWND picker, Picker* p) {
+  HWND grid = p->grid;
+  if (!grid) return;
+  p->grid = nullptr;  // first: the capture loss below closes nothing twice
+  if (GetCapture() == grid) ReleaseCapture();
+  if (IsWindow(grid)) DestroyWindow(grid);
+  InvalidateRect(picker, nullptr, FALSE);
+}
+
+void OpenGrid(HWND h, Picker* p) {
+  if (p->grid) return;
+  EndTyping(p);
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectPickerFont(dc, *p);
+  const GridLayout g = LayoutFor(dc);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  RECT wr;
+  GetWindowRect(h, &wr);
+  // The grid's window rectangle holds its client area and a one-pixel border.
+  p->grid = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, MONTHCAL_CLASS, u"",
+                            WS_POPUP | WS_BORDER, wr.left, wr.bottom, g.width + 2, g.height + 2, h, nullptr, nullptr,
+                            h);
+  if (!p->grid) return;
+  ShowWindow(p->grid, SW_SHOWNA);
+  SetCapture(p->grid);
+  InvalidateRect(h, nullptr, FALSE);
+}
+
+void ShowMonth(HWND grid, MonthGrid* g, int delta) {
+  const int months = g->year * 12 + (g->month - 1) + delta;
+  if (months / 12 < 1601 || months / 12 > 9999) return;
+  g->year = months / 12;
+  g->month = months % 12 + 1;
+  InvalidateRect(grid, nullptr, FALSE);
+}
+
+bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// A press in the grid: an arrow changes the month, a day is chosen, and
+// anywhere else (outside the grid too) closes it.
+void GridPress(HWND grid, MonthGrid* g, int x, int y) {
+  const HWND picker = g->picker;
+  Picker* p = Pickers().Get(picker);
+  if (!p) return;
+  const GridLayout layout = GridLayoutOf(grid);
+  if (Inside(layout.previous, x, y)) return ShowMonth(grid, g, -1);
+  if (Inside(layout.next, x, y)) return ShowMonth(grid, g, 1);
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < 7; ++column) {
+      if (!Inside(CellRect(layout, row, column), x, y)) continue;
+      const Picker day = CellDate(*g, row, column);
+      CloseGrid(picker, p);
+      if (day.year == p->year && day.month == p->month && day.day == p->day) return;
+      p->year = day.year;
+      p->month = day.month;
+      p->day = day.day;
+      Changed(picker, p);
+      return;
+    }
+  }
+  RECT rc;
+  GetClientRect(grid, &rc);
+  if (!Inside(rc, x, y)) CloseGrid(picker, p);
+}
+
+void CopyName(const WString& name, MCGRIDINFO* info) {
+  if (!(info->dwFlags & MCGIF_NAME) || !info->pszName || info->cchName == 0) return;
+  const size_t n = std::min(name.size(), info->cchName - 1);
+  std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(n), info->pszName);
+  info->pszName[n] = 0;
+}
+
+LRESULT GridInfo(HWND grid, MonthGrid* g, MCGRIDINFO* info) {
+  Picker* p = Pickers().Get(g->picker);
+  if (!info || !p) return FALSE;
+  const GridLayout layout = GridLayoutOf(grid);
+  switch (info->dwPart) {
+    case MCGIP_PREV: info->rc = layout.previous; return TRUE;
+    case MCGIP_NEXT: info->rc = layout.next; return TRUE;
+    case MCGIP_CALENDARHEADER:
+      info->rc = layout.title;
+      CopyName(MonthTitle(*g), info);
+      return TRUE;
+    case MCGIP_CALENDARCELL: {
+      if (info->iRow < 0 || info->iRow > 5 || info->iCol < 0 || info->iCol > 6) return FALSE;
+      const Picker day = CellDate(*g, info->iRow, info->iCol);
+      info->rc = CellRect(layout, info->iRow, info->iCol);
+      info->stStart = info->stEnd = Time(day);
+      info->bSelected = day.year == p->year && day.month == p->month && day.day == p->day;
+      CopyName(Digits(day.day), info);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+LRESULT GridProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_NCCREATE) {
+    MonthGrid* g = Grids().Make(h);
+    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(l);
+    g->picker = cs ? static_cast<HWND>(cs->lpCreateParams) : nullptr;
+    if (Picker* p = Pickers().Get(g->picker)) {
+      g->year = p->year;
+      g->month = p->month;
+    }
+    return DefWindowProcW(h, msg, w, l);
+  }
+  if (msg == WM_NCDESTROY) {
+    Grids().Drop(h);
+    return DefWindowProcW(h, msg, w, l);
+  }
+  MonthGrid* g = Grids().Get(h);
+  if (!g) return DefWindowProcW(h, msg, w, l);
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: return ctl::PaintControl(h, msg == WM_PRINTCLIENT ? w : 0, [&](HDC dc) { PaintGrid(h, g, dc); });
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: GridPress(h, g, GET_X_LPARAM(l), GET_Y_LPARAM(l)); return 0;
+    case WM_CAPTURECHANGED:
+      if (Picker* p = Pickers().Get(g->picker); p && p->grid == h) CloseGrid(g->picker, p);
+      return 0;
+    case MCM_GETCALENDARGRIDINFO: return GridInfo(h, g, reinterpret_cast<MCGRIDINFO*>(l));
+    default: return DefWindowProcW(h, msg, w, l);
+  }
+}
+
 LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_NCCREATE) {
     Picker* p = Pickers().Make(h);
@@ -179,6 +451,7 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return DefWindowProcW(h, msg, w, l);
   }
   if (msg == WM_NCDESTROY) {
+    if (Picker* p = Pickers().Get(h)) CloseGrid(h, p);
     Pickers().Drop(h);
     return DefWindowProcW(h, msg, w, l);
   }
@@ -197,7 +470,8 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(p->font);
     case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      // While the grid is dropped Esc closes it rather than the dialog.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (p->grid ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       EndTyping(p);
@@ -205,6 +479,10 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_LBUTTONDOWN: {
       SetFocus(h);
+      if (Inside(DropButton(h), GET_X_LPARAM(l), GET_Y_LPARAM(l))) {
+        OpenGrid(h, p);
+        return 0;
+      }
       HDC dc = GetDC(h);
       HGDIOBJ old = SelectObject(dc, p->font ? static_cast<HGDIOBJ>(p->font) : GetStockObject(DEFAULT_GUI_FONT));
       int edges[4];
@@ -223,6 +501,10 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case VK_RIGHT: EndTyping(p); p->part = std::min(2, p->part + 1); InvalidateRect(h, nullptr, FALSE); return 0;
         case VK_UP: Step(h, p, 1); return 0;
         case VK_DOWN: Step(h, p, -1); return 0;
+        case VK_ESCAPE:
+          if (!p->grid) return DefWindowProcW(h, msg, w, l);
+          CloseGrid(h, p);
+          return 0;
         default: return DefWindowProcW(h, msg, w, l);
       }
     case WM_CHAR:
@@ -242,8 +524,11 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       p->day = st->wDay;
       p->typed = 0;
       InvalidateRect(h, nullptr, FALSE);
+      if (p->grid) InvalidateRect(p->grid, nullptr, FALSE);
       return TRUE;
     }
+    case DTM_GETMONTHCAL:
+      return reinterpret_cast<LRESULT>(p->grid);
     default:
       return DefWindowProcW(h, msg, w, l);
   }
@@ -253,7 +538,10 @@ LRESULT PickerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 void RegisterDateTimePicker() {
   static std::once_flag once;
-  std::call_once(once, [] { ctl::RegisterControlClass(DATETIMEPICK_CLASS, PickerProc, CS_DBLCLKS); });
+  std::call_once(once, [] {
+    ctl::RegisterControlClass(DATETIMEPICK_CLASS, PickerProc, CS_DBLCLKS);
+    ctl::RegisterControlClass(MONTHCAL_CLASS, GridProc, CS_SAVEBITS);
+  });
 }
 
 void GetLocalDate(SYSTEMTIME* out) {

@@ -3,10 +3,14 @@
 // boxes, grid lines, full-row or label selection, single selection, a focus
 // item, Up/Down/Home/End/Page navigation, owner data (LVS_OWNERDATA: the
 // parent supplies texts on demand through LVN_GETDISPINFOW) and custom draw
-// (NM_CUSTOMDRAW at the pre-paint, item and sub-item stages).
+// (NM_CUSTOMDRAW at the pre-paint, item and sub-item stages). With
+// LVS_EX_HEADERDRAGDROP the columns can be dragged by their headers into
+// another display order; items and sub-items keep their column indexes, and
+// every position on screen goes through the order (LVM_GETCOLUMNORDERARRAY).
 #include "platform/controls/win_ctl_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -24,6 +28,7 @@ struct Row {
 
 struct ListView {
   std::vector<Column> columns;
+  std::vector<int> order;      // the column indexes from left to right
   std::vector<Row> rows;       // ordinary items
   int ownerCount = 0;          // LVS_OWNERDATA
   std::vector<UINT> ownerState;  // selection/focus of owner-data items
@@ -35,6 +40,10 @@ struct ListView {
   int trackColumn = -1;    // the column whose divider is dragged
   int trackLeft = 0;       // its left edge
   int pressedColumn = -1;  // the column pressed (a click until released)
+  int pressX = 0;          // where it was pressed
+  bool dragging = false;   // the pressed column is being dragged
+  bool dragRefused = false;  // the parent refused this press's drag
+  int dragX = 0;           // where the mouse is while dragging
 };
 
 ctl::StateMap<ListView>& Views() {
@@ -105,12 +114,26 @@ int TotalWidth(ListView* v) {
   return w;
 }
 
+// The left edge of a column: the widths of the columns shown before it.
+int ColumnLeft(ListView* v, int column) {
+  int x = 0;
+  for (int c : v->order) {
+    if (c == column) break;
+    x += v->columns[static_cast<size_t>(c)].width;
+  }
+  return x;
+}
+
+int ColumnWidth(ListView* v, int column) {
+  return column >= 0 && column < static_cast<int>(v->columns.size()) ? v->columns[static_cast<size_t>(column)].width : 0;
+}
+
+// An item's column cell; for column 0 with LVIR_BOUNDS the whole row.
 RECT SubItemRect(HWND h, ListView* v, int i, int sub, int code) {
   int y = HeaderHeight(h) + (i - v->top) * RowHeight(h);
-  int x = 0;
-  for (int c = 0; c < sub && c < static_cast<int>(v->columns.size()); ++c) x += v->columns[static_cast<size_t>(c)].width;
-  int w = sub < static_cast<int>(v->columns.size()) ? v->columns[static_cast<size_t>(sub)].width : 0;
-  if (sub == 0 && code == LVIR_BOUNDS) w = TotalWidth(v);
+  int x = ColumnLeft(v, sub);
+  int w = ColumnWidth(v, sub);
+  if (sub == 0 && code == LVIR_BOUNDS) x = 0, w = TotalWidth(v);
   RECT r{x, y, x + w, y + RowHeight(h)};
   if (sub == 0 && code == LVIR_LABEL && (v->exStyle & LVS_EX_CHECKBOXES)) r.left += 18;
   return r;
@@ -178,13 +201,54 @@ int HitItem(HWND h, ListView* v, POINT p, int* sub, bool* onCheck) {
   if (i >= Count(h, v)) return -1;
   int x = 0;
   *sub = -1;
-  for (size_t c = 0; c < v->columns.size(); ++c) {
-    if (p.x >= x && p.x < x + v->columns[c].width) *sub = static_cast<int>(c);
-    x += v->columns[c].width;
+  for (int c : v->order) {
+    if (p.x >= x && p.x < x + ColumnWidth(v, c)) *sub = c;
+    x += ColumnWidth(v, c);
   }
-  *onCheck = (v->exStyle & LVS_EX_CHECKBOXES) && p.x >= 2 && p.x < 17;
+  const int box = ColumnLeft(v, 0);
+  *onCheck = (v->exStyle & LVS_EX_CHECKBOXES) && p.x >= box + 2 && p.x < box + 17;
   if (*sub < 0) return (v->exStyle & LVS_EX_FULLROWSELECT) && p.x < x ? i : -1;
   return i;
+}
+
+// The display position a dragged column would take if dropped at x: that
+// of the column under x (the first or last beyond the ends).
+int DropPosition(ListView* v, int x) {
+  int left = 0, last = 0;
+  for (size_t k = 0; k < v->order.size(); ++k) {
+    const int w = ColumnWidth(v, v->order[k]);
+    if (w <= 0) continue;
+    if (x < left + w) return static_cast<int>(k);
+    left += w;
+    last = static_cast<int>(k);
+  }
+  return last;
+}
+
+int PositionOf(ListView* v, int column) {
+  auto it = std::find(v->order.begin(), v->order.end(), column);
+  return static_cast<int>(it - v->order.begin());
+}
+
+// While a header is dragged: its picture follows the mouse and a bar marks
+// the edge where it would go in.
+void PaintDragMark(HWND h, ListView* v, HDC dc) {
+  if (!v->dragging || v->pressedColumn < 0) return;
+  const int hh = HeaderHeight(h);
+  const int width = ColumnWidth(v, v->pressedColumn);
+  const int left = ColumnLeft(v, v->pressedColumn) + v->dragX - v->pressX;
+  RECT ghost{left, 0, left + width, hh};
+  FillRect(dc, &ghost, GetSysColorBrush(COLOR_BTNSHADOW));
+  SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  const WString& text = v->columns[static_cast<size_t>(v->pressedColumn)].text;
+  RECT t{ghost.left + 6, 0, ghost.right - 6, hh};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  const int to = DropPosition(v, v->dragX);
+  const int from = PositionOf(v, v->pressedColumn);
+  const int target = v->order[static_cast<size_t>(to)];
+  const int edge = ColumnLeft(v, target) + (to > from ? ColumnWidth(v, target) : 0);
+  RECT bar{edge - 1, 0, edge + 1, hh};
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
 }
 
 void PaintHeader(HWND h, ListView* v, HDC dc, const RECT& rc) {
@@ -193,7 +257,8 @@ void PaintHeader(HWND h, ListView* v, HDC dc, const RECT& rc) {
   int x = 0;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  for (auto& c : v->columns) {
+  for (int index : v->order) {
+    const Column& c = v->columns[static_cast<size_t>(index)];
     if (c.width <= 0) continue;
     RECT r{x, 0, x + c.width, hh};
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -211,6 +276,7 @@ void PaintHeader(HWND h, ListView* v, HDC dc, const RECT& rc) {
     RECT e = r;
     DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
   }
+  PaintDragMark(h, v, dc);
 }
 
 void PaintView(HWND h, ListView* v, HDC dc) {
@@ -265,8 +331,8 @@ void PaintView(HWND h, ListView* v, HDC dc) {
     }
     for (size_t c = 0; c < v->columns.size(); ++c) {
       if (v->columns[c].width <= 0) continue;
-      RECT cell = SubItemRect(h, v, i, static_cast<int>(c), LVIR_BOUNDS);
-      if (c == 0) cell.right = cell.left + v->columns[0].width;
+      RECT cell = SubItemRect(h, v, i, static_cast<int>(c), LVIR_LABEL);
+      if (c == 0) cell.left = ColumnLeft(v, 0);
       if (cell.right <= clip.left || cell.left >= clip.right) continue;
       COLORREF ct = text, cb = textBk;
       if (itemAnswer & CDRF_NOTIFYSUBITEMDRAW) {
@@ -302,7 +368,7 @@ void PaintView(HWND h, ListView* v, HDC dc) {
     }
     if ((state & LVIS_FOCUSED) && v->focus) {
       RECT f = full ? rowRect : SubItemRect(h, v, i, 0, LVIR_LABEL);
-      if (!full && !v->columns.empty()) f.right = v->columns[0].width;
+      if (!full && !v->columns.empty()) f.right = ColumnLeft(v, 0) + ColumnWidth(v, 0);
       DrawFocusRect(dc, &f);
     }
   }
@@ -315,7 +381,8 @@ void PaintView(HWND h, ListView* v, HDC dc) {
       LineTo(dc, right, y);
     }
     int x = 0;
-    for (auto& c : v->columns) {
+    for (int index : v->order) {
+      const Column& c = v->columns[static_cast<size_t>(index)];
       x += c.width;
       if (c.width <= 0) continue;
       MoveToEx(dc, x - 1, hh, nullptr);
@@ -345,42 +412,38 @@ void SendClick(HWND h, UINT code, int item, int sub, POINT p) {
 // ---------------------------------------------------------------------------
 // The column header.
 
-LRESULT SendHeader(HWND h, ListView* v, UINT code, int column) {
+LRESULT SendHeader(HWND h, ListView* v, UINT code, int column, int order = -1) {
   NMHEADERW nm;
   HDITEMW item;
   Notify(h, &nm.hdr, code);
   nm.iItem = column;
   if (column >= 0 && column < static_cast<int>(v->columns.size())) {
-    item.mask = HDI_WIDTH;
+    item.mask = HDI_WIDTH | HDI_ORDER;
     item.cxy = v->columns[static_cast<size_t>(column)].width;
+    item.iOrder = order >= 0 ? order : PositionOf(v, column);
     nm.pitem = &item;
   }
   return SendNotify(h, &nm.hdr);
 }
 
-int ColumnLeft(ListView* v, int column) {
-  int x = 0;
-  for (int c = 0; c < column; ++c) x += v->columns[static_cast<size_t>(c)].width;
-  return x;
-}
-
 // The column whose right edge (within kDividerSlop pixels) is at x, the
 // last one when several zero-width columns share it; -1 for none.
 constexpr int kDividerSlop = 2;
+constexpr int kDragDistance = 4;  // pixels a pressed header moves before it is dragged
 int DividerAt(ListView* v, int x) {
   int found = -1, right = 0;
-  for (size_t c = 0; c < v->columns.size(); ++c) {
-    right += v->columns[c].width;
-    if (x >= right - kDividerSlop && x <= right + kDividerSlop) found = static_cast<int>(c);
+  for (int c : v->order) {
+    right += ColumnWidth(v, c);
+    if (x >= right - kDividerSlop && x <= right + kDividerSlop) found = c;
   }
   return found;
 }
 
 int ColumnAt(ListView* v, int x) {
   int left = 0;
-  for (size_t c = 0; c < v->columns.size(); ++c) {
-    int w = v->columns[c].width;
-    if (x >= left && x < left + w) return static_cast<int>(c);
+  for (int c : v->order) {
+    int w = ColumnWidth(v, c);
+    if (x >= left && x < left + w) return c;
     left += w;
   }
   return -1;
@@ -400,6 +463,8 @@ void HeaderDown(HWND h, ListView* v, POINT p, bool dbl) {
     return;
   }
   v->pressedColumn = ColumnAt(v, p.x);
+  v->pressX = p.x;
+  v->dragging = v->dragRefused = false;
   if (v->pressedColumn >= 0) SetCapture(h);
 }
 
@@ -412,10 +477,43 @@ void HeaderTrack(HWND h, ListView* v, POINT p) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
+// A pressed header moved beyond the drag distance starts a drag, unless the
+// parent refuses HDN_BEGINDRAG.
+void HeaderDrag(HWND h, ListView* v, POINT p) {
+  if (!v->dragging) {
+    if (!(v->exStyle & LVS_EX_HEADERDRAGDROP) || v->dragRefused || std::abs(p.x - v->pressX) <= kDragDistance)
+      return;
+    if (SendHeader(h, v, HDN_BEGINDRAG, v->pressedColumn)) {
+      v->dragRefused = true;  // the press stays a click
+      return;
+    }
+    v->dragging = true;
+  }
+  v->dragX = p.x;
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+// The drop: HDN_ENDDRAG with the new position (non-zero keeps the order),
+// then the column moves there.
+void EndDrag(HWND h, ListView* v, int column, int x) {
+  const int to = DropPosition(v, x);
+  InvalidateRect(h, nullptr, TRUE);
+  if (SendHeader(h, v, HDN_ENDDRAG, column, to)) return;
+  if (!Views().Get(h)) return;  // the parent destroyed the list
+  v->order.erase(v->order.begin() + PositionOf(v, column));
+  v->order.insert(v->order.begin() + to, column);
+}
+
 void HeaderUp(HWND h, ListView* v, POINT p) {
   int tracked = v->trackColumn, pressed = v->pressedColumn;
+  const bool dragged = v->dragging;
   v->trackColumn = v->pressedColumn = -1;
+  v->dragging = false;
   if (GetCapture() == h) ReleaseCapture();
+  if (dragged && pressed >= 0 && pressed < static_cast<int>(v->columns.size())) {
+    EndDrag(h, v, pressed, p.x);
+    return;
+  }
   if (tracked >= 0 && tracked < static_cast<int>(v->columns.size())) {
     SendHeader(h, v, HDN_ENDTRACKW, tracked);
     SendHeader(h, v, HDN_ITEMCHANGEDW, tracked);
@@ -476,6 +574,7 @@ LRESULT OnRButtonUp(HWND h, ListView* v, WPARAM w, LPARAM l) {
 
 LRESULT OnMouseMove(HWND h, ListView* v, POINT p) {
   if (v->trackColumn >= 0 && v->trackColumn < static_cast<int>(v->columns.size())) HeaderTrack(h, v, p);
+  else if (v->pressedColumn >= 0 && v->pressedColumn < static_cast<int>(v->columns.size())) HeaderDrag(h, v, p);
   return 0;
 }
 
@@ -484,8 +583,10 @@ LRESULT OnLButtonUp(HWND h, ListView* v, POINT p) {
   return 0;
 }
 
-LRESULT OnCaptureChanged(ListView* v) {
+LRESULT OnCaptureChanged(HWND h, ListView* v) {
+  if (v->dragging) InvalidateRect(h, nullptr, TRUE);
   v->trackColumn = v->pressedColumn = -1;
+  v->dragging = false;
   return 0;
 }
 
@@ -558,6 +659,10 @@ LRESULT InsertColumn(HWND h, ListView* v, WPARAM w, const LVCOLUMNW* c) {
   if (c->mask & LVCF_FMT) col.fmt = c->fmt & 3;
   if ((c->mask & LVCF_TEXT) && c->pszText) col.text = c->pszText;
   v->columns.insert(v->columns.begin() + at, col);
+  // The new column is shown at the position of its index.
+  for (int& c : v->order)
+    if (c >= at) ++c;
+  v->order.insert(v->order.begin() + std::min<size_t>(static_cast<size_t>(at), v->order.size()), at);
   for (auto& r : v->rows)
     if (static_cast<size_t>(at) <= r.texts.size()) r.texts.insert(r.texts.begin() + at, WString());
   InvalidateRect(h, nullptr, TRUE);
@@ -567,6 +672,9 @@ LRESULT InsertColumn(HWND h, ListView* v, WPARAM w, const LVCOLUMNW* c) {
 LRESULT DeleteColumn(HWND h, ListView* v, size_t c) {
   if (c >= v->columns.size()) return FALSE;
   v->columns.erase(v->columns.begin() + static_cast<std::ptrdiff_t>(c));
+  v->order.erase(v->order.begin() + PositionOf(v, static_cast<int>(c)));
+  for (int& k : v->order)
+    if (k > static_cast<int>(c)) --k;
   for (auto& r : v->rows)
     if (c < r.texts.size()) r.texts.erase(r.texts.begin() + static_cast<std::ptrdiff_t>(c));
   InvalidateRect(h, nullptr, TRUE);
@@ -576,6 +684,26 @@ LRESULT DeleteColumn(HWND h, ListView* v, size_t c) {
 LRESULT SetColumnWidth(HWND h, ListView* v, size_t c, LPARAM l) {
   if (c >= v->columns.size()) return FALSE;
   v->columns[c].width = std::max(0, static_cast<int>(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(l)))));
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// The display order: count must be the number of columns and the indexes a
+// permutation of them, or nothing is read or written.
+LRESULT GetColumnOrder(ListView* v, WPARAM count, int* out) {
+  if (!out || count != v->order.size()) return FALSE;
+  std::copy(v->order.begin(), v->order.end(), out);
+  return TRUE;
+}
+
+LRESULT SetColumnOrder(HWND h, ListView* v, WPARAM count, const int* in) {
+  if (!in || count != v->order.size()) return FALSE;
+  std::vector<int> order(in, in + count);
+  std::vector<int> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t k = 0; k < sorted.size(); ++k)
+    if (sorted[k] != static_cast<int>(k)) return FALSE;
+  v->order = std::move(order);
   InvalidateRect(h, nullptr, TRUE);
   return TRUE;
 }
@@ -716,7 +844,7 @@ LRESULT ItemRect(HWND h, ListView* v, UINT msg, int i, RECT* r) {
   if (sub < 0 || sub >= static_cast<int>(std::max<size_t>(v->columns.size(), 1))) return FALSE;
   *r = SubItemRect(h, v, i, sub, code);
   if (msg == LVM_GETSUBITEMRECT && sub > 0) return TRUE;
-  if (code == LVIR_LABEL && !v->columns.empty()) r->right = v->columns[0].width;
+  if (code == LVIR_LABEL && !v->columns.empty()) r->right = ColumnLeft(v, 0) + ColumnWidth(v, 0);
   return TRUE;
 }
 
@@ -767,7 +895,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_RBUTTONUP: return OnRButtonUp(h, v, w, l);
     case WM_MOUSEMOVE: return OnMouseMove(h, v, PointOf(l));
     case WM_LBUTTONUP: return OnLButtonUp(h, v, PointOf(l));
-    case WM_CAPTURECHANGED: return OnCaptureChanged(v);
+    case WM_CAPTURECHANGED: return OnCaptureChanged(h, v);
     case WM_KEYDOWN: return OnKeyDown(h, v, w);
     case WM_VSCROLL: return OnVScroll(h, v, w);
     case WM_MOUSEWHEEL: return OnWheel(h, v, w);
@@ -777,6 +905,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_DELETECOLUMN: return DeleteColumn(h, v, static_cast<size_t>(w));
     case LVM_GETCOLUMNWIDTH: return w < v->columns.size() ? v->columns[w].width : 0;
     case LVM_SETCOLUMNWIDTH: return SetColumnWidth(h, v, static_cast<size_t>(w), l);
+    case LVM_GETCOLUMNORDERARRAY: return GetColumnOrder(v, w, Ptr<int>(l));
+    case LVM_SETCOLUMNORDERARRAY: return SetColumnOrder(h, v, w, Ptr<const int>(l));
     case LVM_SETITEMCOUNT: return SetItemCount(h, v, w);
     case LVM_GETITEMCOUNT: return Count(h, v);
     case LVM_INSERTITEMW: return InsertItem(h, v, Ptr<const LVITEMW>(l));

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/draw_helpers.h"
+#include "marketdata/code_dictionary.h"
 #include "marketdata/quote_engine.h"
 #include "platform/window/win_desktop.h"
 #include "stockpage/tests/board_test_support.h"
@@ -121,6 +122,121 @@ TEST(StockSearch, TypedQuotesAndWildcardsAreOrdinaryCharacters) {
     EXPECT_EQ(codes, want) << c.typed;
   }
   EXPECT_EQ(FindStockRows(db, "6").size(), 5u);  // the table is still there
+  sqlite3_close(db);
+}
+
+// What the database itself answers: the search's statement run as it is.
+std::vector<std::string> StatementRows(sqlite3* db, const std::string& pattern) {
+  std::vector<std::string> rows, indices;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "select code, name, abb, marketid, type from qdic where code like ?1 escape '\\' "
+                         "or abb like ?1 escape '\\' order by type, marketid, code",
+                         -1, &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return rows;
+  }
+  sqlite3_bind_text(s, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < 5; ++c) {
+      const unsigned char* t = sqlite3_column_text(s, c);
+      row += (c ? "|||" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "");
+    }
+    (sqlite3_column_int(s, 4) == 1 ? indices : rows).push_back(row);
+  }
+  sqlite3_finalize(s);
+  rows.insert(rows.end(), indices.begin(), indices.end());
+  return rows;
+}
+
+// The search answers from an in-memory copy of the table; whatever is typed
+// and whatever the table holds, it answers what the statement answers.
+TEST(StockSearch, AnswersWhatTheStatementAnswers) {
+  sqlite3* db = MakeDictionary({
+      {"1", "2", "600001", "浦发银行", "PFYH"},
+      {"1", "2", "600002", "小写", "pfyx"},
+      {"2", "2", "pf0003", "小写代码", "XXDM"},
+      {"1", "1", "PF0004", "指数", "ZS"},
+      {"2", "3", "600005", "无简称", nullptr},
+      {"2", "2", nullptr, "无代码", "PFWD"},
+      {"1", "2", "600006", "中文简称", "浦发"},
+      {"1", "2", "6\%007", "转义", "ZY"},
+      {"x", "2", "600008", "市场非数", "SC"},
+      {"1", "y", "600009", "类型非数", "LX"},
+      {"1", "2", "Ö00010", "变音", "ÖB"},
+      {"1", "2", "ö00011", "小写变音", "öB"},
+  });
+  const char* const typed[] = {"6",     "60",   "p",   "PF",  "pf0", "浦", "浦发", "Ö",  "ö",   "6\\",
+                               "6\\%",  "%",    "_",   "x",   "y",   "",   "ZZ",  "6'", "P\\", "PFY"};
+  for (const char* t : typed) {
+    std::string pattern;
+    for (char c : std::string(t)) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+      pattern += c;
+    }
+    pattern += '%';
+    EXPECT_EQ(FindStockRows(db, t), *t ? StatementRows(db, pattern) : std::vector<std::string>{}) << t;
+  }
+  EXPECT_EQ(FindStockRows(db, "pf").size(), 5u);  // codes and initials, either case
+  // A text cut by a zero byte is compared up to it, as the statement does.
+  EXPECT_EQ(FindStockRows(db, std::string("PFYH\0Z", 6)), StatementRows(db, std::string("PFYH\0Z%", 7)));
+  sqlite3_close(db);
+}
+
+// Every change of the table shows in the next search, whoever makes it.
+TEST(StockSearch, SeesEveryChangeOfTheTable) {
+  TempFolder folder;
+  const std::string file = (folder.Path() / "qdic.db").string();
+  sqlite3* db = nullptr;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, kDictionaryTableSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "insert into qdic values (1, 2, '600001', '甲', 'JA')", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto codes = [&](sqlite3* on) {
+    std::string out;
+    for (const std::string& row : FindStockRows(on, "6")) out += row.substr(0, row.find("|||")) + " ";
+    return out;
+  };
+  ASSERT_EQ(codes(db), "600001 ");
+  struct Case {
+    const char* name;
+    sqlite3* by;  // the connection that changes the table
+    const char* sql;
+    const char* want;
+  } cases[] = {
+      {"insert", db, "insert into qdic values (2, 2, '600002', '乙', 'YI')", "600001 600002 "},
+      {"update", db, "update qdic set code = '610001' where code = '600001'", "610001 600002 "},
+      {"delete", db, "delete from qdic where code = '600002'", "610001 "},
+      {"another connection's commit", other, "insert into qdic values (1, 3, '600003', '丙', 'BI')", "610001 600003 "},
+      {"a rolled-back change", db, "begin; delete from qdic; rollback", "610001 600003 "},
+      {"the table made again, empty", db, "drop table qdic; " "CREATE TABLE qdic (marketid INTEGER, type INTEGER, "
+                                          "code TEXT, name TEXT, abb TEXT, PRIMARY KEY(marketid, code))", ""},
+      {"rows again", other, "insert into qdic values (1, 2, '600004', '丁', 'DI')", "600004 "},
+      {"the table gone", db, "drop table qdic", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(sqlite3_exec(c.by, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+    EXPECT_EQ(codes(db), c.want) << c.name;
+  }
+  // A connection opened after another one closed finds its own table.
+  sqlite3_close(db);
+  sqlite3_close(other);
+  sqlite3* fresh = MakeDictionary({{"1", "2", "600009", "戊", "WU"}});
+  EXPECT_EQ(codes(fresh), "600009 ");
+  sqlite3_close(fresh);
+}
+
+// A code or initials value stored as bytes is no text to the statement's
+// LIKE (read as text it would match): the statement answers.
+TEST(StockSearch, BlobValuesAreLeftToTheStatement) {
+  sqlite3* db = MakeDictionary({{"1", "2", "600001", "甲", "JA"}});
+  ASSERT_EQ(sqlite3_exec(db, "insert into qdic values (2, 2, x'363030303032', '乙', 'YI')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(FindStockRows(db, "6"), StatementRows(db, "6%"));
+  EXPECT_EQ(FindStockRows(db, "6").size(), 1u);
   sqlite3_close(db);
 }
 

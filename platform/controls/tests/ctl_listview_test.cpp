@@ -261,3 +261,159 @@ TEST_F(CtlListViewHeaderTest, RightClickNotifiesAfterReleaseThenContextMenu) {
 }
 
 }  // namespace
+
+// Movable columns: a header dragged into another place changes only the
+// display order; items keep their sub-item indexes.
+class DragParent : public Parent {
+ public:
+  std::vector<NMHEADERW> drags;  // HDN_BEGINDRAG and HDN_ENDDRAG as sent
+  std::vector<int> orders;       // pitem->iOrder of each
+  LRESULT refuseBegin = 0, refuseEnd = 0;
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_NOTIFY) {
+      auto* nm = reinterpret_cast<NMHEADERW*>(l);
+      if (nm->hdr.code == HDN_BEGINDRAG || nm->hdr.code == HDN_ENDDRAG) {
+        drags.push_back(*nm);
+        orders.push_back(nm->pitem ? nm->pitem->iOrder : -1);
+        Parent::WindowProc(msg, w, l);
+        return nm->hdr.code == HDN_BEGINDRAG ? refuseBegin : refuseEnd;
+      }
+    }
+    return Parent::WindowProc(msg, w, l);
+  }
+  int ColumnClicks() const {
+    int n = 0;
+    for (const Note& note : Of(WM_NOTIFY)) n += note.code == LVN_COLUMNCLICK;
+    return n;
+  }
+};
+
+class CtlListViewDragTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(parent.Make(500, 300));
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(10, 10, 410, 210), &parent, 84));
+    list.SetExtendedStyle(LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT);
+    const WCHAR* captions[] = {u"A", u"B", u"C", u"D"};
+    for (int c = 0; c < 4; ++c) list.InsertColumn(c, captions[c], LVCFMT_LEFT, 80);
+    for (int i = 0; i < 3; ++i) {
+      list.InsertItem(i, (u"a" + WString(1, u'0' + i)).c_str());
+      for (int c = 1; c < 4; ++c) list.SetItemText(i, c, (WString(1, u'a' + c) + WString(1, u'0' + i)).c_str());
+    }
+    desk.RunUntilIdle();
+    RECT r{};
+    list.GetSubItemRect(0, 1, LVIR_BOUNDS, r);
+    header = r.top / 2;
+    row = (r.top + r.bottom) / 2;
+  }
+  std::vector<int> Order() {
+    std::vector<int> order(4, -1);
+    EXPECT_TRUE(list.GetColumnOrderArray(order.data(), 4));
+    return order;
+  }
+  void Drag(int from, int to) {
+    desk.MouseDown(list.m_hWnd, from, header);
+    desk.MoveMouse(list.m_hWnd, (from + to) / 2, header);
+    desk.MoveMouse(list.m_hWnd, to, header);
+    desk.MouseUp(list.m_hWnd, to, header);
+    desk.RunUntilIdle();
+  }
+  TestDesktop desk;
+  DragParent parent;
+  CListCtrl list;
+  int header = 0, row = 0;
+};
+
+TEST_F(CtlListViewDragTest, DraggingAHeaderMovesItsColumn) {
+  EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3}));
+  // Column A dropped on C takes C's place; B and C move left.
+  Drag(40, 200);
+  EXPECT_EQ(Order(), (std::vector<int>{1, 2, 0, 3}));
+  ASSERT_EQ(parent.drags.size(), 2u);
+  EXPECT_EQ(parent.drags[0].hdr.code, HDN_BEGINDRAG);
+  EXPECT_EQ(parent.drags[1].hdr.code, HDN_ENDDRAG);
+  EXPECT_EQ(parent.drags[1].iItem, 0);
+  EXPECT_EQ(parent.orders[1], 2);
+  EXPECT_EQ(parent.ColumnClicks(), 0) << "a drag is no click";
+  // Positions follow the order; texts stay with their indexes.
+  RECT a{}, b{}, whole{};
+  list.GetSubItemRect(1, 0, LVIR_LABEL, a);
+  list.GetSubItemRect(1, 1, LVIR_BOUNDS, b);
+  list.GetSubItemRect(1, 0, LVIR_BOUNDS, whole);
+  EXPECT_EQ(a.left, 160);
+  EXPECT_EQ(a.right, 240);
+  EXPECT_EQ(b.left, 0);
+  EXPECT_EQ(whole.left, 0);
+  EXPECT_EQ(whole.right, 320);
+  EXPECT_EQ(list.GetItemText(1, 0), u"a1");
+  LVHITTESTINFO hit;
+  hit.pt = POINT{170, row};
+  EXPECT_EQ(list.SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0);
+  EXPECT_EQ(hit.iSubItem, 0);
+  // A click on the header now at the left is a click on B.
+  desk.Click(list.m_hWnd, 20, header);
+  ASSERT_EQ(parent.ColumnClicks(), 1);
+  EXPECT_TRUE(desk.SavePng(parent.m_hWnd, std::string(ORV_BINARY_DIR) + "/ctl_listview_moved.png"));
+
+  struct Case {
+    const char* name;
+    int from, to;
+    std::vector<int> want;
+  } cases[] = {
+      {"beyond the right end: last", 20, 390, {2, 0, 3, 1}},
+      {"left of the list: first", 170, -30, {3, 2, 0, 1}},
+      {"onto itself: no change", 20, 60, {3, 2, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Drag(c.from, c.to);
+    EXPECT_EQ(Order(), c.want) << c.name;
+  }
+}
+
+TEST_F(CtlListViewDragTest, SmallMovesRefusalsAndTheStyleKeepTheOrder) {
+  const int clicks = parent.ColumnClicks();
+  Drag(40, 44);  // within the drag distance: a click
+  EXPECT_TRUE(parent.drags.empty());
+  EXPECT_EQ(parent.ColumnClicks(), clicks + 1);
+  parent.refuseBegin = 1;
+  Drag(40, 200);
+  EXPECT_EQ(parent.drags.size(), 1u) << "asked once per press";
+  EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3}));
+  parent.refuseBegin = 0;
+  parent.refuseEnd = 1;
+  Drag(40, 200);
+  EXPECT_EQ(parent.drags.back().hdr.code, HDN_ENDDRAG);
+  EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3}));
+  parent.refuseEnd = 0;
+  list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  const size_t asked = parent.drags.size();
+  Drag(40, 200);
+  EXPECT_EQ(parent.drags.size(), asked);
+  EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(CtlListViewDragTest, OrderArraysAndColumnChanges) {
+  std::vector<int> sentinel(4, 7);
+  EXPECT_FALSE(list.GetColumnOrderArray(sentinel.data(), 3)) << "wrong count";
+  EXPECT_EQ(sentinel, std::vector<int>(4, 7));
+  struct Case {
+    const char* name;
+    std::vector<int> order;
+    bool ok;
+  } cases[] = {{"a repeated index", {0, 1, 1, 3}, false}, {"an index out of range", {0, 1, 2, 4}, false},
+               {"a permutation", {1, 2, 0, 3}, true}};
+  for (const Case& c : cases) EXPECT_EQ(list.SetColumnOrderArray(4, c.order.data()) != 0, c.ok) << c.name;
+  EXPECT_EQ(Order(), (std::vector<int>{1, 2, 0, 3}));
+  // A new column takes the position of its index; the others keep theirs.
+  list.InsertColumn(1, u"N", LVCFMT_LEFT, 50);
+  std::vector<int> five(5, -1);
+  ASSERT_TRUE(list.GetColumnOrderArray(five.data(), 5));
+  EXPECT_EQ(five, (std::vector<int>{2, 1, 3, 0, 4}));
+  EXPECT_EQ(list.GetItemText(0, 2), u"b0");
+  RECT n{};
+  list.GetSubItemRect(0, 1, LVIR_BOUNDS, n);
+  EXPECT_EQ(n.left, 80);
+  list.DeleteColumn(0);
+  EXPECT_EQ(Order(), (std::vector<int>{1, 0, 2, 3}));
+  EXPECT_EQ(list.GetItemText(0, 0), u"");
+}

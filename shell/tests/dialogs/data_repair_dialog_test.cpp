@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "foundation/http_request.h"
+#include "foundation/transport_timing.h"
 #include "marketdata/code_dictionary.h"
 #include "marketdata/quote_engine.h"
 #include "shell/tests/dialogs/dialog_test_support.h"
@@ -52,6 +53,8 @@ class DataRepairTest : public ::testing::Test {
         }) {}
   void SetUp() override {
     ASSERT_TRUE(folders.Ok());
+    // The program's own time-outs: other tests of this process shorten them.
+    SetTransportTimings(TransportTimings{});
     orvtest::UseProgramFonts();
     quote.answer = simbroker::DictionaryRepairHandler(data);
     ASSERT_EQ(sqlite3_open((folders.Data() + "repair.db").c_str(), &db), SQLITE_OK);
@@ -267,6 +270,36 @@ TEST_F(DataRepairTest, FailedRepliesKeepEveryRow) {
     EXPECT_EQ(commits, 0);
     EXPECT_EQ(Version(), "0");
   }
+}
+
+// The server holds the request: the dialog waits the whole HTTP time-out
+// (15 s on the driven clock, counted from the request), then shows the
+// time-out text and ends; every row stays.
+TEST_F(DataRepairTest, AHeldRequestTimesOutAfterTheHttpTimeOut) {
+  folders.Scenario([](simhttp::SimHttpScenario& s) { s.silent = {"quote"}; });
+  CDataRepairDlg dlg;
+  dlg.SetDatabase(db);
+  dlg.SetQuoteEngine(engine);
+  bool waiting = false;
+  desk.Until([&] { return dlg.m_hWnd != nullptr; });
+  desk.Then([&] { desk.Advance(400); });
+  desk.Then([&] { desk.Advance(400); });
+  desk.Then([&] { desk.Advance(400); });  // step 2 sends the request
+  desk.Until([&] { return folders.Server().Requests("quote").size() == 1; });
+  desk.Then([&] { desk.Advance(TransportTimings{}.httpTimeoutMs - 1); });
+  desk.Then([&] {
+    waiting = ::IsWindow(dlg.m_hWnd) && dlg.RepairRequest() != 0 && desk.Boxes().empty();
+    desk.Advance(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_FALSE(desk.StepsTimedOut());
+  EXPECT_TRUE(waiting) << "still waiting a millisecond before the time-out";
+  ASSERT_EQ(desk.Boxes().size(), 1u);
+  EXPECT_EQ(desk.Boxes()[0].text, u"连接服务器超时，请检查网络连接！");
+  EXPECT_EQ(desk.Boxes()[0].caption, u"提示信息");
+  EXPECT_EQ(Rows("1"), 4);
+  EXPECT_EQ(commits, 0);
+  EXPECT_EQ(Version(), "0");
 }
 
 TEST_F(DataRepairTest, WithoutADatabaseTheDeleteCannotBePrepared) {

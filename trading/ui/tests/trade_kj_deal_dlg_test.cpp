@@ -114,9 +114,11 @@ TEST_F(TradeQuick, ChecksFirstThenOneOrderPerConfirmationAndTheDialogStays) {
   desk->Until([&] { return Count("01") == orders + 2 && desk->Boxes().size() >= 5; }, 20000);
   desk->Then([&] { desk->Key(VK_ESCAPE); });
   Run(1, "600001");
-  auto log = simtrade::TradeServiceLog(service);
-  EXPECT_EQ(log.back().code, "01");
-  EXPECT_EQ(log.back().fields, (std::vector<std::string>{"1", "A123456789", "135790", "600001", "1", "100", "10.51", "0"}));
+  // The last order (the login's holdings request may reach the log later).
+  const auto log = simtrade::TradeServiceLog(service);
+  const auto order = std::find_if(log.rbegin(), log.rend(), [](const auto& entry) { return entry.code == "01"; });
+  ASSERT_NE(order, log.rend());
+  EXPECT_EQ(order->fields, (std::vector<std::string>{"1", "A123456789", "135790", "600001", "1", "100", "10.51", "0"}));
 }
 
 TEST_F(TradeQuick, CancelAbandonsADelayedReply) {

@@ -182,6 +182,18 @@ TEST_F(TradeQuery, PagingAcrossTodaysOrders) {
   simtrade::SetTradePageSize(service, 3);
   view->Panel()->ShowQueryPage(4);
   SetDates(2024, 3, 1, 2024, 3, 15);
+  // The start date's month grid drops under its picker and Esc closes it.
+  CDateTimeCtrl& start = Query()->StartDate();
+  CRect box;
+  start.GetClientRect(&box);
+  desk->Click(start.m_hWnd, box.right - 6, box.Height() / 2);
+  desk->RunUntilIdle();
+  const HWND grid = reinterpret_cast<HWND>(start.SendMessage(DTM_GETMONTHCAL));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(desk->SavePng(grid, trade_ui_test::SnapshotFolder() + "query_start_date_grid.png"));
+  desk->Key(VK_ESCAPE);
+  desk->RunUntilIdle();
+  EXPECT_EQ(start.SendMessage(DTM_GETMONTHCAL), 0);
   Press(CTradeQueryView::kQueryButton);
   EXPECT_EQ(Query()->List().GetItemCount(), 3);
   Press(CTradeQueryView::kNextButton);
@@ -206,6 +218,31 @@ TEST_F(TradeQuery, CancelSendsTheRowsFieldsAndRefreshes) {
   Press(CTradeQueryView::kCancelButton);
   EXPECT_EQ(Count("02"), cancels);
   ASSERT_EQ(Cell(0, u"委托序号"), "1003");
+  // The user drags the order-number column to the far left and the market
+  // column to the far right: the fields are found by caption, not place.
+  CListCtrl& list = Query()->List();
+  const auto& columns = Query()->Columns();
+  const int count = static_cast<int>(columns.size());
+  auto dragToEdge = [&](const char16_t* caption, bool left) {
+    const int column = static_cast<int>(std::find(columns.begin(), columns.end(), WString(caption)) - columns.begin());
+    ASSERT_LT(column, count);
+    std::vector<int> order(static_cast<size_t>(count));
+    ASSERT_TRUE(list.GetColumnOrderArray(order.data(), count));
+    const int position = static_cast<int>(std::find(order.begin(), order.end(), column) - order.begin());
+    RECT cell{};
+    list.GetSubItemRect(0, column, LVIR_BOUNDS, cell);
+    const int y = cell.top / 2, x = position * 80 + 40;
+    desk->MouseDown(list.m_hWnd, x, y);
+    desk->MoveMouse(list.m_hWnd, x + (left ? -20 : 20), y);
+    desk->MouseUp(list.m_hWnd, left ? 5 : count * 80 - 5, y);
+    desk->RunUntilIdle();
+    ASSERT_TRUE(list.GetColumnOrderArray(order.data(), count));
+    EXPECT_EQ(left ? order.front() : order.back(), column) << Utf8(caption);
+  };
+  dragToEdge(u"委托序号", true);
+  dragToEdge(u"市场名称", false);
+  EXPECT_EQ(Cell(0, u"委托序号"), "1003");
+  EXPECT_TRUE(desk->SavePng(view->m_hWnd, trade_ui_test::SnapshotFolder() + "query_cancel_moved_columns.png"));
   Query()->List().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   Press(CTradeQueryView::kCancelButton);
   ASSERT_EQ(Count("02"), cancels + 1);
