@@ -144,9 +144,7 @@ struct LatestBarsParams {      // types 49, 91, 92
   uint8_t kind;                // bar kind (period) byte
   int32_t start;               // -1: newest
   uint16_t value;              // passed through
-  // Bars asked for. The decoder of a reply reads it on the connection's
-  // thread while a later request of the same slot may be writing it.
-  std::atomic<uint16_t> barCount;
+  uint16_t barCount;           // bars asked for
   ByteList<128> fields;        // bar field codes
   PairList<128> pairs;         // look-back wishes
 };
