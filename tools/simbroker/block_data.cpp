@@ -1,5 +1,7 @@
 #include "tools/simbroker/block_data.h"
 
+#include "tools/simbroker/data_text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -10,25 +12,6 @@
 namespace simbroker {
 
 namespace {
-
-std::vector<std::string> Split(const std::string& line, char separator) {
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, separator)) fields.push_back(field);
-  if (!line.empty() && line.back() == separator) fields.push_back("");
-  return fields;
-}
-
-bool WholeNumber(const std::string& text, int64_t* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  *out = v;
-  return true;
-}
 
 bool ParseBlockLine(const std::vector<std::string>& f, BlockDef* block) {
   if (f.size() != 6) return false;
@@ -64,7 +47,7 @@ bool ParseBlockSet(const std::string& text, BlockSet* out, std::string* error) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = Split(line, '|');
+    const std::vector<std::string> f = SplitFields(line, '|');
     if (f[0] == "@block") {
       BlockDef block;
       if (!ParseBlockLine(f, &block)) return fail("bad block");
@@ -82,7 +65,7 @@ bool ParseBlockSet(const std::string& text, BlockSet* out, std::string* error) {
     const std::pair<int, std::string> stock(static_cast<int>(market), f[1]);
     if (!stocks.insert(stock).second) return fail("stock named twice");
     std::vector<std::pair<int, std::string>> joins = {{kIndustryBlocks, f[2]}, {kRegionBlocks, f[3]}};
-    const std::vector<std::string> concepts = f[4].empty() ? std::vector<std::string>{} : Split(f[4], ',');
+    const std::vector<std::string> concepts = f[4].empty() ? std::vector<std::string>{} : SplitFields(f[4], ',');
     if (concepts.size() > 3) return fail("more than three concepts");
     for (const std::string& c : concepts) joins.push_back({kConceptBlocks, c});
     std::set<size_t> joined;

@@ -1,5 +1,7 @@
 #include "tools/simbroker/extra_markets.h"
 
+#include "tools/simbroker/data_text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -9,25 +11,6 @@
 namespace simbroker {
 
 namespace {
-
-std::vector<std::string> Split(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, '|')) fields.push_back(field);
-  if (!line.empty() && line.back() == '|') fields.push_back("");
-  return fields;
-}
-
-bool WholeNumber(const std::string& text, int64_t* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  *out = v;
-  return true;
-}
 
 bool PositiveReal(const std::string& text, double* out) {
   if (text.empty()) return false;
@@ -52,7 +35,7 @@ bool ForEachLine(const std::string& text, std::string* error, Each each) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     std::string why;
-    if (!each(Split(line), &why)) {
+    if (!each(SplitFields(line, '|'), &why)) {
       if (error) *error = "line " + std::to_string(number) + ": " + why + ": " + line;
       return false;
     }
