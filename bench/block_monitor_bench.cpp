@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_reporter.h"
 #include "monitor/stars_view.h"
 #include "platform/window/win_desktop.h"
 
@@ -92,15 +93,6 @@ void BM_Fill(benchmark::State& state) {
   DeleteDC(dc);
 }
 
-class Collect : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,12 +102,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("refill", BM_Refill)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("move", BM_MouseMove)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  Collect collect;
+  TimesReporter collect;
   benchmark::RunSpecifiedBenchmarks(&collect);
-  const double fill = collect.ms["fill"];
+  const double fill = collect.time["fill"];
   std::printf("fill of %d x %d: %.3f ms\n", kWidth, kHeight, fill);
   for (const char* name : {"refill", "move"}) {
-    const double t = collect.ms[name];
+    const double t = collect.time[name];
     std::printf("  %-7s %.3f ms  (%.1fx fill)\n", name, t, fill > 0 ? t / fill : 0);
   }
   std::printf("goal: star map refill and redraw < 20 ms\n");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_reporter.h"
 #include "charts/kline_chart.h"
 #include "charts/kline_view.h"
 #include "charts/kline_rel_data.h"
@@ -186,15 +187,6 @@ void BM_Repaint(benchmark::State& state) {
 
 const int kIndicators[] = {1, 5, 2, 13, 16};
 
-class Collect : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's unit (ms)
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,17 +201,17 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
-  Collect collect;
+  TimesReporter collect;
   benchmark::RunSpecifiedBenchmarks(&collect);
   static const char* const kLevels[] = {"default width", "1-pixel candles", "all 8,000 bars"};
   for (int ind : kIndicators) {
     const std::string k = std::to_string(ind);
-    const double repaint = collect.ms["repaint/" + k + "/" + k];
+    const double repaint = collect.time["repaint/" + k + "/" + k];
     std::printf("indicator %2d: repaint %.3f ms\n", ind, repaint);
-    const double scroll = collect.ms["scroll/" + k + "/" + k];
+    const double scroll = collect.time["scroll/" + k + "/" + k];
     std::printf("  scroll step            %.3f ms  (%.1fx repaint)\n", scroll, repaint > 0 ? scroll / repaint : 0);
     for (int level = 0; level < 3; ++level) {
-      const double z = collect.ms["zoom/" + k + "/" + std::to_string(level) + "/" + k + "/" + std::to_string(level)];
+      const double z = collect.time["zoom/" + k + "/" + std::to_string(level) + "/" + k + "/" + std::to_string(level)];
       std::printf("  zoom step, %-15s %.3f ms  (%.1fx repaint)\n", kLevels[level], z, repaint > 0 ? z / repaint : 0);
     }
   }

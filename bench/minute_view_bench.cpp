@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_reporter.h"
 #include "charts/min_view.h"
 #include "charts/minute_chart.h"
 #include "platform/window/win_desktop.h"
@@ -102,15 +103,6 @@ void BM_Repaint(benchmark::State& state) {
   }
 }
 
-class Collect : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> us;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) us[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's unit (us)
-  }
-};
-
 const int kPoints[] = {242, 1024};
 
 }  // namespace
@@ -125,13 +117,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("dirty/" + k).c_str(), BM_Dirty)->Arg(n)->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
-  Collect collect;
+  TimesReporter collect;
   benchmark::RunSpecifiedBenchmarks(&collect);
   for (int n : kPoints) {
     const std::string k = std::to_string(n);
-    const double repaint = collect.us["repaint/" + k + "/" + k];
-    const double cursor = collect.us["cursor/" + k + "/" + k];
-    const double dirty = collect.us["dirty/" + k + "/" + k];
+    const double repaint = collect.time["repaint/" + k + "/" + k];
+    const double cursor = collect.time["cursor/" + k + "/" + k];
+    const double dirty = collect.time["dirty/" + k + "/" + k];
     std::printf("%4d points: full repaint %.1f us\n", n, repaint);
     std::printf("  cursor move   %.1f us  (%.2fx repaint)\n", cursor, repaint > 0 ? cursor / repaint : 0);
     std::printf("  dirty render  %.1f us  (%.2fx repaint)\n", dirty, repaint > 0 ? dirty / repaint : 0);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_reporter.h"
 #include "marketdata/code_dictionary.h"
 #include "platform/window/win_desktop.h"
 #include "stockpage/find_stock_view.h"
@@ -123,15 +124,6 @@ void BM_Dialog(benchmark::State& state, const char* text) {
   state.counters["rows"] = static_cast<double>(g_scene->dialog.Rows().size());
 }
 
-class Collect : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> us;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) us[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,13 +135,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("dialog/") + t).c_str(), BM_Dialog, t)->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
-  Collect collect;
+  TimesReporter collect;
   benchmark::RunSpecifiedBenchmarks(&collect);
-  const double scan = collect.us["scan"];
+  const double scan = collect.time["scan"];
   std::printf("plain scan of 30,000 rows: %.1f us\n", scan);
   for (const char* t : kTexts) {
-    const double search = collect.us[std::string("search/") + t];
-    const double dialog = collect.us[std::string("dialog/") + t];
+    const double search = collect.time[std::string("search/") + t];
+    const double dialog = collect.time[std::string("dialog/") + t];
     std::printf("  %-3s search %8.1f us (%.2fx scan)   with the list %8.1f us (%.2fx scan)\n", t, search,
                 scan > 0 ? search / scan : 0, dialog, scan > 0 ? dialog / scan : 0);
   }

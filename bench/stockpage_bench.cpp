@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_reporter.h"
 #include "foundation/tests/temp_user_folders.h"
 #include "foundation/user_folders.h"
 #include "marketdata/history_client.h"
@@ -160,15 +161,6 @@ void BM_Copy(benchmark::State& state) {
   }
 }
 
-class Collect : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's unit (ms)
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,7 +170,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("complete", BM_Complete)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("update", BM_Update)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  Collect collect;
+  TimesReporter collect;
   benchmark::RunSpecifiedBenchmarks(&collect);
   int series = 0;
   {
@@ -187,10 +179,10 @@ int main(int argc, char** argv) {
   }
   std::printf("series drawn: %d bars, ex-rights mode %d, adjustment state %d\n", series,
               scene.page->GetExRightsMode(), scene.page->GetAdjustState());
-  const double copy = collect.ms["copy"];
+  const double copy = collect.time["copy"];
   std::printf("one KLineArea copy (reference)  %.3f ms\n", copy);
   for (const char* name : {"complete", "update"}) {
-    const double t = collect.ms[name];
+    const double t = collect.time[name];
     std::printf("%-8s reply, %d stored bars  %.3f ms  (%.1fx the copy)\n", name, kStored, t, copy > 0 ? t / copy : 0);
   }
   std::printf("goal: one K-line update under the page lock < 20 ms\n");
