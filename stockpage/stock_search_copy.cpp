@@ -23,6 +23,7 @@ struct CopyRow {
 };
 
 struct DictionaryCopy {
+  std::mutex lock;                   // held while the copy is read or taken
   sqlite3_int64 changes = -1;        // sqlite3_total_changes64 when taken
   sqlite3_int64 dataVersion = -1;    // pragma data_version when taken
   sqlite3_int64 schemaVersion = -1;  // pragma schema_version when taken
@@ -30,8 +31,11 @@ struct DictionaryCopy {
   std::vector<CopyRow> rows;         // display order
 };
 
-std::mutex gCopiesLock;  // guards gCopies and every copy in it
-std::unordered_map<sqlite3*, std::unique_ptr<DictionaryCopy>> gCopies;
+// Guards the map only, and is never held while SQLite runs: SQLite calls
+// DropCopy holding its own connection lock. A search holds its copy's lock
+// while it reads the connection; the map's lock is taken after neither.
+std::mutex gCopiesLock;
+std::unordered_map<sqlite3*, std::shared_ptr<DictionaryCopy>> gCopies;
 
 void DropCopy(void* db) {
   std::lock_guard<std::mutex> hold(gCopiesLock);
@@ -155,10 +159,15 @@ int SearchDictionaryCopy(sqlite3* db, const std::string& pattern, std::vector<st
     watched = Watched(db);
   }
   if (!watched && !Watch(db)) return 0;
-  std::lock_guard<std::mutex> hold(gCopiesLock);
-  std::unique_ptr<DictionaryCopy>& slot = gCopies[db];
-  if (!slot) slot = std::make_unique<DictionaryCopy>();
-  DictionaryCopy* copy = slot.get();
+  std::shared_ptr<DictionaryCopy> held;
+  {
+    std::lock_guard<std::mutex> hold(gCopiesLock);
+    std::shared_ptr<DictionaryCopy>& slot = gCopies[db];
+    if (!slot) slot = std::make_shared<DictionaryCopy>();
+    held = slot;
+  }
+  DictionaryCopy* copy = held.get();
+  std::lock_guard<std::mutex> copyHold(copy->lock);
   DictionaryCopy now;
   if (!ReadVersions(db, &now)) return 0;
   const bool current = copy->taken && now.changes == copy->changes && now.dataVersion == copy->dataVersion &&
