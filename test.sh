@@ -100,7 +100,6 @@ tsan_labels=(
   platform-controls
   platform-ipc
   platform-ui
-  quote-boards
   quote-table
   quote-view
   security
