@@ -843,6 +843,20 @@ JsonNode* FindJsonLabel(const JsonNode* object, const char* label) {
   return nullptr;
 }
 
+const JsonNode* JsonMember(const JsonNode* object, const char* name) {
+  const JsonNode* label = FindJsonLabel(object, name);
+  return label ? label->firstChild : nullptr;
+}
+
+std::string JsonMemberText(const JsonNode* object, const char* name) {
+  const JsonNode* value = JsonMember(object, name);
+  if (!value || value->type != kJsonString || !value->text) return std::string();
+  char* text = UnescapeJsonString(value->text);
+  std::string out = text ? text : "";
+  std::free(text);
+  return out;
+}
+
 char* UnescapeJsonString(const char* raw) {
   if (raw == nullptr) return nullptr;
   auto* result = static_cast<char*>(JsonMalloc(strlen(raw) + 1));

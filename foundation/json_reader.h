@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Node types.
 enum JsonNodeType : int32_t {
@@ -185,6 +186,11 @@ int AddJsonChild(JsonNode* parent, JsonNode* child);
 // First child of the object whose text equals label byte for byte, or null.
 // Its first child is the member's value. object may be null (result null).
 JsonNode* FindJsonLabel(const JsonNode* object, const char* label);
+
+// The value of an object's member (its label's first child), or null.
+const JsonNode* JsonMember(const JsonNode* object, const char* name);
+// A member's string value, unescaped; empty when missing or not a string.
+std::string JsonMemberText(const JsonNode* object, const char* name);
 
 // Decodes the escapes of a raw string text into a new text of the raw text's
 // length plus one byte (caller frees). '\u' escapes become UTF-8; a high

@@ -54,21 +54,6 @@ constexpr COLORREF kNewsText = 0x282828;
 
 const WCHAR* const kBarTitles[3] = {u"分时", u"K线", u"资讯"};
 
-const JsonNode* Member(const JsonNode* object, const char* name) {
-  const JsonNode* label = FindJsonLabel(object, name);
-  return label ? label->firstChild : nullptr;
-}
-
-// A member's string, unescaped; empty when missing or not a string.
-std::string MemberText(const JsonNode* object, const char* name) {
-  const JsonNode* value = Member(object, name);
-  if (!value || value->type != kJsonString || !value->text) return std::string();
-  char* text = UnescapeJsonString(value->text);
-  std::string out = text ? text : "";
-  std::free(text);
-  return out;
-}
-
 void DrawLine16(HDC dc, const CRect& rc, const std::u16string& text, uint32_t color) {
   DrawTextAligned(dc, &rc, text.c_str(), color, 0);
 }
@@ -349,7 +334,7 @@ void CPopQuote::FillNews(const NewsReply& reply) {
     grid->Invalidate();
     return;
   }
-  const JsonNode* data = Member(root, "data");
+  const JsonNode* data = JsonMember(root, "data");
   int count = 0;
   if (data && data->type == kJsonArray)
     for (const JsonNode* n = data->firstChild; n; n = n->next) ++count;
@@ -365,11 +350,11 @@ void CPopQuote::FillNews(const NewsReply& reply) {
   int row = 1;
   if (count > 0)
     for (const JsonNode* item = data->firstChild; item; item = item->next, ++row) {
-      grid->SetCell(row, 0, Utf8ToWide(MemberText(item, "title")).c_str(), kNewsText,
+      grid->SetCell(row, 0, Utf8ToWide(JsonMemberText(item, "title")).c_str(), kNewsText,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 10);
-      grid->SetCell(row, 1, Utf8ToWide(MemberText(item, "pubdate")).c_str(), kNewsText,
+      grid->SetCell(row, 1, Utf8ToWide(JsonMemberText(item, "pubdate")).c_str(), kNewsText,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE, 0);
-      grid->SetCell(row, 2, Utf8ToWide(MemberText(item, "url")).c_str(), kNewsText,
+      grid->SetCell(row, 2, Utf8ToWide(JsonMemberText(item, "url")).c_str(), kNewsText,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 0);
     }
   FreeJsonTree(&root);

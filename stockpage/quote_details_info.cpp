@@ -46,22 +46,6 @@ std::string PercentEncode(const std::string& text) {
   return out;
 }
 
-// The value of an object's member, or null.
-const JsonNode* Member(const JsonNode* object, const char* name) {
-  const JsonNode* label = FindJsonLabel(object, name);
-  return label ? label->firstChild : nullptr;
-}
-
-// A member's string, unescaped (empty when missing or not a string).
-std::string MemberText(const JsonNode* object, const char* name) {
-  const JsonNode* value = Member(object, name);
-  if (!value || value->type != kJsonString || !value->text) return std::string();
-  char* text = UnescapeJsonString(value->text);
-  std::string out = text ? text : "";
-  std::free(text);
-  return out;
-}
-
 std::string Service(const char* name) {
   char* address = ChooseServer(name, 0);
   std::string text = address ? address : "";
@@ -359,7 +343,7 @@ void CQuoteDetailsView::FillNewsGrid(const char* body, int requestId) {
     grid->Invalidate();
     return;
   }
-  const JsonNode* data = Member(root, "data");
+  const JsonNode* data = JsonMember(root, "data");
   int count = 0;
   if (data && data->type == kJsonArray)
     for (const JsonNode* n = data->firstChild; n; n = n->next) ++count;
@@ -375,11 +359,11 @@ void CQuoteDetailsView::FillNewsGrid(const char* body, int requestId) {
     grid->SetCell(0, 2, u"地址", 0xFFFFFF, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 0);
     int row = 1;
     for (const JsonNode* item = data->firstChild; item; item = item->next, ++row) {
-      grid->SetCell(row, 0, Utf8ToWide(MemberText(item, "title")).c_str(), 0xFFFFFF,
+      grid->SetCell(row, 0, Utf8ToWide(JsonMemberText(item, "title")).c_str(), 0xFFFFFF,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 10);
-      grid->SetCell(row, 1, Utf8ToWide(MemberText(item, "pubdate")).c_str(), 0xFFFFFF,
+      grid->SetCell(row, 1, Utf8ToWide(JsonMemberText(item, "pubdate")).c_str(), 0xFFFFFF,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE, 0);
-      grid->SetCell(row, 2, Utf8ToWide(MemberText(item, "url")).c_str(), 0xFFFFFF,
+      grid->SetCell(row, 2, Utf8ToWide(JsonMemberText(item, "url")).c_str(), 0xFFFFFF,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 0);
     }
   }

@@ -296,6 +296,21 @@ TEST(JsonTree, FindLabelFindsTheFirst) {
   FreeJsonTree(&root);
 }
 
+TEST(JsonTree, MemberTextIsTheUnescapedStringOnly) {
+  JsonNode* root = nullptr;
+  ASSERT_EQ(ParseJsonText(&root, "{\"s\":\"a\\u4e2d\\\"b\",\"n\":12,\"o\":{},\"e\":\"\"}"), kJsonDone);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {{"s", "a\u4e2d\"b"}, {"n", ""}, {"o", ""}, {"e", ""}, {"missing", ""}};
+  for (const Case& c : cases) EXPECT_EQ(JsonMemberText(root, c.name), c.text) << c.name;
+  EXPECT_EQ(JsonMember(root, "n")->type, kJsonNumber);
+  EXPECT_EQ(JsonMember(root, "missing"), nullptr);
+  EXPECT_EQ(JsonMemberText(nullptr, "s"), "");
+  FreeJsonTree(&root);
+}
+
 TEST(JsonTree, LinkRules) {
   struct Case {
     const char* name;
