@@ -100,6 +100,7 @@ tsan_labels=(
   platform-controls
   platform-ipc
   platform-ui
+  quote-boards
   quote-table
   quote-view
   security

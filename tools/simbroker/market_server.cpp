@@ -23,6 +23,10 @@ struct MarketDataServer::Connection {
   int number = 0;
   int fd = -1;
   std::mutex writeLock;
+  // Held while one request is journaled and answered, and while a push round
+  // writes to this connection: a push never overtakes the complete answer of
+  // a request already in the journal.
+  std::mutex dispatchLock;
   std::atomic<bool> open{true};
   std::atomic<int> stage{0};           // 0 answer awaited, 1 refused or waiting, 2 accepted
   unsigned char keyA[16] = {};
@@ -197,6 +201,7 @@ void MarketDataServer::HandleFrame(const std::shared_ptr<Connection>& c, const B
 }
 
 void MarketDataServer::HandleRequest(const std::shared_ptr<Connection>& c, JournalEntry entry) {
+  std::lock_guard<std::mutex> dispatch(c->dispatchLock);
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (options_.logRequests) {
@@ -214,6 +219,12 @@ void MarketDataServer::HandleRequest(const std::shared_ptr<Connection>& c, Journ
     changed_.notify_all();
   }
   if (entry.kind == 2 && entry.type == 17) return;  // no reply expected
+  int delayMs;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    delayMs = options_.answerDelayMs;
+  }
+  if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
   if (entry.kind == 2 && entry.type == 3) {
     std::vector<MarketDay> markets;
     {
@@ -292,6 +303,7 @@ void MarketDataServer::Tick() {
   data_.Step();
   RecordTapeTrades(data_);
   for (auto& c : Live()) {
+    std::lock_guard<std::mutex> dispatch(c->dispatchLock);
     std::vector<JournalEntry> subscribed;
     {
       std::lock_guard<std::mutex> hold(lock_);

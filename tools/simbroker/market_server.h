@@ -47,6 +47,7 @@ struct MarketServerOptions {
   int replyTypeOverride = 0;     // non-zero: replies carry this type (unknown-type test)
   int replyModeOverride = 0;     // non-zero: reply header byte 0 (e.g. 3)
   int splitWritesBytes = 0;      // >0: write frames in pieces of this size, 1 ms apart
+  int answerDelayMs = 0;         // >0: a request's complete answer leaves this long after it is journaled
   int truncateReplyBytes = 0;    // >0: cut this many bytes off the end of every reply body
   bool logRequests = false;      // print one line per received request to standard output
   uint64_t seed = 1;             // random walk and key bytes

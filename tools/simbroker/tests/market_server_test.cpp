@@ -278,6 +278,31 @@ TEST(MarketServerTest, SubscriptionsPushUpdatesUntilCancelled) {
   EXPECT_FALSE(client.Receive(&reply));
 }
 
+// A push round that begins while a subscription's complete answer is still
+// being made waits for it: the client never gets an update before the answer.
+TEST(MarketServerTest, PushRoundNeverOvertakesTheCompleteAnswer) {
+  MarketServerOptions options = Quiet();
+  options.answerDelayMs = 300;
+  MarketDataServer server(options);
+  ASSERT_TRUE(server.Start());
+  RawClient client(server.Port());
+  Bytes result, reply;
+  ASSERT_TRUE(client.Login(&result));
+  Bytes list{0, 1};
+  PutText(&list, "1A0001");
+  PutU8(&list, 1);
+  PutU16(&list, 1);
+  PutU16(&list, 8);
+  client.Send(Request(2, 1, 32, 1003, list));
+  ASSERT_TRUE(server.WaitForRequest([](const JournalEntry& e) { return e.sequence == 1003; }, 2000));
+  server.Tick();  // the subscription is journaled, its answer not yet written
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[1], 1) << "the complete answer first";
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[1], 2) << "then the update";
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1003);
+}
+
 TEST(MarketServerTest, KnobsShapeTheReplies) {
   MarketDataServer server(Quiet());
   ASSERT_TRUE(server.Start());
