@@ -118,7 +118,7 @@ int CSMSBlockWnd::OnCreate(LPCREATESTRUCT cs) {
   klineChart_.SetDataRight(dataRight_ ? 1 : 0);
   if (!indicatorTabs_.Create(nullptr, u"", kChildStyle, none, this, 0)) return failed("indicator tabs");
   indicatorTabs_.SetItems(kLongList);
-  indicatorTabs_.SetItemWidth(60);  // room for 主力持仓 and 散户持仓
+  indicatorTabs_.SetItemWidth(72);  // 主力持仓 and 散户持仓 with a margin either side
   indicatorTabs_.ShowWindow(SW_SHOW);
   return 0;
 }
