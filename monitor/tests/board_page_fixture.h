@@ -56,6 +56,11 @@ class BoardPageFixture : public engine_test::LoopbackFixture {
     const std::string config = std::string("<level>") + level + "</level>";
     ASSERT_TRUE(WriteDataFile("res\\config.data", config.data(), static_cast<int>(config.size())));
     LoadConfig();
+    // The sessions the quote view loads at start (the minute chart needs
+    // the chosen stock's market among them).
+    engine->tradingHours.count = 2;
+    engine->tradingHours.entries[0] = {930, 1130, 1300, 1500, 0, 0, 1, 1130, 242};
+    engine->tradingHours.entries[1] = {930, 1130, 1300, 1500, 0, 0, 2, 1130, 242};
     simbroker::MarketServerOptions options;
     options.extraStocks = extraStocks;
     options.pushIntervalMs = pushMs;
