@@ -178,8 +178,8 @@ WString WrapToWidth(HWND edit, const WString& text, int width) {
 }  // namespace
 
 void RegisterIndexDialogTemplates() {
-  RegisterDialogTemplate(IDD_INDEX_PARAM_SET, &kParamSetTemplate);
-  RegisterDialogTemplate(IDD_INDEX_HELP, &kHelpTemplate);
+  if (!FindDialogTemplate(IDD_INDEX_PARAM_SET)) RegisterDialogTemplate(IDD_INDEX_PARAM_SET, &kParamSetTemplate);
+  if (!FindDialogTemplate(IDD_INDEX_HELP)) RegisterDialogTemplate(IDD_INDEX_HELP, &kHelpTemplate);
 }
 
 int32_t ParsePeriodText(const WCHAR* text) {
@@ -196,7 +196,9 @@ int32_t ParsePeriodText(const WCHAR* text) {
 
 // ---------------------------------------------------------------------------
 
-CIndexParamSetDlg::CIndexParamSetDlg(CWnd* parent) : CDialog(IDD_INDEX_PARAM_SET, parent) {}
+CIndexParamSetDlg::CIndexParamSetDlg(CWnd* parent) : CDialog(IDD_INDEX_PARAM_SET, parent) {
+  RegisterIndexDialogTemplates();
+}
 
 void CIndexParamSetDlg::SetTarget(QuoteEngine* engine, int indicator, CriticalSection* chartLock) {
   engine_ = engine;
@@ -342,7 +344,9 @@ void CIndexParamSetDlg::OnClose() {
 // ---------------------------------------------------------------------------
 
 CIndexHelpDlg::CIndexHelpDlg(const WCHAR* name, CWnd* parent)
-    : CDialog(IDD_INDEX_HELP, parent), name_(name ? name : u"") {}
+    : CDialog(IDD_INDEX_HELP, parent), name_(name ? name : u"") {
+  RegisterIndexDialogTemplates();
+}
 
 void CIndexHelpDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);

@@ -12,8 +12,9 @@
 // CIndexHelpDlg (template 158) shows the help text of one indicator from
 // res\indexhelp.data (LoadIndexHelp must have run), titled with its name.
 //
-// Both run modally on the user-interface thread; RegisterIndexDialogTemplates
-// registers their templates once at start-up.
+// Both run modally on the user-interface thread; each registers the two
+// templates when it is made (RegisterIndexDialogTemplates, which keeps a
+// template already registered).
 #pragma once
 
 #include "marketdata/quote_engine.h"

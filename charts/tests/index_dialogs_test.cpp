@@ -70,7 +70,6 @@ class IndexDialogTest : public ::testing::Test {
     ASSERT_TRUE(folders_->Ok());
     InitAppFolders();
     UseProgramFonts();
-    RegisterIndexDialogTemplates();
     engine_.reset(CreateQuoteEngine());
     ASSERT_TRUE(engine_);
     ASSERT_TRUE(parent_.Make(800, 600));

@@ -378,7 +378,6 @@ TEST_F(SmsBlockFixture, ActivationAndAlertPicksShowTheStock) {
 }
 
 TEST_F(SmsBlockFixture, HelpTabOpensTheUsageHelp) {
-  RegisterIndexDialogTemplates();  // as the program does at start
   Open();
   HWND seen = nullptr;
   WString caption;

@@ -133,7 +133,6 @@ TEST_F(PiePanel, TheRealHelpDialogRunsWithoutThePanelLock) {
   CPieView real;
   ASSERT_TRUE(real.CreateEx(0, nullptr, u"pie", WS_POPUP | WS_VISIBLE, CRect(300, 0, 570, 286), nullptr, 0));
   desk->RunUntilIdle();
-  RegisterIndexDialogTemplates();
   bool painted = false;
   desk->Until([] { return ::FindWindowW(nullptr, u"龙虎看盘") != nullptr; });
   desk->Then([&] {
