@@ -241,6 +241,46 @@ char* ListBoardMembers(const char* code, uint8_t /*market*/, int* length) {
   return buffer;
 }
 
+namespace {
+
+bool IsListRule(const CodeRule& rule) { return strstr(rule.type, "list") != nullptr; }
+
+uint64_t Stretch(const char* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 6; ++i) v = v << 8 | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+}  // namespace
+
+BoardCodeSet::BoardCodeSet(int64_t id) {
+  std::lock_guard<std::recursive_mutex> guard(gBoardLock);
+  board_ = FindBoardLocked(id);
+  if (board_ == nullptr) return;
+  for (int32_t i = 0; i < board_->ruleCount; ++i) {
+    const CodeRule& rule = board_->rules[i];
+    if (!IsListRule(rule)) {
+      ranges_ = true;
+      continue;
+    }
+    if (rule.value == nullptr) continue;
+    const size_t length = strlen(rule.value);
+    for (size_t at = 0; at + 6 <= length; ++at) stretches_.insert(Stretch(rule.value + at));
+  }
+}
+
+bool BoardCodeSet::Has(const char* code) const {
+  if (board_ == nullptr || code == nullptr) return false;
+  if (strnlen(code, 7) != 6) return BoardMatches(board_, code);
+  if (stretches_.count(Stretch(code)) != 0) return true;
+  if (!ranges_) return false;
+  for (int32_t i = 0; i < board_->ruleCount; ++i) {
+    const CodeRule& rule = board_->rules[i];
+    if (!IsListRule(rule) && BoardRuleMatches(&rule, code)) return true;
+  }
+  return false;
+}
+
 int IsCodeInBoard(int64_t id, const char* code) {
   if (code == nullptr) return 0;
   std::lock_guard<std::recursive_mutex> guard(gBoardLock);

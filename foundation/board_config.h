@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 struct CodeRule {
   uint8_t market;   // "market"; stored, not used by any lookup
@@ -91,3 +92,19 @@ char* ListBoardMembers(const char* code, uint8_t market, int* length);
 
 // 1 when a rule of the first board with the id matches the code, else 0.
 int IsCodeInBoard(int64_t id, const char* code);
+
+// IsCodeInBoard for many codes of one board: Has(code) answers as
+// IsCodeInBoard(id, code) would have when the set was made (the board of
+// that time; nothing for an unknown id). A six-byte code (every stock code)
+// is looked up at once among the six-byte stretches of the list values,
+// then the range rules; other codes walk the rules.
+class BoardCodeSet {
+ public:
+  explicit BoardCodeSet(int64_t id);
+  bool Has(const char* code) const;
+
+ private:
+  const BoardRecord* board_ = nullptr;  // valid until FreeBoardConfig
+  bool ranges_ = false;                 // the board has rules that are not lists
+  std::unordered_set<uint64_t> stretches_;
+};

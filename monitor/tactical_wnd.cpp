@@ -623,11 +623,13 @@ void CTacticalWnd::FillAlertList(bool own) {
   shown.clear();
   std::unique_ptr<OwnStockLookup> lookup;
   if (own && engine_) lookup = std::make_unique<OwnStockLookup>(engine_);
+  std::unique_ptr<BoardCodeSet> members;
+  if (!own && hasBlock_) members = std::make_unique<BoardCodeSet>(currentBlock_);
   for (int i = static_cast<int>(alerts_.size()) - 1; i >= 0 && static_cast<int>(shown.size()) < visible; --i) {
     const AlertRecord& a = alerts_[static_cast<size_t>(i)];
     const std::string code = Code(a.stock.code);
     const bool pass = own ? (lookup && lookup->Has(code, a.stock.market))
-                          : (hasBlock_ && IsCodeInBoard(currentBlock_, code.c_str()) == 1);
+                          : (members && members->Has(code.c_str()));
     if (pass) shown.push_back(i);
   }
   const int size = static_cast<int>(shown.size());

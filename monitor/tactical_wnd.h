@@ -124,6 +124,10 @@ class CTacticalWnd : public CWnd, public IBoardPage {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The benchmark times the copy, the fills and the alert filters through
+  // this class of its own.
+  friend class TacticalWndProbe;
+
   struct ListCopy {
     std::vector<QuoteRecord> records;
     int start = 0;

@@ -69,6 +69,10 @@ TEST_F(BoardConfigTest, RuleMatching) {
       {"list value holds the code", 100, "600034", 1},
       {"list match is a substring search", 100, "6000", 1},
       {"list without the code", 100, "601000", 0},
+      {"list's first entry", 100, "600000", 1},
+      {"six bytes across two entries", 100, "0,6000", 1},
+      {"a code longer than any entry", 100, "6000340", 0},
+      {"an empty code is in every list", 100, "", 1},
       {"only the first board of an id is checked", 100, "000500", 0},
       {"range inside", 200, "000500", 1},
       {"range start", 200, "000001", 1},
@@ -82,7 +86,13 @@ TEST_F(BoardConfigTest, RuleMatching) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(IsCodeInBoard(c.board, c.code), c.expected);
+    EXPECT_EQ(BoardCodeSet(c.board).Has(c.code), c.expected == 1) << "the set for many codes answers alike";
   }
+  // A set keeps answering for the board of its time across a reload.
+  const BoardCodeSet before(100);
+  LoadText("{}");
+  EXPECT_TRUE(before.Has("600034"));
+  EXPECT_FALSE(BoardCodeSet(100).Has("600034"));
 }
 
 TEST_F(BoardConfigTest, BoardIdByCode) {

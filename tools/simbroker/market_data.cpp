@@ -53,6 +53,7 @@ MarketData::MarketData(uint64_t seed) : random_(seed), extraRandom_(seed ^ 0x484
     stocks_.push_back(stock);
   }
   CountBreadth();
+  RankPositions(&stocks_);
 }
 
 MarketData::~MarketData() { ForgetTapes(*this); }
@@ -301,6 +302,7 @@ void MarketData::AddStocks(const std::vector<SimStock>& stocks) {
   std::lock_guard<std::mutex> hold(lock_);
   stocks_.insert(stocks_.end(), stocks.begin(), stocks.end());
   CountBreadth();
+  RankPositions(&stocks_);
   DeriveBlocks();
 }
 
@@ -308,6 +310,7 @@ void MarketData::RemoveStocks(const std::vector<std::string>& codes) {
   std::lock_guard<std::mutex> hold(lock_);
   std::erase_if(stocks_, [&](const SimStock& s) { return std::find(codes.begin(), codes.end(), s.code) != codes.end(); });
   CountBreadth();
+  RankPositions(&stocks_);
   DeriveBlocks();
 }
 

@@ -61,6 +61,10 @@ struct SimStock {
   int64_t openInterest = 0;
   int64_t prevOpenInterest = 0;
   int64_t positionChange = 0;
+  // Places in the three position rankings (one, five and ten days; 0
+  // outside them) and the number of stocks ranked (RankPositions).
+  int positionPlace[3] = {0, 0, 0};
+  int positionRanked = 0;
   std::string quotesAs;  // a continuous contract: the contract whose quote (book included) it shows
   // The market the copy was read from (every reader of MarketData stamps it),
   // whose trade tape gives the five-minute change (field 36); only compared,

@@ -71,8 +71,15 @@ double FloatShares(const SimStock& s) { return 1e8 * (1 + Trait(s) % 50); }
 struct HistoryTail {
   bool enough = false;
   int64_t baseClose = 0;     // in price units of the stock's decimals
-  int64_t volumes = 0;       // the two days before today
+  int64_t volumes = 0;       // the days before today the period holds
+  int64_t inflows = 0;       // their main-force net inflows (n-day fields)
 };
+
+double InflowLean(const SimStock& s) { return ((Trait(s) % 21) - 10) / 200.0; }
+
+// The main force's net share of a day's amount: it follows the day's price
+// move, with a lean fixed per stock.
+double InflowShare(const SimStock& s, double change) { return std::clamp(3.0 * change + InflowLean(s), -0.3, 0.3); }
 
 HistoryTail TailOf(const SimStock& s) {
   using Key = std::tuple<std::string, int, int32_t, double>;
@@ -116,7 +123,12 @@ HistoryTail PeriodTailOf(const SimStock& s, int n) {
     const size_t count = days.size();
     tail.enough = true;
     tail.baseClose = days[count - static_cast<size_t>(n)].close;
-    for (size_t i = count - static_cast<size_t>(n - 1); i < count; ++i) tail.volumes += days[i].volume;
+    for (size_t i = count - static_cast<size_t>(n - 1); i < count; ++i) {
+      tail.volumes += days[i].volume;
+      const double before = static_cast<double>(days[i - 1].close);
+      const double change = before > 0 ? (static_cast<double>(days[i].close) - before) / before : 0.0;
+      tail.inflows += std::llround(static_cast<double>(days[i].amount) * InflowShare(s, change));
+    }
   }
   std::lock_guard<std::mutex> hold(lock);
   if (cache.size() > 8192) cache.clear();
@@ -140,12 +152,18 @@ int64_t PeriodVolume(const SimStock& s, int n) {
   return tail.enough ? tail.volumes + TodayBar(s, s.tradeDate).volume : 0;
 }
 
-// Today's main-force net inflow: a share of the day's amount that follows
-// the price move, with a lean fixed per stock.
+// Today's main-force net inflow.
 int64_t MainNetInflow(const SimStock& s) {
-  const double lean = ((Trait(s) % 21) - 10) / 200.0;
-  const double share = std::clamp(3.0 * ChangeFraction(s) + lean, -0.3, 0.3);
-  return std::llround(static_cast<double>(s.amount) * share);
+  return std::llround(static_cast<double>(s.amount) * InflowShare(s, ChangeFraction(s)));
+}
+
+// The n-day main-force net inflow: today's and that of the n - 1 served day
+// bars before it.
+int64_t PeriodInflow(const SimStock& s, int n) {
+  const int64_t today = MainNetInflow(s);
+  if (s.tradeDate <= 0) return today;
+  const HistoryTail tail = PeriodTailOf(s, n);
+  return today + (tail.enough ? tail.inflows : 0);
 }
 
 // The four order sizes: super-large and large make up the main force, medium
@@ -154,10 +172,10 @@ int64_t OrderSizeNet(const SimStock& s, int id) {
   const int64_t main = MainNetInflow(s);
   const double split = 0.4 + (Trait(s) % 30) / 100.0;  // super-large's part of the main force
   switch (id) {
-    case 855: return std::llround(static_cast<double>(main) * split);
-    case 861: return main - std::llround(static_cast<double>(main) * split);
-    case 867: return -std::llround(static_cast<double>(main) * 0.6);
-    case 873: return -main + std::llround(static_cast<double>(main) * 0.6);
+    case 852: case 855: return std::llround(static_cast<double>(main) * split);
+    case 858: case 861: return main - std::llround(static_cast<double>(main) * split);
+    case 864: case 867: return -std::llround(static_cast<double>(main) * 0.6);
+    case 870: case 873: return -main + std::llround(static_cast<double>(main) * 0.6);
     default: return 0;
   }
 }
@@ -170,25 +188,66 @@ int64_t DdxThousandths(const SimStock& s, int days) {
   return std::llround((today * 3.0 + lean * std::sqrt(static_cast<double>(days)) / 3.0) * 1000.0);
 }
 
-// Position shares (809 in thousandths, 5079/5080 in ten-thousandths),
-// ranks and rank changes, fixed per stock and period.
+// Position values of a ranked stock (period 0 one day, 1 five days, 2 ten
+// days): the share (809 in thousandths, 5079/5080 in ten-thousandths), the
+// place among the ranked stocks and the change of that place (the place the
+// day before less today's, positive when the stock moved up; the place
+// before stays within the ranking); 0 for a stock outside the ranking.
 int64_t PositionValue(const SimStock& s, int id) {
+  static const int kShares[3] = {809, 5079, 5080}, kPlaces[3] = {810, 5082, 5083}, kChanges[3] = {811, 5085, 5086};
+  for (int period = 0; period < 3; ++period) {
+    const int place = s.positionPlace[period];
+    if (place <= 0) {
+      if (id == kShares[period] || id == kPlaces[period] || id == kChanges[period]) return 0;
+      continue;
+    }
+    if (id == kShares[period]) return PositionShare(s, period);
+    if (id == kPlaces[period]) return place;
+    if (id == kChanges[period]) {
+      const int spread = 200 * (period + 1);
+      const int lean = (Trait(s) * (2 * period + 3)) % (2 * spread + 1) - spread;
+      return std::clamp(lean, 1 - place, s.positionRanked - place);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int64_t PositionShare(const SimStock& s, int period) {
   const int t = Trait(s);
-  switch (id) {
-    case 809: return (t % 4001) - 1500;
-    case 5079: return ((t * 7) % 40001) - 15000;
-    case 5080: return ((t * 13) % 60001) - 25000;
-    case 810: return 1 + t % 3000;
-    case 5082: return 1 + (t * 7) % 3000;
-    case 5083: return 1 + (t * 13) % 3000;
-    case 811: return (t % 401) - 200;
-    case 5085: return ((t * 3) % 801) - 400;
-    case 5086: return ((t * 11) % 1201) - 600;
+  switch (period) {
+    case 0: return (t % 4001) - 1500;
+    case 1: return ((t * 7) % 40001) - 15000;
+    case 2: return ((t * 13) % 60001) - 25000;
     default: return 0;
   }
 }
 
-}  // namespace
+void RankPositions(std::vector<SimStock>* stocks) {
+  std::vector<size_t> ranked;
+  for (size_t i = 0; i < stocks->size(); ++i) {
+    SimStock& s = (*stocks)[i];
+    for (int& place : s.positionPlace) place = 0;
+    s.positionRanked = 0;
+    if (s.kind == 2 && s.multiplier == 0) ranked.push_back(i);
+  }
+  for (int period = 0; period < 3; ++period) {
+    std::vector<std::pair<int64_t, size_t>> order;
+    order.reserve(ranked.size());
+    for (size_t i : ranked) order.emplace_back(PositionShare((*stocks)[i], period), i);
+    // The largest share first; equal shares by code.
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return (*stocks)[a.second].code < (*stocks)[b.second].code;
+    });
+    for (size_t k = 0; k < order.size(); ++k) {
+      SimStock& s = (*stocks)[order[k].second];
+      s.positionPlace[period] = static_cast<int>(k) + 1;
+      s.positionRanked = static_cast<int>(order.size());
+    }
+  }
+}
 
 double UsualVolume(const SimStock& s) {
   if (s.usualVolume > 0) return s.usualVolume;
@@ -246,13 +305,10 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
       PutU64(out, static_cast<uint64_t>(PeriodVolume(s, id == 5009 ? 5 : id == 5014 ? 10 : 60)));
       return true;
     case 879: PutU64(out, static_cast<uint64_t>(MainNetInflow(s))); return true;
-    case 855: case 861: case 867: case 873: PutU64(out, static_cast<uint64_t>(OrderSizeNet(s, id))); return true;
-    case 5073: case 5074: {
-      const double days = id == 5073 ? 5.0 : 10.0;
-      const double lean = ((Trait(s) / 3 % 21) - 10) / 10.0;
-      PutU64(out, static_cast<uint64_t>(std::llround(static_cast<double>(MainNetInflow(s)) * (1.0 + lean) * days / 2.5)));
+    case 852: case 855: case 858: case 861: case 864: case 867: case 870: case 873:
+      PutU64(out, static_cast<uint64_t>(OrderSizeNet(s, id)));
       return true;
-    }
+    case 5073: case 5074: PutU64(out, static_cast<uint64_t>(PeriodInflow(s, id == 5073 ? 5 : 10))); return true;
     case 5500: PutU64(out, static_cast<uint64_t>(s.amount)); return true;
     case 800: case 5042: value = DdxThousandths(s, 3); break;
     case 5043: value = DdxThousandths(s, 5); break;

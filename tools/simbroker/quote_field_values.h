@@ -9,13 +9,16 @@
 // analysis fields from the same sources:
 //   879 main-force net inflow (a share of the day's amount that follows the
 //       price move), 855/861 super-large and large orders (together 879),
-//       867/873 medium and small orders (together -879), 5073/5074 five- and
-//       ten-day inflows, 5500 the base amount (the day's amount);
+//       867/873 medium and small orders (together -879), each size's net
+//       inflow (852, 858, 864, 870) equal to its net amount, 5073/5074 five-
+//       and ten-day inflows (today's and the served day bars' before it),
+//       5500 the base amount (the day's amount);
 //   800, 5042, 5043, 5047 DDX values (thousandths on the wire);
 //   5005/5006/5009, 5010/5011/5014, 5025/5026/5029 the 5-, 10- and 60-day
 //       change, turnover and accumulated volume of the served day bars;
-//   809/5079/5080 position shares, 810/5082/5083 ranks, 811/5085/5086 rank
-//       changes, fixed per stock.
+//   809/5079/5080 position shares (fixed per stock), 810/5082/5083 the
+//       places in their rankings (RankPositions), 811/5085/5086 the changes
+//       of those places; 0 for a record outside the rankings.
 #pragma once
 
 #include "tools/simbroker/market_data.h"
@@ -25,6 +28,15 @@ namespace simbroker {
 // Appends the value of id for the stock when the id is one of the derived
 // fields above and returns true; false (nothing written) for other ids.
 bool PutDerivedQuoteField(Bytes* out, const SimStock& stock, int id);
+
+// A stock's position share of period 0 (one day, thousandths), 1 (five
+// days) or 2 (ten days; both in ten-thousandths), fixed per stock.
+int64_t PositionShare(const SimStock& stock, int period);
+
+// Ranks the stocks (kind 2, contracts left out) of the set by each period's
+// position share, largest first, equal shares by code: sets their places
+// and the size of the ranking; every other record gets place 0.
+void RankPositions(std::vector<SimStock>* stocks);
 
 // The volume a stock usually trades in a day (the base of its volume ratio,
 // field 33; a block's is its members' sum).
