@@ -43,7 +43,8 @@ class IpcX11Test : public IpcTest {
     ::close(fds[1]);
     ASSERT_TRUE(started);
     std::string number;
-    ULONGLONG deadline = RealTickCount64() + 10000;
+    // A loaded machine can take many seconds to bring the server up.
+    ULONGLONG deadline = RealTickCount64() + 60000;
     while (number.find('\n') == std::string::npos && RealTickCount64() < deadline) {
       pollfd p{fds[0], POLLIN, 0};
       if (::poll(&p, 1, 200) != 1) continue;
