@@ -111,6 +111,7 @@ tsan_labels=(
   stock-popups
   stockpage
   stores
+  tactical
   trade
   trade-forms
   trade-window
