@@ -426,6 +426,14 @@ int DispatchQuoteReply(QuoteEngine* engine, const unsigned char* packet, int pac
   PendingRequest* entry = FindPendingRequest(engine->pending, engine->replySequence);
   const bool marketInfo = kind == kPacketKindQuote && type == 3;
   if (!entry && !marketInfo) return 0;
+  if (entry) {
+    int32_t* fresh = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
+      if (entry->state == 1) fresh = entry->replyPosition;
+    }
+    if (fresh) *fresh = -1;  // no reply to this request has been decoded yet
+  }
 
   if (mode == 1 || mode == 2) {
     const ReplyDecoderTable& table = kind == kPacketKindNews ? NewsReplyDecoders() : QuoteReplyDecoders();

@@ -70,7 +70,8 @@ DictionaryVersion SentCopy(const DictionaryVersion& record) {
 // parameter record as sent), sending. Returns the sequence number, or 0 when
 // the body could not be written or registered.
 template <class Params>
-int Complete(QuoteEngine* e, bool bodyOk, QuoteReplyCallback callback, void* owner, Params* params, void* area) {
+int Complete(QuoteEngine* e, bool bodyOk, QuoteReplyCallback callback, void* owner, Params* params, void* area,
+             int32_t* replyPosition = nullptr) {
   if (!bodyOk) return 0;
   FinishQuoteRequest(e);
   const int sequence = e->headerSequence;
@@ -78,6 +79,10 @@ int Complete(QuoteEngine* e, bool bodyOk, QuoteReplyCallback callback, void* own
   PendingRequest* entry = RegisterPendingRequest(e->pending, callback, owner, params, &sent, static_cast<int>(sizeof sent), area,
                                                  e->sendBuffer, e->sendLength, sequence, e->headerType);
   if (!entry) return 0;
+  if (replyPosition) {
+    PendingListGuard pending(e, e->pending);
+    entry->replyPosition = replyPosition;
+  }
   SendQuoteRequest(e, e->sendBuffer, e->sendLength);
   return sequence;
 }
@@ -252,8 +257,7 @@ int RequestTicks(QuoteEngine* e, QuoteReplyCallback callback, void* owner, int t
   p->count = static_cast<uint16_t>(count);
   BeginQuoteRequest(e, type, flag, parameter);
   bool ok = PutCode(e, p->stock) && PutRequestU32(e, static_cast<uint32_t>(p->start)) && PutRequestU16(e, p->count);
-  e->tickAreas[slot]->replyPosition = -1;
-  return Complete(e, ok, callback, owner, p, e->tickAreas[slot]);
+  return Complete(e, ok, callback, owner, p, e->tickAreas[slot], &e->tickAreas[slot]->replyPosition);
 }
 
 int RequestQuoteList(QuoteEngine* e, QuoteReplyCallback callback, void* owner, int type, int32_t listLow,
@@ -376,8 +380,7 @@ int RequestFuturesTicks(QuoteEngine* e, QuoteReplyCallback callback, void* owner
   BeginQuoteRequest(e, 67, flag, parameter);
   bool ok = PutCode(e, p->stock) && PutRequestU32(e, static_cast<uint32_t>(p->start)) &&
             PutRequestU16(e, p->count) && PutByteList(e, p->fields);
-  e->futuresTickArea->replyPosition = -1;
-  return Complete(e, ok, callback, owner, p, e->futuresTickArea);
+  return Complete(e, ok, callback, owner, p, e->futuresTickArea, &e->futuresTickArea->replyPosition);
 }
 
 int RequestKLineBars(QuoteEngine* e, QuoteReplyCallback callback, void* owner, int period, const char* code,

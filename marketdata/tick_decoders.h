@@ -90,7 +90,7 @@ struct OrderQueueArea {
 struct TickArea {
   StockKey key;
   float referencePrice;         // previous close, for colouring the prices
-  int32_t replyPosition;        // set to -1 by the builder; every reply overwrites it
+  int32_t replyPosition;        // -1 until the request's first reply is decoded; every reply overwrites it
   int16_t tickCount;            // ticks the latest reply decoded
   TickRecord ticks[kTickRoom];  // oldest first
   int32_t ticksHeld;
@@ -103,7 +103,7 @@ struct TickArea {
 struct FuturesTickArea {
   StockKey key;
   float referencePrice;
-  int32_t replyPosition;                 // set to -1 by the builder; every reply overwrites it
+  int32_t replyPosition;                 // -1 until the request's first reply is decoded; every reply overwrites it
   int16_t tickCount;                     // ticks the latest reply decoded
   int8_t fieldCount;                     // tick-field ids of the latest reply
   uint8_t fieldIds[kTickFieldIdRoom];

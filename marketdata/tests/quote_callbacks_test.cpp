@@ -13,6 +13,7 @@
 #include "engine_test_support.h"
 #include "marketdata/request_builders.h"
 #include "tools/simbroker/bar_replies.h"
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/wire_encoders.h"
 
 using namespace engine_test;
@@ -109,6 +110,49 @@ TEST_F(QuoteDispatchSentParams, PushesDecodeWhileTheSlotIsRebuiltOnAnotherThread
   ui.join();
   EXPECT_EQ(widest, 5);
   EXPECT_GT(builds.load(), 0);
+}
+
+// The same with tick requests: a new request of the slot no longer marks
+// the area on the building thread while a push to the older request fills
+// it; the mark (-1, nothing decoded yet) is set before the new request's
+// own first reply.
+TEST_F(QuoteDispatchSentParams, TickPushesDecodeWhileTheSlotIsRebuiltOnAnotherThread) {
+  simbroker::SimStock stock{};
+  stock.code = "600036";
+  stock.decimals = 2;
+  const int older = RequestTicks(engine, nullptr, nullptr, 38, "600036", 1, 0, 50, 1, 1, 0);
+  ASSERT_NE(older, 0);
+  auto deliver = [&](int handle, int mode, int position) {
+    const Bytes body = simbroker::TickBody(false, mode == 1, stock, 1000, position, {{100000, 5, 93000, 1, 'B'}});
+    const Bytes packet = simbroker::ReplyPacket(2, mode, 38, handle, body, false);
+    DispatchQuoteReply(engine, packet.data(), static_cast<int>(packet.size()));
+  };
+  deliver(older, 1, 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> builds{0};
+  std::thread ui([&] {
+    while (!stop) {
+      const int handle = RequestTicks(engine, nullptr, nullptr, 38, "600000", 1, 0, 50, 1, 1, 0);
+      CancelQuoteRequest(engine, handle);
+      ++builds;
+    }
+  });
+  ASSERT_TRUE(SpinUntil([&] { return builds > 0; }));
+  int lost = 0;
+  for (int i = 0; i < 2000; ++i) {
+    deliver(older, 2, 2 + i);
+    lost += engine->tickAreas[0]->replyPosition != 2 + i;
+    if (i % 100 == 0) fake.TakeSent();
+  }
+  stop = true;
+  ui.join();
+  EXPECT_EQ(lost, 0) << "every push keeps the position it decoded";
+  // A new request's first reply sees the mark until its decoder sets the position.
+  const int newer = RequestTicks(engine, nullptr, nullptr, 38, "600000", 1, 0, 50, 1, 1, 0);
+  EXPECT_EQ(engine->tickAreas[0]->replyPosition, 2001) << "the building thread leaves the area alone";
+  const Bytes minute = simbroker::ReplyPacket(2, 1, 48, newer, Bytes{0, 0}, false);
+  DispatchQuoteReply(engine, minute.data(), static_cast<int>(minute.size()));
+  EXPECT_EQ(engine->tickAreas[0]->replyPosition, -1) << "a reply of another kind decodes nothing";
 }
 
 // --- Callbacks ---
