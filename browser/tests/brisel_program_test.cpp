@@ -362,3 +362,43 @@ TEST_F(BriselProgramTest, AMalformedProxyTextIsToldAndPagesLoadDirectly) {
 }
 
 }  // namespace
+
+#include <QColor>
+#include <QImage>
+
+namespace {
+
+// The page pictures for the developer (BRISEL_SNAPSHOT): one after every
+// top-level load, at the view's size, showing the page as drawn.
+TEST_F(BriselProgramTest, SnapshotsShowTheLoadedPages) {
+  std::string pictures = folder_ + "pictures/";
+  std::filesystem::create_directory(pictures);
+  ASSERT_TRUE(StartReady(Base() + "/home.html", {"BRISEL_SNAPSHOT=" + pictures}));
+  auto picture = [&](int n) { return QImage(QString::fromStdString(pictures + "page-" + std::to_string(n) + ".png")); };
+  ASSERT_TRUE(WaitFor([&] { return !picture(1).isNull(); }));
+  QImage home = picture(1);
+  EXPECT_EQ(home.size(), QSize(800, 600));
+  // The page's background, and its yellow heading at the top left.
+  EXPECT_EQ(QColor(home.pixel(790, 590)), QColor("#10141c"));
+  bool heading = false;
+  for (int y = 0; y < 60 && !heading; ++y)
+    for (int x = 0; x < 300 && !heading; ++x) {
+      QColor c(home.pixel(x, y));
+      heading = c.red() > 200 && c.green() > 180 && c.blue() < 80;
+    }
+  EXPECT_TRUE(heading);
+  if (const char* keep = std::getenv("BRISEL_TEST_PICTURES")) home.save(QString(keep) + "/home.png");
+
+  // The test page's background fills its corner.
+  int before = 1;
+  while (!picture(before + 1).isNull()) ++before;
+  Navigate(Base() + "/test/brisel.html");
+  QImage page;
+  ASSERT_TRUE(WaitFor([&] {
+    for (int n = before + 1; !picture(n).isNull(); ++n) page = picture(n);
+    return !page.isNull() && QColor(page.pixel(790, 590)) == QColor("#0b1622");
+  }));
+  if (const char* keep = std::getenv("BRISEL_TEST_PICTURES")) page.save(QString(keep) + "/brisel.png");
+}
+
+}  // namespace
