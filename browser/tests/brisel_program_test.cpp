@@ -1,9 +1,13 @@
 // The browser program end to end: start and attach, headers and cookies,
-// the navigation filter, reports, script calls and the news element.
+// the navigation filter, reports, script calls, the news element, the thread
+// messages and the page pictures.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QColor>
+#include <QImage>
 
 #include "browser/tests/brisel_program_fixture.h"
 
@@ -362,9 +366,6 @@ TEST_F(BriselProgramTest, AMalformedProxyTextIsToldAndPagesLoadDirectly) {
 }
 
 }  // namespace
-
-#include <QColor>
-#include <QImage>
 
 namespace {
 
