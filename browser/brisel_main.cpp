@@ -54,8 +54,10 @@ void PrepareEngine() {
       g_proxyFailed = true;
     } else {
       static const char* schemes[] = {"socks4", "socks5", "http"};
+      // Every address goes through the proxy the user set, local ones too
+      // (the engine would otherwise reach loopback addresses directly).
       AddEngineFlags(std::string("--proxy-server=") + schemes[g_proxy.type] + "://" + g_proxy.host + ":" +
-                     std::to_string(g_proxy.port));
+                     std::to_string(g_proxy.port) + " --proxy-bypass-list=<-loopback>");
       if (g_proxy.type != 2 && !g_proxy.user.empty())
         Trace("the web engine cannot sign in to a SOCKS proxy: its user name and password are not used");
     }

@@ -274,10 +274,16 @@ void BriselView::Navigate(const std::u16string& address) {
 
 void BriselView::BackToFirst() {
   // The engine keeps the empty page it starts with as an entry of its own:
-  // the first entry is the first page this view loaded.
+  // the first entry is the first page this view showed. (A start page cut
+  // short by the first navigation never became an entry.)
   QWebEngineHistory* history = page_->history();
-  if (firstEntry_ >= 0 && history->canGoBack() && history->currentItemIndex() > firstEntry_)
-    history->goToItem(history->itemAt(firstEntry_));
+  int first = 0;
+  while (first < history->count()) {
+    QUrl url = history->itemAt(first).url();
+    if (!url.isEmpty() && url.toString() != "about:blank") break;
+    ++first;
+  }
+  if (first < history->currentItemIndex()) history->goToItem(history->itemAt(first));
 }
 
 void BriselView::GoBack() {
@@ -332,7 +338,6 @@ bool BriselView::Filter(const QUrl& url) {
 
 void BriselView::OnLoadFinished(const QUrl& url) {
   loaded_ = true;
-  if (firstEntry_ < 0) firstEntry_ = page_->history()->currentItemIndex();
   std::string address = url.toString(QUrl::FullyEncoded).toStdString();
   switch (ClassifySuccessPage(address, tokenHost_)) {
     case 1:

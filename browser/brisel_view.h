@@ -95,6 +95,5 @@ class BriselView : public QObject {
   int watchTicks_ = 0;
   bool proxyAsked_ = false;
   int snapshots_ = 0;
-  int firstEntry_ = -1;  // history index of the first page loaded
   std::string tokenHost_;
 };

@@ -4,11 +4,14 @@
 // off, and serves the pages from the simulated brokerage on loopback.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -106,6 +109,7 @@ class BriselProgramTest : public ::testing::Test {
   }
   void TearDown() override {
     EndBrowser();
+    if (HasFailure()) std::fprintf(stderr, "--- the browser's traces:\n%s---\n", BrowserLog().c_str());
     notify_.DestroyWindow();
     slot_.DestroyWindow();
     host_.DestroyWindow();
@@ -124,7 +128,22 @@ class BriselProgramTest : public ::testing::Test {
     for (const std::string& e : env) haveProxy |= e.rfind("BRISEL_PROXY=", 0) == 0;
     if (!haveProxy) env.push_back("BRISEL_PROXY=");
     ProcessStart start{BRISEL_PROGRAM, BuildBriselArgs(address, rect), "", env, -1};
-    ASSERT_TRUE(StartProcessWithPort(start, &pid_, &thread_));
+    // The browser's traces go into a file of the test, shown when it fails.
+    int log = ::open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int saved = ::dup(2);
+    if (log >= 0 && saved >= 0) ::dup2(log, 2);
+    bool started = StartProcessWithPort(start, &pid_, &thread_);
+    if (log >= 0 && saved >= 0) ::dup2(saved, 2);
+    if (saved >= 0) ::close(saved);
+    if (log >= 0) ::close(log);
+    ASSERT_TRUE(started);
+  }
+  std::string LogPath() const { return folder_ + "brisel.log"; }
+  // What the browsers of the test wrote to their error stream so far.
+  std::string BrowserLog() const {
+    std::string text;
+    ReadWholeFile(LogPath(), &text);
+    return text;
   }
   // Terminates the browser; no engine process of it may remain.
   void EndBrowser() {
@@ -138,8 +157,10 @@ class BriselProgramTest : public ::testing::Test {
     ASSERT_TRUE(::PostThreadMessageW(thread_, BRISEL_MSG_ATTACH, reinterpret_cast<WPARAM>(slot_.GetSafeHwnd()),
                                      reinterpret_cast<LPARAM>(notify_.GetSafeHwnd())));
   }
-  // Launch, attach and wait for the ready report; the view window.
+  // Launch, attach and wait for the ready report; the view window. The
+  // reports of an earlier browser of the test are dropped.
   HWND StartReady(const std::string& address, std::vector<std::string> env = {}) {
+    notify_.reports.clear();
     Launch(address, BriselRect{0, 0, 800, 600}, env);
     Attach();
     EXPECT_TRUE(WaitFor([&] { return !notify_.Posts(BRISEL_MSG_VIEW_READY).empty(); }));
@@ -166,6 +187,19 @@ class BriselProgramTest : public ::testing::Test {
   }
   bool WaitRequest(const std::string& path, size_t count = 1) {
     return WaitFor([&] { return RequestsFor(path).size() >= count; });
+  }
+  // Calls a page function that pings the server; the tag of the latest
+  // ping logged ("" when there is none).
+  std::string PingOf(const std::string& function) {
+    Call(function);
+    std::string tag;
+    for (const auto& r : Server()->Requests())
+      if (r.path == "/test/ping") tag = r.query;
+    return tag;
+  }
+  // Waits until the page function's ping carries exactly this tag.
+  bool WaitPing(const std::string& function, const std::string& tag, DWORD ms = 60000) {
+    return WaitFor([&] { return PingOf(function) == tag; }, ms);
   }
   // Waits until a page function exists (the page has loaded its script).
   bool WaitScriptReady(const std::string& name = "Ping") {

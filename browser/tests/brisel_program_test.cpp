@@ -1,9 +1,13 @@
 // The browser program end to end: start and attach, headers and cookies,
-// the navigation filter, reports, script calls and the news element.
+// the navigation filter, reports, script calls, the news element, the thread
+// messages and the page pictures.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QColor>
+#include <QImage>
 
 #include "browser/tests/brisel_program_fixture.h"
 
@@ -116,6 +120,26 @@ TEST_F(BriselProgramTest, TheFilterReportsCommandsAndTokensAndLoadsTheRest) {
   ASSERT_TRUE(WaitFor([&] { return !notify_.Records(BRISEL_COPY_ACCESS_TOKEN).empty(); }));
   EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN)[0].text, token);
   EXPECT_TRUE(RequestsFor("/").empty());
+
+  // The vendor's success page with its refusal code loads and goes back
+  // one page: the page before it shows again, one history entry longer.
+  Navigate(Base() + "/test/brisel.html?before");
+  const std::string before = "tag=history%3Fbefore%7C";
+  std::string tag;
+  ASSERT_TRUE(WaitFor([&] { return (tag = PingOf("PingHistory")).rfind(before, 0) == 0; }));
+  int length = std::atoi(tag.c_str() + before.size());
+  Navigate(Base() + "/success/success.html#state=1&error_code=21330");
+  ASSERT_TRUE(WaitPing("PingHistory", before + std::to_string(length + 1)));
+  EXPECT_FALSE(RequestsFor("/success/success.html").empty());
+  EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size(), 1u);
+
+  // An address with "javascript:void(0)" in it is dropped without a word.
+  size_t reports = notify_.reports.size();
+  Navigate(Base() + "/test/named.html?javascript:void(0)");
+  Navigate(Base() + "/test/brisel.html?after");
+  ASSERT_TRUE(WaitFor([&] { return PingOf("PingHistory").rfind("tag=history%3Fafter%7C", 0) == 0; }));
+  for (const auto& r : RequestsFor("/test/named.html")) EXPECT_EQ(r.query.find("javascript"), std::string::npos);
+  EXPECT_EQ(notify_.reports.size(), reports);
 }
 
 // The success page with a token is reported once, after it loaded, whatever
@@ -244,6 +268,7 @@ TEST_F(BriselProgramTest, NewsIsWrittenByIdOrNameAndKeptWhileNoPageHasTheElement
 
 TEST_F(BriselProgramTest, ThreadMessagesMoveThroughHistoryResizeAndEndTheProcess) {
   ASSERT_TRUE(StartReady(Base() + "/test/brisel.html?0"));
+  ASSERT_TRUE(WaitPing("PingHere", "tag=here%3F0"));
   for (int i = 1; i <= 3; ++i) {
     Navigate(Base() + "/test/brisel.html?" + std::to_string(i));
     ASSERT_TRUE(WaitFor([&] {
@@ -265,6 +290,30 @@ TEST_F(BriselProgramTest, ThreadMessagesMoveThroughHistoryResizeAndEndTheProcess
   EXPECT_TRUE(at("%3F2"));
   ::PostThreadMessageW(thread_, BRISEL_MSG_GO_FORWARD, 0, 0);
   EXPECT_TRUE(at("%3F3"));
+  // Back to the first page in one step: no page between is loaded, and the
+  // later pages stay ahead in the history.
+  Server()->ClearRequests();
+  ::PostThreadMessageW(thread_, BRISEL_MSG_BACK_TO_FIRST, 0, 0);
+  EXPECT_TRUE(WaitPing("PingHere", "tag=here%3F0"));
+  for (const auto& r : RequestsFor("/test/brisel.html")) EXPECT_TRUE(r.query == "0" || r.query.empty()) << r.query;
+  ::PostThreadMessageW(thread_, BRISEL_MSG_GO_FORWARD, 0, 0);
+  EXPECT_TRUE(WaitPing("PingHere", "tag=here%3F1"));
+
+  // Host flag 0: the next page has no scroll bars; the page shown keeps
+  // its. Hidden and shown again: the page sees it (and, the thread
+  // messages being taken in order, the flag is set by then).
+  Navigate(Base() + "/test/tall.html?a");
+  std::string bars;
+  ASSERT_TRUE(WaitFor([&] { return (bars = PingOf("PingBars")).rfind("tag=bars", 0) == 0; }));
+  EXPECT_NE(bars, "tag=bars0");
+  ::PostThreadMessageW(thread_, BRISEL_MSG_SET_HOST_FLAG, 0, 0);
+  ::PostThreadMessageW(thread_, BRISEL_MSG_SHOW, SW_HIDE, 0);
+  EXPECT_TRUE(WaitPing("PingShown", "tag=shown%7Chidden"));
+  EXPECT_EQ(PingOf("PingBars"), bars);
+  ::PostThreadMessageW(thread_, BRISEL_MSG_SHOW, SW_SHOW, 0);
+  EXPECT_TRUE(WaitPing("PingShown", "tag=shown%7Cvisible"));
+  Navigate(Base() + "/test/tall.html?b");
+  EXPECT_TRUE(WaitPing("PingBars", "tag=bars0"));
   // A record 6 size, then back to the start size.
   std::int32_t box[4] = {0, 0, 300, 200};
   COPYDATASTRUCT move{BRISEL_COPY_MOVE, 16, box};
@@ -314,6 +363,43 @@ TEST_F(BriselProgramTest, AMalformedProxyTextIsToldAndPagesLoadDirectly) {
   ReadWholeFile(folder_ + "boxes.txt", &boxes);
   EXPECT_NE(boxes.find("代理失败"), std::string::npos) << boxes;
   EXPECT_EQ(RequestsFor("/test/brisel.html")[0].Header("SoftwareFlags"), "pz_winpc_pzx");
+}
+
+}  // namespace
+
+namespace {
+
+// The page pictures for the developer (BRISEL_SNAPSHOT): one after every
+// top-level load, at the view's size, showing the page as drawn.
+TEST_F(BriselProgramTest, SnapshotsShowTheLoadedPages) {
+  std::string pictures = folder_ + "pictures/";
+  std::filesystem::create_directory(pictures);
+  ASSERT_TRUE(StartReady(Base() + "/home.html", {"BRISEL_SNAPSHOT=" + pictures}));
+  auto picture = [&](int n) { return QImage(QString::fromStdString(pictures + "page-" + std::to_string(n) + ".png")); };
+  ASSERT_TRUE(WaitFor([&] { return !picture(1).isNull(); }));
+  QImage home = picture(1);
+  EXPECT_EQ(home.size(), QSize(800, 600));
+  // The page's background, and its yellow heading at the top left.
+  EXPECT_EQ(QColor(home.pixel(790, 590)), QColor("#10141c"));
+  bool heading = false;
+  for (int y = 0; y < 60 && !heading; ++y)
+    for (int x = 0; x < 300 && !heading; ++x) {
+      QColor c(home.pixel(x, y));
+      heading = c.red() > 200 && c.green() > 180 && c.blue() < 80;
+    }
+  EXPECT_TRUE(heading);
+  if (const char* keep = std::getenv("BRISEL_TEST_PICTURES")) home.save(QString(keep) + "/home.png");
+
+  // The test page's background fills its corner.
+  int before = 1;
+  while (!picture(before + 1).isNull()) ++before;
+  Navigate(Base() + "/test/brisel.html");
+  QImage page;
+  ASSERT_TRUE(WaitFor([&] {
+    for (int n = before + 1; !picture(n).isNull(); ++n) page = picture(n);
+    return !page.isNull() && QColor(page.pixel(790, 590)) == QColor("#0b1622");
+  }));
+  if (const char* keep = std::getenv("BRISEL_TEST_PICTURES")) page.save(QString(keep) + "/brisel.png");
 }
 
 }  // namespace

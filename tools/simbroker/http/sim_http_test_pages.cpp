@@ -38,6 +38,7 @@ function FocusBody(){document.activeElement.blur();}
 function PingHere(){Ping("here"+location.search);}
 function PingValues(){Ping("values|"+Value("text")+"|"+Value("area")+"|"+FrameValue());}
 function PingNews(){Ping("news|"+document.getElementById("news").innerHTML);}
+function PingHistory(){Ping("history"+location.search+"|"+history.length);}
 notDefinedAnywhere();
 </script>
 </body></html>
@@ -59,12 +60,14 @@ function PingNews(){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag="+en
 )";
 
 // Taller than any view: a page with scroll bars unless the host turned
-// them off; PingBars reports the width the vertical bar takes.
+// them off; PingBars reports the width the vertical bar takes, PingShown
+// whether the page is shown.
 const char kTallPage[] = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>tall</title></head>
 <body style="background:#0b1622;color:#d8e0e8;height:5000px">
 <script>
 function PingBars(){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag=bars"+(window.innerWidth-document.documentElement.clientWidth),false);x.send();}
+function PingShown(){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag="+encodeURIComponent("shown|"+document.visibilityState),false);x.send();}
 </script></body></html>
 )";
 
