@@ -4,8 +4,12 @@
 #include "stockpage/tests/quote_details_support.h"
 
 #include "controls/control_messages.h"
+#include "monitor/sms_market_view.h"
+#include "tools/simbroker/minute_tick_replies.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 using namespace page_test;
@@ -25,6 +29,21 @@ void ExpectRequests(const std::vector<simbroker::JournalEntry>& got, const std::
     EXPECT_EQ(got[i].type, want[i].type) << "request " << i;
     EXPECT_EQ(got[i].parameter, want[i].parameter) << "request " << i << " type " << got[i].type;
   }
+}
+
+// Pixels of the rectangle within 0x30 of the colour (0xRRGGBB) in every
+// channel.
+int CountNear(const QImage& image, uint32_t rgb, const CRect& r) {
+  int n = 0;
+  for (int y = std::max(0, static_cast<int>(r.top)); y < std::min(image.height(), static_cast<int>(r.bottom)); ++y)
+    for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(image.width(), static_cast<int>(r.right)); ++x) {
+      const uint32_t p = board_test::PixelRgb(image, x, y);
+      bool near = true;
+      for (int shift : {0, 8, 16})
+        near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) <= 0x30;
+      n += near ? 1 : 0;
+    }
+  return n;
 }
 
 CRect RectIn(CWnd& parent, CWnd* child) {
@@ -95,6 +114,90 @@ TEST_F(QuoteDetailsServed, AnIndexAsksBothListsAndNoPriceStatistics) {
   EXPECT_EQ(board, CRect(kWidth - 202, 184, kWidth, 384));
   Advance(120);
   SaveSnapshot("quote_details_1A0001");
+}
+
+// The alert list is the monitoring boards' short-term alert list fed by the
+// page's alert request: the market's newest alert shows in its last row with
+// the stock's name and the kind's text; a double click on it shows that
+// stock and keeps the alert request, its handle and the rows; a stock shown
+// without keeping them asks again.
+TEST_F(QuoteDetailsServed, TheAlertListShowsTheMarketsAlertsAndAPickKeepsThem) {
+  // Another stock's "大笔买入", the newest alert when the page asks.
+  ASSERT_TRUE(server->InjectAlert("600036", 1, 3, 101500, "+1.23%"));
+  const size_t mark = server->Journal().size();
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  ASSERT_TRUE(Served());
+  page->DetailBar().SetCurSel(2);
+  page->SelectDetailTab(2);
+  desk->RunUntilIdle();
+  CWnd* list = page->AlertList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(dynamic_cast<CSmsMarketView*>(list), nullptr) << "the monitoring boards' list, not a stand-in";
+  EXPECT_TRUE(list->IsWindowVisible());
+  CRect client;
+  list->GetClientRect(&client);
+  const int rows = (client.Height() - 26) / 20;
+  ASSERT_GT(rows, 0);
+  // The request asked for the rows the list shows.
+  const auto asked = RequestsSince(mark);
+  const auto request = std::find_if(asked.begin(), asked.end(), [](const auto& e) { return e.type == 62; });
+  ASSERT_NE(request, asked.end());
+  ASSERT_FALSE(request->parsed.numbers.empty());
+  EXPECT_EQ(request->parsed.numbers[0], rows);
+  EXPECT_EQ(request->parsed.text, std::string("\x01\x02"));
+  const int alertSequence = request->sequence;
+
+  const auto alerts = simbroker::TapeAlerts(server->Data());
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back().stock.code, "600036");
+  const int row = std::min(static_cast<int>(alerts.size()), rows) - 1;
+  const int q = (client.Width() - 8) / 4;
+  const CRect name(q + 2, 26 + 20 * row, 2 * q + 12, 46 + 20 * row);
+  const CRect kind(2 * q + 13, 26 + 20 * row, 3 * q + 13, 46 + 20 * row);
+  const auto rowShown = [&] {
+    const QImage shot = desk->Snapshot(list->m_hWnd);
+    return CountNear(shot, 0x55D1FF, name) > 10 && CountNear(shot, 0xD90101, kind) > 10;
+  };
+  ASSERT_TRUE(desk->RunUntil(rowShown, engine_test::kLoopbackWaitMs)) << "the newest alert in row " << row;
+  const int handle = page->GetHandles().alerts;
+  EXPECT_NE(handle, 0);
+  SaveSnapshot("quote_details_600000_alerts");
+
+  // A double click on that row shows 招商银行 and keeps the alerts.
+  const size_t pickMark = server->Journal().size();
+  desk->DoubleClick(list->m_hWnd, q + 20, 36 + 20 * row);
+  ASSERT_TRUE(RunUntil([&] {
+    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount > 0;
+  }));
+  EXPECT_EQ(std::string(page->GetStockKey().code), "600036");
+  EXPECT_EQ(page->GetHandles().alerts, handle);
+  for (const auto& e : RequestsSince(pickMark, true)) {
+    EXPECT_NE(e.type, 62) << "no second alert request";
+    if (e.type == 17 && !e.parsed.numbers.empty()) {
+      EXPECT_NE(e.parsed.numbers[0], alertSequence) << "alerts cancelled";
+    }
+  }
+  // The new stock opens on the tick list; the alert tab still has the rows.
+  EXPECT_FALSE(list->IsWindowVisible());
+  page->DetailBar().SetCurSel(2);
+  page->SelectDetailTab(2);
+  desk->RunUntilIdle();
+  EXPECT_TRUE(rowShown()) << "the rows stay";
+
+  // Showing a stock without keeping them clears the list and asks again.
+  const size_t againMark = server->Journal().size();
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  ASSERT_TRUE(desk->RunUntil(
+      [&] {
+        const auto since = RequestsSince(againMark);
+        return std::any_of(since.begin(), since.end(), [](const auto& e) { return e.type == 62; });
+      },
+      engine_test::kLoopbackWaitMs));
+  bool cancelled = false;
+  for (const auto& e : RequestsSince(againMark, true))
+    cancelled = cancelled || (e.type == 17 && !e.parsed.numbers.empty() && e.parsed.numbers[0] == alertSequence);
+  EXPECT_TRUE(cancelled) << "the old alert request cancelled";
+  EXPECT_NE(page->GetHandles().alerts, handle);
 }
 
 // Pushes for every request arrive while the UI thread switches stocks, tabs,
