@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <thread>
 
@@ -200,47 +202,90 @@ TEST_F(QuoteDetailsServed, TheAlertListShowsTheMarketsAlertsAndAPickKeepsThem) {
   EXPECT_NE(page->GetHandles().alerts, handle);
 }
 
+// Paces a pushing thread by the UI thread's progress: the UI thread counts
+// its steps without waiting; the pusher runs one push round for every step
+// it has not answered yet, and ends when stopped.
+namespace {
+class StepPacer {
+ public:
+  void Step() {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++steps_;
+    changed_.notify_all();
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  // Waits until a step after *seen (true, *seen updated) or the stop (false).
+  bool WaitForStep(int* seen) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return stopped_ || steps_ > *seen; });
+    *seen = steps_;
+    return !stopped_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int steps_ = 0;
+  bool stopped_ = false;
+};
+}  // namespace
+
 // Pushes for every request arrive while the UI thread switches stocks, tabs,
 // periods and ex-rights modes, moves the K-line cursor and cancels: no
-// deadlock, and the last stock's data is shown at the end.
+// deadlock, and the last stock's data is shown at the end. Each of the UI
+// thread's steps lets the server run a push round that the engine delivers
+// while the UI thread goes on with the next step.
 TEST_F(QuoteDetailsServed, PushesWhileTheUserWorksThePage) {
-  std::atomic<bool> stop{false};
+  StepPacer pacer;
+  std::atomic<int> rounds{0};
   std::thread pusher([&] {
-    while (!stop) {
+    int seen = 0;
+    while (pacer.WaitForStep(&seen)) {
       server->Tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++rounds;
     }
   });
   struct Join {
-    std::atomic<bool>& stop;
+    StepPacer& pacer;
     std::thread& thread;
     ~Join() {
-      stop = true;
+      pacer.Stop();
       if (thread.joinable()) thread.join();
     }
-  } join{stop, pusher};
+  } join{pacer, pusher};
   const StockKey keys[] = {Key("600000", "浦发银行", 1, 2), Key("1A0001", "上证指数", 1, 1),
                            Key("600036", "招商银行", 1, 2)};
   for (int round = 0; round < 12; ++round) {
     page->ShowStock(keys[round % 3], 0);
+    pacer.Step();
     desk->RunUntilIdle();
     page->SelectMainTab(round % 2);
+    pacer.Step();
     page->SendMessage(WM_COMMAND, round % 3 == 0 ? 7301 : 7303, 0);
     page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    pacer.Step();
     page->SendMessage(WM_COMMAND, 7235, 0);
     desk->RunUntilIdle();
+    pacer.Step();
     page->SendMessage(WM_COMMAND, 7233, 0);
     page->SendMessage(WM_COMMAND, 7302, 0);
+    pacer.Step();
     if (round % 4 == 3) page->CancelRequests(0);
     desk->RunUntilIdle();
   }
   page->ShowStock(keys[2], 0);
+  pacer.Step();
   ASSERT_TRUE(RunUntil([&] {
     std::lock_guard<CriticalSection> hold(page->PageLock());
     return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount > 0;
   }));
-  stop = true;
+  pacer.Stop();
   pusher.join();
+  EXPECT_GT(rounds.load(), 0);
   desk->RunUntilIdle();
   EXPECT_EQ(std::string(page->GetStockKey().code), "600036");
 }
