@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -617,3 +618,114 @@ TEST(MarketServerTest, InjectedAlertsReachTheNextPushOfTheAlertLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type-68 request of 600000's bars as the journal holds it.
+JournalEntry KLineAsk(int period, uint32_t start, int64_t count) {
+  JournalEntry e;
+  e.kind = 2;
+  e.type = 68;
+  e.parsedOk = true;
+  e.parsed.code = "600000";
+  e.parsed.market = 1;
+  e.parsed.numbers = {period, start, count};
+  e.parsed.byteList = {1, 2, 3, 4, 5, 6};
+  return e;
+}
+
+}  // namespace
+
+// K-line bars with a count and a start time are the bars before that time,
+// the range flag set when no older bar remains; start 0 or -1 the newest.
+TEST(MarketServerTest, KLineBarsBeforeAStartTimeAreTheOlderBars) {
+  MarketData data(1);
+  SimStock s;
+  ASSERT_TRUE(data.Find("600000", 1, &s));
+  const std::vector<WireBar> all = ServedBars(s, data.TradeDate(), 33);
+  ASSERT_GT(all.size(), 700u) << "more day bars than one window of 512";
+  const BarStock key{s.code, s.name, s.decimals, s.market, s.kind};
+  const std::vector<int> ids{1, 2, 3, 4, 5, 6};
+  const size_t n = all.size();
+  struct Case {
+    const char* name;
+    uint32_t start;
+    int64_t count;
+    size_t first, end;  // the bars expected: all[first, end)
+    int flag;
+  } cases[] = {
+      {"newest window", 0, 512, n - 512, n, 0},
+      {"newest, start -1", 0xFFFFFFFFu, 10, n - 10, n, 0},
+      {"older than the window: what remains", all[n - 512].time, 512, 0, n - 512, 1},
+      {"a page in the middle", all[600].time, 100, 500, 600, 0},
+      {"exactly the remaining bars", all[100].time, 100, 0, 100, 1},
+      {"nothing older", all[0].time, 50, 0, 0, 1},
+      {"a time between two bars", all[300].time - 1, 3, 297, 300, 0},
+      {"count above the window", all[n - 1].time, 5000, n - 1 - 512, n - 1, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes body;
+    ASSERT_TRUE(BuildKLineBarsReply(data, KLineAsk(33, c.start, c.count), kReplyComplete, &body)) << c.name;
+    const std::vector<WireBar> want(all.begin() + static_cast<long>(c.first), all.begin() + static_cast<long>(c.end));
+    EXPECT_EQ(body, RangeBarsBody(key, 33, c.flag, ids, want)) << c.name;
+  }
+}
+
+// Held replies wait, pushes of their requests too, while other requests are
+// answered and pushed; released, they leave in arrival order.
+TEST(MarketServerTest, HeldRepliesWaitUntilReleased) {
+  MarketDataServer server(Quiet());
+  ASSERT_TRUE(server.Start());
+  RawClient client(server.Port());
+  Bytes result, reply;
+  ASSERT_TRUE(client.Login(&result));
+  server.HoldReplies({68});
+  Bytes kline;
+  PutText(&kline, "600000");
+  PutU8(&kline, 1);
+  kline.insert(kline.end(), {33, 0, 0, 0, 0, 0, 0, 2, 0, 2, 1, 4});
+  Bytes quote{0, 1};
+  PutText(&quote, "600000");
+  PutU8(&quote, 1);
+  PutU16(&quote, 1);
+  PutU16(&quote, 8);
+  client.Send(Request(2, 1, 68, 1101, kline));
+  client.Send(Request(2, 1, 32, 1102, quote));
+  // One connection answers in order: the quote's reply means the bars wait.
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1102);
+  EXPECT_EQ(server.HeldReplies(), 1);
+  server.Tick();
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[1], 2);
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1102) << "only the quote is pushed";
+  // A later request of another type is answered next: nothing of 68 came between.
+  Bytes stats;
+  PutText(&stats, "600000");
+  PutU8(&stats, 1);
+  client.Send(Request(2, 0, 60, 1103, stats));
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1103);
+
+  server.ReleaseReplies();
+  EXPECT_EQ(server.HeldReplies(), 0);
+  ASSERT_TRUE(client.Receive(&reply));
+  const auto journal = server.Journal();
+  const auto asked = std::find_if(journal.begin(), journal.end(), [](const JournalEntry& e) { return e.sequence == 1101; });
+  ASSERT_NE(asked, journal.end());
+  Bytes body;
+  ASSERT_TRUE(BuildKLineBarsReply(server.Data(), *asked, kReplyComplete, &body));
+  EXPECT_EQ(reply, ReplyPacket(2, 1, 68, 1101, body, false)) << "the complete bars once released";
+  // Released requests are pushed again, and new ones are not held.
+  server.Tick();
+  std::set<int> pushed;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(client.Receive(&reply));
+    EXPECT_EQ(reply[1], 2);
+    pushed.insert(reply[7] << 8 | reply[8]);
+  }
+  EXPECT_EQ(pushed, (std::set<int>{1101, 1102}));
+  client.Send(Request(2, 0, 68, 1104, kline));
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1104);
+}
