@@ -5,6 +5,7 @@
 
 #include "controls/control_messages.h"
 #include "monitor/sms_market_view.h"
+#include "tools/simbroker/bar_reply_builders.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
 #include <algorithm>
@@ -200,6 +201,61 @@ TEST_F(QuoteDetailsServed, TheAlertListShowsTheMarketsAlertsAndAPickKeepsThem) {
     cancelled = cancelled || (e.type == 17 && !e.parsed.numbers.empty() && e.parsed.numbers[0] == alertSequence);
   EXPECT_TRUE(cancelled) << "the old alert request cancelled";
   EXPECT_NE(page->GetHandles().alerts, handle);
+}
+
+// Older day bars: nothing stored yet asks nothing (-1); then one request
+// of the count before the oldest stored bar, without push (0); a second call
+// while it waits asks nothing more (1); the server's range flag ends them
+// (2) and the copy holds the older bars before the newer ones.
+TEST_F(QuoteDetailsServed, OlderDayBarsAskOnceWhileWaitingAndStopAtTheRangeFlag) {
+  server->HoldReplies({68});
+  page->ShowStock(Key("600036", "招商银行", 1, 2), 0);
+  ASSERT_TRUE(desk->RunUntil([&] { return server->HeldReplies() == 1; }, engine_test::kLoopbackWaitMs));
+  EXPECT_EQ(page->RequestOlderDayBars(512), -1) << "no day bars stored yet";
+  server->ReleaseReplies();
+  ASSERT_TRUE(RunUntil([&] {
+    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount == 512;
+  }));
+  uint32_t oldest = 0, newest = 0;
+  ASSERT_EQ(StoredDayBarSpan(history, "600036", 1, &oldest, &newest), 512);
+
+  server->HoldReplies({68});
+  const size_t mark = server->Journal().size();
+  EXPECT_EQ(page->RequestOlderDayBars(512), 0);
+  ASSERT_TRUE(desk->RunUntil([&] { return server->HeldReplies() == 1; }, engine_test::kLoopbackWaitMs));
+  EXPECT_EQ(page->RequestOlderDayBars(512), 1) << "the first request still waits";
+  const auto bars = [&](size_t from) {
+    std::vector<simbroker::JournalEntry> out;
+    for (const auto& e : RequestsSince(from))
+      if (e.type == 68) out.push_back(e);
+    return out;
+  };
+  const auto asked = bars(mark);
+  ASSERT_EQ(asked.size(), 1u) << "one request for both calls";
+  EXPECT_EQ(asked[0].type, 68);
+  EXPECT_EQ(asked[0].parameter, 0) << "no push";
+  ASSERT_GE(asked[0].parsed.numbers.size(), 3u);
+  EXPECT_EQ(asked[0].parsed.numbers[0], 33);
+  EXPECT_EQ(static_cast<uint32_t>(asked[0].parsed.numbers[1]), oldest);
+  EXPECT_EQ(asked[0].parsed.numbers[2], 512);
+
+  // simbroker holds fewer than 512 older bars: the reply has the range flag.
+  simbroker::SimStock stock;
+  ASSERT_TRUE(server->Data().Find("600036", 1, &stock));
+  const std::vector<simbroker::WireBar> served = simbroker::ServedBars(stock, server->Data().TradeDate(), 33);
+  ASSERT_GT(served.size(), 512u);
+  ASSERT_LT(served.size(), 1024u);
+  server->ReleaseReplies();
+  ASSERT_TRUE(RunUntil([&] { return page->GetHandles().olderBars == 0; }));
+  EXPECT_EQ(page->RequestOlderDayBars(512), 2) << "no older bars remain";
+  EXPECT_EQ(bars(mark).size(), 1u) << "nothing asked once none remain";
+  EXPECT_EQ(StoredDayBarSpan(history, "600036", 1, &oldest, &newest), static_cast<int>(served.size()));
+  EXPECT_EQ(oldest, served.front().time);
+  std::lock_guard<CriticalSection> hold(page->PageLock());
+  const KLineArea* copy = page->KLineCopy();
+  ASSERT_EQ(copy->barCount, static_cast<int>(served.size()));
+  EXPECT_EQ(copy->bars[copy->first].time, served.front().time) << "the oldest bar first";
+  EXPECT_EQ(copy->bars[copy->first + copy->barCount - 1].time, served.back().time);
 }
 
 // Paces a pushing thread by the UI thread's progress: the UI thread counts
