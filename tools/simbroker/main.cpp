@@ -57,6 +57,8 @@ void PrintHelp() {
       "  Every record: field 10 the volume of the latest trade, 32 the day's buy-side volume.\n"
       "  Market information (type 3) announces markets 1, 2, 3 and 7; the HTTP side's TradingHours\n"
       "  gives Hong Kong 09:30-12:00/13:00-16:00 and the index futures 09:30-11:30/13:00-15:00.\n"
+      "  Minute data (type 48): an index's points carry its strength as id 7, the rising minus the\n"
+      "  falling stocks of its market at that minute (0 for other stocks).\n"
       "  K-line bars (type 68): the newest bars, or with a count and a start time the count bars\n"
       "  before that time (older bars), the range flag 1 when no older bar remains.\n"
       "  Category lists (type 42): 1011, 1010 and 1016 list the blocks of the category; 1, 2 and 3\n"

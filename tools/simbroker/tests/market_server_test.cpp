@@ -553,6 +553,31 @@ TEST(MarketServerTest, FiveMinuteChangeFollowsTheMinuteChart) {
   EXPECT_EQ(QuoteFieldValue(loose, 36), change(loose.last, loose.open));
 }
 
+// An index's minute points carry its strength (id 7): the rising minus the
+// falling stocks of its market at the minute's last trade; a stock's is 0.
+TEST(MarketServerTest, IndexMinutePointsCarryTheStrengthOfTheirMarket) {
+  MarketData data(7);
+  int checked = 0;
+  size_t tradesBefore = 0;
+  for (int step = 0; step < 40; ++step) {
+    data.Step();
+    RecordTapeTrades(data);
+    SimStock index, stock;
+    ASSERT_TRUE(data.Find("1A0001", 1, &index));
+    ASSERT_TRUE(data.Find("600000", 1, &stock));
+    const std::vector<WireMinutePoint> points = TapeMinutePoints(data, index);
+    ASSERT_FALSE(points.empty());
+    const size_t trades = TradeTape(data, index).size();
+    if (trades > tradesBefore) {  // a trade this step: the newest point is now
+      EXPECT_EQ(points.back().field7, index.advancers - index.decliners) << "step " << step;
+      ++checked;
+    }
+    tradesBefore = trades;
+    for (const WireMinutePoint& p : TapeMinutePoints(data, stock)) EXPECT_EQ(p.field7, 0) << "a stock, step " << step;
+  }
+  EXPECT_GT(checked, 20);
+}
+
 TEST(MarketServerTest, IndicesCarryTheBreadthOfTheirMarket) {
   MarketData data(7);
   for (int step = 0; step < 20; ++step) data.Step();
