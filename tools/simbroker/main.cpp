@@ -55,6 +55,8 @@ void PrintHelp() {
       "                      day's average), 703 previous settlement, 704 basis (last minus the\n"
       "                      index's last), 706 the latest trade's and 707 the day's open-interest change\n"
       "  Every record: field 10 the volume of the latest trade, 32 the day's buy-side volume.\n"
+      "  Stocks and blocks: 852/858/864/870 the net inflows of super-large, large, medium and small\n"
+      "  orders (852 + 858 the main force's 879, 864 + 870 its other side).\n"
       "  Market information (type 3) announces markets 1, 2, 3 and 7; the HTTP side's TradingHours\n"
       "  gives Hong Kong 09:30-12:00/13:00-16:00 and the index futures 09:30-11:30/13:00-15:00.\n"
       "  Minute data (type 48): an index's points carry its strength as id 7, the rising minus the\n"

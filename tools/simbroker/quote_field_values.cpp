@@ -247,6 +247,8 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
       return true;
     case 879: PutU64(out, static_cast<uint64_t>(MainNetInflow(s))); return true;
     case 855: case 861: case 867: case 873: PutU64(out, static_cast<uint64_t>(OrderSizeNet(s, id))); return true;
+    // The net inflow of an order size is its net amount (the field after it).
+    case 852: case 858: case 864: case 870: PutU64(out, static_cast<uint64_t>(OrderSizeNet(s, id + 3))); return true;
     case 5073: case 5074: {
       const double days = id == 5073 ? 5.0 : 10.0;
       const double lean = ((Trait(s) / 3 % 21) - 10) / 10.0;

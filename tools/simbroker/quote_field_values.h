@@ -9,7 +9,9 @@
 // analysis fields from the same sources:
 //   879 main-force net inflow (a share of the day's amount that follows the
 //       price move), 855/861 super-large and large orders (together 879),
-//       867/873 medium and small orders (together -879), 5073/5074 five- and
+//       867/873 medium and small orders (together -879), 852/858/864/870
+//       the same four sizes' net inflows (equal to their net amounts, so
+//       that the order-size parts of every record add up), 5073/5074 five- and
 //       ten-day inflows, 5500 the base amount (the day's amount);
 //   800, 5042, 5043, 5047 DDX values (thousandths on the wire);
 //   5005/5006/5009, 5010/5011/5014, 5025/5026/5029 the 5-, 10- and 60-day
