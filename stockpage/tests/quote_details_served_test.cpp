@@ -274,12 +274,15 @@ class StepPacer {
     stopped_ = true;
     changed_.notify_all();
   }
-  // Waits until a step after *seen (true, *seen updated) or the stop (false).
+  // Waits until a step after *seen (true, *seen updated) or the stop with
+  // every step answered (false): steps counted before the stop still get
+  // their round.
   bool WaitForStep(int* seen) {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [&] { return stopped_ || steps_ > *seen; });
+    if (steps_ == *seen) return false;
     *seen = steps_;
-    return !stopped_;
+    return true;
   }
 
  private:
