@@ -40,12 +40,14 @@ class RawClient {
     Bytes frame = MakeFrame(payload);
     ASSERT_EQ(::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
   }
-  // The next frame's payload; false on close or after 2 s.
-  bool Receive(Bytes* payload) {
+  // The next frame's payload; false on close or after waitMs (a loaded
+  // machine may take seconds to answer; a check that nothing arrives passes
+  // a short wait).
+  bool Receive(Bytes* payload, int waitMs = kWaitMs) {
     Bytes head;
-    if (!ReadExactly(5, &head)) return false;
+    if (!ReadExactly(5, &head, waitMs)) return false;
     size_t n = static_cast<size_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
-    return ReadExactly(n, payload);
+    return ReadExactly(n, payload, waitMs);
   }
   bool Closed() {
     Bytes b;
@@ -66,11 +68,12 @@ class RawClient {
   }
 
  private:
-  bool ReadExactly(size_t n, Bytes* out) {
+  static constexpr int kWaitMs = 20000;
+  bool ReadExactly(size_t n, Bytes* out, int waitMs = kWaitMs) {
     out->clear();
     while (out->size() < n) {
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 2000) <= 0) return false;
+      if (::poll(&p, 1, waitMs) <= 0) return false;
       unsigned char buf[4096];
       ssize_t got = ::recv(fd_, buf, std::min(sizeof buf, n - out->size()), 0);
       if (got <= 0) return false;
@@ -276,7 +279,7 @@ TEST(MarketServerTest, SubscriptionsPushUpdatesUntilCancelled) {
   ASSERT_TRUE(server.WaitForRequest([](const JournalEntry& e) { return e.type == 17 && e.sequence == 1; }, 2000));
   EXPECT_TRUE(server.Subscriptions().empty());
   server.Tick();
-  EXPECT_FALSE(client.Receive(&reply));
+  EXPECT_FALSE(client.Receive(&reply, 2000));
 }
 
 // A push round that begins while a subscription's complete answer is still
