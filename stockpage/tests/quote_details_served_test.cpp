@@ -251,11 +251,22 @@ TEST_F(QuoteDetailsServed, OlderDayBarsAskOnceWhileWaitingAndStopAtTheRangeFlag)
   EXPECT_EQ(bars(mark).size(), 1u) << "nothing asked once none remain";
   EXPECT_EQ(StoredDayBarSpan(history, "600036", 1, &oldest, &newest), static_cast<int>(served.size()));
   EXPECT_EQ(oldest, served.front().time);
-  std::lock_guard<CriticalSection> hold(page->PageLock());
-  const KLineArea* copy = page->KLineCopy();
-  ASSERT_EQ(copy->barCount, static_cast<int>(served.size()));
-  EXPECT_EQ(copy->bars[copy->first].time, served.front().time) << "the oldest bar first";
-  EXPECT_EQ(copy->bars[copy->first + copy->barCount - 1].time, served.back().time);
+  {
+    std::lock_guard<CriticalSection> hold(page->PageLock());
+    const KLineArea* copy = page->KLineCopy();
+    ASSERT_EQ(copy->barCount, static_cast<int>(served.size()));
+    EXPECT_EQ(copy->bars[copy->first].time, served.front().time) << "the oldest bar first";
+    EXPECT_EQ(copy->bars[copy->first + copy->barCount - 1].time, served.back().time);
+  }
+  // A weekly chart asks no older day bars.
+  page->SendMessage(WM_COMMAND, 7239, 0);
+  EXPECT_EQ(page->RequestOlderDayBars(512), -1) << "a weekly chart";
+  EXPECT_TRUE(server->WaitForRequest(
+      [](const simbroker::JournalEntry& e) {
+        return e.type == 68 && !e.parsed.numbers.empty() && e.parsed.numbers[0] == 39;
+      },
+      engine_test::kLoopbackWaitMs))
+      << "the weekly bars asked";
 }
 
 // Paces a pushing thread by the UI thread's progress: the UI thread counts
