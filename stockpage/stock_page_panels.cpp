@@ -1,9 +1,11 @@
 #include "stockpage/stock_page_panels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
 #include "marketdata/f10_alert_decoders.h"
+#include "monitor/sms_market_view.h"
 
 namespace {
 
@@ -46,17 +48,15 @@ class PlaceholderF10 : public PlaceholderPanel, public IF10Panel {
   void SetContent(const F10ItemArea*) override {}
 };
 
-class PlaceholderAlerts : public PlaceholderPanel, public IAlertListPanel {
+// The short-term alert list of the monitoring boards under the page's
+// interface. Its setters copy under the list's own lock and only
+// invalidate, so the page may call them from a reply under its lock.
+class AlertListPanel : public CSmsMarketView, public IAlertListPanel {
  public:
-  PlaceholderAlerts() : PlaceholderPanel(u"短线精灵") {}
   CWnd* Window() override { return this; }
-  int GetVisibleRows() override {
-    CRect client;
-    if (m_hWnd) GetClientRect(&client);
-    return client.Height() > 0 ? client.Height() / 20 : 10;
-  }
-  void ClearAlerts() override {}
-  void SetAlertData(const AlertRecordArea*) override {}
+  int GetVisibleRows() override { return std::max(0, CSmsMarketView::GetVisibleRows()); }
+  void ClearAlerts() override { CSmsMarketView::ClearAlerts(); }
+  void SetAlertData(const AlertRecordArea* area) override { CSmsMarketView::SetAlertData(area); }
 };
 
 }  // namespace
@@ -65,6 +65,6 @@ StockPagePanels DefaultStockPagePanels() {
   StockPagePanels panels;
   panels.cycle = [] { return std::unique_ptr<ICycleResPanel>(new PlaceholderCycleRes); };
   panels.f10 = [] { return std::unique_ptr<IF10Panel>(new PlaceholderF10); };
-  panels.alerts = [] { return std::unique_ptr<IAlertListPanel>(new PlaceholderAlerts); };
+  panels.alerts = [] { return std::unique_ptr<IAlertListPanel>(new AlertListPanel); };
   return panels;
 }

@@ -1,9 +1,9 @@
 // The stock page's panels that other changes build: the cycle-resonance
 // view, the native F10 text view and the short-term alert list. The page
 // knows them by these small interfaces and makes them through one
-// StockPagePanels record; until a panel's own window exists the record
-// answers a placeholder (a black window with the panel's name) that keeps
-// what it is given. UI thread for creation; the setters run on the
+// StockPagePanels record; the program's record gives the alert list of the
+// monitoring boards (CSmsMarketView) and, until the other panels' own
+// windows are wired, placeholders (a black window with the panel's name). UI thread for creation; the setters run on the
 // connection thread under the page's lock and never wait for the UI thread.
 #pragma once
 
@@ -55,5 +55,5 @@ struct StockPagePanels {
   std::function<std::unique_ptr<IAlertListPanel>()> alerts;
 };
 
-// The program's panels (placeholders where a panel is not built yet).
+// The program's panels (placeholders where a panel is not wired yet).
 StockPagePanels DefaultStockPagePanels();

@@ -4,8 +4,15 @@
 #include "stockpage/tests/quote_details_support.h"
 
 #include "controls/control_messages.h"
+#include "monitor/sms_market_view.h"
+#include "tools/simbroker/bar_reply_builders.h"
+#include "tools/simbroker/minute_tick_replies.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <cstdlib>
 #include <thread>
 
 using namespace page_test;
@@ -25,6 +32,21 @@ void ExpectRequests(const std::vector<simbroker::JournalEntry>& got, const std::
     EXPECT_EQ(got[i].type, want[i].type) << "request " << i;
     EXPECT_EQ(got[i].parameter, want[i].parameter) << "request " << i << " type " << got[i].type;
   }
+}
+
+// Pixels of the rectangle within 0x30 of the colour (0xRRGGBB) in every
+// channel.
+int CountNear(const QImage& image, uint32_t rgb, const CRect& r) {
+  int n = 0;
+  for (int y = std::max(0, static_cast<int>(r.top)); y < std::min(image.height(), static_cast<int>(r.bottom)); ++y)
+    for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(image.width(), static_cast<int>(r.right)); ++x) {
+      const uint32_t p = board_test::PixelRgb(image, x, y);
+      bool near = true;
+      for (int shift : {0, 8, 16})
+        near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) <= 0x30;
+      n += near ? 1 : 0;
+    }
+  return n;
 }
 
 CRect RectIn(CWnd& parent, CWnd* child) {
@@ -97,47 +119,243 @@ TEST_F(QuoteDetailsServed, AnIndexAsksBothListsAndNoPriceStatistics) {
   SaveSnapshot("quote_details_1A0001");
 }
 
+// The alert list is the monitoring boards' short-term alert list fed by the
+// page's alert request: the market's newest alert shows in its last row with
+// the stock's name and the kind's text; a double click on it shows that
+// stock and keeps the alert request, its handle and the rows; a stock shown
+// without keeping them asks again.
+TEST_F(QuoteDetailsServed, TheAlertListShowsTheMarketsAlertsAndAPickKeepsThem) {
+  // Another stock's "大笔买入", the newest alert when the page asks.
+  ASSERT_TRUE(server->InjectAlert("600036", 1, 3, 101500, "+1.23%"));
+  const size_t mark = server->Journal().size();
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  ASSERT_TRUE(Served());
+  page->DetailBar().SetCurSel(2);
+  page->SelectDetailTab(2);
+  desk->RunUntilIdle();
+  CWnd* list = page->AlertList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(dynamic_cast<CSmsMarketView*>(list), nullptr) << "the monitoring boards' list, not a stand-in";
+  EXPECT_TRUE(list->IsWindowVisible());
+  CRect client;
+  list->GetClientRect(&client);
+  const int rows = (client.Height() - 26) / 20;
+  ASSERT_GT(rows, 0);
+  // The request asked for the rows the list shows.
+  const auto asked = RequestsSince(mark);
+  const auto request = std::find_if(asked.begin(), asked.end(), [](const auto& e) { return e.type == 62; });
+  ASSERT_NE(request, asked.end());
+  ASSERT_FALSE(request->parsed.numbers.empty());
+  EXPECT_EQ(request->parsed.numbers[0], rows);
+  EXPECT_EQ(request->parsed.text, std::string("\x01\x02"));
+  const int alertSequence = request->sequence;
+
+  const auto alerts = simbroker::TapeAlerts(server->Data());
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back().stock.code, "600036");
+  const int row = std::min(static_cast<int>(alerts.size()), rows) - 1;
+  const int q = (client.Width() - 8) / 4;
+  const CRect name(q + 2, 26 + 20 * row, 2 * q + 12, 46 + 20 * row);
+  const CRect kind(2 * q + 13, 26 + 20 * row, 3 * q + 13, 46 + 20 * row);
+  const auto rowShown = [&] {
+    const QImage shot = desk->Snapshot(list->m_hWnd);
+    return CountNear(shot, 0x55D1FF, name) > 10 && CountNear(shot, 0xD90101, kind) > 10;
+  };
+  ASSERT_TRUE(desk->RunUntil(rowShown, engine_test::kLoopbackWaitMs)) << "the newest alert in row " << row;
+  const int handle = page->GetHandles().alerts;
+  EXPECT_NE(handle, 0);
+  SaveSnapshot("quote_details_600000_alerts");
+
+  // A double click on that row shows 招商银行 and keeps the alerts.
+  const size_t pickMark = server->Journal().size();
+  desk->DoubleClick(list->m_hWnd, q + 20, 36 + 20 * row);
+  ASSERT_TRUE(RunUntil([&] {
+    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount > 0;
+  }));
+  EXPECT_EQ(std::string(page->GetStockKey().code), "600036");
+  EXPECT_EQ(page->GetHandles().alerts, handle);
+  for (const auto& e : RequestsSince(pickMark, true)) {
+    EXPECT_NE(e.type, 62) << "no second alert request";
+    if (e.type == 17 && !e.parsed.numbers.empty()) {
+      EXPECT_NE(e.parsed.numbers[0], alertSequence) << "alerts cancelled";
+    }
+  }
+  // The new stock opens on the tick list; the alert tab still has the rows.
+  EXPECT_FALSE(list->IsWindowVisible());
+  page->DetailBar().SetCurSel(2);
+  page->SelectDetailTab(2);
+  desk->RunUntilIdle();
+  EXPECT_TRUE(rowShown()) << "the rows stay";
+
+  // Showing a stock without keeping them clears the list and asks again.
+  const size_t againMark = server->Journal().size();
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  ASSERT_TRUE(desk->RunUntil(
+      [&] {
+        const auto since = RequestsSince(againMark);
+        return std::any_of(since.begin(), since.end(), [](const auto& e) { return e.type == 62; });
+      },
+      engine_test::kLoopbackWaitMs));
+  bool cancelled = false;
+  for (const auto& e : RequestsSince(againMark, true))
+    cancelled = cancelled || (e.type == 17 && !e.parsed.numbers.empty() && e.parsed.numbers[0] == alertSequence);
+  EXPECT_TRUE(cancelled) << "the old alert request cancelled";
+  EXPECT_NE(page->GetHandles().alerts, handle);
+}
+
+// Older day bars: nothing stored yet asks nothing (-1); then one request
+// of the count before the oldest stored bar, without push (0); a second call
+// while it waits asks nothing more (1); the server's range flag ends them
+// (2) and the copy holds the older bars before the newer ones.
+TEST_F(QuoteDetailsServed, OlderDayBarsAskOnceWhileWaitingAndStopAtTheRangeFlag) {
+  server->HoldReplies({68});
+  page->ShowStock(Key("600036", "招商银行", 1, 2), 0);
+  ASSERT_TRUE(desk->RunUntil([&] { return server->HeldReplies() == 1; }, engine_test::kLoopbackWaitMs));
+  EXPECT_EQ(page->RequestOlderDayBars(512), -1) << "no day bars stored yet";
+  server->ReleaseReplies();
+  ASSERT_TRUE(RunUntil([&] {
+    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount == 512;
+  }));
+  uint32_t oldest = 0, newest = 0;
+  ASSERT_EQ(StoredDayBarSpan(history, "600036", 1, &oldest, &newest), 512);
+
+  server->HoldReplies({68});
+  const size_t mark = server->Journal().size();
+  EXPECT_EQ(page->RequestOlderDayBars(512), 0);
+  ASSERT_TRUE(desk->RunUntil([&] { return server->HeldReplies() == 1; }, engine_test::kLoopbackWaitMs));
+  EXPECT_EQ(page->RequestOlderDayBars(512), 1) << "the first request still waits";
+  const auto bars = [&](size_t from) {
+    std::vector<simbroker::JournalEntry> out;
+    for (const auto& e : RequestsSince(from))
+      if (e.type == 68) out.push_back(e);
+    return out;
+  };
+  const auto asked = bars(mark);
+  ASSERT_EQ(asked.size(), 1u) << "one request for both calls";
+  EXPECT_EQ(asked[0].type, 68);
+  EXPECT_EQ(asked[0].parameter, 0) << "no push";
+  ASSERT_GE(asked[0].parsed.numbers.size(), 3u);
+  EXPECT_EQ(asked[0].parsed.numbers[0], 33);
+  EXPECT_EQ(static_cast<uint32_t>(asked[0].parsed.numbers[1]), oldest);
+  EXPECT_EQ(asked[0].parsed.numbers[2], 512);
+
+  // simbroker holds fewer than 512 older bars: the reply has the range flag.
+  simbroker::SimStock stock;
+  ASSERT_TRUE(server->Data().Find("600036", 1, &stock));
+  const std::vector<simbroker::WireBar> served = simbroker::ServedBars(stock, server->Data().TradeDate(), 33);
+  ASSERT_GT(served.size(), 512u);
+  ASSERT_LT(served.size(), 1024u);
+  server->ReleaseReplies();
+  ASSERT_TRUE(RunUntil([&] { return page->GetHandles().olderBars == 0; }));
+  EXPECT_EQ(page->RequestOlderDayBars(512), 2) << "no older bars remain";
+  EXPECT_EQ(bars(mark).size(), 1u) << "nothing asked once none remain";
+  EXPECT_EQ(StoredDayBarSpan(history, "600036", 1, &oldest, &newest), static_cast<int>(served.size()));
+  EXPECT_EQ(oldest, served.front().time);
+  {
+    std::lock_guard<CriticalSection> hold(page->PageLock());
+    const KLineArea* copy = page->KLineCopy();
+    ASSERT_EQ(copy->barCount, static_cast<int>(served.size()));
+    EXPECT_EQ(copy->bars[copy->first].time, served.front().time) << "the oldest bar first";
+    EXPECT_EQ(copy->bars[copy->first + copy->barCount - 1].time, served.back().time);
+  }
+  // A weekly chart asks no older day bars.
+  page->SendMessage(WM_COMMAND, 7239, 0);
+  EXPECT_EQ(page->RequestOlderDayBars(512), -1) << "a weekly chart";
+  EXPECT_TRUE(server->WaitForRequest(
+      [](const simbroker::JournalEntry& e) {
+        return e.type == 68 && !e.parsed.numbers.empty() && e.parsed.numbers[0] == 39;
+      },
+      engine_test::kLoopbackWaitMs))
+      << "the weekly bars asked";
+}
+
+// Paces a pushing thread by the UI thread's progress: the UI thread counts
+// its steps without waiting; the pusher runs one push round for every step
+// it has not answered yet, and ends when stopped.
+namespace {
+class StepPacer {
+ public:
+  void Step() {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++steps_;
+    changed_.notify_all();
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  // Waits until a step after *seen (true, *seen updated) or the stop with
+  // every step answered (false): steps counted before the stop still get
+  // their round.
+  bool WaitForStep(int* seen) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return stopped_ || steps_ > *seen; });
+    if (steps_ == *seen) return false;
+    *seen = steps_;
+    return true;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int steps_ = 0;
+  bool stopped_ = false;
+};
+}  // namespace
+
 // Pushes for every request arrive while the UI thread switches stocks, tabs,
 // periods and ex-rights modes, moves the K-line cursor and cancels: no
-// deadlock, and the last stock's data is shown at the end.
+// deadlock, and the last stock's data is shown at the end. Each of the UI
+// thread's steps lets the server run a push round that the engine delivers
+// while the UI thread goes on with the next step.
 TEST_F(QuoteDetailsServed, PushesWhileTheUserWorksThePage) {
-  std::atomic<bool> stop{false};
+  StepPacer pacer;
+  std::atomic<int> rounds{0};
   std::thread pusher([&] {
-    while (!stop) {
+    int seen = 0;
+    while (pacer.WaitForStep(&seen)) {
       server->Tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++rounds;
     }
   });
   struct Join {
-    std::atomic<bool>& stop;
+    StepPacer& pacer;
     std::thread& thread;
     ~Join() {
-      stop = true;
+      pacer.Stop();
       if (thread.joinable()) thread.join();
     }
-  } join{stop, pusher};
+  } join{pacer, pusher};
   const StockKey keys[] = {Key("600000", "浦发银行", 1, 2), Key("1A0001", "上证指数", 1, 1),
                            Key("600036", "招商银行", 1, 2)};
   for (int round = 0; round < 12; ++round) {
     page->ShowStock(keys[round % 3], 0);
+    pacer.Step();
     desk->RunUntilIdle();
     page->SelectMainTab(round % 2);
+    pacer.Step();
     page->SendMessage(WM_COMMAND, round % 3 == 0 ? 7301 : 7303, 0);
     page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    pacer.Step();
     page->SendMessage(WM_COMMAND, 7235, 0);
     desk->RunUntilIdle();
+    pacer.Step();
     page->SendMessage(WM_COMMAND, 7233, 0);
     page->SendMessage(WM_COMMAND, 7302, 0);
+    pacer.Step();
     if (round % 4 == 3) page->CancelRequests(0);
     desk->RunUntilIdle();
   }
   page->ShowStock(keys[2], 0);
+  pacer.Step();
   ASSERT_TRUE(RunUntil([&] {
     std::lock_guard<CriticalSection> hold(page->PageLock());
     return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount > 0;
   }));
-  stop = true;
+  pacer.Stop();
   pusher.join();
+  EXPECT_GT(rounds.load(), 0);
   desk->RunUntilIdle();
   EXPECT_EQ(std::string(page->GetStockKey().code), "600036");
 }

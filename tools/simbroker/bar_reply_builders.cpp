@@ -221,7 +221,15 @@ bool BuildKLineBarsReply(const MarketData& data, const JournalEntry& request, in
   size_t from = 0;
   std::vector<WireBar> bars;
   if (count > 0) {
-    bars = Tail(all, static_cast<size_t>(std::min<int64_t>(count, kWindow)), &from);
+    // A start time asks for the bars before it (older bars); 0 or -1 for
+    // the newest. The range flag says no older bar remains.
+    size_t end = all.size();
+    if (start != 0 && start != 0xFFFFFFFFu) {
+      end = 0;
+      while (end < all.size() && all[end].time < start) ++end;
+    }
+    const std::vector<WireBar> before(all.begin(), all.begin() + static_cast<long>(end));
+    bars = Tail(before, static_cast<size_t>(std::min<int64_t>(count, kWindow)), &from);
   } else {
     // Count 0: the bars after the packed time start (at most the window).
     size_t after = 0;

@@ -8,8 +8,9 @@
 // volume and amount; the minute periods cut today into bars along a path
 // from the open to the last price inside the day's range, and the week,
 // month and year bars are built from the day bars. A complete reply carries
-// the newest bars the request asks for; a pushed update re-sends the open
-// bar (mode 1).
+// the newest bars the request asks for, or with a start time and a count
+// the count bars before that time (older bars; range flag 1 when no older
+// bar remains); a pushed update re-sends the open bar (mode 1).
 #pragma once
 
 #include <cstdint>

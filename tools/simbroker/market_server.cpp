@@ -234,11 +234,48 @@ void MarketDataServer::HandleRequest(const std::shared_ptr<Connection>& c, Journ
     SendReply(c, 2, 3, entry.sequence, kReplyComplete, MarketInfoBody(markets));
     return;
   }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (entry.kind == 2 && std::find(heldTypes_.begin(), heldTypes_.end(), entry.type) != heldTypes_.end()) {
+      held_.push_back({c, std::move(entry)});
+      changed_.notify_all();
+      return;
+    }
+  }
+  AnswerRequest(c, entry);
+}
+
+void MarketDataServer::AnswerRequest(const std::shared_ptr<Connection>& c, const JournalEntry& entry) {
   ReplyBuilder builder = FindReplyBuilder(entry.kind, entry.type);
   Bytes body;
   if (builder && entry.parsedOk && builder(data_, entry, kReplyComplete, &body)) {
     SendReply(c, entry.kind, entry.type, entry.sequence, kReplyComplete, body);
   }
+}
+
+void MarketDataServer::HoldReplies(const std::vector<int>& types) {
+  std::lock_guard<std::mutex> hold(lock_);
+  heldTypes_ = types;
+}
+
+void MarketDataServer::ReleaseReplies() {
+  std::vector<HeldReply> waiting;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    heldTypes_.clear();
+    waiting.swap(held_);
+  }
+  for (const HeldReply& r : waiting) {
+    const std::shared_ptr<Connection> c = r.connection.lock();
+    if (!c || !c->open) continue;
+    std::lock_guard<std::mutex> dispatch(c->dispatchLock);
+    AnswerRequest(c, r.entry);
+  }
+}
+
+int MarketDataServer::HeldReplies() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<int>(held_.size());
 }
 
 void MarketDataServer::SendReply(const std::shared_ptr<Connection>& c, int kind, int type, int sequence, int mode,
@@ -307,7 +344,13 @@ void MarketDataServer::Tick() {
     std::vector<JournalEntry> subscribed;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      for (auto& [sequence, request] : c->subscriptions) subscribed.push_back(request);
+      for (auto& [sequence, request] : c->subscriptions) {
+        // No push before a held complete reply.
+        const bool waiting = std::any_of(held_.begin(), held_.end(), [&](const HeldReply& r) {
+          return r.entry.sequence == sequence && r.connection.lock() == c;
+        });
+        if (!waiting) subscribed.push_back(request);
+      }
     }
     for (const JournalEntry& request : subscribed) {
       ReplyBuilder builder = FindReplyBuilder(request.kind, request.type);

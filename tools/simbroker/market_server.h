@@ -99,6 +99,16 @@ class MarketDataServer {
   void SetDropAfterFrames(int frames);
   void SetReplyTruncation(int bytes);
 
+  // Holds the complete replies of the requests of these types (kind 2) that
+  // arrive from now on, and their pushes, until ReleaseReplies(). The
+  // requests are journalled and subscribed as usual.
+  void HoldReplies(const std::vector<int>& types);
+  // Sends the held complete replies in arrival order (built from the market
+  // as it is now) and holds nothing more.
+  void ReleaseReplies();
+  // Complete replies waiting for ReleaseReplies().
+  int HeldReplies();
+
   std::vector<JournalEntry> Journal();
   // Waits until the journal holds an entry that pred accepts; false after
   // timeoutMs.
@@ -119,6 +129,8 @@ class MarketDataServer {
   void PushLoop();
   void HandleFrame(const std::shared_ptr<Connection>& c, const Bytes& payload);
   void HandleRequest(const std::shared_ptr<Connection>& c, JournalEntry entry);
+  // The complete reply of a request by its builder (dispatch lock held).
+  void AnswerRequest(const std::shared_ptr<Connection>& c, const JournalEntry& entry);
   void SendReply(const std::shared_ptr<Connection>& c, int kind, int type, int sequence, int mode, const Bytes& body);
   void SendPayload(const std::shared_ptr<Connection>& c, const Bytes& payload);
   std::vector<std::shared_ptr<Connection>> Live();
@@ -135,6 +147,12 @@ class MarketDataServer {
   std::vector<std::shared_ptr<Connection>> connections_;
   std::vector<std::thread> connectionThreads_;
   std::vector<JournalEntry> journal_;
+  struct HeldReply {
+    std::weak_ptr<Connection> connection;
+    JournalEntry entry;
+  };
+  std::vector<int> heldTypes_;     // HoldReplies' types
+  std::vector<HeldReply> held_;    // in arrival order
   int nextConnection_ = 0;
   int accepted_ = 0;
   int refused_ = 0;

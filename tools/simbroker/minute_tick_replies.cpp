@@ -360,6 +360,7 @@ Tape& SyncTape(MarketTapes& market, const SimStock& stock) {
   t.direction = stock.last >= before ? 'B' : 'S';
   t.bidTotal = t.volume * static_cast<int64_t>(2 + index * 7 % 5);
   t.askTotal = t.volume * static_cast<int64_t>(2 + index * 3 % 5);
+  t.strength = stock.kind == 1 ? stock.advancers - stock.decliners : 0;
   tape.trades.push_back(t);
   tape.volume = stock.volume;
   tape.amount = stock.amount;
@@ -387,11 +388,13 @@ std::vector<WireMinutePoint> MinutePointsOf(const Tape& tape) {
     p.average = volume > 0 ? std::llround(static_cast<double>(amount) / static_cast<double>(volume) * 10000.0) : 0;
     p.bid = t.bidTotal;
     p.ask = t.askTotal;
+    p.field7 = t.strength;  // the index's strength at the minute's last trade
   }
   if (points.empty()) {
     WireMinutePoint open;
     open.price = std::llround(s.open * scale);
     open.average = Wire4(s.open);
+    open.field7 = s.kind == 1 ? s.advancers - s.decliners : 0;
     points.push_back(open);
   }
   return points;

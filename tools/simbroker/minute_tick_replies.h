@@ -52,7 +52,7 @@ struct WireMinutePoint {
   int64_t average = 0;
   int64_t bid = 0;
   int64_t ask = 0;
-  int64_t field7 = 0;
+  int64_t field7 = 0;   // an index's strength (rising minus falling stocks); 0 for others
   int64_t field8 = 0;
 };
 // Delta-coded points for the listed ids (unknown ids write nothing).
@@ -132,6 +132,7 @@ struct TapeTrade {
   int direction = 'B';
   int64_t bidTotal = 0;    // order totals after the trade
   int64_t askTotal = 0;
+  int strength = 0;        // an index: its market's rising minus falling stocks after the trade; else 0
 };
 
 // Records the trades of the latest market step on every stock's tape (the

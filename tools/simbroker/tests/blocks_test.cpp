@@ -285,3 +285,52 @@ TEST(MarketServerBlocks, ListRepliesCarryBlocksAndMembers) {
 
 }  // namespace
 }  // namespace simbroker
+
+namespace simbroker {
+namespace {
+
+int64_t Field64(const SimStock& s, int id) {
+  Bytes out;
+  PutQuoteField(&out, s, id);
+  EXPECT_EQ(out.size(), 8u) << id;
+  uint64_t v = 0;
+  for (unsigned char b : out) v = v << 8 | b;
+  return static_cast<int64_t>(v);
+}
+
+// The order-size net inflows (852 super-large, 858 large, 864 medium, 870
+// small) of stocks and blocks: the first two are the main force (879), the
+// other two take its other side.
+TEST(MarketServerBlocks, OrderSizeNetInflowsAddUpToTheMainForce) {
+  MarketData data(7);
+  data.SetBlocks(SmallBlocks());
+  for (int i = 0; i < 30; ++i) data.Step();
+  std::vector<SimStock> records = data.All();
+  for (const char* code : {"BK0401", "BK0402", "BK0101", "BK0801"}) {
+    SimStock block;
+    ASSERT_TRUE(data.Find(code, 1, &block)) << code;
+    records.push_back(block);
+  }
+  int stocks = 0, blocks = 0, moving = 0;
+  for (const SimStock& s : records) {
+    const bool block = s.code.rfind("BK", 0) == 0;
+    if (s.kind != 2 && !block) continue;
+    const int64_t main = Field64(s, 879);
+    const int64_t super = Field64(s, 852), large = Field64(s, 858);
+    const int64_t medium = Field64(s, 864), small = Field64(s, 870);
+    EXPECT_EQ(super + large, main) << s.code;
+    EXPECT_EQ(medium + small, -main) << s.code;
+    if (main != 0) {
+      ++moving;
+      EXPECT_GE(super * main, 0) << s.code << ": super-large orders follow the main force";
+      EXPECT_LE(medium * main, 0) << s.code << ": medium orders take the other side";
+    }
+    (block ? blocks : stocks) += 1;
+  }
+  EXPECT_GT(stocks, 5);
+  EXPECT_EQ(blocks, 4);
+  EXPECT_GT(moving, stocks / 2) << "thirty steps move most records";
+}
+
+}  // namespace
+}  // namespace simbroker

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -39,12 +40,14 @@ class RawClient {
     Bytes frame = MakeFrame(payload);
     ASSERT_EQ(::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
   }
-  // The next frame's payload; false on close or after 2 s.
-  bool Receive(Bytes* payload) {
+  // The next frame's payload; false on close or after waitMs (a loaded
+  // machine may take seconds to answer; a check that nothing arrives passes
+  // a short wait).
+  bool Receive(Bytes* payload, int waitMs = kWaitMs) {
     Bytes head;
-    if (!ReadExactly(5, &head)) return false;
+    if (!ReadExactly(5, &head, waitMs)) return false;
     size_t n = static_cast<size_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
-    return ReadExactly(n, payload);
+    return ReadExactly(n, payload, waitMs);
   }
   bool Closed() {
     Bytes b;
@@ -65,11 +68,12 @@ class RawClient {
   }
 
  private:
-  bool ReadExactly(size_t n, Bytes* out) {
+  static constexpr int kWaitMs = 20000;
+  bool ReadExactly(size_t n, Bytes* out, int waitMs = kWaitMs) {
     out->clear();
     while (out->size() < n) {
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 2000) <= 0) return false;
+      if (::poll(&p, 1, waitMs) <= 0) return false;
       unsigned char buf[4096];
       ssize_t got = ::recv(fd_, buf, std::min(sizeof buf, n - out->size()), 0);
       if (got <= 0) return false;
@@ -275,7 +279,7 @@ TEST(MarketServerTest, SubscriptionsPushUpdatesUntilCancelled) {
   ASSERT_TRUE(server.WaitForRequest([](const JournalEntry& e) { return e.type == 17 && e.sequence == 1; }, 2000));
   EXPECT_TRUE(server.Subscriptions().empty());
   server.Tick();
-  EXPECT_FALSE(client.Receive(&reply));
+  EXPECT_FALSE(client.Receive(&reply, 2000));
 }
 
 // A push round that begins while a subscription's complete answer is still
@@ -552,6 +556,31 @@ TEST(MarketServerTest, FiveMinuteChangeFollowsTheMinuteChart) {
   EXPECT_EQ(QuoteFieldValue(loose, 36), change(loose.last, loose.open));
 }
 
+// An index's minute points carry its strength (id 7): the rising minus the
+// falling stocks of its market at the minute's last trade; a stock's is 0.
+TEST(MarketServerTest, IndexMinutePointsCarryTheStrengthOfTheirMarket) {
+  MarketData data(7);
+  int checked = 0;
+  size_t tradesBefore = 0;
+  for (int step = 0; step < 40; ++step) {
+    data.Step();
+    RecordTapeTrades(data);
+    SimStock index, stock;
+    ASSERT_TRUE(data.Find("1A0001", 1, &index));
+    ASSERT_TRUE(data.Find("600000", 1, &stock));
+    const std::vector<WireMinutePoint> points = TapeMinutePoints(data, index);
+    ASSERT_FALSE(points.empty());
+    const size_t trades = TradeTape(data, index).size();
+    if (trades > tradesBefore) {  // a trade this step: the newest point is now
+      EXPECT_EQ(points.back().field7, index.advancers - index.decliners) << "step " << step;
+      ++checked;
+    }
+    tradesBefore = trades;
+    for (const WireMinutePoint& p : TapeMinutePoints(data, stock)) EXPECT_EQ(p.field7, 0) << "a stock, step " << step;
+  }
+  EXPECT_GT(checked, 20);
+}
+
 TEST(MarketServerTest, IndicesCarryTheBreadthOfTheirMarket) {
   MarketData data(7);
   for (int step = 0; step < 20; ++step) data.Step();
@@ -617,3 +646,114 @@ TEST(MarketServerTest, InjectedAlertsReachTheNextPushOfTheAlertLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type-68 request of 600000's bars as the journal holds it.
+JournalEntry KLineAsk(int period, uint32_t start, int64_t count) {
+  JournalEntry e;
+  e.kind = 2;
+  e.type = 68;
+  e.parsedOk = true;
+  e.parsed.code = "600000";
+  e.parsed.market = 1;
+  e.parsed.numbers = {period, start, count};
+  e.parsed.byteList = {1, 2, 3, 4, 5, 6};
+  return e;
+}
+
+}  // namespace
+
+// K-line bars with a count and a start time are the bars before that time,
+// the range flag set when no older bar remains; start 0 or -1 the newest.
+TEST(MarketServerTest, KLineBarsBeforeAStartTimeAreTheOlderBars) {
+  MarketData data(1);
+  SimStock s;
+  ASSERT_TRUE(data.Find("600000", 1, &s));
+  const std::vector<WireBar> all = ServedBars(s, data.TradeDate(), 33);
+  ASSERT_GT(all.size(), 700u) << "more day bars than one window of 512";
+  const BarStock key{s.code, s.name, s.decimals, s.market, s.kind};
+  const std::vector<int> ids{1, 2, 3, 4, 5, 6};
+  const size_t n = all.size();
+  struct Case {
+    const char* name;
+    uint32_t start;
+    int64_t count;
+    size_t first, end;  // the bars expected: all[first, end)
+    int flag;
+  } cases[] = {
+      {"newest window", 0, 512, n - 512, n, 0},
+      {"newest, start -1", 0xFFFFFFFFu, 10, n - 10, n, 0},
+      {"older than the window: what remains", all[n - 512].time, 512, 0, n - 512, 1},
+      {"a page in the middle", all[600].time, 100, 500, 600, 0},
+      {"exactly the remaining bars", all[100].time, 100, 0, 100, 1},
+      {"nothing older", all[0].time, 50, 0, 0, 1},
+      {"a time between two bars", all[300].time - 1, 3, 297, 300, 0},
+      {"count above the window", all[n - 1].time, 5000, n - 1 - 512, n - 1, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes body;
+    ASSERT_TRUE(BuildKLineBarsReply(data, KLineAsk(33, c.start, c.count), kReplyComplete, &body)) << c.name;
+    const std::vector<WireBar> want(all.begin() + static_cast<long>(c.first), all.begin() + static_cast<long>(c.end));
+    EXPECT_EQ(body, RangeBarsBody(key, 33, c.flag, ids, want)) << c.name;
+  }
+}
+
+// Held replies wait, pushes of their requests too, while other requests are
+// answered and pushed; released, they leave in arrival order.
+TEST(MarketServerTest, HeldRepliesWaitUntilReleased) {
+  MarketDataServer server(Quiet());
+  ASSERT_TRUE(server.Start());
+  RawClient client(server.Port());
+  Bytes result, reply;
+  ASSERT_TRUE(client.Login(&result));
+  server.HoldReplies({68});
+  Bytes kline;
+  PutText(&kline, "600000");
+  PutU8(&kline, 1);
+  kline.insert(kline.end(), {33, 0, 0, 0, 0, 0, 0, 2, 0, 2, 1, 4});
+  Bytes quote{0, 1};
+  PutText(&quote, "600000");
+  PutU8(&quote, 1);
+  PutU16(&quote, 1);
+  PutU16(&quote, 8);
+  client.Send(Request(2, 1, 68, 1101, kline));
+  client.Send(Request(2, 1, 32, 1102, quote));
+  // One connection answers in order: the quote's reply means the bars wait.
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1102);
+  EXPECT_EQ(server.HeldReplies(), 1);
+  server.Tick();
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[1], 2);
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1102) << "only the quote is pushed";
+  // A later request of another type is answered next: nothing of 68 came between.
+  Bytes stats;
+  PutText(&stats, "600000");
+  PutU8(&stats, 1);
+  client.Send(Request(2, 0, 60, 1103, stats));
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1103);
+
+  server.ReleaseReplies();
+  EXPECT_EQ(server.HeldReplies(), 0);
+  ASSERT_TRUE(client.Receive(&reply));
+  const auto journal = server.Journal();
+  const auto asked = std::find_if(journal.begin(), journal.end(), [](const JournalEntry& e) { return e.sequence == 1101; });
+  ASSERT_NE(asked, journal.end());
+  Bytes body;
+  ASSERT_TRUE(BuildKLineBarsReply(server.Data(), *asked, kReplyComplete, &body));
+  EXPECT_EQ(reply, ReplyPacket(2, 1, 68, 1101, body, false)) << "the complete bars once released";
+  // Released requests are pushed again, and new ones are not held.
+  server.Tick();
+  std::set<int> pushed;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(client.Receive(&reply));
+    EXPECT_EQ(reply[1], 2);
+    pushed.insert(reply[7] << 8 | reply[8]);
+  }
+  EXPECT_EQ(pushed, (std::set<int>{1101, 1102}));
+  client.Send(Request(2, 0, 68, 1104, kline));
+  ASSERT_TRUE(client.Receive(&reply));
+  EXPECT_EQ(reply[7] << 8 | reply[8], 1104);
+}
