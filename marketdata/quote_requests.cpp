@@ -430,7 +430,7 @@ int DispatchQuoteReply(QuoteEngine* engine, const unsigned char* packet, int pac
     int32_t* fresh = nullptr;
     {
       std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
-      if (entry->state == 1) fresh = entry->replyPosition;
+      if (entry->state == 1) fresh = entry->unansweredMark;
     }
     if (fresh) *fresh = -1;  // no reply to this request has been decoded yet
   }

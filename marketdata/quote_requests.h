@@ -75,11 +75,13 @@ struct PendingRequest {
   int32_t frameLength;         // bytes at frame
   void* owner;                 // callback's first argument
   QuoteReplyCallback callback; // run only when both callback and owner are set
-  // The area's reply position (tick requests), set to -1 on the
-  // connection's thread just before the request's first reply is decoded:
-  // the building thread never writes an area a reply may be filling. Null
-  // for the other requests. Under the list's lock.
-  int32_t* replyPosition;
+  // A field of the request's area that reads -1 until the request's first
+  // reply is decoded (the tick areas' reply position, the price statistics'
+  // level count). It is set on the connection's thread just before that
+  // reply's decoder runs: the building thread never writes an area a reply
+  // to an older request of the slot may be filling. Null for the other
+  // requests. Under the list's lock.
+  int32_t* unansweredMark;
 };
 
 // A callback under way: its owner and the thread that runs it.

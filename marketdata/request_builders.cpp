@@ -71,7 +71,7 @@ DictionaryVersion SentCopy(const DictionaryVersion& record) {
 // the body could not be written or registered.
 template <class Params>
 int Complete(QuoteEngine* e, bool bodyOk, QuoteReplyCallback callback, void* owner, Params* params, void* area,
-             int32_t* replyPosition = nullptr) {
+             int32_t* unansweredMark = nullptr) {
   if (!bodyOk) return 0;
   FinishQuoteRequest(e);
   const int sequence = e->headerSequence;
@@ -79,9 +79,9 @@ int Complete(QuoteEngine* e, bool bodyOk, QuoteReplyCallback callback, void* own
   PendingRequest* entry = RegisterPendingRequest(e->pending, callback, owner, params, &sent, static_cast<int>(sizeof sent), area,
                                                  e->sendBuffer, e->sendLength, sequence, e->headerType);
   if (!entry) return 0;
-  if (replyPosition) {
+  if (unansweredMark) {
     PendingListGuard pending(e, e->pending);
-    entry->replyPosition = replyPosition;
+    entry->unansweredMark = unansweredMark;
   }
   SendQuoteRequest(e, e->sendBuffer, e->sendLength);
   return sequence;
@@ -147,12 +147,12 @@ int QuoteListCommon(QuoteEngine* e, QuoteReplyCallback callback, void* owner, Qu
 
 // Common form of the requests whose body is code and market only.
 int CodeOnlyRequest(QuoteEngine* e, QuoteReplyCallback callback, void* owner, int type, CodeParams* p, void* area,
-                    const char* code, int market, int flag, int parameter) {
+                    const char* code, int market, int flag, int parameter, int32_t* unansweredMark = nullptr) {
   if (!code) return 0;
   QuoteBuildGuard build(e);
   StoreCode(p, code, market);
   BeginQuoteRequest(e, type, flag, parameter);
-  return Complete(e, PutCode(e, *p), callback, owner, p, area);
+  return Complete(e, PutCode(e, *p), callback, owner, p, area, unansweredMark);
 }
 
 int NewsMarksCommon(QuoteEngine* e, QuoteReplyCallback callback, void* owner, int request, const char* code,
@@ -336,9 +336,8 @@ int RequestPriceStatistics(QuoteEngine* e, QuoteReplyCallback callback, void* ow
                            int flag, int parameter, int slot) {
   if (!code || !SlotOk(slot, 1, "RequestPriceStatistics")) return 0;
   QuoteBuildGuard build(e);
-  e->priceStatArea->levelCount = -1;
   return CodeOnlyRequest(e, callback, owner, 60, &e->priceStatParams, e->priceStatArea, code, market, flag,
-                         parameter);
+                         parameter, &e->priceStatArea->levelCount);
 }
 
 int RequestAlertQuery(QuoteEngine* e, QuoteReplyCallback callback, void* owner, const char* code, int market,

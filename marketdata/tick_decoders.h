@@ -126,7 +126,7 @@ struct PriceStatArea {
   float referencePrice;
   int64_t totalVolume;
   int64_t largestVolume;                 // largest volume of any level
-  int32_t levelCount;                    // set to -1 by the builder; the reply sets the count
+  int32_t levelCount;                    // -1 until the request's first reply is decoded; the reply sets the count
   PriceLevel levels[kPriceLevelRoom];
 };
 

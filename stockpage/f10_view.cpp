@@ -55,11 +55,16 @@ int CF10View::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CF10View::SetCatalog(const F10CatalogArea* catalog) {
-  titles_.clear();
+  std::vector<std::u16string> titles;
   if (catalog) {
     const int count = std::clamp(static_cast<int>(catalog->entryCount), 0, kF10CatalogRoom);
-    for (int i = 0; i < count; ++i) titles_.push_back(Wide(catalog->entries[i].title.get()));
+    for (int i = 0; i < count; ++i) titles.push_back(Wide(catalog->entries[i].title.get()));
   }
+  SetTitles(std::move(titles));
+}
+
+void CF10View::SetTitles(std::vector<std::u16string> titles) {
+  titles_ = std::move(titles);
   if (!m_hWnd) return;
   if (!titles_.empty()) {
     LayoutTabs();
@@ -72,9 +77,11 @@ void CF10View::SetCatalog(const F10CatalogArea* catalog) {
 }
 
 void CF10View::SetContent(const F10ItemArea* item) {
-  if (!text_.m_hWnd) return;
-  const char* content = item && item->content ? item->content.get() : nullptr;
-  text_.SetWindowText(Wide(content).c_str());
+  SetText(Wide(item && item->content ? item->content.get() : nullptr));
+}
+
+void CF10View::SetText(const std::u16string& text) {
+  if (text_.m_hWnd) text_.SetWindowText(text.c_str());
 }
 
 void CF10View::LayoutTabs() {

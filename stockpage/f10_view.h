@@ -35,6 +35,10 @@ class CF10View : public CWnd {
   void SetCatalog(const F10CatalogArea* catalog);
   // Shows the item's UTF-8 content, or an empty text without one.
   void SetContent(const F10ItemArea* item);
+  // The same from copies already taken (what SetCatalog and SetContent do
+  // after copying).
+  void SetTitles(std::vector<std::u16string> titles);
+  void SetText(const std::u16string& text);
 
   CIndexToolsBar& FirstRow() { return rows_[0]; }
   CIndexToolsBar& SecondRow() { return rows_[1]; }

@@ -1,10 +1,10 @@
 // The stock page's panels that other changes build: the cycle-resonance
 // view, the native F10 text view and the short-term alert list. The page
 // knows them by these small interfaces and makes them through one
-// StockPagePanels record; the program's record gives the alert list of the
-// monitoring boards (CSmsMarketView) and, until the other panels' own
-// windows are wired, placeholders (a black window with the panel's name). UI thread for creation; the setters run on the
-// connection thread under the page's lock and never wait for the UI thread.
+// StockPagePanels record; the program's record gives CCycleResView, CF10View
+// and the alert list of the monitoring boards (CSmsMarketView). UI thread
+// for creation; the F10 and alert setters run on the connection thread
+// under the page's lock and never wait for the UI thread.
 #pragma once
 
 #include <functional>
@@ -55,5 +55,5 @@ struct StockPagePanels {
   std::function<std::unique_ptr<IAlertListPanel>()> alerts;
 };
 
-// The program's panels (placeholders where a panel is not wired yet).
+// The program's panels.
 StockPagePanels DefaultStockPagePanels();

@@ -138,8 +138,20 @@ TEST_F(RequestBuildersTest, BuildersFillTheirSlotRecordsAndAreas) {
   engine->futuresTickArea->replyPosition = 77;
   engine->priceStatArea->levelCount = 77;
   int t = RequestTicks(engine, nullptr, nullptr, 38, "600000", 1, 5, 20, 0, 1, 1);
-  RequestFuturesTicks(engine, nullptr, nullptr, "IF2401", 4, -1, 30, 0, 1, 0);
-  RequestPriceStatistics(engine, nullptr, nullptr, "600000", 1, 0, 1, 0);
+  const int f = RequestFuturesTicks(engine, nullptr, nullptr, "IF2401", 4, -1, 30, 0, 1, 0);
+  const int p = RequestPriceStatistics(engine, nullptr, nullptr, "600000", 1, 0, 1, 0);
+  // The building thread leaves the areas alone (a reply to an older request
+  // of the slot may be filling them); each reads -1 from its request's first
+  // reply on, here one of another kind that decodes nothing.
+  EXPECT_EQ(engine->tickAreas[1]->replyPosition, 77);
+  EXPECT_EQ(engine->futuresTickArea->replyPosition, 77);
+  EXPECT_EQ(engine->priceStatArea->levelCount, 77);
+  for (const int handle : {t, f, p}) {
+    // Kind 2, complete, type 48 (minute data), the request's sequence.
+    const Bytes packet{2, 1, 0, 0, 0, 48, 1, static_cast<unsigned char>(handle >> 8),
+                       static_cast<unsigned char>(handle & 255), 0, 0};
+    ASSERT_EQ(DispatchQuoteReply(engine, packet.data(), static_cast<int>(packet.size())), 1);
+  }
   EXPECT_EQ(engine->tickAreas[1]->replyPosition, -1);
   EXPECT_EQ(engine->futuresTickArea->replyPosition, -1);
   EXPECT_EQ(engine->priceStatArea->levelCount, -1);

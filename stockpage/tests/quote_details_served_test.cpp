@@ -5,6 +5,8 @@
 
 #include "controls/control_messages.h"
 #include "monitor/sms_market_view.h"
+#include "stockpage/cycle_res_view.h"
+#include "stockpage/f10_view.h"
 #include "tools/simbroker/bar_reply_builders.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
@@ -124,6 +126,51 @@ TEST_F(QuoteDetailsServed, AnIndexAsksBothListsAndNoPriceStatistics) {
 // the stock's name and the kind's text; a double click on it shows that
 // stock and keeps the alert request, its handle and the rows; a stock shown
 // without keeping them asks again.
+// The cycle tab shows the cycle-resonance view, which asks its own charts
+// and fills them; the F10 catalogue and an item reach the native F10 view,
+// copied on the connection's thread and applied on the page's.
+TEST_F(QuoteDetailsServed, TheCycleAndF10PanelsAreTheRealViews) {
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  ASSERT_TRUE(Served());
+  auto* f10 = dynamic_cast<CF10View*>(page->F10View());
+  ASSERT_NE(f10, nullptr) << "the F10 view, not a stand-in";
+  const std::vector<std::u16string> titles = {u"最新提示", u"公司概况", u"财务分析", u"股东研究",
+                                              u"股本结构", u"分红融资", u"公司大事", u"行业分析"};
+  ASSERT_TRUE(desk->RunUntil([&] { return f10->Titles() == titles; }, engine_test::kLoopbackWaitMs));
+  const size_t itemMark = server->Journal().size();
+  page->SendMessage(WM_F10_ITEM_REQUEST, 1, 0);
+  ASSERT_TRUE(server->WaitForRequest([](const simbroker::JournalEntry& e) { return e.type == 71; }, 10000));
+  ASSERT_TRUE(desk->RunUntil(
+      [&] {
+        return f10->Text().GetWindowText().find(u"【公司概况】") == 0;
+      },
+      engine_test::kLoopbackWaitMs));
+  EXPECT_GT(server->Journal().size(), itemMark);
+
+  const size_t mark = server->Journal().size();
+  page->SelectMainTab(5);
+  desk->RunUntilIdle();
+  auto* cycle = dynamic_cast<CCycleResView*>(page->CycleView());
+  ASSERT_NE(cycle, nullptr) << "the cycle-resonance view, not a stand-in";
+  EXPECT_TRUE(cycle->IsWindowVisible());
+  ASSERT_TRUE(desk->RunUntil(
+      [&] {
+        for (int cell = 0; cell < 9; ++cell)
+          if (!cycle->CellHasData(cell)) return false;
+        return true;
+      },
+      engine_test::kLoopbackWaitMs))
+      << "every chart of the view filled";
+  int minute = 0, bars = 0;
+  for (const auto& e : RequestsSince(mark)) {
+    minute += e.type == 48 && e.parsed.code == "600000";
+    bars += (e.type == 91 || e.type == 92 || e.type == 49) && e.parsed.code == "600000";
+  }
+  EXPECT_GE(minute, 1);
+  EXPECT_GE(bars, 8);
+  SaveSnapshot("quote_details_600000_cycle");
+}
+
 TEST_F(QuoteDetailsServed, TheAlertListShowsTheMarketsAlertsAndAPickKeepsThem) {
   // Another stock's "大笔买入", the newest alert when the page asks.
   ASSERT_TRUE(server->InjectAlert("600036", 1, 3, 101500, "+1.23%"));
