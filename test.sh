@@ -84,6 +84,7 @@ tsan_targets=(
 )
 tsan_labels=(
   bidask
+  block-monitor
   blocklist-starmap
   engine
   frame
