@@ -124,8 +124,11 @@ int StockListKindOf(int tableType) {
 
 // --- Construction ------------------------------------------------------------
 
-CQuoteGridView::CQuoteGridView()
-    : grid_(std::make_unique<CGridCtrl>()), scrollBar_(std::make_unique<CVexloScrollBar>()) {
+CQuoteGridView::CQuoteGridView() : CQuoteGridView(std::make_unique<CGridCtrl>()) {}
+
+CQuoteGridView::CQuoteGridView(std::unique_ptr<CGridCtrl> grid)
+    : grid_(grid ? std::move(grid) : std::make_unique<CGridCtrl>()),
+      scrollBar_(std::make_unique<CVexloScrollBar>()) {
   grid_->SetCurRow(0);
   grid_->EnableChangeFlash(1);
   grid_->LoadTagImage(u"res\\drag.png");

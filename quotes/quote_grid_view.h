@@ -64,6 +64,9 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
   static constexpr int kBoardItems = 9;
 
   CQuoteGridView();
+  // With a grid of a derived class (tests and benchmarks that watch its
+  // painting); null makes the plain grid.
+  explicit CQuoteGridView(std::unique_ptr<CGridCtrl> grid);
   ~CQuoteGridView() override;
   CQuoteGridView(const CQuoteGridView&) = delete;
   CQuoteGridView& operator=(const CQuoteGridView&) = delete;

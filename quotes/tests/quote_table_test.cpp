@@ -27,11 +27,13 @@ struct ListAsk {
 class QuoteTableFixture : public QuoteViewFixture {
  protected:
   // ownStocks: the watch list's first entries of the market (file order
-  // reversed against the code order, so that sorting shows).
-  void Open(int ownStocks = 0) {
+  // reversed against the code order, so that sorting shows); pushMs: the
+  // server's push thread interval (0: pushes only when ticked).
+  void Open(int ownStocks = 0, int pushMs = 0) {
     WriteDefaultFiles();
     simbroker::MarketServerOptions options;
     options.extraStocks = 120;  // more than two pages of the 1280 x 800 table
+    options.pushIntervalMs = pushMs;
     server = StartServer(options);
     ASSERT_NE(server, nullptr);
     std::vector<simbroker::SimStock> all = server->Data().All();
@@ -673,6 +675,66 @@ TEST_F(QuoteTable, SnapshotsOfTheOwnStockAndIndexTables) {
   ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 1 && grid->GetRowCount() > 1; }));
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_hongkong.png"));
+}
+
+// simbroker pushes every 10 ms while the UI thread sorts, pages, switches
+// boards and opens menus (run under ThreadSanitizer by test.sh). Each round
+// ends on a list of its own; the grid then shows that list and nothing the
+// pushes of the earlier ones left behind. Fills off the UI thread abort.
+TEST_F(QuoteTable, PushesEvery10MsWhileTheUiThreadWorks) {
+  Open(4, 10);
+  view->ShowQuoteTableReload(1);
+  ASSERT_TRUE(WaitForRows(1));
+  const WPARAM bar = reinterpret_cast<WPARAM>(table->Bar());
+  auto escapeMenu = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
+    desk.Then([&] { desk.Key(VK_ESCAPE); });
+    table->SendMessage(msg, wParam, lParam);
+    desk.RunUntilIdle();
+  };
+  struct Round {
+    const char* name;
+    int command;  // the board command the round ends on (0: the default table)
+    int tableType;
+    int64_t list;
+  } const rounds[] = {
+      {"上证A股", 1001, 0, 1102},
+      {"港股主板", 4000, 1, 1813},
+      {"深证A股", 1002, 0, 1103},
+      {"default table", 0, 0, 1101},
+  };
+  for (const Round& r : rounds) {
+    table->SendMessage(WM_GRID_SORT, 6, 1);
+    table->SendMessage(WM_GRID_PAGE, 0, 0);
+    desk.RunUntilIdle();
+    escapeMenu(WM_GRID_CONTEXT_MENU, 0, 0);
+    table->SendMessage(WM_GRID_PAGE, static_cast<WPARAM>(-1), 0);
+    table->SendMessage(WM_COMMAND, 3000, 0);
+    desk.RunUntilIdle();
+    table->SendMessage(WM_TABLEBAR_SELECT, bar, 1);  // own stocks, sorted locally
+    table->SendMessage(WM_GRID_SORT, 4, -1);
+    desk.RunUntilIdle();
+    table->SendMessage(WM_TABLEBAR_SELECT, bar, 2);  // the index table
+    table->SendMessage(WM_TABLEBAR_SELECT, bar, 3);  // the index futures
+    desk.RunUntilIdle();
+    escapeMenu(WM_TABLEBAR_SELECT, bar, 0);  // the board menu under item 0
+    view->ShowBlockStocks(88, 0);
+    desk.RunUntilIdle();
+    if (r.command)
+      table->SendMessage(WM_COMMAND, static_cast<WPARAM>(r.command), 0);
+    else
+      table->ShowDefaultTable();
+    EXPECT_EQ(desk.PendingSteps(), 0u) << r.name;
+    ASSERT_TRUE(WaitFor([&] {
+      const TableReply& shown = table->ShownReply();
+      return shown.tableType == r.tableType && shown.listId == r.list && shown.start == 0 && shown.sortField == 1 &&
+             !shown.records.empty();
+    })) << r.name << ": shows type " << table->ShownReply().tableType << " list " << table->ShownReply().listId
+        << " from " << table->ShownReply().start << " by " << table->ShownReply().sortField << ", "
+        << table->ShownReply().records.size() << " records; last asked list " << LastAsk().list;
+    EXPECT_EQ(table->TableType(), r.tableType) << r.name;
+    EXPECT_EQ(grid->GetRowCount(), static_cast<int>(table->ShownReply().records.size()) + 1) << r.name;
+    EXPECT_EQ(Cell(1, 0), u"1") << r.name;
+  }
 }
 
 }  // namespace

@@ -341,11 +341,12 @@ void FireAlerts(const Tape& tape, size_t i, std::vector<WireAlert>* out) {
 // Brings the tape of stock up to its quote: the volume and amount traded
 // since the last synchronisation become one trade in the next minute. A
 // quote below the tape (a new market) starts every tape of the market over.
-Tape& SyncTape(MarketTapes& market, const SimStock& stock) {
+// The alert log may pass its cap here; TrimAlerts brings it back.
+Tape& SyncOneTape(MarketTapes& market, const SimStock& stock) {
   Tape& tape = market.tapes[{stock.code, stock.market}];
   if (stock.volume < tape.volume) {
     market = MarketTapes{};
-    return SyncTape(market, stock);
+    return SyncOneTape(market, stock);
   }
   tape.stock = stock;
   if (stock.volume == tape.volume) return tape;
@@ -366,10 +367,30 @@ Tape& SyncTape(MarketTapes& market, const SimStock& stock) {
   tape.amount = stock.amount;
   // Short-term alerts watch the Shanghai and Shenzhen stocks only.
   if (stock.market == 1 || stock.market == 2) FireAlerts(tape, index, &market.alerts);
+  return tape;
+}
+
+// Keeps the newest kMaxAlerts alerts. Alerts are only appended, so one trim
+// after a whole market's synchronisation keeps what a trim after every stock
+// would, without moving the log once per stock.
+void TrimAlerts(MarketTapes& market) {
   if (market.alerts.size() > static_cast<size_t>(kMaxAlerts)) {
     market.alerts.erase(market.alerts.begin(), market.alerts.end() - kMaxAlerts);
   }
+}
+
+Tape& SyncTape(MarketTapes& market, const SimStock& stock) {
+  Tape& tape = SyncOneTape(market, stock);
+  TrimAlerts(market);
   return tape;
+}
+
+// Every stock of the market (and the instruments when asked), then the trim.
+void SyncAllTapes(MarketTapes& market, const MarketData& data, bool instruments) {
+  for (const SimStock& s : data.All()) SyncOneTape(market, s);
+  if (instruments)
+    for (const SimStock& s : data.Instruments()) SyncOneTape(market, s);
+  TrimAlerts(market);
 }
 
 std::vector<WireMinutePoint> MinutePointsOf(const Tape& tape) {
@@ -431,8 +452,7 @@ std::tuple<int, int, int> SentKey(const JournalEntry& request) {
 void RecordTapeTrades(const MarketData& data) {
   std::lock_guard<std::mutex> hold(TapeLock());
   MarketTapes& market = AllTapes()[&data];
-  for (const SimStock& s : data.All()) SyncTape(market, s);
-  for (const SimStock& s : data.Instruments()) SyncTape(market, s);
+  SyncAllTapes(market, data, true);
 }
 
 std::vector<TapeTrade> TradeTape(const MarketData& data, const SimStock& stock) {
@@ -448,7 +468,7 @@ std::vector<WireMinutePoint> TapeMinutePoints(const MarketData& data, const SimS
 std::vector<WireAlert> TapeAlerts(const MarketData& data) {
   std::lock_guard<std::mutex> hold(TapeLock());
   MarketTapes& market = AllTapes()[&data];
-  for (const SimStock& s : data.All()) SyncTape(market, s);
+  SyncAllTapes(market, data, false);
   return market.alerts;
 }
 
@@ -486,7 +506,7 @@ void ForgetTapes(const MarketData& data) {
 void AppendAlert(const MarketData& data, const WireAlert& alert) {
   std::lock_guard<std::mutex> hold(TapeLock());
   MarketTapes& market = AllTapes()[&data];
-  for (const SimStock& s : data.All()) SyncTape(market, s);
+  SyncAllTapes(market, data, false);
   market.alerts.push_back(alert);
 }
 
@@ -609,7 +629,7 @@ bool BuildAlertQueryReply(const MarketData& data, const JournalEntry& request, i
 bool BuildAlertRecordsReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body) {
   std::lock_guard<std::mutex> hold(TapeLock());
   MarketTapes& market = AllTapes()[&data];
-  for (const SimStock& s : data.All()) SyncTape(market, s);
+  SyncAllTapes(market, data, false);
   int& sent = market.sent[SentKey(request)];
   const int total = static_cast<int>(market.alerts.size());
   const int first = mode == kReplyComplete ? 0 : std::clamp(sent, 0, total);

@@ -645,6 +645,34 @@ TEST(MarketServerTest, InjectedAlertsReachTheNextPushOfTheAlertLog) {
   EXPECT_EQ(TapeAlerts(server.Data()).back().stock.code, "000001");
 }
 
+// The alert log keeps its newest 10,280 alerts, in order, through appends
+// and push rounds alike.
+TEST(MarketServerTest, TheAlertLogKeepsItsNewestAlerts) {
+  MarketDataServer server(Quiet());
+  WireAlert alert;
+  ASSERT_TRUE(server.Data().Find("600000", 1, &alert.stock));
+  alert.kind = 3;
+  for (int i = 0; i < 10290; ++i) {
+    alert.time = i;
+    AppendAlert(server.Data(), alert);
+  }
+  std::vector<WireAlert> log = TapeAlerts(server.Data());
+  ASSERT_EQ(log.size(), 10280u);
+  EXPECT_EQ(log.front().time, 10);
+  EXPECT_EQ(log.back().time, 10289);
+  for (int round = 0; round < 3; ++round) server.Tick();
+  log = TapeAlerts(server.Data());
+  ASSERT_EQ(log.size(), 10280u);
+  // The appended ones (no value) kept their order.
+  int previous = -1;
+  for (const WireAlert& a : log) {
+    if (!a.value.empty()) continue;  // fired ones carry a value
+    EXPECT_GT(a.time, previous);
+    previous = a.time;
+  }
+  EXPECT_EQ(previous, 10289);
+}
+
 }  // namespace
 
 namespace {
