@@ -72,8 +72,10 @@ tsan_targets=(
   quotes_tests
   shell_dialog_tests
   shell_frame_tests
+  shell_placard_tests
   shell_popup_tests
   shell_tests
+  simbroker_http_tests
   simbroker_tests
   simbroker_trade_tests
   stockpage_tests
@@ -107,6 +109,7 @@ tsan_labels=(
   security
   shell-dialogs
   skin-buttons
+  stock-extras
   stock-panels
   stock-popups
   stockpage
