@@ -9,25 +9,10 @@ namespace {
 bool ProxiesInstalled() { return nettest::Installed(nettest::kTinyproxy) && nettest::Installed(nettest::kDanted); }
 constexpr const char* kNoProxies = "tinyproxy or danted is not installed (tools/debian-packages.txt lists both)";
 
-// Dante as the transport tests start it, logging every connection it
-// passes (the log shows where a page went).
-std::unique_ptr<nettest::ProxyProcess> StartLoggingDante(int port) {
-  std::string config = "logoutput: stderr\n"
-                       "internal: 127.0.0.1 port = " + std::to_string(port) + "\n"
-                       "external: 127.0.0.1\n"
-                       "clientmethod: none\n"
-                       "socksmethod: none\n";
-  if (geteuid() == 0) config += "user.privileged: root\nuser.unprivileged: nobody\n";
-  config += "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  log: connect error\n}\n"
-            "socks pass {\n  from: 127.0.0.0/8 to: 127.0.0.0/8\n  protocol: tcp\n  log: connect error\n}\n";
-  return std::make_unique<nettest::ProxyProcess>(nettest::kDanted, std::vector<std::string>{"-f", "CONF", "-N", "1"},
-                                                 config, port);
-}
-
 TEST_F(BriselProgramTest, PagesLoadThroughHttpAndSocksProxies) {
   if (!ProxiesInstalled()) GTEST_SKIP() << kNoProxies;
   auto http = nettest::StartTinyproxy(nettest::FreePort(), "orv", "s3cret");
-  auto socks = StartLoggingDante(nettest::FreePort());
+  auto socks = nettest::StartDante(nettest::FreePort(), true);
   ASSERT_TRUE(http->ready()) << http->Log();
   ASSERT_TRUE(socks->ready()) << socks->Log();
   const std::string at = "|127.0.0.1|";

@@ -92,15 +92,18 @@ inline bool Installed(const char* path) { return access(path, X_OK) == 0; }
 inline const char* kDanted = "/usr/sbin/danted";
 inline const char* kTinyproxy = "/usr/bin/tinyproxy";
 
-inline std::unique_ptr<ProxyProcess> StartDante(int port) {
+// logConnections: dante logs every connection it passes (its log then shows
+// where a client went).
+inline std::unique_ptr<ProxyProcess> StartDante(int port, bool logConnections = false) {
   std::string config = "logoutput: stderr\n"
                        "internal: 127.0.0.1 port = " + std::to_string(port) + "\n"
                        "external: 127.0.0.1\n"
                        "clientmethod: none\n"
                        "socksmethod: none\n";
   if (geteuid() == 0) config += "user.privileged: root\nuser.unprivileged: nobody\n";
-  config += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-            "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 protocol: tcp }\n";
+  const std::string log = logConnections ? "\n  log: connect error\n" : " ";  // on a line of its own
+  config += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0" + log + "}\n"
+            "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 protocol: tcp" + log + "}\n";
   return std::make_unique<ProxyProcess>(kDanted, std::vector<std::string>{"-f", "CONF", "-N", "1"}, config, port);
 }
 
