@@ -153,6 +153,10 @@ void ConnectQuoteServer(QuoteEngine* engine, const char* host, int port, const c
 
   QuoteTransport* transport = engine->transport;
   transport->Close(engine->connectionId.load());
+  // The closed connection reports nothing more, so its state is dropped
+  // here: requests wait until the new one is through its handshake instead
+  // of going out ahead of our answer to the key.
+  engine->state = kQuoteStateKeyAwaited;
   int id = transport->Create();
   engine->connectionId = id;
   transport->SetCallbacks(id, OnQuoteConnectionState, engine);
@@ -182,4 +186,7 @@ void SetQuoteCredentials(QuoteEngine* engine, const char* userNumberText, const 
   ParseLowerHex(tokenText, 32, engine->token, 16);
 }
 
-void CloseQuoteConnection(QuoteEngine* engine) { engine->transport->Close(engine->connectionId.load()); }
+void CloseQuoteConnection(QuoteEngine* engine) {
+  engine->transport->Close(engine->connectionId.load());
+  engine->state = kQuoteStateKeyAwaited;  // nothing is sent until a new handshake
+}

@@ -160,6 +160,34 @@ TEST_F(QuoteConnectionTest, TransportStatesResetAndReport) {
   EXPECT_EQ(engine->state.load(), kQuoteStateAnswerSent);
 }
 
+// A connection closed or replaced by its owner reports nothing more: a
+// request built meanwhile, or before the new connection is through its
+// handshake, is not sent (it would reach the server ahead of the answer to
+// its key); it goes out with the pending requests once the new one is ready.
+TEST_F(QuoteConnectionTest, RequestsWaitForTheHandshakeOfANewConnection) {
+  for (const bool closedFirst : {true, false}) {
+    SCOPED_TRACE(closedFirst ? "closed, then connected" : "connected again");
+    MakeReady();
+    fake.TakeSent();
+    if (closedFirst) {
+      CloseQuoteConnection(engine);
+      EXPECT_NE(RequestStockFields(engine, nullptr, nullptr, "600000", 1, 0, 1, 0), 0);
+      EXPECT_TRUE(fake.TakeSent().empty()) << "nothing on a closed connection";
+    }
+    ConnectQuoteServer(engine, "127.0.0.1", 8110, "http://127.0.0.1:8110/q");
+    EXPECT_EQ(engine->state.load(), kQuoteStateKeyAwaited);
+    const int handle = RequestStockFields(engine, nullptr, nullptr, "600036", 1, 0, 1, 1);
+    EXPECT_NE(handle, 0);
+    CancelQuoteRequest(engine, handle);
+    EXPECT_TRUE(fake.TakeSent().empty()) << "neither the request nor its cancel before the handshake";
+    fake.InjectState(kConnectionUp);
+    fake.Inject(Bytes(24, 0));
+    const Bytes answer = OnlySent();
+    ASSERT_EQ(answer.size(), 57u) << "the answer is the first frame of the new connection";
+    EXPECT_EQ(answer[0], 4);
+  }
+}
+
 TEST_F(QuoteConnectionTest, ConnectRefusesMissingArguments) {
   ConnectQuoteServer(engine, nullptr, 8110, "x");
   ConnectQuoteServer(engine, "127.0.0.1", 0, "x");
