@@ -91,7 +91,7 @@ constexpr UINT WM_SHOW_INDEX_LIST = 20006;     // (code text copy or 0, 0)
 
 // The stock page (stockpage/quote_details_view.h) and what it receives.
 constexpr UINT WM_TOGGLE_CHART = 4500;          // page to itself (Enter): minute ↔ K-line; 1 when toggled
-constexpr UINT WM_ALERT_ROW_PICK = 5100;        // alert list → page: (0, StockKey copy)
+constexpr UINT WM_ALERT_ROW_PICK = 5100;        // alert list → page: (the list, heap StockKey copy)
 constexpr UINT WM_STARS_FACTOR_MENU = 8002;     // star map → parent: (axis button 307 or 308, 0)
 constexpr UINT WM_EXRIGHTS_MENU = 5323;         // page to itself: (screen y << 16 | x, 5323)
 constexpr UINT WM_PERIOD_MENU = 7100;           // page to itself: (screen y << 16 | x, 7100)

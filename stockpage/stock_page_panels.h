@@ -39,7 +39,7 @@ class IF10Panel {
 };
 
 // The short-term alert list (detail tab "短"). A picked row reaches the
-// page as WM_ALERT_ROW_PICK (0, a heap StockKey copy).
+// page as WM_ALERT_ROW_PICK (the list, a heap StockKey copy).
 class IAlertListPanel {
  public:
   virtual ~IAlertListPanel() = default;
