@@ -172,12 +172,16 @@ void CKLineView::RefreshCursorRegions() {
 }
 
 void CKLineView::ShowTipIfWanted() {
-  const bool show = tipEnabled_ && chart_->cursor >= 0 && chart_->crossHairShown;
-  if (show) {
-    // The tip grows for the futures row.
-    const ChartRect& t = chart_->tipRect;
-    tipView_.MoveWindow(t.left, t.top, 72, t.bottom - t.top);
+  // The chart is read under its lock (a reply may be setting bars and the
+  // tip's height on the connection's thread); the windows are moved after.
+  bool show;
+  ChartRect t{};
+  {
+    Locked hold(lock_);
+    show = tipEnabled_ && chart_->cursor >= 0 && chart_->crossHairShown;
+    t = chart_->tipRect;  // the tip grows for the futures row
   }
+  if (show) tipView_.MoveWindow(t.left, t.top, 72, t.bottom - t.top);
   tipView_.ShowWindow(show ? SW_SHOWNA : SW_HIDE);
   tipView_.Invalidate(FALSE);
 }
