@@ -18,9 +18,18 @@
 #       A libFuzzer target (built only with ORV_FUZZ); its seed corpus is
 #       fuzz/corpus/<name>/.
 
+# intercept_tls_get_addr=0: GCC 12's runtime, on its own, takes a dynamic TLS
+# block that happens to start at one offset in a page for a glibc header
+# older than 2.25 and reads the words before it; the leak check's tracer
+# then dies at exit ("Tracer caught signal 11") after every test passed.
+set(ORV_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0")
+# The web engine frees some of its objects with sizes of its own, which
+# AddressSanitizer takes for a mismatched delete; tests that run the engine
+# use these, every other check stays.
+set(ORV_ASAN_OPTIONS_WEB_ENGINE "${ORV_ASAN_OPTIONS}:new_delete_type_mismatch=0")
 set(ORV_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "ASAN_OPTIONS=${ORV_ASAN_OPTIONS}"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")

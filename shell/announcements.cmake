@@ -17,6 +17,6 @@ if(ORV_TESTS)
     # AddressSanitizer takes for a mismatched delete (as in the browser
     # program's tests).
     set_property(TEST shell_placard_tests.stock-extras APPEND PROPERTY ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:new_delete_type_mismatch=0")
+      "ASAN_OPTIONS=${ORV_ASAN_OPTIONS_WEB_ENGINE}")
   endif()
 endif()
