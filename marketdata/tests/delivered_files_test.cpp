@@ -73,7 +73,7 @@ TEST(DemoSeed, TradingHoursAndWatchList) {
   TradingHoursTable table{};
   LoadTradingHours(element, &table);
   free(element);
-  ASSERT_EQ(table.count, 4);
+  ASSERT_EQ(table.count, 6);
   EXPECT_EQ(FindTradingHours(&table, 1)->minutesPerDay, 242);
   EXPECT_EQ(FindTradingHours(&table, 2)->minutesPerDay, 242);
   ASSERT_NE(FindTradingHours(&table, 3), nullptr);
@@ -81,6 +81,10 @@ TEST(DemoSeed, TradingHoursAndWatchList) {
   EXPECT_EQ(FindTradingHours(&table, 3)->midScale, 1200);
   ASSERT_NE(FindTradingHours(&table, 7), nullptr);
   EXPECT_EQ(FindTradingHours(&table, 7)->minutesPerDay, 242);
+  ASSERT_NE(FindTradingHours(&table, 19), nullptr);
+  EXPECT_EQ(FindTradingHours(&table, 19)->minutesPerDay, 242);
+  ASSERT_NE(FindTradingHours(&table, 4), nullptr);
+  EXPECT_EQ(FindTradingHours(&table, 4)->minutesPerDay, 483) << "241 at night, 151 and 91 by day";
   EXPECT_EQ(FileText(folder + "own.data").size() % 7, 0u);
   const std::string servers = FileText(folder + "server.data");
   EXPECT_NE(servers.find("<DownCenter>127.0.0.1:8111</DownCenter>"), std::string::npos);

@@ -122,8 +122,9 @@ BarHistory MakeBarHistory(const BarStock& stock, uint32_t seed, int count, int32
                           const std::vector<WireExRights>& events);
 
 // Joins runs of consecutive bars with the same key (keyOf(index, bar)) into
-// one bar each: the first bar's open, the last one's time and close, the
-// highest high, the lowest low, and the sums of volume and amount.
+// one bar each: the first bar's open, the last one's time, close and field
+// 11 (a contract's open interest), the highest high, the lowest low, and the
+// sums of volume and amount.
 template <typename KeyOf>
 std::vector<WireBar> JoinBars(const std::vector<WireBar>& bars, KeyOf keyOf) {
   std::vector<WireBar> out;
@@ -141,6 +142,7 @@ std::vector<WireBar> JoinBars(const std::vector<WireBar>& bars, KeyOf keyOf) {
     bar.high = std::max(bar.high, d.high);
     bar.low = std::min(bar.low, d.low);
     bar.close = d.close;
+    bar.field11 = d.field11;
     bar.amount += d.amount;
     bar.volume += d.volume;
   }
@@ -148,9 +150,9 @@ std::vector<WireBar> JoinBars(const std::vector<WireBar>& bars, KeyOf keyOf) {
 }
 
 // Bars of a period built from the days: 33 day, 39 week, 40 month, 41 year
-// (open of the first day, high/low over the days, close of the last,
-// summed amount and volume, time of the last day). Other periods give the
-// days unchanged.
+// (open of the first day, high/low over the days, close and field 11 of the
+// last, summed amount and volume, time of the last day). Other periods give
+// the days unchanged.
 std::vector<WireBar> AggregateBars(const std::vector<WireBar>& days, int period);
 
 }  // namespace simbroker

@@ -43,12 +43,12 @@ int32_t WeekdayBefore(int32_t date) {
 
 BarStock KeyOf(const SimStock& s) { return {s.code, s.name, s.decimals, s.market, s.kind}; }
 
-// Ex-rights events of a stock: indices have none; stocks and funds pay a
-// cash dividend every June, and every other stock gave bonus shares two
-// years ago.
+// Ex-rights events of a stock: indices and contracts have none; stocks and
+// funds pay a cash dividend every June, and every other stock gave bonus
+// shares two years ago.
 std::vector<WireExRights> EventsOf(const SimStock& s, int32_t tradeDate) {
   std::vector<WireExRights> events;
-  if (s.kind == 1) return events;
+  if (s.kind == 1 || s.multiplier > 0) return events;
   const uint32_t seed = SeedOf(s);
   const int year = tradeDate / 10000;
   const int32_t cashPerShare = 10 + static_cast<int32_t>(seed % 40);   // 0.10 to 0.49
@@ -85,6 +85,7 @@ std::vector<WireBar> TodayMinutes(const SimStock& s, int32_t tradeDate) {
     b.low = std::min(previous, close);
     b.volume = s.volume / n + (i == n - 1 ? s.volume % n : 0);
     b.amount = s.amount / n + (i == n - 1 ? s.amount % n : 0);
+    b.field11 = s.prevOpenInterest + (s.openInterest - s.prevOpenInterest) * (i + 1) / n;
     previous = close;
   }
   // The day's extremes appear in the minutes.
@@ -158,8 +159,20 @@ bool BuildSupplement(const MarketData& data, const JournalEntry& request, int mo
 }  // namespace
 
 BarHistory ServedHistory(const SimStock& s, int32_t tradeDate) {
-  return MakeBarHistory(KeyOf(s), SeedOf(s), kHistoryDays, WeekdayBefore(tradeDate), Units(s.prevClose, s.decimals),
-                        EventsOf(s, tradeDate));
+  BarHistory h = MakeBarHistory(KeyOf(s), SeedOf(s), kHistoryDays, WeekdayBefore(tradeDate),
+                                Units(s.prevClose, s.decimals), EventsOf(s, tradeDate));
+  if (s.multiplier > 0) {
+    // A contract's open interest (field 11): a seeded walk back from the
+    // previous day's.
+    std::mt19937 rng(SeedOf(s) ^ 0x4F49u);
+    std::uniform_int_distribution<int> move(-300, 300);   // hundredths of a percent
+    int64_t openInterest = std::max<int64_t>(1, s.prevOpenInterest);
+    for (size_t k = h.days.size(); k-- > 0;) {
+      h.days[k].field11 = openInterest;
+      openInterest = std::max<int64_t>(1, openInterest * 10'000 / (10'000 + move(rng)));
+    }
+  }
+  return h;
 }
 
 WireBar TodayBar(const SimStock& s, int32_t tradeDate) {
@@ -172,6 +185,7 @@ WireBar TodayBar(const SimStock& s, int32_t tradeDate) {
   b.low = std::min({Units(s.low, d), b.open, b.close});
   b.volume = s.volume;
   b.amount = s.amount;
+  b.field11 = s.openInterest;
   return b;
 }
 

@@ -7,7 +7,10 @@
 // events), and today's bar made of the quote's open, high, low, last price,
 // volume and amount; the minute periods cut today into bars along a path
 // from the open to the last price inside the day's range, and the week,
-// month and year bars are built from the day bars. A complete reply carries
+// month and year bars are built from the day bars. A contract's bars carry
+// its open interest as field 11 (the days' from a walk that ends at the
+// previous day's, today's minutes moving from there to the quote's), and a
+// contract has no ex-rights events. A complete reply carries
 // the newest bars the request asks for, or with a start time and a count
 // the count bars before that time (older bars; range flag 1 when no older
 // bar remains); a pushed update re-sends the open bar (mode 1).

@@ -99,7 +99,7 @@ bool LoadHongKongSet(const std::string& path, HongKongSet* out, std::string* err
 
 bool ParseIndexFuturesSet(const std::string& text, IndexFuturesSet* out, std::string* error) {
   *out = IndexFuturesSet{};
-  std::set<std::string> codes;
+  std::set<std::pair<int, std::string>> codes;
   const bool read = ForEachLine(text, error, [&](const std::vector<std::string>& f, std::string* why) {
     IndexFutureDef def;
     if (f.size() < 4 || !GoodNames(f[0], f[1], f[2])) {
@@ -113,22 +113,34 @@ bool ParseIndexFuturesSet(const std::string& text, IndexFuturesSet* out, std::st
       def.follows = f[3].substr(1);
     } else {
       int64_t market = 0, multiplier = 0;
-      if (f.size() != 9 || !WholeNumber(f[3], &market) || market <= 0 || f[4].size() != 6 ||
+      const bool alone = f.size() >= 5 && f[3] == "-" && f[4] == "-";
+      if ((f.size() != 9 && f.size() != 10) ||
+          (!alone && (!WholeNumber(f[3], &market) || market <= 0 || f[4].size() != 6)) ||
           !WholeNumber(f[5], &multiplier) || multiplier <= 0 || !PositiveReal(f[6], &def.prevClose) ||
           !PositiveReal(f[7], &def.prevSettlement) || !WholeNumber(f[8], &def.prevOpenInterest) ||
           def.prevOpenInterest <= 0) {
         *why = "bad contract";
         return false;
       }
-      def.underlyingMarket = static_cast<int>(market);
-      def.underlyingCode = f[4];
+      if (!alone) {
+        def.underlyingMarket = static_cast<int>(market);
+        def.underlyingCode = f[4];
+      }
       def.multiplier = static_cast<int>(multiplier);
+      int64_t own = kIndexFuturesMarket;
+      if (f.size() == 10 && (!WholeNumber(f[9], &own) ||
+                             (own != kIndexFuturesMarket && own != kCommodityFuturesMarket &&
+                              own != kFuturesExchangeMarket && own != kStockIndexFuturesMarket))) {
+        *why = "not a futures market";
+        return false;
+      }
+      def.market = static_cast<int>(own);
     }
-    if (!codes.insert(def.code).second) {
+    if (!codes.insert({def.market, def.code}).second) {
       *why = "code used twice";
       return false;
     }
-    out->contracts.push_back(def);
+    (def.market == kIndexFuturesMarket ? out->contracts : out->marketContracts).push_back(def);
     return true;
   });
   if (!read) return false;
@@ -147,6 +159,23 @@ bool ParseIndexFuturesSet(const std::string& text, IndexFuturesSet* out, std::st
 bool LoadIndexFuturesSet(const std::string& path, IndexFuturesSet* out, std::string* error) {
   std::string text;
   return ReadFile(path, &text, error) && ParseIndexFuturesSet(text, out, error);
+}
+
+void AddFuturesContractsToDataset(const IndexFuturesSet& futures, StockDataset* data) {
+  if (futures.marketContracts.empty()) return;
+  std::vector<DatasetRow> rows;
+  for (const IndexFutureDef& c : futures.marketContracts) {
+    DatasetRow row;
+    row.op = 1;
+    row.market = c.market;
+    row.type = 2;
+    row.code = c.code;
+    row.name = c.name;
+    row.abb = c.abb;
+    row.prevClose = c.prevClose;
+    rows.push_back(row);
+  }
+  data->versions.push_back({CurrentDictionaryVersion(*data) + "F", rows});
 }
 
 std::string DefaultHongKongPath() { return ORV_HONG_KONG_SET; }

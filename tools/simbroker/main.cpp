@@ -48,17 +48,24 @@ void PrintHelp() {
       "                      indices 恒生指数, 国企指数 and 红筹指数 (the '-' field table, type 45) and\n"
       "                      the B shares with an H listing (99992005). Their records also carry the\n"
       "                      previous close as field 703 and 0 as field 701; type 67 answers their ticks\n"
-      "  --futures FILE      the index futures (default: the committed data/index_futures.txt): market\n"
-      "                      7, the '.' field table (type 46): IFLX00 (当月连续, quoting as the current\n"
-      "                      month) and IF/IH/IC contracts following their index at the day's basis;\n"
-      "                      fields 700/701 previous and current open interest, 702 settlement (the\n"
-      "                      day's average), 703 previous settlement, 704 basis (last minus the\n"
-      "                      index's last), 706 the latest trade's and 707 the day's open-interest change\n"
+      "  --futures FILE      the futures (default: the committed data/index_futures.txt): the index\n"
+      "                      futures of market 7, the '.' field table (type 46): IFLX00 (当月连续,\n"
+      "                      quoting as the current month) and IF/IH/IC contracts following their index\n"
+      "                      at the day's basis; and the contracts of the futures markets, in the code\n"
+      "                      dictionary: IM2404 (market 19, following 中证1000) and CU2405 (market 4, a\n"
+      "                      commodity walking alone). Every contract: fields 700/701 previous and\n"
+      "                      current open interest, 702 settlement (the day's average), 703 previous\n"
+      "                      settlement, 704 basis (last minus the index's last), 706 the latest\n"
+      "                      trade's and 707 the day's open-interest change; its minute points carry\n"
+      "                      the open interest as id 8, its bars as field 11 (no ex-rights); type 67\n"
+      "                      answers its futures ticks (6 and 7 the contracts opened and closed)\n"
       "  Every record: field 10 the volume of the latest trade, 32 the day's buy-side volume.\n"
       "  Stocks and blocks: 852/858/864/870 the net inflows of super-large, large, medium and small\n"
       "  orders (852 + 858 the main force's 879, 864 + 870 its other side).\n"
-      "  Market information (type 3) announces markets 1, 2, 3 and 7; the HTTP side's TradingHours\n"
-      "  gives Hong Kong 09:30-12:00/13:00-16:00 and the index futures 09:30-11:30/13:00-15:00.\n"
+      "  Market information (type 3) announces markets 1, 2, 3, 4, 7 and 19; the HTTP side's\n"
+      "  TradingHours gives Hong Kong 09:30-12:00/13:00-16:00, the index futures (7, 19)\n"
+      "  09:30-11:30/13:00-15:00 and the commodity futures (4) 21:00-01:00 past midnight, then\n"
+      "  09:00-11:30/13:30-15:00 (the times its contract's ticks carry).\n"
       "  Minute data (type 48): an index's points carry its strength as id 7, the rising minus the\n"
       "  falling stocks of its market at that minute (0 for other stocks).\n"
       "  K-line bars (type 68): the newest bars, or with a count and a start time the count bars\n"
@@ -251,7 +258,11 @@ int main(int argc, char** argv) {
     s.prevClose = s.open = s.high = s.low = s.last = row.prevClose;
     options.moreStocks.push_back(s);
   }
-  simbroker::InstallDictionaryService(stocks);
+  // The dictionary also names the futures markets' contracts, so that the
+  // terminal's search finds them; the history data stays the data set's.
+  simbroker::StockDataset dictionaryRows = stocks;
+  simbroker::AddFuturesContractsToDataset(futures, &dictionaryRows);
+  simbroker::InstallDictionaryService(dictionaryRows);
   // News links of the market data point at the HTTP site that runs here.
   if (startHttp && httpOptions.port != 0 && !httpOptions.sites.empty())
     options.httpBase = "http://" + httpOptions.sites.front().host + ":" + std::to_string(httpOptions.port);
@@ -269,7 +280,7 @@ int main(int argc, char** argv) {
         !market.InjectAlert(code, marketId, kind, time, value))
       std::fprintf(stderr, "simbroker: alert not injected: %s\n", alert.c_str());
   }
-  simbroker::DictionaryHttpServer dictionary(stocks, "/quote", dictPort);
+  simbroker::DictionaryHttpServer dictionary(dictionaryRows, "/quote", dictPort);
   if (dictPort != 0) {
     if (!dictionary.Start()) {
       std::fprintf(stderr, "simbroker: cannot listen on 127.0.0.1:%d\n", dictPort);
@@ -305,7 +316,7 @@ int main(int argc, char** argv) {
   std::atomic<int> httpResult{0};
   std::thread httpThread;
   if (startHttp) {
-    httpOptions.quoteHandler = simbroker::DictionaryRepairHandler(stocks);
+    httpOptions.quoteHandler = simbroker::DictionaryRepairHandler(dictionaryRows);
     httpThread = std::thread([&] { httpResult = simhttp::RunHttpServices(httpOptions, httpScenario, &httpStop); });
   }
   int received = 0;

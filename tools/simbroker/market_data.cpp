@@ -131,7 +131,7 @@ void MarketData::Step() {
     Trade(&s, next, traded);
   }
   for (SimStock& s : extras_) {
-    if (s.group != kIndexFuturesTable) Walk(&s, lots(extraRandom_) * 100);
+    if (s.group != kIndexFuturesTable && s.multiplier == 0) Walk(&s, lots(extraRandom_) * 100);
   }
   StepFutures();
   CountBreadth();
@@ -142,7 +142,7 @@ void MarketData::StepFutures() {
   std::normal_distribution<double> drift(0.0, 0.4), move(0.0, 0.002);
   std::uniform_int_distribution<int64_t> contracts(1, 80);
   for (SimStock& f : extras_) {
-    if (f.group != kIndexFuturesTable || f.multiplier <= 0) continue;
+    if (f.multiplier <= 0) continue;
     const SimStock* under = nullptr;
     for (const SimStock& s : stocks_) {
       if (s.code == f.underlyingCode && s.market == f.underlyingMarket) under = &s;
@@ -186,15 +186,17 @@ void MarketData::SetHongKong(const HongKongSet& set) {
 void MarketData::SetIndexFutures(const IndexFuturesSet& set) {
   std::lock_guard<std::mutex> hold(lock_);
   const size_t first = extras_.size();
-  for (const IndexFutureDef& def : set.contracts) {
+  std::vector<IndexFutureDef> all = set.contracts;
+  all.insert(all.end(), set.marketContracts.begin(), set.marketContracts.end());
+  for (const IndexFutureDef& def : all) {
     SimStock s{};
     s.code = def.code;
     s.name = def.name;
     s.initials = def.abb;
-    s.market = kIndexFuturesMarket;
+    s.market = def.market;
     s.kind = 2;
     s.decimals = 2;
-    s.group = kIndexFuturesTable;
+    s.group = def.market == kIndexFuturesMarket ? kIndexFuturesTable : 0;
     s.multiplier = def.multiplier;
     s.underlyingMarket = def.underlyingMarket;
     s.underlyingCode = def.underlyingCode;

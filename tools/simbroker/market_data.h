@@ -22,7 +22,7 @@ struct SimStock {
   std::string code;       // 6 characters
   std::string name;       // UTF-8
   std::string initials;   // pinyin initials, at most 6
-  int market;             // 1 Shanghai, 2 Shenzhen, 3 Hong Kong, 7 index futures
+  int market;             // 1 Shanghai, 2 Shenzhen, 3 Hong Kong, 7 index futures, 4/5/19 futures markets
   int kind;               // 1 index, 2 stock (or contract), 3 fund
   int decimals;           // price decimals
   double prevClose;
@@ -43,8 +43,9 @@ struct SimStock {
   int blockCategory = 0;
   int64_t memberListId = 0;
   double usualVolume = 0;
-  // Hong Kong and the index futures: the list or field table that holds it
-  // (1813, 1814 the Hong Kong boards, 45 its indices, 46 the index futures),
+  // Hong Kong and the futures: the list or field table that holds it (1813,
+  // 1814 the Hong Kong boards, 45 its indices, 46 the index futures of
+  // market 7; 0 for the contracts of the futures markets),
   // the previous settlement (703; a Hong Kong record sends its previous
   // close there), and for a contract its multiplier, underlying index,
   // settlement so far (702, the day's average price), basis (704, last
@@ -108,10 +109,12 @@ class MarketData {
   bool BlockMembers(int64_t listId, std::vector<SimStock>* out) const;
 
   // Adds Hong Kong (market 3, three decimals; the stocks of boards 1813
-  // and 1814 and the indices of the '-' table) and the index futures
-  // (market 7, the '.' table); they are found by Find and stepped by Step
-  // but not listed by All. A contract follows its underlying index when
-  // the market holds it (found by code and market), else walks alone.
+  // and 1814 and the indices of the '-' table) and the futures (market 7,
+  // the '.' table, then the contracts of the futures markets, in no table);
+  // they are found by Find and stepped by Step but not listed by All. Every
+  // contract is one futures model (fields 700-707, the futures ticks): it
+  // follows its underlying index when the market holds it (found by code
+  // and market), else walks alone.
   void SetHongKong(const HongKongSet& set);
   void SetIndexFutures(const IndexFuturesSet& set);
   // The members of list 1813, 1814 (the Hong Kong boards) or 99992005 (the

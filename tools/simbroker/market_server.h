@@ -57,9 +57,11 @@ struct MarketServerOptions {
   std::vector<std::string> leaveOut;  // codes left out of the market (e.g. "399001": one-record ticker replies)
   std::string blocksPath = DefaultBlockSetPath();  // the blocks (empty: none)
   std::string hongKongPath = DefaultHongKongPath();  // Hong Kong (empty: none)
-  std::string futuresPath = DefaultIndexFuturesPath();  // the index futures (empty: none)
-  // Shanghai, Shenzhen, Hong Kong and the index futures.
-  std::vector<MarketDay> markets = {{1, 20240315, 1}, {2, 20240315, 1}, {3, 20240315, 1}, {7, 20240315, 1}};
+  std::string futuresPath = DefaultIndexFuturesPath();  // the futures (empty: none)
+  // Shanghai, Shenzhen, Hong Kong, the commodity futures, the index futures
+  // and the stock-index futures.
+  std::vector<MarketDay> markets = {{1, 20240315, 1}, {2, 20240315, 1}, {3, 20240315, 1},
+                                    {4, 20240315, 1}, {7, 20240315, 1}, {19, 20240315, 1}};
   std::string httpBase = "http://127.0.0.1:8889";  // the HTTP site, for absolute news links
 };
 

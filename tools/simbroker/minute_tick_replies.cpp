@@ -10,8 +10,6 @@ namespace simbroker {
 
 namespace {
 
-constexpr int kMorningMinutes = 121;    // 09:30 .. 11:30
-constexpr int kDayMinutes = 242;        // and 13:00 .. 15:00
 constexpr int kMaxCompleteTicks = 1024;
 constexpr int kMaxAlerts = 10280;
 
@@ -246,11 +244,45 @@ Bytes AlertQueryBody(bool complete, const SimStock& stock, const std::string& te
   return out;
 }
 
-int32_t TradingTime(int minute, int second) {
-  minute = std::clamp(minute, 0, kDayMinutes - 1);
-  const int clock = minute < kMorningMinutes ? 9 * 60 + 30 + minute : 13 * 60 + (minute - kMorningMinutes);
+namespace {
+
+// A session from open to close (hhmm; a close below its open lies past
+// midnight), counting both of its end minutes.
+struct Session {
+  int open;
+  int close;
+};
+
+int ClockMinutes(int hhmm) { return hhmm / 100 * 60 + hhmm % 100; }
+
+int SessionMinutes(const Session& s) {
+  const int close = ClockMinutes(s.close) + (s.close < s.open ? 24 * 60 : 0);
+  return close - ClockMinutes(s.open) + 1;
+}
+
+std::vector<Session> MarketSessions(int market) {
+  if (market == kCommodityFuturesMarket) return {{2100, 100}, {900, 1130}, {1330, 1500}};
+  return {{930, 1130}, {1300, 1500}};
+}
+
+}  // namespace
+
+int TradingMinutesOf(int market) {
+  int minutes = 0;
+  for (const Session& s : MarketSessions(market)) minutes += SessionMinutes(s);
+  return minutes;
+}
+
+int32_t MarketTradingTime(int market, int minute, int second) {
+  const std::vector<Session> sessions = MarketSessions(market);
+  minute = std::clamp(minute, 0, TradingMinutesOf(market) - 1);
+  size_t at = 0;
+  while (at + 1 < sessions.size() && minute >= SessionMinutes(sessions[at])) minute -= SessionMinutes(sessions[at++]);
+  const int clock = (ClockMinutes(sessions[at].open) + minute) % (24 * 60);
   return (clock / 60) * 10000 + (clock % 60) * 100 + second;
 }
+
+int32_t TradingTime(int minute, int second) { return MarketTradingTime(1, minute, second); }
 
 // --- The tape ---
 
@@ -352,8 +384,8 @@ Tape& SyncOneTape(MarketTapes& market, const SimStock& stock) {
   if (stock.volume == tape.volume) return tape;
   TapeTrade t;
   const size_t index = tape.trades.size();
-  t.minute = static_cast<int>(std::min<size_t>(index, kDayMinutes - 1));
-  t.time = TradingTime(t.minute, static_cast<int>(index * 13 % 60));
+  t.minute = static_cast<int>(std::min<size_t>(index, TradingMinutesOf(stock.market) - 1));
+  t.time = MarketTradingTime(stock.market, t.minute, static_cast<int>(index * 13 % 60));
   t.price = stock.last;
   t.volume = stock.volume - tape.volume;
   t.amount = stock.amount - tape.amount;
@@ -362,6 +394,8 @@ Tape& SyncOneTape(MarketTapes& market, const SimStock& stock) {
   t.bidTotal = t.volume * static_cast<int64_t>(2 + index * 7 % 5);
   t.askTotal = t.volume * static_cast<int64_t>(2 + index * 3 % 5);
   t.strength = stock.kind == 1 ? stock.advancers - stock.decliners : 0;
+  t.openInterest = stock.openInterest;
+  t.positionChange = stock.openInterest - (index > 0 ? tape.trades.back().openInterest : stock.prevOpenInterest);
   tape.trades.push_back(t);
   tape.volume = stock.volume;
   tape.amount = stock.amount;
@@ -409,19 +443,21 @@ std::vector<WireMinutePoint> MinutePointsOf(const Tape& tape) {
     p.average = volume > 0 ? std::llround(static_cast<double>(amount) / static_cast<double>(volume) * 10000.0) : 0;
     p.bid = t.bidTotal;
     p.ask = t.askTotal;
-    p.field7 = t.strength;  // the index's strength at the minute's last trade
+    p.field7 = t.strength;      // the index's strength at the minute's last trade
+    p.field8 = t.openInterest;  // a contract's open interest then
   }
   if (points.empty()) {
     WireMinutePoint open;
     open.price = std::llround(s.open * scale);
     open.average = Wire4(s.open);
     open.field7 = s.kind == 1 ? s.advancers - s.decliners : 0;
+    open.field8 = s.openInterest;
     points.push_back(open);
   }
   return points;
 }
 
-WireTick TickOf(const TapeTrade& t, size_t index) {
+WireTick TickOf(const TapeTrade& t, size_t index, bool contract) {
   WireTick w;
   w.price = Wire4(t.price);
   w.volume = t.volume;
@@ -429,8 +465,16 @@ WireTick TickOf(const TapeTrade& t, size_t index) {
   w.field4 = static_cast<int32_t>(1 + t.volume / 5000);
   w.direction = t.direction;
   w.tradeNumber = static_cast<int32_t>(index + 1);
-  w.field6 = static_cast<int32_t>(t.volume / 200);
-  w.field7 = static_cast<int32_t>(t.volume / 300);
+  if (contract) {
+    // Contracts opened and closed by the trade: their difference is its
+    // change of the open interest.
+    const int64_t change = std::clamp(t.positionChange, -t.volume, t.volume);
+    w.field6 = static_cast<int32_t>((t.volume + change) / 2);
+    w.field7 = static_cast<int32_t>(w.field6 - change);
+  } else {
+    w.field6 = static_cast<int32_t>(t.volume / 200);
+    w.field7 = static_cast<int32_t>(t.volume / 300);
+  }
   w.kind = static_cast<int>(1 + index % 8);
   return w;
 }
@@ -490,7 +534,7 @@ double PriceFiveMinutesBefore(const SimStock& stock) {
   if (volume == stock.volume) {
     if (held > 0) minute = tape.trades[held - 1].minute;
   } else if (held == tape.trades.size()) {
-    minute = static_cast<int>(std::min<size_t>(held, kDayMinutes - 1));  // the trade not on the tape yet
+    minute = static_cast<int>(std::min<size_t>(held, TradingMinutesOf(stock.market) - 1));  // the trade not on the tape yet
   }
   for (size_t i = held; minute >= 5 && i > 0; --i) {
     if (tape.trades[i - 1].minute <= minute - 5) return tape.trades[i - 1].price;
@@ -564,7 +608,7 @@ bool TicksToSend(const MarketData& data, const JournalEntry& request, int mode, 
     if (first == *total) return false;
   }
   sent = *total;
-  for (int i = first; i < end; ++i) ticks->push_back(TickOf(tape.trades[static_cast<size_t>(i)], static_cast<size_t>(i)));
+  for (int i = first; i < end; ++i) ticks->push_back(TickOf(tape.trades[static_cast<size_t>(i)], static_cast<size_t>(i), stock->multiplier > 0));
   return true;
 }
 

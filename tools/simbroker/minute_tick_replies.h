@@ -28,7 +28,10 @@
 //   62           k i8 text n s16, n x (key 33, kind, time s32, value text 16)
 //
 // The tape: every step of the simulated market adds one trade per stock (its
-// price, its volume and amount), in the next trading minute. Minute points,
+// price, its volume and amount), in the next trading minute of its market.
+// A contract's minute points carry its open interest as id 8, and its
+// futures ticks the contracts opened (6) and closed (7) by the trade, whose
+// difference is the trade's change of the open interest. Minute points,
 // ticks, price levels and alerts are all made from the tape, so the day's
 // minute volumes and amounts add up to the quote record's.
 #pragma once
@@ -53,7 +56,7 @@ struct WireMinutePoint {
   int64_t bid = 0;
   int64_t ask = 0;
   int64_t field7 = 0;   // an index's strength (rising minus falling stocks); 0 for others
-  int64_t field8 = 0;
+  int64_t field8 = 0;   // a contract's open interest; 0 for others
 };
 // Delta-coded points for the listed ids (unknown ids write nothing).
 void PutMinutePoints(Bytes* out, const std::vector<WireMinutePoint>& points, const std::vector<int>& ids);
@@ -119,8 +122,16 @@ Bytes AlertQueryBody(bool complete, const SimStock& stock, const std::string& te
 
 // --- The tape ---
 
-// hhmmss of trading minute m (09:30 + m in the morning, 13:00 after 121
-// minutes) and second s.
+// The minutes of a market's trading day as the served trading hours count
+// them (both end minutes of each session): the commodity market 4 trades
+// 21:00-01:00, 09:00-11:30 and 13:30-15:00 (483), every other market
+// 09:30-11:30 and 13:00-15:00 (242).
+int TradingMinutesOf(int market);
+// hhmmss of trading minute m of the market's day (clamped to the day) and
+// second s: market 1's minute 0 is 09:30, its minute 121 13:00; market 4's
+// minute 0 is 21:00, its minute 241 09:00.
+int32_t MarketTradingTime(int market, int minute, int second);
+// The same for market 1.
 int32_t TradingTime(int minute, int second);
 
 struct TapeTrade {
@@ -133,6 +144,8 @@ struct TapeTrade {
   int64_t bidTotal = 0;    // order totals after the trade
   int64_t askTotal = 0;
   int strength = 0;        // an index: its market's rising minus falling stocks after the trade; else 0
+  int64_t openInterest = 0;    // a contract: its open interest after the trade; else 0
+  int64_t positionChange = 0;  // a contract: the trade's change of it
 };
 
 // Records the trades of the latest market step on every stock's tape (the

@@ -143,23 +143,25 @@ std::string BuildServerDirectory(const SimHttpLayout& layout, int site) {
 }
 
 std::string TradingHoursMarkets() {
-  // Shanghai and Shenzhen, Hong Kong, the index futures.
+  // Shanghai and Shenzhen, Hong Kong, the index futures, the stock-index
+  // futures, and the commodity futures with their night session past
+  // midnight.
   struct Sessions {
     int market;
     const char* times;
+    const char* mid;
   };
   static const Sessions kMarkets[] = {
-      {1, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\""},
-      {2, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\""},
-      {3, "firstopen=\"930\" firstclose=\"1200\" secondopen=\"1300\" secondclose=\"1600\""},
-      {7, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\""},
+      {1, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\" thirdopen=\"0\" thirdclose=\"0\"", "1130"},
+      {2, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\" thirdopen=\"0\" thirdclose=\"0\"", "1130"},
+      {3, "firstopen=\"930\" firstclose=\"1200\" secondopen=\"1300\" secondclose=\"1600\" thirdopen=\"0\" thirdclose=\"0\"", "1200"},
+      {7, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\" thirdopen=\"0\" thirdclose=\"0\"", "1130"},
+      {19, "firstopen=\"930\" firstclose=\"1130\" secondopen=\"1300\" secondclose=\"1500\" thirdopen=\"0\" thirdclose=\"0\"", "1130"},
+      {4, "firstopen=\"2100\" firstclose=\"100\" secondopen=\"900\" secondclose=\"1130\" thirdopen=\"1330\" thirdclose=\"1500\"", "100"},
   };
   std::string out;
-  for (const Sessions& m : kMarkets) {
-    const char* mid = m.market == 3 ? "1200" : "1130";
-    out += "<Market id=\"" + std::to_string(m.market) + "\" " + m.times + " thirdopen=\"0\" thirdclose=\"0\" midscale=\"" +
-           mid + "\"/>";
-  }
+  for (const Sessions& m : kMarkets)
+    out += "<Market id=\"" + std::to_string(m.market) + "\" " + m.times + " midscale=\"" + m.mid + "\"/>";
   return out;
 }
 

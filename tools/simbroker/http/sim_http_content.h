@@ -132,8 +132,10 @@ const std::vector<SimStock>& SimStocks();
 const SimStock* FindSimStock(const std::string& code);
 
 // The <Market> elements of <TradingHours>: markets 1 and 2 (09:30-11:30,
-// 13:00-15:00), Hong Kong 3 (09:30-12:00, 13:00-16:00) and the index
-// futures 7 (09:30-11:30, 13:00-15:00).
+// 13:00-15:00), Hong Kong 3 (09:30-12:00, 13:00-16:00), the index futures
+// 7 and the stock-index futures 19 (09:30-11:30, 13:00-15:00), and the
+// commodity futures 4 (a night session 21:00-01:00, then 09:00-11:30 and
+// 13:30-15:00; midscale 100, the night session's close).
 std::string TradingHoursMarkets();
 
 // Builders. `site` is the index of the answering site in layout.sites.

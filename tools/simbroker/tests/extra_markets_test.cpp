@@ -184,6 +184,17 @@ TEST(MarketServerHongKong, CommittedFilesHoldTheBoardsIndicesAndContracts) {
     }
   }
   EXPECT_EQ(families, (std::set<char>{'F', 'H', 'C'})) << "IF, IH and IC";
+  // Beside them, one contract of each futures market the terminal shows:
+  // the stock-index one follows an index of the data set.
+  std::map<int, std::string> byMarket;
+  for (const IndexFutureDef& c : f.marketContracts) {
+    byMarket[c.market] = c.code;
+    if (!c.underlyingCode.empty()) {
+      const std::pair<int, std::string> underlying(c.underlyingMarket, c.underlyingCode);
+      EXPECT_EQ(types[underlying], 1) << c.code;
+    }
+  }
+  EXPECT_EQ(byMarket, (std::map<int, std::string>{{kCommodityFuturesMarket, "CU2405"}, {kStockIndexFuturesMarket, "IM2404"}}));
 }
 
 TEST(MarketServerHongKong, ParsersRefuseBrokenLines) {
@@ -205,6 +216,15 @@ TEST(MarketServerHongKong, ParsersRefuseBrokenLines) {
       {"no multiplier", true, "IF2403|沪深2403|HS|1|1A0300|0|3563.8|3564.2|41860\n", false},
       {"open interest missing", true, "IF2403|沪深2403|HS|1|1A0300|300|3563.8|3564.2\n", false},
       {"underlying code short", true, "IF2403|沪深2403|HS|1|1A030|300|3563.8|3564.2|41860\n", false},
+      {"contracts of markets 19 and 4, one of no index", true,
+       "IM2404|中证1000期指2404|ZZQZ|1|1B0852|200|5398.2|5399.0|121306|19\nCU2405|沪铜2405|HT|-|-|5|71230|71190|186420|4\n", true},
+      {"one code in two markets", true,
+       "IF2403|沪深2403|HS|1|1A0300|300|3563.8|3564.2|41860\nIF2403|沪深2403|HS|1|1A0300|300|3563.8|3564.2|41860|19\n", true},
+      {"one code twice in market 19", true,
+       "IF2403|沪深|HS|1|1A0300|300|3563.8|3564.2|41860|19\nIF2403|沪深|HS|1|1A0300|300|3563.8|3564.2|41860|19\n", false},
+      {"a market that trades no futures", true, "IF2403|沪深2403|HS|1|1A0300|300|3563.8|3564.2|41860|1\n", false},
+      {"market column not a number", true, "IF2403|沪深2403|HS|1|1A0300|300|3563.8|3564.2|41860|x\n", false},
+      {"half an underlying", true, "CU2405|沪铜2405|HT|-|1A0300|5|71230|71190|186420|4\n", false},
   };
   for (const Case& c : cases) {
     std::string error;

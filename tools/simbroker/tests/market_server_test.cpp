@@ -244,9 +244,10 @@ TEST(MarketServerTest, SubscriptionsPushUpdatesUntilCancelled) {
   client.Send(Request(2, 0, 3, 1001, {}));
   ASSERT_TRUE(client.Receive(&reply));
   EXPECT_EQ(reply, ReplyPacket(2, 1, 3, 1001,
-                               MarketInfoBody({{1, 20240315, 1}, {2, 20240315, 1}, {3, 20240315, 1}, {7, 20240315, 1}}),
+                               MarketInfoBody({{1, 20240315, 1}, {2, 20240315, 1}, {3, 20240315, 1}, {4, 20240315, 1},
+                                               {7, 20240315, 1}, {19, 20240315, 1}}),
                                false))
-      << "Shanghai, Shenzhen, Hong Kong and the index futures";
+      << "Shanghai, Shenzhen, Hong Kong, the commodity futures, the index futures and the stock-index futures";
   Bytes list{0, 2};
   PutText(&list, "1A0001");
   PutU8(&list, 1);
