@@ -98,7 +98,8 @@ TEST_F(QuoteLoopbackTest, LoginReadyAndTheIndexPushArrives) {
   int before = owner.pushReplies;
   server->Tick();
   ASSERT_TRUE(owner.WaitFor([&] { return owner.pushReplies > before; }));
-  EXPECT_EQ(engine->savedMarkets.count, 4) << "Shanghai, Shenzhen, Hong Kong and the index futures";
+  EXPECT_EQ(engine->savedMarkets.count, 6)
+      << "Shanghai, Shenzhen, Hong Kong, the commodity futures, the index futures and the stock-index futures";
 }
 
 TEST_F(QuoteLoopbackTest, ReconnectResendsWithTheOldSequences) {

@@ -56,9 +56,11 @@ TEST_F(QuoteDetailsLayout, GeometryOfAStockAnIndexAndAFuturesContract) {
   struct Case {
     StockKey key;
     int R;
-  } cases[] = {{Key("600000", "浦发银行", 1, 2), 202}, {Key("1A0001", "上证指数", 1, 1), 202},
-               {Key("IF2406", "沪深主连", 19, 0), 270}};
+    int tickType;  // the tick request the page sends: 38 level-1, 67 futures
+  } cases[] = {{Key("600000", "浦发银行", 1, 2), 202, 38}, {Key("1A0001", "上证指数", 1, 1), 202, 38},
+               {Key("IM2404", "中证1000期指2404", 19, 2), 270, 67}};
   for (const Case& c : cases) {
+    const size_t mark = server->Journal().size();
     page->ShowStock(c.key, 0);
     desk->RunUntilIdle();
     const int R = c.R;
@@ -93,6 +95,28 @@ TEST_F(QuoteDetailsLayout, GeometryOfAStockAnIndexAndAFuturesContract) {
     // sub-chart 5; the stock and the index the bar and sub-chart 1.
     EXPECT_EQ(Shown(&page->MinuteBar()), R == 202);
     EXPECT_EQ(page->MinuteChart().GetSubChart(), R == 270 ? 5 : 1);
+    // The ticks it asks simbroker for; a contract never asks stock ticks.
+    const std::string code = c.key.code;
+    EXPECT_TRUE(server->WaitForRequest(
+        [&](const simbroker::JournalEntry& e) { return e.type == c.tickType && e.parsed.code.substr(0, 6) == code; },
+        engine_test::kLoopbackWaitMs));
+    for (const auto& e : RequestsSince(mark)) {
+      if (c.tickType == 67 && e.parsed.code.substr(0, 6) == code) {
+        EXPECT_TRUE(e.type != 38 && e.type != 80) << "type " << e.type;
+      }
+    }
+    if (R != 270) continue;
+    // Simbroker's market-19 contract: the futures board with its open
+    // interest, and the full tick list in the futures ticks' 300-pixel
+    // columns once a push round brought them.
+    ASSERT_TRUE(Served());
+    Advance(60);
+    EXPECT_TRUE(RunUntil([&] { return page->FullTickList().ColumnWidth() == 300; })) << "futures ticks";
+    const HandicapRows rows = page->Summary().CurrentRows();
+    EXPECT_TRUE(rows.futures);
+    EXPECT_EQ(std::u16string(rows.cells[6][0].label), u"持仓");
+    EXPECT_NE(rows.cells[6][0].value[0], u'\0') << "the open interest";
+    SaveSnapshot("quote_details_IM2404");
   }
   // F10 browser: 20 pixels shorter while the main tab item is 1.
   page->SendMessage(WM_SIZE, 0, MAKELPARAM(W, H));

@@ -36,7 +36,8 @@ bool In(int id, int first, int last) { return id >= first && id <= last; }
 
 }  // namespace
 
-MarketData::MarketData(uint64_t seed) : random_(seed), extraRandom_(seed ^ 0x484B4658ull) {
+MarketData::MarketData(uint64_t seed)
+    : random_(seed), extraRandom_(seed ^ 0x484B4658ull), futuresRandom_(seed ^ 0x46555455ull) {
   for (const Seed& s : kSeeds) {
     SimStock stock{};
     stock.code = s.code;
@@ -139,22 +140,29 @@ void MarketData::Step() {
 }
 
 void MarketData::StepFutures() {
-  std::normal_distribution<double> drift(0.0, 0.4), move(0.0, 0.002);
-  std::uniform_int_distribution<int64_t> contracts(1, 80);
+  // The futures markets' contracts walk on a generator of their own, so the
+  // index futures and Hong Kong move as they did without them.
+  struct Walker {
+    std::mt19937_64* random;
+    std::normal_distribution<double> drift{0.0, 0.4}, move{0.0, 0.002};
+    std::uniform_int_distribution<int64_t> contracts{1, 80};
+  };
+  Walker indexFutures{&extraRandom_}, futuresMarkets{&futuresRandom_};
   for (SimStock& f : extras_) {
     if (f.multiplier <= 0) continue;
+    Walker& w = f.group == kIndexFuturesTable ? indexFutures : futuresMarkets;
     const SimStock* under = nullptr;
     for (const SimStock& s : stocks_) {
       if (s.code == f.underlyingCode && s.market == f.underlyingMarket) under = &s;
     }
-    f.basisDrift = std::clamp(f.basisDrift + drift(extraRandom_), -8.0, 8.0);
+    f.basisDrift = std::clamp(f.basisDrift + w.drift(*w.random), -8.0, 8.0);
     double next = under ? under->last + (f.prevSettlement - under->prevClose) + f.basisDrift
-                        : f.last * (1.0 + move(extraRandom_));
+                        : f.last * (1.0 + w.move(*w.random));
     next = RoundTo(std::clamp(next, f.prevSettlement * 0.9, f.prevSettlement * 1.1), kFuturesTick);
-    const int64_t traded = contracts(extraRandom_);
+    const int64_t traded = w.contracts(*w.random);
     Trade(&f, next, traded);
     std::uniform_int_distribution<int64_t> change(-traded / 2, traded / 2);
-    f.positionChange = std::max(change(extraRandom_), -f.openInterest);
+    f.positionChange = std::max(change(*w.random), -f.openInterest);
     f.openInterest += f.positionChange;
     f.settlement = RoundTo(static_cast<double>(f.amount) / static_cast<double>(f.volume * f.multiplier), kFuturesTick);
     f.basis = under ? f.last - under->last : 0.0;

@@ -159,6 +159,7 @@ class MarketData {
   std::vector<std::pair<int, std::string>> bSharesWithH_;
   std::mt19937_64 random_;
   std::mt19937_64 extraRandom_;  // Hong Kong and the futures walk apart from the fixed stocks
+  std::mt19937_64 futuresRandom_;  // and the futures markets' contracts apart from both
   int32_t tradeDate_ = 20240315;
   std::string httpBase_ = "http://127.0.0.1:8889";
   int poolResultCode_ = 1;
