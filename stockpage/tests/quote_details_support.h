@@ -1,7 +1,7 @@
 // The stock page against simbroker's market-data server through the real
 // engine: a top-level host window with the page as its child at 1,280 x 800,
 // the engine connected on a loopback port (pushes only on Tick()), a history
-// client on the temporary user folders, and the standard trading hours.
+// client on the temporary user folders, and simbroker's trading hours.
 #pragma once
 
 #include <filesystem>
@@ -10,9 +10,11 @@
 #include <string>
 
 #include "marketdata/history_client.h"
+#include "marketdata/trading_hours.h"
 #include "marketdata/tests/loopback_test_support.h"
 #include "stockpage/quote_details_view.h"
 #include "stockpage/tests/panels_test_support.h"
+#include "tools/simbroker/http/sim_http_content.h"
 
 namespace page_test {
 
@@ -74,11 +76,11 @@ class RecordingHelper : public CWnd, public IBriselHelper {
   void ShowBrowser(int command) override { shows = command; }
 };
 
-inline TradingHoursTable StandardHours() {
+// The trading hours of simbroker's server list, read as the terminal reads
+// res\v2bin.data: Shanghai and Shenzhen, Hong Kong and the futures markets.
+inline TradingHoursTable ServedHours() {
   TradingHoursTable t{};
-  t.count = 2;
-  t.entries[0] = {930, 1130, 1300, 1500, 0, 0, 1, 1130, 242};
-  t.entries[1] = {930, 1130, 1300, 1500, 0, 0, 2, 1130, 242};
+  LoadTradingHours(simhttp::TradingHoursMarkets().c_str(), &t);
   return t;
 }
 
@@ -93,7 +95,7 @@ class PageFixture : public engine_test::LoopbackFixture {
     UseOwner(&owner);
     Connect();
     ASSERT_TRUE(owner.WaitFor([&] { return owner.readyEvents > 0; }));
-    engine->tradingHours = StandardHours();
+    engine->tradingHours = ServedHours();
     history = CreateHistoryClient();
     ASSERT_NE(history, nullptr);
     // The page's pictures are "res\\..." paths of the program folder.

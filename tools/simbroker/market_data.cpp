@@ -551,7 +551,8 @@ void PutQuoteField(Bytes* out, const SimStock& s, int id) {
       case 34: value = std::llround(change / reference * 10000.0); break;
       case 35: value = Price(change); break;
       case 41: value = std::llround((s.high - s.low) / reference * 10000.0); break;
-      case 42: value = s.volume > 0 ? Price(static_cast<double>(s.amount) / static_cast<double>(s.volume)) : Price(s.last); break;
+      // A contract's amount counts its multiplier.
+      case 42: value = s.volume > 0 ? Price(static_cast<double>(s.amount) / static_cast<double>(s.volume * (s.multiplier > 0 ? s.multiplier : 1))) : Price(s.last); break;
       case 44: value = Price(reference * 1.1); break;
       case 45: value = Price(reference * 0.9); break;
       case 700: value = s.prevOpenInterest; break;

@@ -440,7 +440,9 @@ std::vector<WireMinutePoint> MinutePointsOf(const Tape& tape) {
     p.amount += t.amount;
     volume += t.volume;
     amount += t.amount;
-    p.average = volume > 0 ? std::llround(static_cast<double>(amount) / static_cast<double>(volume) * 10000.0) : 0;
+    // A contract's amount counts its multiplier.
+    const double units = static_cast<double>(volume) * (s.multiplier > 0 ? s.multiplier : 1);
+    p.average = volume > 0 ? std::llround(static_cast<double>(amount) / units * 10000.0) : 0;
     p.bid = t.bidTotal;
     p.ask = t.askTotal;
     p.field7 = t.strength;      // the index's strength at the minute's last trade
@@ -467,15 +469,23 @@ WireTick TickOf(const TapeTrade& t, size_t index, bool contract) {
   w.tradeNumber = static_cast<int32_t>(index + 1);
   if (contract) {
     // Contracts opened and closed by the trade: their difference is its
-    // change of the open interest.
+    // change of the open interest. Its kind follows: both sides opening or
+    // closing, else by the side that traded, an open, a close or a change
+    // of hands (1 空换, 2 双平, 3 双开, 4 空开, 5 多平, 6 多换, 7 多开, 8 空平).
     const int64_t change = std::clamp(t.positionChange, -t.volume, t.volume);
     w.field6 = static_cast<int32_t>((t.volume + change) / 2);
     w.field7 = static_cast<int32_t>(w.field6 - change);
+    const bool buy = t.direction == 'B';
+    if (change == t.volume) w.kind = 3;
+    else if (change == -t.volume) w.kind = 2;
+    else if (change > 0) w.kind = buy ? 7 : 4;
+    else if (change < 0) w.kind = buy ? 8 : 5;
+    else w.kind = buy ? 6 : 1;
   } else {
     w.field6 = static_cast<int32_t>(t.volume / 200);
     w.field7 = static_cast<int32_t>(t.volume / 300);
+    w.kind = static_cast<int>(1 + index % 8);
   }
-  w.kind = static_cast<int>(1 + index % 8);
   return w;
 }
 

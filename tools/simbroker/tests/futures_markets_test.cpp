@@ -108,7 +108,7 @@ class MarketServerFuturesMarkets : public ::testing::Test {
 
   // The quote record of a type-33 reply, decoded by the terminal.
   QuoteRecord Fields(const std::string& code, int market) {
-    static const std::vector<int> kIds = {0, 4, 5, 6, 7, 8, 9, 11, 700, 701, 702, 703, 704, 706, 707};
+    static const std::vector<int> kIds = {0, 4, 5, 6, 7, 8, 9, 11, 42, 700, 701, 702, 703, 704, 706, 707};
     Bytes body;
     EXPECT_TRUE(BuildStockFieldsReply(Data(), Request(33, code, market, {}, {}, kIds), kReplyComplete, &body));
     auto area = std::make_unique<StockFieldsArea>();
@@ -155,6 +155,8 @@ TEST_F(MarketServerFuturesMarkets, ContractsCarryTheFuturesFieldsMovingRoundByRo
       EXPECT_EQ(r.dailyOpenInterestChange, r.openInterest - seen[k].start.openInterest) << "round " << round;
       EXPECT_GE(r.settlementPrice, r.low) << "the day's average within its range, round " << round;
       EXPECT_LE(r.settlementPrice, r.high) << "round " << round;
+      EXPECT_GE(r.averagePrice, r.low) << "the average price of contracts, not of money per lot";
+      EXPECT_LE(r.averagePrice, r.high);
       EXPECT_LE(std::abs(r.lastPrice - r.previousSettlement), r.previousSettlement * 0.1f + 0.01f);
       if (*c.underlying) {
         const SimStock index = Find(c.underlying, 1);
@@ -209,6 +211,23 @@ TEST_F(MarketServerFuturesMarkets, FuturesTicksAreWhatTheTerminalDecodes) {
       EXPECT_GE(t.field6, 0);
       EXPECT_GE(t.field7, 0);
       EXPECT_LE(t.field6 + t.field7, t.volume) << "opened and closed within the trade";
+      // The kind names what the trade did to the open interest and, but for
+      // both sides opening or closing, the side that traded.
+      struct Kind {
+        int sign;   // of opened - closed
+        char side;  // 0: either
+      };
+      static const Kind kKinds[9] = {{}, {0, 'S'}, {-1, 0}, {1, 0}, {1, 'S'}, {-1, 'S'}, {0, 'B'}, {1, 'B'}, {-1, 'B'}};
+      ASSERT_GE(t.openCloseKind, 1) << "tick " << i;
+      ASSERT_LE(t.openCloseKind, 8) << "tick " << i;
+      const Kind& kind = kKinds[t.openCloseKind];
+      const int64_t change = t.field6 - t.field7;
+      EXPECT_EQ((change > 0) - (change < 0), kind.sign) << "tick " << i << " kind " << int(t.openCloseKind);
+      if (kind.side != 0) {
+        EXPECT_EQ(t.direction, kind.side) << "tick " << i << " kind " << int(t.openCloseKind);
+      } else {
+        EXPECT_EQ(t.field6 + t.field7, t.volume) << "both sides: every contract opened or closed";
+      }
       volume += t.volume;
       opened += t.field6 - t.field7;
     }
@@ -249,8 +268,11 @@ TEST_F(MarketServerFuturesMarkets, MinutePointsAndBarsCarryTheOpenInterest) {
     ReplyReader reader(body.data(), static_cast<int>(body.size()));
     DecodeMinuteData(minutes.get(), &reader, 48, 1);
     ASSERT_EQ(minutes->pointsHeld, static_cast<int>(tape.size()));
-    for (int i = 0; i < minutes->pointsHeld; ++i)
+    for (int i = 0; i < minutes->pointsHeld; ++i) {
       EXPECT_EQ(minutes->points[i].field8, tape[i].openInterest) << "minute " << i;
+      EXPECT_GE(minutes->points[i].average, static_cast<float>(s.low) - 0.01f) << "the day's average price, minute " << i;
+      EXPECT_LE(minutes->points[i].average, static_cast<float>(s.high) + 0.01f) << "minute " << i;
+    }
     EXPECT_EQ(minutes->points[minutes->pointsHeld - 1].field8, c.contract ? s.openInterest : 0);
 
     // Day and one-minute bars with field 11.
