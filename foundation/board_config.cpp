@@ -1,7 +1,7 @@
 // Board configuration tables and their lookups.
 #include "foundation/board_config.h"
 
-#include <climits>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,22 +39,32 @@ int32_t CountElements(const JsonNode* array) {
   return count;
 }
 
-// A decimal read the way the C library's atoi reads it, held to 32 bits.
-int32_t ReadDecimal(const char* text) {
+// A decimal read the way the C library's atoi reads it (leading space, a
+// sign, digits up to the first other byte), held to the range of T.
+template <typename T>
+T ReadDecimal(const char* text) {
   if (text == nullptr) return 0;
   while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
   bool negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
-  long long value = 0;
+  // Accumulated as a negative number, whose range holds the type's minimum.
+  constexpr T kMin = std::numeric_limits<T>::min();
+  T value = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
-    value = value * 10 + (*text - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) break;
+    const int digit = *text - '0';
+    if (value < (kMin + digit) / 10) {
+      value = kMin;
+      break;
+    }
+    value = static_cast<T>(value * 10 - digit);
   }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  if (value < INT_MIN) value = INT_MIN;
-  return static_cast<int32_t>(value);
+  if (negative) return value;
+  return value == kMin ? std::numeric_limits<T>::max() : static_cast<T>(-value);
 }
+
+int32_t ReadInt(const char* text) { return ReadDecimal<int32_t>(text); }
+// Board ids are 64-bit: the server numbers block boards past 2^31.
+int64_t ReadId(const char* text) { return ReadDecimal<int64_t>(text); }
 
 void CopyField(char* field, size_t size, const char* text) {
   if (text == nullptr) return;
@@ -72,8 +82,8 @@ void FillGroups(BoardConfig* config, const JsonNode* root) {
   config->groupCount = count;
   IndexGroup* group = config->groups;
   for (const JsonNode* g = groups->firstChild; g != nullptr; g = g->next, ++group) {
-    group->id = ReadDecimal(MemberText(g, "id"));
-    group->market = static_cast<uint8_t>(ReadDecimal(MemberText(g, "marketid")));
+    group->id = ReadId(MemberText(g, "id"));
+    group->market = static_cast<uint8_t>(ReadInt(MemberText(g, "marketid")));
     const JsonNode* entries = MemberArray(g, "index");
     int32_t entryCount = CountElements(entries);
     if (entryCount == 0) continue;
@@ -83,7 +93,7 @@ void FillGroups(BoardConfig* config, const JsonNode* root) {
     IndexEntry* entry = group->entries;
     for (const JsonNode* e = entries->firstChild; e != nullptr; e = e->next, ++entry) {
       CopyField(entry->name, sizeof entry->name, MemberText(e, "name"));
-      entry->boardId = ReadDecimal(MemberText(e, "boardid"));
+      entry->boardId = ReadId(MemberText(e, "boardid"));
       CopyField(entry->code, sizeof entry->code, MemberText(e, "code"));
     }
   }
@@ -97,7 +107,7 @@ void FillRules(BoardRecord* board, const JsonNode* rules) {
   board->ruleCount = count;
   CodeRule* rule = board->rules;
   for (const JsonNode* r = rules->firstChild; r != nullptr; r = r->next, ++rule) {
-    rule->market = static_cast<uint8_t>(ReadDecimal(MemberText(r, "market")));
+    rule->market = static_cast<uint8_t>(ReadInt(MemberText(r, "market")));
     CopyField(rule->type, sizeof rule->type, MemberText(r, "type"));
     if (strstr(rule->type, "list") != nullptr) {
       if (const char* value = MemberText(r, "value")) rule->value = strdup(value);
@@ -112,7 +122,7 @@ void FillBoards(BoardConfig* config, const JsonNode* root) {
   const JsonNode* setLabel = FindJsonLabel(root, "boardset");
   const JsonNode* set = setLabel != nullptr ? setLabel->firstChild : nullptr;
   if (set == nullptr) return;
-  config->timestamp = ReadDecimal(MemberText(set, "timestamp"));
+  config->timestamp = ReadInt(MemberText(set, "timestamp"));
   const JsonNode* boards = MemberArray(set, "board");
   int32_t count = CountElements(boards);
   if (count == 0) return;
@@ -121,7 +131,7 @@ void FillBoards(BoardConfig* config, const JsonNode* root) {
   config->boardCount = count;
   BoardRecord* board = config->boards;
   for (const JsonNode* b = boards->firstChild; b != nullptr; b = b->next, ++board) {
-    board->id = ReadDecimal(MemberText(b, "id"));
+    board->id = ReadId(MemberText(b, "id"));
     CopyField(board->desc, sizeof board->desc, MemberText(b, "desc"));
     CopyField(board->name, sizeof board->name, MemberText(b, "name"));
     FillRules(board, MemberArray(b, "codeRules"));

@@ -7,8 +7,9 @@
 //   "boardIndex": [ { "id", "marketid", "index": [ { "name", "boardid", "code" } ] } ]
 //   "boardset": { "timestamp", "board": [ { "id", "desc", "name",
 //                 "codeRules": [ { "market", "type", "value" | "start", "end" } ] } ] }
-// Numbers are read as 32-bit signed decimals (ids widened to 64 bits; the
-// market bytes keep the low 8 bits). Texts longer than their fields are cut,
+// Numbers are read as atoi reads them, held to their range: ids as 64-bit
+// signed decimals (block boards are numbered past 2^31), the timestamp and
+// markets as 32-bit ones (the market bytes keep the low 8 bits). Texts longer than their fields are cut,
 // keeping the terminator.
 //
 // Threads: one recursive lock guards the tables. A load replaces them whole;

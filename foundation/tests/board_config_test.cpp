@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -127,6 +128,38 @@ TEST_F(BoardConfigTest, MembersOfEveryMatchingBoard) {
   int length = -1;
   free(ListBoardMembers("600034", 1, &length));
   EXPECT_EQ(length, 35);
+}
+
+// Block boards are numbered past 2^31: their ids keep all 64 bits (held to
+// the range as atoi holds a number), where the timestamp stays 32-bit.
+TEST_F(BoardConfigTest, BoardIdsKeepSixtyFourBits) {
+  struct Case {
+    const char* text;
+    int64_t id;
+  } const cases[] = {
+      {"\"5310967297\"", 5310967297},
+      {"5310967298", 5310967298},
+      {"\" +4294967297x\"", 4294967297},
+      {"\"-5310967297\"", -5310967297},
+      {"\"99999999999999999999\"", INT64_MAX},
+      {"\"-99999999999999999999\"", INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    LoadText(std::string("{\"boardIndex\":[{\"id\":") + c.text + ",\"marketid\":1,\"index\":[{\"name\":\"b\","
+             "\"boardid\":" + c.text + ",\"code\":\"BK0801\"}]}],\"boardset\":{\"timestamp\":\"5310967297\","
+             "\"board\":[{\"id\":" + c.text + ",\"name\":\"b\",\"codeRules\":[{\"type\":\"list\","
+             "\"value\":\"600000\"}]}]}}");
+    EXPECT_NE(FindBoard(c.id), nullptr);
+    EXPECT_EQ(FindBoardIdByCode("BK0801", 1), c.id);
+    EXPECT_EQ(IsCodeInBoard(c.id, "600000"), 1);
+    EXPECT_EQ(GetBoardConfigTimestamp(), INT32_MAX);
+  }
+  // Two boards past 2^31 stay apart (held to 32 bits they were one id).
+  LoadText("{\"boardset\":{\"board\":[{\"id\":\"5310967297\",\"codeRules\":[{\"type\":\"list\",\"value\":"
+           "\"600000\"}]},{\"id\":\"5310967298\",\"codeRules\":[{\"type\":\"list\",\"value\":\"600036\"}]}]}}");
+  EXPECT_EQ(IsCodeInBoard(5310967298, "600036"), 1);
+  EXPECT_EQ(IsCodeInBoard(5310967298, "600000"), 0);
 }
 
 TEST_F(BoardConfigTest, MissingOrMalformedFilesGiveEmptyTables) {

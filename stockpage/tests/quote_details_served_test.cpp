@@ -7,7 +7,11 @@
 #include "monitor/sms_market_view.h"
 #include "stockpage/cycle_res_view.h"
 #include "stockpage/f10_view.h"
+#include "foundation/board_config.h"
+#include "foundation/string_helpers.h"
+#include "platform/kernel/kernel_files.h"
 #include "tools/simbroker/bar_reply_builders.h"
+#include "tools/simbroker/block_boards.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
 #include <algorithm>
@@ -119,6 +123,61 @@ TEST_F(QuoteDetailsServed, AnIndexAsksBothListsAndNoPriceStatistics) {
   EXPECT_EQ(board, CRect(kWidth - 202, 184, kWidth, 384));
   Advance(120);
   SaveSnapshot("quote_details_1A0001");
+}
+
+// Related quotes: the board configuration the demo serves names the stock's
+// blocks (its industry first), the server quotes them, and the members of the
+// first, then of a picked one, are asked by the block's 64-bit list id.
+TEST_F(QuoteDetailsServed, RelatedQuotesShowTheStocksBlocksAndTheirMembers) {
+  simbroker::BlockSet blocks;
+  std::string error;
+  ASSERT_TRUE(simbroker::LoadBlockSet(simbroker::DefaultBlockSetPath(), &blocks, &error)) << error;
+  const std::string config = simhttp::BuildBoardConfig("0", simhttp::SimHttpScenario(), simbroker::BlockBoards(blocks));
+  ASSERT_TRUE(WriteDataFile("res\\boardconfig.json", config.data(), static_cast<int>(config.size())));
+  LoadBoardConfig();
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  ASSERT_TRUE(Served());
+  page->ShowInfoArea(true);
+  const size_t mark = server->Journal().size();
+  page->SelectInfoTab(1);
+  CGridCtrl* blocksGrid = page->BlockList2().GetGrid();
+  CGridCtrl* membersGrid = page->BlockList1().GetGrid();
+  auto cell = [](CGridCtrl* grid, int row, int column) {
+    WCHAR text[64] = {};
+    grid->GetCellText(text, row, column);
+    return WideToUtf8(text);
+  };
+  auto names = [&](CGridCtrl* grid) {
+    std::string out;
+    // Data rows (the header is not one); names may be indented.
+    for (int row = 0; row + 1 < grid->GetRowCount(); ++row) {
+      const std::string name = cell(grid, row, 0);
+      out += name.substr(name.find_first_not_of(' ') == std::string::npos ? 0 : name.find_first_not_of(' ')) + " ";
+    }
+    return out;
+  };
+  ASSERT_TRUE(RunUntil([&] { return blocksGrid->GetRowCount() == 5 && membersGrid->GetRowCount() > 1; }));
+  EXPECT_EQ(names(blocksGrid), "银行 上海 高股息 破净股 ");
+  EXPECT_NE(names(membersGrid).find("招商银行"), std::string::npos) << names(membersGrid);
+  auto listIds = [&](size_t from) {
+    std::vector<int64_t> ids;
+    for (const auto& e : RequestsSince(from))
+      if (e.type == 40 && e.parsed.numbers.size() >= 2)
+        ids.push_back(e.parsed.numbers[0] << 32 | (e.parsed.numbers[1] & 0xFFFFFFFF));  // high, low
+    return ids;
+  };
+  EXPECT_EQ(listIds(mark), std::vector<int64_t>{1011000001});
+  SaveSnapshot("quote_details_600000_related");
+
+  // A pick of 高股息 asks its members.
+  const size_t picked = server->Journal().size();
+  page->SendMessage(WM_BLOCK_LIST_PICK, 0, 2);
+  ASSERT_TRUE(desk->RunUntil([&] { return !listIds(picked).empty(); }, engine_test::kLoopbackWaitMs));
+  EXPECT_EQ(listIds(picked), std::vector<int64_t>{1016000032});
+  // 平安银行 is a bank, not a high-dividend stock.
+  ASSERT_TRUE(RunUntil([&] { return names(membersGrid).find("平安银行") == std::string::npos &&
+                                    names(membersGrid).find("浦发银行") != std::string::npos; }));
+  FreeBoardConfig();
 }
 
 // The alert list is the monitoring boards' short-term alert list fed by the

@@ -13,6 +13,8 @@ namespace simbroker {
 constexpr int kIndustryBlocks = 1011;
 constexpr int kRegionBlocks = 1010;
 constexpr int kConceptBlocks = 1016;
+// Every block quotes in this market, under its own code.
+constexpr int kBlockMarket = 1;
 
 struct BlockDef {
   int category = 0;          // 1011 industry, 1010 region, 1016 concept

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/simbroker/block_boards.h"
 #include "tools/simbroker/block_data.h"
 #include "tools/simbroker/dictionary_service.h"
 #include "tools/simbroker/history_server.h"
@@ -263,6 +264,7 @@ int main(int argc, char** argv) {
   simbroker::StockDataset dictionaryRows = stocks;
   simbroker::AddFuturesContractsToDataset(futures, &dictionaryRows);
   simbroker::InstallDictionaryService(dictionaryRows);
+  httpOptions.boards = simbroker::BlockBoards(blocks);
   // News links of the market data point at the HTTP site that runs here.
   if (startHttp && httpOptions.port != 0 && !httpOptions.sites.empty())
     options.httpBase = "http://" + httpOptions.sites.front().host + ":" + std::to_string(httpOptions.port);

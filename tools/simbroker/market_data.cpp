@@ -332,7 +332,7 @@ void MarketData::SetBlocks(const BlockSet& blocks) {
     SimStock b{};
     b.code = def.code;
     b.name = def.name;
-    b.market = 1;
+    b.market = kBlockMarket;
     b.kind = 1;
     b.decimals = 2;
     b.prevClose = b.open = b.high = b.low = b.last = def.baseLevel;

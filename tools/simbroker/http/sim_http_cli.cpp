@@ -242,6 +242,8 @@ std::string HttpUsageText() {
       "  POST /v2bin            server list          GET  /randomcode   captcha picture\n"
       "  POST /ialogin          sign-in (JSON)       POST /login        fall-back sign-in (RSA, Blowfish)\n"
       "  GET  /boardconf?       board configuration  POST /mystocks     watch list get and save\n"
+      "                         (with simbroker: the market boards and every block, each a\n"
+      "                         board of its members under its 64-bit member-list id)\n"
       "  GET  /marquee          rolling texts        GET  /checkmsg?    new-message check\n"
       "  GET  /update/update.ini, /update/files/...  update description, files and ZipPack.zip\n"
       "  GET  /klinerel?        K-line related data  GET  /newslist, /reportlist  news and reports\n"

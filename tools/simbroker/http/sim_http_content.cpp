@@ -19,7 +19,8 @@ const char kSimDemoTradeAddress[] = "http://127.0.0.1:8890/trade";
 namespace {
 
 const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-const char kBoardTimestamp[] = "2";
+const char kBoardTimestamp[] = "2";        // the seeded document's
+const char kBlockBoardTimestamp[] = "3";   // the document with the blocks
 const char kMessageTimestamp[] = "1700000000";
 
 std::string SiteBase(const SimHttpLayout& layout, int site) { return SimSiteBase(layout, site); }
@@ -318,9 +319,11 @@ std::map<std::string, std::string> ParseQuery(const std::string& query) {
 
 // ---------------------------------------------------------------- board configuration
 
-std::string BuildBoardConfig(const std::string& timestamp, const SimHttpScenario& s) {
+std::string BuildBoardConfig(const std::string& timestamp, const SimHttpScenario& s,
+                             const std::vector<SimBoard>& blocks) {
   if (s.boardConf == SimBoardConf::kNotJson) return "<html><body>系统维护</body></html>";
-  if (s.boardConf == SimBoardConf::kNotAccepted || timestamp == kBoardTimestamp) {
+  const char* current = blocks.empty() ? kBoardTimestamp : kBlockBoardTimestamp;
+  if (s.boardConf == SimBoardConf::kNotAccepted || timestamp == current) {
     Json j;
     j["result"] = "false";
     j["info"] = "板块配置已是最新";
@@ -351,10 +354,29 @@ std::string BuildBoardConfig(const std::string& timestamp, const SimHttpScenario
   // string and leaves escapes undecoded, so a binary market byte cannot be
   // carried; the digit keeps the entries 7 bytes long and the codes findable.
   const std::string indexList = "0000011" "0003001" "3990012" "3990052" "3990062";
-  j["boardset"] = {
-      {"timestamp", kBoardTimestamp},
-      {"board",
-       Json::array(
+  // Each block: an index entry in its market's group, and a board whose list
+  // rule names the members, comma separated so that no code is found across
+  // two neighbours.
+  Json blockBoards = Json::array();
+  for (const SimBoard& b : blocks) {
+    std::string list;
+    for (const std::string& code : b.members) list += (list.empty() ? "" : ",") + code;
+    const std::string id = std::to_string(b.id);
+    blockBoards.push_back(Json{{"id", id}, {"desc", b.name}, {"name", b.name},
+                               {"codeRules", Json::array({Json{{"market", std::to_string(b.market)},
+                                                               {"type", "list"}, {"value", list}}})}});
+    Json* group = nullptr;
+    for (Json& g : j["boardIndex"])
+      if (g["marketid"] == std::to_string(b.market)) group = &g;
+    if (group == nullptr) {
+      j["boardIndex"].push_back(Json{{"id", std::to_string(b.market)}, {"marketid", std::to_string(b.market)},
+                                     {"index", Json::array()}});
+      group = &j["boardIndex"].back();
+    }
+    (*group)["index"].push_back(Json{{"name", b.name}, {"boardid", id}, {"code", b.code}});
+  }
+  Json marketBoards =
+      Json::array(
            {Json{{"id", "1104"}, {"desc", "主板A股"}, {"name", "主板A股"},
                  {"codeRules", Json::array({range("1", "600000", "603999"),
                                             range("2", "000001", "001999")})}},
@@ -367,7 +389,9 @@ std::string BuildBoardConfig(const std::string& timestamp, const SimHttpScenario
                  {"codeRules", Json::array({range("2", "300001", "300999")})}},
             Json{{"id", "99992008"}, {"desc", "指数"}, {"name", "指数"},
                  {"codeRules", Json::array({Json{{"market", "0"}, {"type", "list"},
-                                                 {"value", indexList}}})}}})}};
+                                                 {"value", indexList}}})}}});
+  for (Json& board : marketBoards) blockBoards.push_back(std::move(board));
+  j["boardset"] = {{"timestamp", current}, {"board", std::move(blockBoards)}};
   std::string text = j.dump();
   return text;
 }

@@ -147,7 +147,21 @@ std::string BuildMenusJson(const std::string& base);
 std::string BuildIaLoginReply(const std::string& body, const std::string& expectedCaptcha,
                               const std::string& base, const SimHttpScenario& s);
 std::string BuildFallbackPlainReply(const std::string& form, const SimHttpScenario& s);
-std::string BuildBoardConfig(const std::string& timestamp, const SimHttpScenario& s);
+// A block of the market as the board configuration names it: a board whose
+// list rule holds the member codes, and an index entry that stands for it.
+struct SimBoard {
+  int64_t id = 0;                    // the block's member-list id (64-bit)
+  std::string code;                  // the block's own code ("BK0401")
+  int market = 1;                    // the block's market
+  std::string name;                  // UTF-8
+  std::vector<std::string> members;  // member stock codes
+};
+// The board configuration: the market boards, then every block of `blocks`
+// (before the market boards, so a stock's first board is its own block).
+// With blocks the document's timestamp is another one than the seeded file's,
+// so a terminal holding the seed takes the new document.
+std::string BuildBoardConfig(const std::string& timestamp, const SimHttpScenario& s,
+                             const std::vector<SimBoard>& blocks = {});
 std::string BuildMarquee(const SimHttpScenario& s);
 std::string BuildCheckMessage(const SimHttpLayout& layout, int site, const std::string& timestamp,
                               const SimHttpScenario& s);

@@ -259,7 +259,7 @@ void SimHttpServer::Impl::Answer(int site, const std::string& service, const htt
     return;
   }
   if (service == "boardconf") {
-    maybeGzip(BuildBoardConfig(param("timestamp"), s), s.boardConfGzip, kJsonType);
+    maybeGzip(BuildBoardConfig(param("timestamp"), s, options.boards), s.boardConfGzip, kJsonType);
     return;
   }
   if (service == "mystocks") {

@@ -35,6 +35,9 @@ struct SimHttpOptions {
   // without it /quote answers 503. The market-data side plugs its encoder here.
   std::function<std::string(const std::string& body)> quoteHandler;
   bool printRequests = false;  // one line per request on the standard output
+  // The market's blocks, served in the board configuration (none: the
+  // market boards alone, as the seeded file has them).
+  std::vector<SimBoard> boards;
 };
 
 // One logged request.

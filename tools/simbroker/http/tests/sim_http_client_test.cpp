@@ -21,6 +21,7 @@
 #include "foundation/user_folders.h"
 #include "foundation/xml_reader.h"
 #include "platform/kernel/kernel_files.h"
+#include "tools/simbroker/block_boards.h"
 #include "tools/simbroker/http/sim_crypto.h"
 #include "tools/simbroker/http/tests/sim_http_test_support.h"
 
@@ -181,6 +182,48 @@ TEST_F(SimHttpClientChain, SeededFolderReadsBack) {
   ASSERT_EQ(1, indices->ruleCount);
   ASSERT_NE(nullptr, indices->rules[0].value);
   EXPECT_STREQ("00000110003001399001239900523990062", indices->rules[0].value);
+}
+
+// The demo's board configuration names every block: the terminal's own
+// tables find a stock's industry, region and concept blocks (its own block
+// first), a block's board by its code, 64-bit ids included.
+TEST_F(SimHttpClientChain, BlockBoardsFindAStocksBlocks) {
+  simbroker::BlockSet blocks;
+  std::string error;
+  ASSERT_TRUE(simbroker::LoadBlockSet(simbroker::DefaultBlockSetPath(), &blocks, &error)) << error;
+  const std::vector<SimBoard> boards = simbroker::BlockBoards(blocks);
+  const std::string config = BuildBoardConfig("2", SimHttpScenario(), boards);
+  EXPECT_NE(std::string::npos, BuildBoardConfig("3", SimHttpScenario(), boards).find("\"result\":\"false\""))
+      << "the document with the blocks is up to date at its own timestamp";
+  ASSERT_TRUE(WriteDataFile("res\\boardconfig.json", config.data(), int(config.size())));
+  LoadBoardConfig();
+  EXPECT_EQ(3, GetBoardConfigTimestamp());
+  int length = 0;
+  char* records = ListBoardMembers("600000", 1, &length);
+  ASSERT_NE(nullptr, records);
+  std::string members;
+  for (int i = 0; i + 7 <= length; i += 7)
+    members += std::string(records + i, 6) + "/" + std::to_string(records[i + 6]) + " ";
+  free(records);
+  // 银行 (industry), 上海 (region), 高股息 and 破净股 (concepts), then the
+  // market board's indices.
+  EXPECT_EQ("BK0401/1 BK0108/1 BK0832/1 BK0833/1 000002/1 399107/2 ", members);
+  struct Case {
+    const char* block;
+    int64_t id;
+    const char* member;
+  } const cases[] = {
+      {"BK0401", 1011000001, "600036"},  // 银行
+      {"BK0832", 1016000032, "600019"},  // 高股息
+      {"BK0801", 5310967297, "601138"},  // 人工智能, past 2^32
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    EXPECT_EQ(c.id, FindBoardIdByCode(c.block, 1));
+    EXPECT_EQ(1, IsCodeInBoard(c.id, c.member));
+    EXPECT_EQ(0, IsCodeInBoard(c.id, "600009"));
+  }
+  EXPECT_EQ(1104, FindBoardIdByCode("399107", 2)) << "the market boards stay";
 }
 
 TEST_F(SimHttpClientChain, SignInChainThroughTheTerminalsClients) {
