@@ -47,7 +47,7 @@ struct IndexFutureDef {
   std::string follows;         // a continuous contract: the contract it quotes as
   int underlyingMarket = 0;    // 0: no index (the contract walks alone)
   std::string underlyingCode;  // the index it follows
-  int multiplier = 0;          // yuan per index point
+  int multiplier = 0;          // yuan per price point (an index point; a commodity's unit)
   double prevClose = 0;
   double prevSettlement = 0;
   int64_t prevOpenInterest = 0;
