@@ -248,18 +248,7 @@ int main(int argc, char** argv) {
   // The data set's stocks trade beside the fixed ones, so that every block
   // has its members.
   const simbroker::MarketData fixed(options.seed);
-  for (const simbroker::DatasetRow& row : simbroker::CurrentDictionaryRows(stocks)) {
-    simbroker::SimStock s{};
-    if (row.prevClose <= 0 || fixed.Find(row.code, row.market, &s)) continue;
-    s.code = row.code;
-    s.name = row.name;
-    s.initials = row.abb;
-    s.market = row.market;
-    s.kind = row.type;
-    s.decimals = row.type == 3 ? 3 : 2;
-    s.prevClose = s.open = s.high = s.low = s.last = row.prevClose;
-    options.moreStocks.push_back(s);
-  }
+  options.moreStocks = simbroker::DatasetStocksBeside(stocks, fixed);
   // The dictionary also names the futures markets' contracts, so that the
   // terminal's search finds them; the history data stays the data set's.
   simbroker::StockDataset dictionaryRows = stocks;

@@ -570,4 +570,22 @@ void PutQuoteField(Bytes* out, const SimStock& s, int id) {
   PutBE(out, static_cast<uint64_t>(value), width);
 }
 
+std::vector<SimStock> DatasetStocksBeside(const StockDataset& dataset, const MarketData& known) {
+  std::vector<SimStock> out;
+  for (const DatasetRow& row : CurrentDictionaryRows(dataset)) {
+    SimStock s{};
+    if (row.prevClose <= 0 || known.Find(row.code, row.market, &s)) continue;
+    s = SimStock{};
+    s.code = row.code;
+    s.name = row.name;
+    s.initials = row.abb;
+    s.market = row.market;
+    s.kind = row.type;
+    s.decimals = row.type == 3 ? 3 : 2;
+    s.prevClose = s.open = s.high = s.low = s.last = row.prevClose;
+    out.push_back(s);
+  }
+  return out;
+}
+
 }  // namespace simbroker

@@ -12,6 +12,7 @@
 
 #include "tools/simbroker/block_data.h"
 #include "tools/simbroker/extra_markets.h"
+#include "tools/simbroker/stock_dataset.h"
 #include "tools/simbroker/wire_encoders.h"
 
 namespace simbroker {
@@ -172,6 +173,11 @@ int QuoteFieldWidth(int id);
 // Appends the 33-byte stock key: code 6, name 24 (UTF-8, zero-padded),
 // decimals, market, kind.
 void PutStockKey(Bytes* out, const SimStock& stock);
+
+// The stocks of the data set's current dictionary that `known` does not
+// already know (by code and market), each opening at its previous close:
+// what trades beside the fixed stocks so that every block has its members.
+std::vector<SimStock> DatasetStocksBeside(const StockDataset& dataset, const MarketData& known);
 
 // Appends the value of quote field id for the stock, in the id's form
 // (prices as round(value * 10,000), ids 800-802 and 5042-5053 as

@@ -100,20 +100,7 @@ class ExtraMarket : public ::testing::Test {
     StockDataset dataset;
     std::string error;
     ASSERT_TRUE(LoadStockDataset(DefaultStockDatasetPath(), &dataset, &error)) << error;
-    std::vector<SimStock> more;
-    SimStock found;
-    for (const DatasetRow& row : CurrentDictionaryRows(dataset)) {
-      if (row.prevClose <= 0 || data.Find(row.code, row.market, &found)) continue;
-      SimStock s{};
-      s.code = row.code;
-      s.name = row.name;
-      s.market = row.market;
-      s.kind = row.type;
-      s.decimals = row.type == 3 ? 3 : 2;
-      s.prevClose = s.open = s.high = s.low = s.last = row.prevClose;
-      more.push_back(s);
-    }
-    data.AddStocks(more);
+    data.AddStocks(DatasetStocksBeside(dataset, data));
     ASSERT_TRUE(LoadHongKongSet(DefaultHongKongPath(), &hongKong, &error)) << error;
     ASSERT_TRUE(LoadIndexFuturesSet(DefaultIndexFuturesPath(), &futures, &error)) << error;
     data.SetHongKong(hongKong);

@@ -77,17 +77,7 @@ class MarketServerFuturesMarkets : public ::testing::Test {
     MarketServerOptions options;
     options.pushIntervalMs = 0;
     const MarketData fixed(options.seed);
-    for (const DatasetRow& row : CurrentDictionaryRows(dataset)) {
-      SimStock s{};
-      if (row.prevClose <= 0 || fixed.Find(row.code, row.market, &s)) continue;
-      s.code = row.code;
-      s.name = row.name;
-      s.market = row.market;
-      s.kind = row.type;
-      s.decimals = row.type == 3 ? 3 : 2;
-      s.prevClose = s.open = s.high = s.low = s.last = row.prevClose;
-      options.moreStocks.push_back(s);
-    }
+    options.moreStocks = DatasetStocksBeside(dataset, fixed);
     markets = options.markets;
     server = std::make_unique<MarketDataServer>(options);
   }
