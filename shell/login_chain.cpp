@@ -326,7 +326,9 @@ int AppendOwnStockEntry(const char* code, int market) {
 
 LoginChain::LoginChain(LoginView* view) : view_(view), settings_(GetLoginChainSettings()) {}
 
-LoginChain::~LoginChain() {
+LoginChain::~LoginChain() { Stop(); }
+
+void LoginChain::Stop() {
   stopping_ = true;
   int live;
   {

@@ -104,6 +104,10 @@ class LoginChain {
   bool Login(const WString& account, const WString& password, const WString& captcha);
   // UI thread: applies what the workers queued, in order.
   void RunPending();
+  // UI thread, when the view goes away: cancels the download, abandons the
+  // request in flight and waits for the workers, so none of them reaches the
+  // view afterwards. The results stay readable; later calls do nothing.
+  void Stop();
 
   // True from a request's start until its step has been handled on the UI
   // thread (the update check included).
@@ -155,7 +159,7 @@ class LoginChain {
   char sessionKey_[33] = {};         // the fall-back's session key, until its reply
   std::string updateMessage_;        // UpdateMsg of the server list, UI thread
   std::thread updateThread_;         // the update.ini download
-  std::atomic<bool> stopping_{false};  // the destructor runs: the download cancels
+  std::atomic<bool> stopping_{false};  // Stop ran: the download cancels, replies are dropped
 };
 
 // Pieces of the chain that tests and the site dialog use on their own.

@@ -275,6 +275,9 @@ void CLoginDlg::OnLButtonDown(UINT flags, CPoint point) {
 
 void CLoginDlg::OnDestroy() {
   wakeTarget_ = nullptr;
+  // The workers call back through this object; they end with its window,
+  // while the whole object still stands.
+  chain_->Stop();
   CDialog::OnDestroy();
   if (gif_.m_hWnd) gif_.DestroyWindow();
 }
