@@ -198,7 +198,7 @@ TEST_F(QuoteDetailsLayout, MinuteBarTabsHoldTheirTexts) {
     int inside = 0;
     for (int y = 1; y < shot.height() - 1; ++y) {
       for (int x : {static_cast<int>(tab.left), tab.left + 1, tab.right - 2, tab.right - 1})
-        EXPECT_FALSE(textPixel(x, y)) << "tab " << i << " at (" << x << ", " << y << ") " << std::hex << (shot.pixel(x, y) & 0xFFFFFF);
+        EXPECT_FALSE(textPixel(x, y)) << "tab " << i << " at (" << x << ", " << y << ")";
       for (int x = tab.left + 2; x < tab.right - 2; ++x) inside += textPixel(x, y);
     }
     EXPECT_GT(inside, 10) << "tab " << i << " shows its text";
