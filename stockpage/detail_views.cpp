@@ -362,14 +362,8 @@ void CDetailSmallView::DrawStockRows(HDC dc, int w, int h) {
 void CDetailSmallView::DrawFuturesRows(HDC dc, int w, int h) {
   SelectGdiObject(dc, futuresFont_);
   const int split = 3 * w / 4;
-  DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"时间", kLabelGrey, 0);
-  DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"价格", kLabelGrey, 1);
-  DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"现手", kLabelGrey, 2);
-  DrawCellText(dc, RECT{split, 26, w, 46}, u"增仓", kLabelGrey, 0);
-  DrawCellText(dc, RECT{split, 26, w, 46}, u"性质", kLabelGrey, 2);
   const int count = static_cast<int>(futures_.rows.size());
   const int first = std::max(0, count - std::max(0, (h - kTitleHeight) / kRowHeight) + 1);
-  if (first >= count) return;
   WCHAR text[kNumberTextSize];
   int timeWidth = 0, volumeWidth = 0;
   for (int i = first; i < count; ++i) {
@@ -378,6 +372,13 @@ void CDetailSmallView::DrawFuturesRows(HDC dc, int w, int h) {
     FormatVolume(futures_.rows[static_cast<size_t>(i)].volume, text, kNumberTextSize);
     volumeWidth = std::max(volumeWidth, MeasureTextWidth(dc, text, 1));
   }
+  // 价格 stands over the prices, which are centred between the time and
+  // the widest volume shown.
+  DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"时间", kLabelGrey, 0);
+  DrawCellText(dc, RECT{2 + timeWidth, 26, split - 25 - volumeWidth, 46}, u"价格", kLabelGrey, 1);
+  DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"现手", kLabelGrey, 2);
+  DrawCellText(dc, RECT{split, 26, w, 46}, u"增仓", kLabelGrey, 0);
+  DrawCellText(dc, RECT{split, 26, w, 46}, u"性质", kLabelGrey, 2);
   uint32_t rowColor = kLabelGrey;
   for (int i = first; i < count; ++i) {
     const TickRecord& t = futures_.rows[static_cast<size_t>(i)];
