@@ -4,6 +4,7 @@
 #include "stockpage/panel_formats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,18 @@ void Price(HandicapCell* cell, double value, uint8_t decimals, uint32_t color) {
 void Count(HandicapCell* cell, int64_t value, uint32_t color) {
   FormatCount(value, cell->value, kNumberTextSize);
   cell->color = color;
+  cell->isCount = true;
+  cell->count = value;
+}
+
+// "%.*f" of value / scale followed by unit.
+void ScaledText(double value, double scale, int decimals, char16_t unit, char16_t* out, int outSize) {
+  char text[kNumberTextSize];
+  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value / scale);
+  int i = 0;
+  for (; i < n && i < outSize - 2 && text[i] != 0; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  out[i++] = unit;
+  out[i] = 0;
 }
 
 void Change(HandicapCell* cell, double a, double b, uint32_t color) {
@@ -111,6 +124,43 @@ void BuildHandicapRows(const QuoteRecord* q, HandicapRows* rows) {
     FuturesValues(*q, rows);
   else
     StockValues(*q, rows);
+}
+
+int FitCountText(HDC dc, int64_t value, int room, char16_t* out, int outSize) {
+  if (!out || outSize < 3) return 0;
+  FormatCount(value, out, outSize);
+  int width = MeasureTextWidth(dc, out, 1);
+  const double v = static_cast<double>(value);
+  const double magnitude = std::fabs(v);
+  if (width <= room || magnitude < 10000.0) return width;
+  struct Step {
+    double scale;
+    char16_t unit;
+    int decimals;
+  };
+  static constexpr Step kSteps[] = {{10000.0, u'万', 1},     {10000.0, u'万', 0},     {100000000.0, u'亿', 2},
+                                    {100000000.0, u'亿', 1}, {100000000.0, u'亿', 0}};
+  char16_t best[kNumberTextSize];
+  std::memcpy(best, out, sizeof(char16_t) * static_cast<size_t>(std::min(outSize, kNumberTextSize)));
+  best[kNumberTextSize - 1] = 0;
+  int bestWidth = width;
+  char16_t text[kNumberTextSize];
+  for (const Step& step : kSteps) {
+    if (step.unit == u'万' && magnitude >= 100000000.0) continue;  // already in 亿
+    // Two significant digits at least: 0.22亿, never 0亿.
+    if (magnitude / step.scale * std::pow(10.0, step.decimals) < 10.0) continue;
+    ScaledText(v, step.scale, step.decimals, step.unit, text, std::min(outSize, kNumberTextSize));
+    const int w = MeasureTextWidth(dc, text, 1);
+    if (w < bestWidth) {
+      std::memcpy(best, text, sizeof text);
+      bestWidth = w;
+    }
+    if (w <= room) break;
+  }
+  const int n = std::min(outSize, kNumberTextSize);
+  std::memcpy(out, best, sizeof(char16_t) * static_cast<size_t>(n));
+  out[n - 1] = 0;
+  return bestWidth;
 }
 
 CHandicapView::CHandicapView() {
@@ -216,10 +266,21 @@ void CHandicapView::DrawValues(HDC dc, const HandicapRows& rows) {
   const int split = 1 + (w - 4) / 2;
   for (int r = 0; r < 8; ++r) {
     const int y = RowY(top, h, r), bottom = RowY(top, h, r + 1);
-    const HandicapCell& left = rows.cells[r][0];
-    const HandicapCell& right = rows.cells[r][1];
-    DrawCellText(dc, RECT{1, y, split, bottom}, left.value, left.color, 2);
-    DrawCellText(dc, RECT{split + 2, y, w - 1, bottom}, right.value, right.color, 2);
+    const RECT cells[2] = {{1, y, split, bottom}, {split + 2, y, w - 1, bottom}};
+    for (int c = 0; c < 2; ++c) {
+      const HandicapCell& cell = rows.cells[r][c];
+      const RECT& box = cells[c];
+      if (!cell.isCount) {
+        DrawCellText(dc, box, cell.value, cell.color, 2);
+        continue;
+      }
+      // A long count (金额 2198.98万) would run into its label: shorten it
+      // to the room the label leaves.
+      const int room = box.right - box.left - MeasureTextWidth(dc, cell.label, 1) - kValueGap;
+      char16_t text[kNumberTextSize];
+      FitCountText(dc, cell.count, room, text, kNumberTextSize);
+      DrawCellText(dc, box, text, cell.color, 2);
+    }
   }
   SelectGdiObject(dc, previousFont);
 }

@@ -25,6 +25,10 @@ struct HandicapCell {
   const char16_t* label = u"";
   char16_t value[kNumberTextSize] = {};
   uint32_t color = 0xFFFFFF;  // 0xRRGGBB of the value
+  // A count cell keeps its number: when its text does not fit beside the
+  // label, the paint shortens it (FitCountText).
+  bool isCount = false;
+  int64_t count = 0;
 };
 
 // The eight rows of the panel, left and right cell each.
@@ -36,10 +40,18 @@ struct HandicapRows {
 // The rows of record q (null: the stock labels without values).
 void BuildHandicapRows(const QuoteRecord* q, HandicapRows* rows);
 
+// The count text of value that is at most room pixels wide in the DC's
+// font: the usual count text when it fits; else, in this order, one and no
+// decimal in the same unit, then 亿 with two, one and no decimal; the
+// shortest of these when none fits. Returns the text's width.
+int FitCountText(HDC dc, int64_t value, int room, char16_t* out, int outSize);
+
 class CHandicapView : public CPanelWnd {
  public:
   static constexpr int kTitleHeight = 26;
   static constexpr int kRowHeight = 20;
+  // The least space between a label and its value.
+  static constexpr int kValueGap = 4;
 
   CHandicapView();
   ~CHandicapView() override;

@@ -237,3 +237,77 @@ TEST_F(HandicapPaint, StockRowsFitThePagesSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ink columns of one cell of the painted summary: the label is drawn in
+// grey (equal channels), the value in a colour.
+struct CellInk {
+  int labelLeft = 1 << 20, labelRight = -1;
+  int valueLeft = 1 << 20, valueRight = -1;
+};
+
+CellInk ScanCell(const QImage& img, const RECT& cell) {
+  CellInk ink;
+  for (int y = cell.top + 1; y < cell.bottom - 1; ++y) {
+    for (int x = cell.left; x < cell.right + 2 && x < img.width(); ++x) {
+      const uint32_t rgb = PixelRgb(img, x, y);
+      const int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+      if (std::max({r, g, b}) < 48) continue;
+      if (std::max({r, g, b}) - std::min({r, g, b}) < 24) {
+        ink.labelLeft = std::min(ink.labelLeft, x);
+        ink.labelRight = std::max(ink.labelRight, x);
+      } else {
+        ink.valueLeft = std::min(ink.valueLeft, x);
+        ink.valueRight = std::max(ink.valueRight, x);
+      }
+    }
+  }
+  return ink;
+}
+
+// Counts as long as a busy day gives them (金额 2198.98万, 总量 314.19万, a
+// negative 内盘) in the page's 202 x 158 summary: every value stays in its
+// cell, clear of its label; a count that fits keeps its usual text.
+TEST_F(HandicapPaint, LongCountsStayClearOfTheirLabels) {
+  Make(202, 158);
+  struct Case {
+    const char* name;
+    int64_t total, amount, outer;
+  } cases[] = {
+      {"amounts in 万", 3141900, 21989800, 1234},
+      {"the largest 万", 99999999, 99994999, 99999999},
+      {"amounts in 亿", 1234567890, 1234567890123, 2345678},
+      {"negative inner volume", 0, 0, 21989800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuoteRecord q = StockRecord();
+    q.totalVolume = c.total;
+    q.amount = c.amount;
+    q.outerVolume = c.outer;
+    q.innerVolume = c.total - c.outer;
+    view->SetQuote(&q);
+    const std::vector<TextCall> calls = Calls();
+    const QImage img = Paint();
+    for (const char16_t* label : {u"总量", u"金额", u"外盘", u"内盘"}) {
+      SCOPED_TRACE(Utf8(label));
+      const TextCall* cell = Find(calls, label);
+      ASSERT_TRUE(cell);
+      const CellInk ink = ScanCell(img, cell->rect);
+      ASSERT_GE(ink.labelRight, 0);
+      ASSERT_GE(ink.valueRight, 0);
+      EXPECT_GE(ink.valueLeft - ink.labelRight, 3) << "value clear of its label";
+      EXPECT_LT(ink.valueRight, cell->rect.right) << "value inside its cell";
+    }
+  }
+  // What fits keeps its text: 12,345 in 金额 and 6.00万 in 外盘.
+  const QuoteRecord q = StockRecord();
+  view->SetQuote(&q);
+  const std::vector<TextCall> calls = Calls();
+  EXPECT_TRUE(Find(calls, u"1.23万"));
+  EXPECT_TRUE(Find(calls, u"6.00万"));
+  EXPECT_TRUE(Find(calls, u"1.23亿"));
+}
+
+}  // namespace
