@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kOverlap = 12;             // rows a vertical tab's picture reaches over the tab above
-constexpr int kTextAboveTab = 6;         // a vertical tab's text starts this far above the tab
 constexpr int kShownUnits = 63;          // characters shown of one tab text
 constexpr COLORREF kKeyColor = RGB(255, 0, 255);
 
@@ -303,7 +302,10 @@ void CTableBar::DrawVertical(HDC dc, const RECT& client) {
         unselected_.TransparentBlt(dc, band, kKeyColor);
       }
     }
-    RECT textRect{tab.left, tab.top - kTextAboveTab, tab.right, tab.top - kTextAboveTab + h};
+    // From the tab's own top, as the current tab's: higher, the first tab's
+    // top character is cut at the bar's top, and a tab below the current
+    // one has its first character under the current tab's picture.
+    RECT textRect{tab.left, tab.top, tab.right, tab.top + h};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_WORDBREAK | DT_CENTER);
   }
   if (current_ < 0 || current_ >= count_) return;

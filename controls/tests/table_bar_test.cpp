@@ -277,7 +277,7 @@ TEST_F(TableBarTest, VerticalClickMovesTheHighlightAndRepaintsBothBands) {
   bar.overlay = CLR_INVALID;
   img = Shot(bar);
   EXPECT_EQ(PixelAt(img, 11, 2 * 98 + 50), kSelected);
-  EXPECT_EQ(PixelAt(img, 11, 50), kUnselected);
+  EXPECT_EQ(PixelAt(img, 0, 50), kUnselected) << "beside the text";
   // Beyond the last tab nothing happens.
   parent.notices.clear();
   desk.Click(bar.m_hWnd, 10, 3 * 98 + 5);
@@ -433,6 +433,46 @@ TEST_F(TableBarTest, VerticalTabsOverlapWithoutTheKeyColour) {
   int oneLine = lastTextRow(Shot(bar));
   EXPECT_GT(oneLine, 0);
   EXPECT_GT(twoLines, oneLine + 10);
+}
+
+// Every vertical tab's text lies whole inside its own tab: the first tab's
+// top character is not cut at the bar's top, and the current tab, reaching
+// down to the top of the tab below, does not cover that tab's first
+// character, whichever tab is current.
+TEST_F(TableBarTest, VerticalTextsLieInsideTheirTabs) {
+  TestBar bar;
+  MakeVertical(bar);
+  bar.SetItems(u"K\n线图,分时图,基础资料");
+  // The rows of white text ink from y0 to y1 (first, last; -1 when none).
+  auto inkRows = [&](const QImage& img, int y0, int y1) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = y0; y < y1; ++y) {
+      if (CountNear(img, kWhite, RECT{0, y, 22, y + 1}, 8) == 0) continue;
+      if (rows.first < 0) rows.first = y;
+      rows.second = y;
+    }
+    return rows;
+  };
+  for (int current : {0, 1, 2, 7}) {
+    SCOPED_TRACE(current);
+    bar.SetCurSel(current);
+    const QImage img = Shot(bar);
+    EXPECT_EQ(CountNear(img, kWhite, RECT{0, 0, 22, 1}, 8), 0) << "nothing cut at the top";
+    for (int tab = 0; tab < 3; ++tab) {
+      SCOPED_TRACE(tab);
+      const int top = tab * 98;
+      const std::pair<int, int> rows = inkRows(img, std::max(0, top - 12), top + 98);
+      EXPECT_GT(rows.first, top) << "the text starts inside its tab";
+      EXPECT_LT(rows.second, top + 98 - 12) << "clear of the next tab's round top";
+    }
+    // Tab 2's four characters show whole: as tall as when no tab is current.
+    bar.SetCurSel(7);
+    const std::pair<int, int> alone = inkRows(Shot(bar), 196 - 12, 294);
+    bar.SetCurSel(current);
+    const std::pair<int, int> shown = inkRows(Shot(bar), 196 - 12, 294);
+    EXPECT_EQ(shown.first, alone.first);
+    EXPECT_EQ(shown.second, alone.second);
+  }
 }
 
 TEST_F(TableBarTest, OwnersOnOtherThreadsWhileTheBarPaintsAndIsClicked) {
