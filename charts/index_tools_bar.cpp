@@ -40,6 +40,42 @@ CIndexToolsBar::~CIndexToolsBar() {
   if (menu_) menu_->DestroyMenu();
   menu_.reset();
   if (font_) DeleteGdiObject(font_);
+  if (fitFont_) DeleteGdiObject(fitFont_);
+}
+
+namespace {
+
+// The height of a line of text in font f.
+int LineHeight(HDC dc, HFONT f) {
+  HGDIOBJ old = SelectObject(dc, f);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  return tm.tmHeight;
+}
+
+}  // namespace
+
+void CIndexToolsBar::FitFont(int cy) {
+  if (fitFont_) DeleteGdiObject(fitFont_);
+  fitFont_ = nullptr;
+  // The text goes inside the frame's top and bottom rows.
+  const int room = cy - 2;
+  constexpr int kSmallest = 6;
+  if (!font_ || room < kSmallest) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
+  if (LineHeight(dc, font_) > room) {
+    for (int height = room; height >= kSmallest && !fitFont_; --height) {
+      HFONT f = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            CLEARTYPE_QUALITY, 32, GetUiFontFace());
+      if (f && LineHeight(dc, f) <= room)
+        fitFont_ = f;
+      else if (f)
+        DeleteGdiObject(f);
+    }
+  }
+  DeleteDC(dc);
 }
 
 void CIndexToolsBar::FreeItems() {
@@ -177,7 +213,7 @@ BOOL CIndexToolsBar::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CIndexToolsBar::OnPaint() {
   CPaintDC dc(this);
-  HGDIOBJ oldFont = dc.SelectObject(static_cast<HGDIOBJ>(font_));
+  HGDIOBJ oldFont = dc.SelectObject(static_cast<HGDIOBJ>(fitFont_ ? fitFont_ : font_));
   dc.SetBkMode(TRANSPARENT);
   Draw(&dc);
   dc.SelectObject(oldFont);
@@ -219,6 +255,7 @@ void CIndexToolsBar::Draw(CDC* dc) {
 
 void CIndexToolsBar::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
+  FitFont(cy);
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     CRect client;

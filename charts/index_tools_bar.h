@@ -81,8 +81,13 @@ class CIndexToolsBar : public CWnd {
   void FreeItems();           // lock held
   void Repaint();             // whole bar; at once on the UI thread
   void TrackMoreMenu(CPoint point);
+  // Keeps fitFont_ for a bar of height cy (UI thread).
+  void FitFont(int cy);
 
   HFONT font_ = nullptr;
+  // A smaller font of the same face while the bar is lower than font_'s
+  // lines (the stock page's 15-pixel strips); null while font_ fits.
+  HFONT fitFont_ = nullptr;
   mutable std::recursive_mutex lock_;
   char* buffer_ = nullptr;          // every item text with its zero byte
   StringList* items_ = nullptr;     // nodes point into buffer_

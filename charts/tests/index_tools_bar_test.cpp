@@ -248,6 +248,52 @@ TEST_F(IndexToolsBarTest, SchemesAndTheFrame) {
   }
 }
 
+// The first and last rows of text ink in the colour c of the tab at x0 ..
+// x1 (-1 when none).
+std::pair<int, int> InkRows(const QImage& img, COLORREF c, int x0, int x1) {
+  std::pair<int, int> rows{-1, -1};
+  for (int y = 0; y < img.height(); ++y) {
+    if (CountTinted(img, c, QRect(x0, y, x1 - x0, 1)) == 0) continue;
+    if (rows.first < 0) rows.first = y;
+    rows.second = y;
+  }
+  return rows;
+}
+
+// A strip lower than the font's lines (the stock page gives its indicator
+// strips 15 pixels) still shows every text whole inside its frame, with a
+// black row above and below; a strip the font fits keeps the font.
+TEST_F(IndexToolsBarTest, TextsFitInsideALowStrip) {
+  bar.SetItems(u"买卖力道,MACD,KDJ");
+  bar.SetItemWidth(72);
+  bar.SetDrawFrame(1);
+  ASSERT_TRUE(bar.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 400, 34), &parent, 77));
+  int tallInk = 0;
+  for (int height : {24, 15, 13}) {
+    SCOPED_TRACE(height);
+    bar.MoveWindow(10, 10, 390, height);
+    bar.Invalidate();
+    const QImage img = Picture();
+    ASSERT_EQ(img.height(), height);
+    const std::pair<int, int> selected = InkRows(img, Rgb(0x00EEEE), 1, 71);
+    const std::pair<int, int> plain = InkRows(img, kGrey, 73, 143);
+    for (const std::pair<int, int>& rows : {selected, plain}) {
+      ASSERT_GE(rows.first, 0) << "text shown";
+      EXPECT_GE(rows.first, 2) << "clear of the frame's top";
+      EXPECT_LE(rows.second, height - 3) << "clear of the frame's bottom";
+    }
+    const int ink = selected.second - selected.first + 1;
+    if (height == 24) tallInk = ink;
+    if (height < 24) {
+      EXPECT_LT(ink, tallInk) << "a smaller font";
+    }
+  }
+  bar.MoveWindow(10, 10, 390, 24);
+  const QImage img = Picture();
+  const std::pair<int, int> back = InkRows(img, Rgb(0x00EEEE), 1, 71);
+  EXPECT_EQ(back.second - back.first + 1, tallInk) << "the bar's own font again";
+}
+
 TEST_F(IndexToolsBarTest, BadInputNeitherCrashesNorOverruns) {
   Make(400);
   std::u16string many, longItems;
