@@ -148,7 +148,10 @@ int FitCountText(HDC dc, int64_t value, int room, char16_t* out, int outSize) {
   for (const Step& step : kSteps) {
     if (step.unit == u'万' && magnitude >= 100000000.0) continue;  // already in 亿
     // Two significant digits at least: 0.22亿, never 0亿.
-    if (magnitude / step.scale * std::pow(10.0, step.decimals) < 10.0) continue;
+    const double shifted = magnitude / step.scale * std::pow(10.0, step.decimals);
+    if (shifted < 10.0) continue;
+    // 99,999,999 with no decimal would read "10000万": that is 1.00亿.
+    if (step.unit == u'万' && std::round(shifted) >= 10000.0 * std::pow(10.0, step.decimals)) continue;
     ScaledText(v, step.scale, step.decimals, step.unit, text, std::min(outSize, kNumberTextSize));
     const int w = MeasureTextWidth(dc, text, 1);
     if (w < bestWidth) {

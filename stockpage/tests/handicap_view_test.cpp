@@ -308,6 +308,18 @@ TEST_F(HandicapPaint, LongCountsStayClearOfTheirLabels) {
   EXPECT_TRUE(Find(calls, u"1.23万"));
   EXPECT_TRUE(Find(calls, u"6.00万"));
   EXPECT_TRUE(Find(calls, u"1.23亿"));
+  // Shortened, 99,999,999 goes to the next unit, not to "10000万".
+  QuoteRecord full = StockRecord();
+  full.amount = 99999999;
+  view->SetQuote(&full);
+  const std::vector<TextCall> fullCalls = Calls();
+  const TextCall* amount = Find(fullCalls, u"金额");
+  ASSERT_TRUE(amount);
+  bool inYi = false;
+  for (const TextCall& call : fullCalls)
+    if (call.rect.top == amount->rect.top && call.rect.left == amount->rect.left && call.text != u"金额")
+      inYi = call.text.find(u'亿') != std::u16string::npos;
+  EXPECT_TRUE(inYi);
 }
 
 }  // namespace
