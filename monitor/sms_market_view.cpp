@@ -36,13 +36,57 @@ void DrawUtf8(HDC dc, const char* text, size_t room, RECT rect, COLORREF color, 
   DrawTextW(dc, wide, units, &rect, format);
 }
 
+int WidestKindText(HDC dc) {
+  int widest = 0;
+  for (int k = kAlertKindFirst; k <= kAlertKindLast; ++k)
+    widest = std::max(widest, MeasureTextWidth(dc, AlertKindText(k), 1));
+  return widest;
+}
+
 }  // namespace
 
+CSmsMarketView::Columns CSmsMarketView::LayOutColumns(HDC dc, int w, HFONT font14, HFONT font12) {
+  Columns c;
+  HGDIOBJ saved = SelectObject(dc, font14);
+  const int q = (w - 8) / 4;
+  // Stock names are up to four characters, as wide as the kind texts.
+  auto measure = [&](int* time, int* name, int* kind) {
+    *time = MeasureTextWidth(dc, u"00:00", 1);
+    *kind = WidestKindText(dc);
+    *name = std::max(*kind, MeasureTextWidth(dc, u"招商银行", 1));
+  };
+  int time = 0, name = 0, kind = 0;
+  measure(&time, &name, &kind);
+  if (time + kColumnGap <= q && name + kColumnGap <= q + 10 && kind + kColumnGap <= q) {
+    SelectObject(dc, saved);
+    c.time[0] = 1, c.time[1] = q + 1;
+    c.name[0] = q + 2, c.name[1] = 2 * q + 12;
+    c.kind[0] = 2 * q + 13, c.kind[1] = 3 * q + 13;
+    c.value[0] = 3 * q + 14, c.value[1] = w - 1;
+    return c;
+  }
+  const int value = MeasureTextWidth(dc, u"+10.00%", 1);
+  if (1 + time + name + kind + value + 3 * kColumnGap > w - 1) {
+    SelectObject(dc, font12);
+    c.fontHeight = 12;
+    measure(&time, &name, &kind);
+  }
+  SelectObject(dc, saved);
+  c.time[0] = 1, c.time[1] = 1 + time;
+  c.name[0] = c.time[1] + kColumnGap, c.name[1] = c.name[0] + name;
+  c.kind[0] = c.name[1] + kColumnGap, c.kind[1] = c.kind[0] + kind;
+  c.value[0] = std::min(c.kind[1] + kColumnGap, w - 1), c.value[1] = w - 1;
+  return c;
+}
+
 CSmsMarketView::CSmsMarketView()
-    : font14_(CreateUiFont(GetUiFontFace(), 14)), font16_(CreateUiFont(GetUiFontFace(), 16)) {}
+    : font12_(CreateUiFont(GetUiFontFace(), 12)),
+      font14_(CreateUiFont(GetUiFontFace(), 14)),
+      font16_(CreateUiFont(GetUiFontFace(), 16)) {}
 
 CSmsMarketView::~CSmsMarketView() {
   if (m_hWnd) DestroyWindow();
+  if (font12_) DeleteObject(font12_);
   if (font14_) DeleteObject(font14_);
   if (font16_) DeleteObject(font16_);
 }
@@ -185,9 +229,9 @@ void CSmsMarketView::Draw(int w, int h) {
   DrawLine(dc, 0, h - 1, w, h - 1, kLineColor, PS_SOLID);
   const bool has = mode_ == 0 ? hasAll_ : hasOne_;
   if (has) {
-    SelectObject(dc, font14_);
+    const Columns c = LayOutColumns(dc, w, font14_, font12_);
+    SelectObject(dc, c.fontHeight == 12 ? font12_ : font14_);
     const std::vector<AlertRecord>& entries = mode_ == 0 ? all_ : one_;
-    const int q = (w - 8) / 4;
     const int first = FirstShown();
     const int rows = std::min(GetVisibleRows(), static_cast<int>(entries.size()) - first);
     for (int i = 0; i < rows; ++i) {
@@ -199,14 +243,14 @@ void CSmsMarketView::Draw(int w, int h) {
       }
       char time[32];
       std::snprintf(time, sizeof time, "%02d:%02d", e.time / 10000, e.time % 10000 / 100);
-      DrawUtf8(dc, time, sizeof time, RECT{1, top, q + 1, bottom}, kGreyText, kCell | DT_LEFT);
+      DrawUtf8(dc, time, sizeof time, RECT{c.time[0], top, c.time[1], bottom}, kGreyText, kCell | DT_LEFT);
       const StockKey& named = mode_ == 0 ? e.stock : oneHead_;
-      DrawUtf8(dc, named.name, sizeof named.name, RECT{q + 2, top, 2 * q + 12, bottom}, kNameText, kCell | DT_LEFT);
+      DrawUtf8(dc, named.name, sizeof named.name, RECT{c.name[0], top, c.name[1], bottom}, kNameText, kCell | DT_LEFT);
       const AlertKindInfo kind = AlertKind(static_cast<int8_t>(e.kind));
       ::SetTextColor(dc, kind.color);
-      RECT kindRect{2 * q + 13, top, 3 * q + 13, bottom};
+      RECT kindRect{c.kind[0], top, c.kind[1], bottom};
       DrawTextW(dc, kind.text, -1, &kindRect, kCell | DT_LEFT);
-      DrawUtf8(dc, reinterpret_cast<const char*>(e.values), sizeof e.values, RECT{3 * q + 14, top, w - 1, bottom},
+      DrawUtf8(dc, reinterpret_cast<const char*>(e.values), sizeof e.values, RECT{c.value[0], top, c.value[1], bottom},
                kGreyText, kCell | DT_RIGHT);
     }
   }

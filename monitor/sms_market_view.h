@@ -27,6 +27,23 @@ class CSmsMarketView : public CWnd {
   static constexpr int kTitleBand = 26;
   static constexpr int kRowHeight = 20;
 
+  // The rows' columns (x ranges; the row gives top and bottom) and the
+  // font height they are drawn in. A list wide enough for the texts in
+  // the 14 font uses the quarters of the width, q = (w - 8) / 4: time 1 to
+  // q + 1, name q + 2 to 2q + 12, kind 2q + 13 to 3q + 13, value 3q + 14 to
+  // w - 1. A narrower list (the stock page's 202-pixel column) gives the
+  // time, the name and the kind each the width of its widest text ("00:00",
+  // four characters, the widest kind) with a gap between them, and the
+  // value the rest; in the 14 font when a value of "+10.00%" still fits,
+  // else in the 12 font. font14 and font12 are CreateUiFont's fonts of
+  // those heights; dc's font is left as it was.
+  struct Columns {
+    int fontHeight = 14;
+    int time[2], name[2], kind[2], value[2];  // left, right
+  };
+  static Columns LayOutColumns(HDC dc, int w, HFONT font14, HFONT font12);
+  static constexpr int kColumnGap = 6;
+
   CSmsMarketView();
   ~CSmsMarketView() override;
   CSmsMarketView(const CSmsMarketView&) = delete;
@@ -62,6 +79,7 @@ class CSmsMarketView : public CWnd {
   std::vector<AlertRecord> one_;  // mode 1's copy
   StockKey oneHead_{};
   bool hasOne_ = false;
+  HFONT font12_ = nullptr;  // rows of a narrow list
   HFONT font14_ = nullptr;
   HFONT font16_ = nullptr;
   MemoryPicture picture_;  // guarded by lock_

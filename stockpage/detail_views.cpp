@@ -271,6 +271,7 @@ void CDetailView::DrawFuturesColumn(HDC dc, const RECT& column, int start) {
 CDetailSmallView::CDetailSmallView() {
   rowFont_ = CreateUiFont(GetUiFontFace(), 16);
   titleFont_ = CreateUiFont(GetUiFontFace(), 16);
+  futuresFont_ = CreateUiFont(GetUiFontFace(), 14);
 }
 
 CDetailSmallView::~CDetailSmallView() {
@@ -280,6 +281,7 @@ CDetailSmallView::~CDetailSmallView() {
   }
   DeleteGdiObject(rowFont_);
   DeleteGdiObject(titleFont_);
+  DeleteGdiObject(futuresFont_);
 }
 
 void CDetailSmallView::SetTicks(const TickArea* area) {
@@ -358,26 +360,37 @@ void CDetailSmallView::DrawStockRows(HDC dc, int w, int h) {
 }
 
 void CDetailSmallView::DrawFuturesRows(HDC dc, int w, int h) {
+  SelectGdiObject(dc, futuresFont_);
   const int split = 3 * w / 4;
+  const int count = static_cast<int>(futures_.rows.size());
+  const int first = std::max(0, count - std::max(0, (h - kTitleHeight) / kRowHeight) + 1);
+  WCHAR text[kNumberTextSize];
+  int timeWidth = 0, volumeWidth = 0;
+  for (int i = first; i < count; ++i) {
+    FormatTickTime(futures_.rows[static_cast<size_t>(i)].time, text, kNumberTextSize);
+    timeWidth = std::max(timeWidth, MeasureTextWidth(dc, text, 1));
+    FormatVolume(futures_.rows[static_cast<size_t>(i)].volume, text, kNumberTextSize);
+    volumeWidth = std::max(volumeWidth, MeasureTextWidth(dc, text, 1));
+  }
+  // 价格 stands over the prices, which are centred between the time and
+  // the widest volume shown.
   DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"时间", kLabelGrey, 0);
-  DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"价格", kLabelGrey, 1);
+  DrawCellText(dc, RECT{2 + timeWidth, 26, split - 25 - volumeWidth, 46}, u"价格", kLabelGrey, 1);
   DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"现手", kLabelGrey, 2);
   DrawCellText(dc, RECT{split, 26, w, 46}, u"增仓", kLabelGrey, 0);
   DrawCellText(dc, RECT{split, 26, w, 46}, u"性质", kLabelGrey, 2);
-  const int count = static_cast<int>(futures_.rows.size());
-  const int first = std::max(0, count - std::max(0, (h - kTitleHeight) / kRowHeight) + 1);
   uint32_t rowColor = kLabelGrey;
-  WCHAR text[kNumberTextSize];
   for (int i = first; i < count; ++i) {
     const TickRecord& t = futures_.rows[static_cast<size_t>(i)];
     const int y = 46 + (i - first) * kRowHeight;
     const RECT leftCell{2, y, split - 25, y + kRowHeight};
+    const RECT priceCell{2 + timeWidth, y, split - 25 - volumeWidth, y + kRowHeight};
     const RECT rightCell{split, y, w, y + kRowHeight};
     rowColor = DirectionColor(t.direction, rowColor);
     FormatTickTime(t.time, text, kNumberTextSize);
     DrawCellText(dc, leftCell, text, kLabelGrey, 0);
     FormatPrice(t.price, futures_.decimals, text, kNumberTextSize);
-    DrawCellText(dc, leftCell, text, ColorAgainst(t.price, futures_.referencePrice), 1);
+    DrawCellText(dc, priceCell, text, ColorAgainst(t.price, futures_.referencePrice), 1);
     FormatVolume(t.volume, text, kNumberTextSize);
     DrawCellText(dc, leftCell, text, rowColor, 2);
     Number(static_cast<int64_t>(t.field6) - t.field7, text);

@@ -17,6 +17,12 @@
 // SetFuturesTicks) and the capacity as (height - 20) / 16 rows times the
 // columns; the page asks the engine for GetCapacity ticks.
 //
+// CDetailSmallView's futures rows have five columns where the stock rows
+// have four; they take the 14 font, so that 增仓 and 性质 both fit the right
+// quarter of the page's 270-pixel column with room between them. In both
+// layouts the price is centred between the time and the widest volume
+// shown, so a long time or volume never runs into it.
+//
 // Paging: SelectPrevRow and SelectNextRow run on the UI thread. Past the
 // first row shown (Up) or the last (Down) they send WM_TICK_PAGE to the
 // parent, lParam 1 for older ticks and 0 for newer ones, after releasing
@@ -118,4 +124,5 @@ class CDetailSmallView : public CPanelWnd {
   TickRows futures_;
   HFONT rowFont_ = nullptr;
   HFONT titleFont_ = nullptr;
+  HFONT futuresFont_ = nullptr;  // the five futures columns' header and rows
 };

@@ -3,6 +3,7 @@
 #include "foundation/draw_helpers.h"
 #include "stockpage/panel_formats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -160,6 +161,12 @@ int CHandicapView::RowsTop(const HandicapRows& rows) const {
   return rows.futures || indexMode_ == 1 ? kTitleHeight : 0;
 }
 
+int CHandicapView::RowY(int top, int h, int r) {
+  const int room = std::max(0, h - top);
+  if (room >= 8 * kRowHeight) return top + r * kRowHeight;
+  return top + r * room / 8;
+}
+
 void CHandicapView::Draw(HDC dc) {
   HandicapRows rows;
   BuildHandicapRows(hasQuote_ ? &quote_ : nullptr, &rows);
@@ -189,12 +196,12 @@ void CHandicapView::DrawLabels(HDC dc, const HandicapRows& rows) {
     }
   }
   DrawLine(dc, 0, top, w, top, kLineColor, 0);
-  DrawLine(dc, 0, top + 7 * kRowHeight, w, top + 7 * kRowHeight, kLineColor, 0);
+  DrawLine(dc, 0, RowY(top, h, 7), w, RowY(top, h, 7), kLineColor, 0);
   const int split = 1 + (w - 4) / 2;
   for (int r = 0; r < 8; ++r) {
-    const int y = top + r * kRowHeight;
-    DrawCellText(dc, RECT{1, y, split, y + kRowHeight}, rows.cells[r][0].label, kLabelGrey, 0);
-    DrawCellText(dc, RECT{split + 2, y, w - 1, y + kRowHeight}, rows.cells[r][1].label, kLabelGrey, 0);
+    const int y = RowY(top, h, r), bottom = RowY(top, h, r + 1);
+    DrawCellText(dc, RECT{1, y, split, bottom}, rows.cells[r][0].label, kLabelGrey, 0);
+    DrawCellText(dc, RECT{split + 2, y, w - 1, bottom}, rows.cells[r][1].label, kLabelGrey, 0);
   }
   SelectGdiObject(dc, previousFont);
 }
@@ -202,16 +209,17 @@ void CHandicapView::DrawLabels(HDC dc, const HandicapRows& rows) {
 void CHandicapView::DrawValues(HDC dc, const HandicapRows& rows) {
   if (!hasQuote_) return;
   const int w = picture_.Width();
+  const int h = picture_.Height();
   HGDIOBJ previousFont = nullptr;
   SelectGdiObjectSave(dc, valueFont_, &previousFont);
   const int top = RowsTop(rows);
   const int split = 1 + (w - 4) / 2;
   for (int r = 0; r < 8; ++r) {
-    const int y = top + r * kRowHeight;
+    const int y = RowY(top, h, r), bottom = RowY(top, h, r + 1);
     const HandicapCell& left = rows.cells[r][0];
     const HandicapCell& right = rows.cells[r][1];
-    DrawCellText(dc, RECT{1, y, split, y + kRowHeight}, left.value, left.color, 2);
-    DrawCellText(dc, RECT{split + 2, y, w - 1, y + kRowHeight}, right.value, right.color, 2);
+    DrawCellText(dc, RECT{1, y, split, bottom}, left.value, left.color, 2);
+    DrawCellText(dc, RECT{split + 2, y, w - 1, bottom}, right.value, right.color, 2);
   }
   SelectGdiObject(dc, previousFont);
 }

@@ -5,8 +5,9 @@
 // rows under a 26-pixel title row (code and name); any other record, and no
 // record, draws the stock rows, under the title row only in index mode.
 // Rows are 20 pixels high; lines at the top of rows 1 and 8. The futures
-// layout needs 186 pixels, the stock layout 160 (186 with the title); rows
-// below the window are clipped.
+// layout needs 186 pixels, the stock layout 160 (186 with the title); in a
+// shorter window (the stock page gives the summary 158 under the board) the
+// rows share the height below the title evenly, so the last row stays whole.
 //
 // Feeding: SetQuote copies the record under the panel's lock (the engine
 // rewrites its own on the network thread), so every pushed update reaches
@@ -62,6 +63,9 @@ class CHandicapView : public CPanelWnd {
   void DrawLabels(HDC dc, const HandicapRows& rows);
   void DrawValues(HDC dc, const HandicapRows& rows);
   int RowsTop(const HandicapRows& rows) const;
+  // The top of row r (0 ... 8; 8 is the bottom of the last row) in a
+  // picture of height h with the rows starting at top.
+  static int RowY(int top, int h, int r);
 
   // Guarded by lock_.
   QuoteRecord quote_{};

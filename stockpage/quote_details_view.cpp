@@ -17,6 +17,9 @@ BriselHelperFactory& PageBrowserFactory() {
 }
 
 const WCHAR kMinuteBarItems[] = u"买卖力道,MACD,KDJ,RSI,WR,BIAS,PSY";
+// The bar's 50-pixel default tab is narrower than "买卖力道" in the bar's
+// font (60 pixels): its tabs get room for four characters and a margin.
+constexpr int kMinuteBarItemWidth = 72;
 const WCHAR kKLineBarItems[] = u"MACD,BOLL,KDJ,RSI,WR,BIAS,CCI,DMA,BRAR,PSY";
 const WCHAR kStockMainItems[] = u"K\n线图,分时图,基础资料,深度F9,分时成交,周期共振";
 
@@ -187,6 +190,7 @@ bool CQuoteDetailsView::CreateChildren() {
   // 4. The indicator bars, the period label bar and the detail bar.
   if (!minBar_.Create(nullptr, u"", shown, r, this, kIdMinBar)) return fail("minute indicator bar");
   minBar_.SetItems(kMinuteBarItems);
+  minBar_.SetItemWidth(kMinuteBarItemWidth);
   minBar_.SetDrawFrame(1);
   if (!klineBar_.Create(nullptr, u"", shown, r, this, kIdKLineBar)) return fail("K-line indicator bar");
   klineBar_.SetItems(kKLineBarItems);

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "controls/tests/resource_fixture.h"
+#include "foundation/draw_helpers.h"
+#include "platform/kernel/kernel_utf.h"
 #include "monitor/alert_kinds.h"
 #include "monitor/sms_market_view.h"
 #include "monitor/tests/tactical_test_support.h"
@@ -244,6 +246,73 @@ TEST_F(SmsMarketViewTest, SettersCopyAndMayRunOnAnotherThread) {
   const auto picks = parent.Of(WM_ALERT_ROW_PICK);
   ASSERT_FALSE(picks.empty());
   EXPECT_STREQ(picks.back().key.code, "600299");
+}
+
+// Columns: a list wide enough keeps the quarters of its width; in the stock
+// page's 202-pixel column (and at 270) the time, a four-character name,
+// every kind text and a value such as "+1.23%" each fit their column in the
+// font the rows are drawn in, with at least 4 pixels between columns; on
+// screen no text crosses into the gaps, the kind stays in its column and
+// the value right of it.
+TEST_F(SmsMarketViewTest, ColumnsHoldTheirTextsInANarrowList) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font14 = CreateUiFont(GetUiFontFace(), 14), font12 = CreateUiFont(GetUiFontFace(), 12);
+  const CSmsMarketView::Columns wide = CSmsMarketView::LayOutColumns(dc, 408, font14, font12);
+  EXPECT_EQ(wide.fontHeight, 14);
+  const int q = (408 - 8) / 4;
+  const int quarters[4][2] = {{1, q + 1}, {q + 2, 2 * q + 12}, {2 * q + 13, 3 * q + 13}, {3 * q + 14, 407}};
+  const int* got[4] = {wide.time, wide.name, wide.kind, wide.value};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i][0], quarters[i][0]) << "column " << i;
+    EXPECT_EQ(got[i][1], quarters[i][1]) << "column " << i;
+  }
+  for (int w : {202, 270, 408}) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    const CSmsMarketView::Columns c = CSmsMarketView::LayOutColumns(dc, w, font14, font12);
+    HGDIOBJ saved = SelectObject(dc, c.fontHeight == 12 ? font12 : font14);
+    auto fits = [&](const WCHAR* text, const int (&column)[2]) {
+      EXPECT_LE(MeasureTextWidth(dc, text, 1), column[1] - column[0]) << WideToUtf8(text);
+    };
+    fits(u"00:00", c.time);
+    fits(u"招商银行", c.name);
+    for (int k = kAlertKindFirst; k <= kAlertKindLast; ++k) fits(AlertKindText(k), c.kind);
+    fits(u"+1.23%", c.value);
+    EXPECT_GE(c.time[0], 1);
+    EXPECT_GE(c.name[0] - c.time[1], 1);
+    EXPECT_GE(c.kind[0] - c.name[1], 1);
+    EXPECT_GE(c.value[0] - c.kind[1], 1);
+    EXPECT_LE(c.value[1], w - 1);
+    SelectObject(dc, saved);
+  }
+
+  // On screen, in the stock page's column: 大笔买入 (red) then +1.23%.
+  const CSmsMarketView::Columns c = CSmsMarketView::LayOutColumns(dc, 202, font14, font12);
+  DeleteObject(font14);
+  DeleteObject(font12);
+  DeleteDC(dc);
+  Create(3, 202);
+  auto area = AlertArea(3);
+  for (int i = 0; i < 3; ++i) {
+    std::strcpy(area->records[i].stock.name, "招商银行");
+    area->records[i].kind = static_cast<uint8_t>(i == 1 ? 13 : 3);
+    std::strcpy(reinterpret_cast<char*>(area->records[i].values), "+1.23%");
+  }
+  view->SetAlertData(area.get());
+  const QImage shot = Shot();
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(testing::Message() << "row " << row);
+    const int top = 26 + 20 * row, bottom = top + 19;
+    const uint32_t kind = RgbOf(row == 1 ? kAlertKindGreen : kAlertKindRed);
+    EXPECT_GT(CountNear(shot, kind, c.kind[0], top, c.kind[1], bottom, 0x28), 20) << "the kind text";
+    EXPECT_EQ(CountNear(shot, kind, 1, top, c.kind[0], bottom, 0x28), 0) << "nothing of the kind left of its column";
+    EXPECT_EQ(CountNear(shot, kind, c.kind[1], top, 201, bottom, 0x28), 0) << "nor right of it";
+    EXPECT_GT(CountNear(shot, 0xAAAAAA, c.value[0], top, 201, bottom, 0x50), 10) << "the value";
+    // The gaps between the columns stay black.
+    for (const auto& gap : {std::pair{c.time[1], c.name[0]}, std::pair{c.name[1], c.kind[0]},
+                            std::pair{c.kind[1], c.value[0]}})
+      EXPECT_EQ(CountNear(shot, 0x000000, gap.first, top, gap.second, bottom, 0x18), (gap.second - gap.first) * 19)
+          << "gap " << gap.first << " - " << gap.second;
+  }
 }
 
 TEST_F(SmsMarketViewTest, Snapshot) {

@@ -3,6 +3,9 @@
 // parent, and the compact list's rows and header.
 #include "stockpage/tests/panels_test_support.h"
 
+#include <algorithm>
+#include <map>
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -285,6 +288,74 @@ TEST_F(DetailSmall, FuturesHeaderOffsetAndPositionChange) {
   EXPECT_EQ(Find(calls, u"空平")->color, 0x00FF00u);
   EXPECT_EQ(Find(calls, u"双平")->color, 0x00FF00u);
   EXPECT_EQ(Find(calls, u"5")->color, 0xFF0000u);
+}
+
+// The texts of the latest paint with the span each covers: its measured
+// width in the font the list had selected, placed by its alignment.
+class MeasuringSmallView : public CDetailSmallView {
+ public:
+  struct Span {
+    RECT cell;
+    std::u16string text;
+    int left, right;
+  };
+  std::vector<Span> spans;
+
+ protected:
+  void Render(HDC dc) override {
+    spans.clear();
+    CDetailSmallView::Render(dc);
+  }
+  void DrawCellText(HDC dc, const RECT& r, const WCHAR* t, uint32_t c, int a) override {
+    const int w = MeasureTextWidth(dc, t, 1);
+    const int left = a == 0 ? r.left : a == 1 ? (r.left + r.right - w) / 2 : r.right - w;
+    spans.push_back({r, t, left, left + w});
+    CDetailSmallView::DrawCellText(dc, r, t, c, a);
+  }
+};
+
+class DetailSmallFit : public ViewFixture<MeasuringSmallView> {};
+
+// The page's 270-pixel column for a futures contract: time, price, volume,
+// position change and nature of every row (and the header) each fit inside
+// the list and inside the cell it is drawn in, at least 4 pixels from the
+// next, with the widest values a contract's ticks bring.
+TEST_F(DetailSmallFit, FuturesColumnsFitTheFuturesColumnWithoutOverlap) {
+  const int w = 270;
+  Make(w, 26 + 20 * 9);
+  std::vector<TickRecord> rows;
+  const struct {
+    int64_t volume;
+    int32_t open, close;
+  } values[] = {{12345, 300, 0}, {9, 0, 300}, {999, 28, 0}, {99999, 0, 28}, {1, 1000, 1}, {80, 2, 2}};
+  for (int i = 0; i < 8; ++i) {
+    const auto& v = values[i % 6];
+    rows.push_back(FuturesTick(5412.6f + i, v.volume, 145952 + i, i % 2 ? 'B' : 'S', v.open, v.close,
+                               static_cast<uint8_t>(i + 1)));
+  }
+  auto futures = MakeFuturesTicks(rows, 5400.0f);
+  futures->key.decimals = 2;
+  view->SetFuturesTicks(futures.get());
+  Paint();
+  std::map<LONG, std::vector<MeasuringSmallView::Span>> byRow;
+  for (const auto& span : view->spans)
+    if (span.cell.top >= 26) byRow[span.cell.top].push_back(span);
+  ASSERT_EQ(byRow.size(), 9u) << "the header and eight rows";
+  for (auto& [top, spans] : byRow) {
+    SCOPED_TRACE(testing::Message() << "row at y " << top);
+    ASSERT_EQ(spans.size(), 5u);
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const auto& s = spans[i];
+      EXPECT_GE(s.left, s.cell.left) << Utf8(s.text) << " fits its cell";
+      EXPECT_LE(s.right, s.cell.right) << Utf8(s.text) << " fits its cell";
+      EXPECT_GE(s.left, 1);
+      EXPECT_LE(s.right, w);
+      if (i > 0) {
+        EXPECT_GE(s.left - spans[i - 1].right, 4) << Utf8(spans[i - 1].text) << " | " << Utf8(s.text);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -178,20 +178,62 @@ TEST_F(HandicapPaint, StockRenderProbes) {
   EXPECT_TRUE(HasColor(img, 0xFF0000, 50, 1, 100, 19)) << "red 现价 above the previous close";
 }
 
-TEST_F(HandicapPaint, FuturesLayoutHasItsTitleAndClipsRowsBelowTheWindow) {
-  Make(270, 150);
+TEST_F(HandicapPaint, FuturesLayoutHasItsTitleAndFitsItsRowsToTheWindow) {
+  Make(270, 186);
   QuoteRecord q = StockRecord();
   q.key = Key("IF2406", "沪深主连", 3, 2, 0);
   q.previousSettlement = 10.0f;
+  q.openInterest = 121400;
   view->SetQuote(&q);
-  const std::vector<TextCall> calls = Calls();
+  std::vector<TextCall> calls = Calls();
   const TextCall* title = Find(calls, u"IF2406  沪深主连");
   ASSERT_TRUE(title) << "title although the index flag is 0";
   EXPECT_EQ(title->color, 0xFFFF00u);
-  EXPECT_EQ(Find(calls, u"外盘")->rect.bottom, 186) << "the futures layout needs 186 px";
-  const QImage img = Paint();
-  EXPECT_TRUE(HasColor(img, 0xFFFF00, 40, 2, 230, 24)) << "yellow title text";
-  EXPECT_EQ(img.height(), 150);
+  EXPECT_TRUE(HasColor(Paint(), 0xFFFF00, 40, 2, 230, 24)) << "yellow title text";
+
+  // Tall enough: 20-pixel rows below the 26-pixel title. Shorter (the stock
+  // page gives the summary 158 pixels under the board): the rows share what
+  // is left, so 持仓 and the last row stay inside the window, none shorter
+  // than the share and none taller than 20.
+  struct Case {
+    int height;
+    int lastBottom;
+  } cases[] = {{186, 186}, {200, 186}, {158, 158}, {150, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "height " << c.height);
+    view->MoveWindow(0, 0, 270, c.height);
+    calls = Calls();
+    const char16_t* labels[8] = {u"现价", u"涨跌", u"涨幅", u"均价", u"现手", u"总手", u"持仓", u"外盘"};
+    int top = 26;
+    for (const char16_t* label : labels) {
+      const TextCall* cell = Find(calls, label);
+      ASSERT_TRUE(cell) << Utf8(label);
+      EXPECT_EQ(cell->rect.top, top) << Utf8(label);
+      EXPECT_GE(cell->rect.bottom - cell->rect.top, std::min(20, (c.height - 26) / 8));
+      EXPECT_LE(cell->rect.bottom - cell->rect.top, 20);
+      top = cell->rect.bottom;
+    }
+    EXPECT_EQ(top, c.lastBottom);
+    const TextCall* interest = Find(calls, u"12.14万");
+    ASSERT_TRUE(interest);
+    EXPECT_EQ(interest->rect.top, Find(calls, u"持仓")->rect.top);
+    const QImage img = Paint();
+    EXPECT_EQ(img.height(), c.height);
+    EXPECT_TRUE(HasColor(img, 0xFFFF00, 60, interest->rect.top, 134, interest->rect.bottom)) << "the open interest";
+    EXPECT_EQ(PixelRgb(img, 150, Find(calls, u"外盘")->rect.top), 0x303030u) << "line at the top of row 8";
+  }
+}
+
+// The stock layout keeps its 20-pixel rows in 160 pixels; in the page's 158
+// its last row (外盘, 内盘) ends at the window's bottom instead of past it.
+TEST_F(HandicapPaint, StockRowsFitThePagesSummary) {
+  Make(202, 158);
+  const QuoteRecord q = StockRecord();
+  view->SetQuote(&q);
+  const std::vector<TextCall> calls = Calls();
+  EXPECT_EQ(Find(calls, u"现价")->rect.top, 0);
+  EXPECT_EQ(Find(calls, u"外盘")->rect.bottom, 158);
+  EXPECT_EQ(Find(calls, u"6.00万")->rect.bottom, 158) << "the outer volume";
 }
 
 }  // namespace

@@ -166,6 +166,45 @@ TEST_F(QuoteDetailsLayout, TabsShowAndHideTheirViews) {
   EXPECT_FALSE(Shown(&page->PriceStatistics()));
 }
 
+// The minute indicator bar's tabs each hold their whole text ("买卖力道" is
+// wider than the bar's default tab): measured in the bar's 14 font with a
+// margin, and on screen no text pixel on or next to a tab's frame.
+TEST_F(QuoteDetailsLayout, MinuteBarTabsHoldTheirTexts) {
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  desk->RunUntilIdle();
+  CIndexToolsBar& bar = page->MinuteBar();
+  ASSERT_TRUE(Shown(&bar));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateUiFont(GetUiFontFace(), 14);
+  HGDIOBJ saved = SelectObject(dc, font);
+  for (int i = 0; i < bar.GetItemCount(); ++i) {
+    const char* text = bar.GetItemText(i);
+    EXPECT_GE(bar.GetItemRect(i).Width(), MeasureTextWidth(dc, text, 0) + 8) << text;
+  }
+  SelectObject(dc, saved);
+  DeleteObject(font);
+  DeleteDC(dc);
+
+  bar.Invalidate();
+  desk->RunUntilIdle();
+  const QImage shot = desk->Snapshot(bar.m_hWnd);
+  auto textPixel = [&](int x, int y) {
+    const uint32_t rgb = shot.pixel(x, y) & 0xFFFFFF;
+    return rgb != 0 && rgb != 0xFF0000u;  // neither black nor the frame
+  };
+  for (int i = 0; i < bar.GetItemCount(); ++i) {
+    const CRect tab = bar.GetItemRect(i);
+    if (tab.right > shot.width()) break;
+    int inside = 0;
+    for (int y = 1; y < shot.height() - 1; ++y) {
+      for (int x : {static_cast<int>(tab.left), tab.left + 1, tab.right - 2, tab.right - 1})
+        EXPECT_FALSE(textPixel(x, y)) << "tab " << i << " at (" << x << ", " << y << ")";
+      for (int x = tab.left + 2; x < tab.right - 2; ++x) inside += textPixel(x, y);
+    }
+    EXPECT_GT(inside, 10) << "tab " << i << " shows its text";
+  }
+}
+
 TEST_F(QuoteDetailsLayout, PaintingDrawsTheTopLineAndTheF10Line) {
   page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
   page->SelectMainTab(3);  // the F9 page: no chart covers the page

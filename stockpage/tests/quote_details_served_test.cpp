@@ -260,9 +260,15 @@ TEST_F(QuoteDetailsServed, TheAlertListShowsTheMarketsAlertsAndAPickKeepsThem) {
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back().stock.code, "600036");
   const int row = std::min(static_cast<int>(alerts.size()), rows) - 1;
-  const int q = (client.Width() - 8) / 4;
-  const CRect name(q + 2, 26 + 20 * row, 2 * q + 12, 46 + 20 * row);
-  const CRect kind(2 * q + 13, 26 + 20 * row, 3 * q + 13, 46 + 20 * row);
+  // The list's columns at its width (the narrow layout of the 202-pixel column).
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font14 = CreateUiFont(GetUiFontFace(), 14), font12 = CreateUiFont(GetUiFontFace(), 12);
+  const CSmsMarketView::Columns columns = CSmsMarketView::LayOutColumns(dc, client.Width(), font14, font12);
+  DeleteObject(font14);
+  DeleteObject(font12);
+  DeleteDC(dc);
+  const CRect name(columns.name[0], 26 + 20 * row, columns.name[1], 46 + 20 * row);
+  const CRect kind(columns.kind[0], 26 + 20 * row, columns.kind[1], 46 + 20 * row);
   const auto rowShown = [&] {
     const QImage shot = desk->Snapshot(list->m_hWnd);
     return CountNear(shot, 0x55D1FF, name) > 10 && CountNear(shot, 0xD90101, kind) > 10;
@@ -274,7 +280,7 @@ TEST_F(QuoteDetailsServed, TheAlertListShowsTheMarketsAlertsAndAPickKeepsThem) {
 
   // A double click on that row shows 招商银行 and keeps the alerts.
   const size_t pickMark = server->Journal().size();
-  desk->DoubleClick(list->m_hWnd, q + 20, 36 + 20 * row);
+  desk->DoubleClick(list->m_hWnd, columns.name[0] + 10, 36 + 20 * row);
   ASSERT_TRUE(RunUntil([&] {
     return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount > 0;
   }));
