@@ -21,6 +21,13 @@ quick=0
 
 ./tools/install-deps.sh
 
+# The four build trees take about 8 GB and the compiler cache a few more; a
+# full disk otherwise shows up only as a linker error deep in the build.
+free_kb=$(df -Pk "$root" 2>/dev/null | awk 'NR == 2 { print $4 }' || true)
+if [[ -n "$free_kb" && "$free_kb" -lt $((12 * 1024 * 1024)) ]]; then
+  echo "warning: only $((free_kb / 1024 / 1024)) GB free beside $root; the build needs about 12 GB" >&2
+fi
+
 jobs=$(nproc)
 fuzz_seconds=${ORV_FUZZ_SECONDS:-15}
 

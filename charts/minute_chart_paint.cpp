@@ -206,7 +206,15 @@ void DrawMinutePriceAxis(MinuteChart* c, HDC dc) {
   }
   int last = mode == kMinuteLayoutPriceLight ? 14 : c->PriceLineCount - 1;
   if (last < 0 || last >= kMinutePriceRows) return;
-  row(last, c->PriceTop + c->PriceHeight - 10, c->PriceTop + c->PriceHeight, true, true, light);
+  // The lowest row's place is the 10 pixels above the price area's bottom,
+  // less than a line of text: its label stands on that bottom instead, the
+  // baseline a pixel above it, so the volume area's border never cuts it.
+  const int bottom = c->PriceTop + c->PriceHeight;
+  TEXTMETRICW tm{};
+  if (GetTextMetricsW(dc, &tm) && tm.tmHeight > 10)
+    row(last, bottom - 1 - tm.tmAscent, bottom - 1 + tm.tmDescent, true, true, light);
+  else
+    row(last, bottom - 10, bottom, true, true, light);
 }
 
 void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {

@@ -15,8 +15,18 @@ constexpr COLORREF kBannerTextColor = RGB(235, 177, 0);
 constexpr COLORREF kCaptionColor = RGB(216, 216, 216);
 constexpr int kBlockColumns[5] = {28, 64, 54, 48, 80};  // caption, values 1 to 4
 
-HFONT CreateBarFont(int weight) {
-  return CreateFontW(ScaleFontHeight(14), 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 5, 0x20, GetUiFontFace());
+HFONT CreateBarFont(int weight, int height = ScaleFontHeight(14)) {
+  return CreateFontW(height, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 5, 0x20, GetUiFontFace());
+}
+
+constexpr int kSmallestLabelHeight = 9;
+
+int MeasuredWidth(HDC dc, HFONT font, const WCHAR* text) {
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT measure{0, 0, 0, 0};
+  DrawTextW(dc, text, -1, &measure, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, old);
+  return measure.right - measure.left;
 }
 
 // Copies at most capacity - 1 units of text (null: empty) and a terminator,
@@ -219,6 +229,7 @@ FooStatus::~FooStatus() {
   ReleaseMemoryPicture();
   if (normalFont_) DeleteObject(normalFont_);
   if (boldFont_) DeleteObject(boldFont_);
+  if (labelFont_) DeleteObject(labelFont_);
 }
 
 BOOL FooStatus::Create(const RECT& rect, CWnd* parent, UINT id, const WCHAR* backgroundPath,
@@ -401,7 +412,7 @@ void FooStatus::OnPaint() {
     RECT part{};
     GetPartRect(0, &part);
     RECT rc = Shrunk(part, 2, 1);
-    HGDIOBJ old = SelectObject(memDc_, normalFont_);
+    HGDIOBJ old = SelectObject(memDc_, LabelFont(rc.right - rc.left));
     SetTextColor(memDc_, labelColor_);
     DrawTextW(memDc_, label_, -1, &rc, DT_CENTER);
     GetPartRect(1, &part);
@@ -435,6 +446,23 @@ void FooStatus::DrawBlock(HDC dc, const RECT& part, const IndexBlock& block) {
   }
 }
 
+// The brokerage's name is longer than its narrow part holds in the bar's
+// font: it gets the largest height (down to a floor) at which it is whole.
+// Kept until the part's width changes.
+HFONT FooStatus::LabelFont(int width) {
+  if (labelFontWidth_ == width) return labelFont_ ? labelFont_ : normalFont_;
+  if (labelFont_) DeleteObject(labelFont_);
+  labelFont_ = nullptr;
+  labelFontWidth_ = width;
+  if (MeasuredWidth(memDc_, normalFont_, label_) <= width) return normalFont_;
+  for (int height = ScaleFontHeight(14) - 1; height >= kSmallestLabelHeight; --height) {
+    if (labelFont_) DeleteObject(labelFont_);
+    labelFont_ = CreateBarFont(400, height);
+    if (MeasuredWidth(memDc_, labelFont_, label_) <= width) break;
+  }
+  return labelFont_;
+}
+
 BOOL FooStatus::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void FooStatus::OnDestroy() {
@@ -442,8 +470,11 @@ void FooStatus::OnDestroy() {
     std::lock_guard<CriticalSection> hold(lock_);
     if (normalFont_) DeleteObject(normalFont_);
     if (boldFont_) DeleteObject(boldFont_);
+    if (labelFont_) DeleteObject(labelFont_);
     normalFont_ = nullptr;
     boldFont_ = nullptr;
+    labelFont_ = nullptr;
+    labelFontWidth_ = -1;
   }
   CWnd::OnDestroy();
 }

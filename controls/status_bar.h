@@ -149,6 +149,7 @@ class FooStatus : public CWnd {
   int PartAt(CPoint point) const;  // -1 outside every part
   void DrawBlock(HDC dc, const RECT& part, const IndexBlock& block);
   void ReleaseMemoryPicture();     // under lock_
+  HFONT LabelFont(int width);      // under lock_, with the memory picture ready
 
   Text label_;                          // part 0
   IndexBlock shanghai_;                 // part 1
@@ -157,6 +158,8 @@ class FooStatus : public CWnd {
   Text status_;                         // part 4
   HFONT normalFont_ = nullptr;          // UI face, ScaleFontHeight(14), weight 400
   HFONT boldFont_ = nullptr;            // the same, weight 600
+  HFONT labelFont_ = nullptr;           // a smaller one when the label does not fit (null: the normal one)
+  int labelFontWidth_ = -1;             // the width labelFont_ was chosen for
   COLORREF labelColor_ = RGB(255, 0, 0);
   COLORREF statusColor_ = 0;
   std::vector<int> parts_;              // the layout values (empty: none)

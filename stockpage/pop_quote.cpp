@@ -54,6 +54,10 @@ constexpr COLORREF kNewsText = 0x282828;
 
 const WCHAR* const kBarTitles[3] = {u"分时", u"K线", u"资讯"};
 
+// The day of a news item's "pubdate" ("2024-03-28 09:30" gives
+// "2024-03-28"): the time does not fit the list's date column.
+std::string NewsDay(const std::string& pubdate) { return pubdate.substr(0, pubdate.find(' ')); }
+
 void DrawLine16(HDC dc, const CRect& rc, const std::u16string& text, uint32_t color) {
   DrawTextAligned(dc, &rc, text.c_str(), color, 0);
 }
@@ -352,7 +356,7 @@ void CPopQuote::FillNews(const NewsReply& reply) {
     for (const JsonNode* item = data->firstChild; item; item = item->next, ++row) {
       grid->SetCell(row, 0, Utf8ToWide(JsonMemberText(item, "title")).c_str(), kNewsText,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 10);
-      grid->SetCell(row, 1, Utf8ToWide(JsonMemberText(item, "pubdate")).c_str(), kNewsText,
+      grid->SetCell(row, 1, Utf8ToWide(NewsDay(JsonMemberText(item, "pubdate"))).c_str(), kNewsText,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE, 0);
       grid->SetCell(row, 2, Utf8ToWide(JsonMemberText(item, "url")).c_str(), kNewsText,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 0);

@@ -253,6 +253,46 @@ TEST(MinuteChartPaint, PriceAxisLabels) {
     if (k.expectLabels) {
       EXPECT_GT(left, 5) << k.name;
       EXPECT_GT(right, 5) << k.name;
+      // The lowest row, rising among falling neighbours, in a font whose
+      // digits are taller than the row's 10-pixel place: both labels whole
+      // (as tall as the same text drawn freely) and above the price area's
+      // bottom.
+      const int last = c->PriceLineCount - 1, bottom = c->PriceTop + c->PriceHeight;
+      c->PriceScale[last] = 10.50f;
+      c->PercentScale[last] = 5.0f;
+      HFONT tall = CreateUiFont(GetUiFontFace(), 24);
+      FillRectColor(pic.dc, &all, 0);
+      SelectObject(pic.dc, tall);
+      DrawMinutePriceAxis(c, pic.dc);
+      SelectObject(pic.dc, pic.font);
+      Picture free(100, 60);
+      RECT freeAll{0, 0, 100, 60};
+      FillRectColor(free.dc, &freeAll, 0);
+      SelectObject(free.dc, tall);
+      DrawTextUtf8InRect(free.dc, &freeAll, "10.50", 0xFF0000, 0);
+      SelectObject(free.dc, free.font);
+      DeleteObject(tall);
+      auto inkRows = [](const Picture& p, int x1, int x2, int y1, int y2) {
+        std::pair<int, int> rows{-1, -1};
+        for (int yy = y1; yy < y2; ++yy)
+          for (int x = x1; x < x2; ++x)
+            if (p.Near(x, yy, 0xFF0000)) {
+              if (rows.first < 0) rows.first = yy;
+              rows.second = yy;
+              break;
+            }
+        return rows;
+      };
+      const auto freeRows = inkRows(free, 0, 100, 0, 60);
+      ASSERT_GE(freeRows.first, 0) << k.name;
+      const int lowerHalf = c->PriceTop + c->PriceHeight / 2 + 10;
+      for (int side = 0; side < 2; ++side) {
+        const auto rows = side == 0 ? inkRows(pic, 0, 70, lowerHalf, 416) : inkRows(pic, 316, 372, lowerHalf, 416);
+        const char* which = side == 0 ? " price" : " percent";
+        ASSERT_GE(rows.first, 0) << k.name << which;
+        EXPECT_LT(rows.second, bottom) << k.name << which << ": below the price area";
+        EXPECT_GE(rows.second - rows.first, freeRows.second - freeRows.first) << k.name << which << ": cut";
+      }
     } else {
       for (uint32_t px : pic.All()) ASSERT_EQ(px, 0u) << k.name;
     }

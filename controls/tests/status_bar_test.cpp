@@ -211,6 +211,16 @@ TEST_F(StatusBarTest, PaintsSeparatorsLabelBlocksAndStatus) {
   EXPECT_EQ(PixelAt(img, 58, 10), kBackground);
   EXPECT_EQ(PixelAt(img, 61, 10), kBackground);
   EXPECT_GT(CountNear(img, RGB(255, 0, 0), RECT{2, 1, 58, 19}), 0) << "the label in red";
+  // The whole name shows: its ink stays off both edges of the label's
+  // rectangle (a name cut there runs into them).
+  int inkLeft = -1, inkRight = -1;
+  for (int x = 2; x < 58; ++x)
+    if (CountNear(img, RGB(255, 0, 0), RECT{x, 1, x + 1, 19}, 64) > 0) {
+      if (inkLeft < 0) inkLeft = x;
+      inkRight = x;
+    }
+  EXPECT_GT(inkLeft, 2) << "the label is cut on the left";
+  EXPECT_LT(inkRight, 57) << "the label is cut on the right";
 
   // Columns of a block from its part's left edge + 3: caption 28, values
   // 64, 54 and 48 px, value 4 80 px.

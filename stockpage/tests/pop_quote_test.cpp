@@ -175,6 +175,27 @@ TEST_F(PopQuoteTest, AStocksRequestsTitleStripChartsAndNews) {
   EXPECT_TRUE(format & DT_CENTER);
   EXPECT_NE(Cell(grid, 1, 2).find(u"http://"), std::u16string::npos);
 
+  // The served dates carry their time; the list shows each whole, its ink
+  // clear of the date column's edges in every row on show.
+  {
+    desk->RunUntilIdle();
+    const QImage list = desk->Snapshot(grid->m_hWnd);
+    const int left = grid->GetColumnWidth(0), right = left + grid->GetColumnWidth(1);
+    ASSERT_LE(right, list.width());
+    for (int row = 1; row < NewsRows() && row * 26 <= list.height(); ++row) {
+      int inkLeft = -1, inkRight = -1;
+      for (int x = left; x < right; ++x)
+        for (int y = (row - 1) * 26 + 3; y < row * 26 - 3; ++y)
+          if (qGray(list.pixel(x, y)) < 0x90) {
+            if (inkLeft < 0) inkLeft = x;
+            inkRight = x;
+            break;
+          }
+      EXPECT_GT(inkLeft, left + 1) << "row " << row << ": the date is cut on the left";
+      EXPECT_LT(inkRight, right - 2) << "row " << row << ": the date is cut on the right";
+    }
+  }
+
   // The charts, the strip and the title bars as painted.
   desk->RunUntilIdle();
   QImage img = Client();
@@ -245,14 +266,16 @@ TEST_F(PopQuoteTest, NewsRepliesInTheirForms) {
   const int id = view->NewsRequest();
   const int rows = NewsRows();
 
-  // Unescaped titles; a row without "url" keeps an empty address.
+  // Unescaped titles; the day of a date with its time; a row without "url"
+  // keeps an empty address.
   Deliver(id,
-          R"({"data":[{"title":"\u6d66\u53d1 \"A\"","pubdate":"2026-12-10","url":"http://n/1"},)"
+          R"({"data":[{"title":"\u6d66\u53d1 \"A\"","pubdate":"2026-12-10 09:30:15","url":"http://n/1"},)"
           R"({"title":"no link","pubdate":"2026-12-09"}]})");
   CGridCtrl* grid = view->NewsGrid();
   ASSERT_EQ(grid->GetRowCount(), 3);
   EXPECT_EQ(Cell(grid, 1, 0), u"浦发 \"A\"");
   EXPECT_EQ(Cell(grid, 1, 1), u"2026-12-10");
+  EXPECT_EQ(Cell(grid, 2, 1), u"2026-12-09");
   EXPECT_EQ(Cell(grid, 2, 2), u"");
 
   // Activation sends the row's address (data rows count from 0).

@@ -158,8 +158,7 @@ void HistoryServer::Stop() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto& c : connections_) {
-      c->open = false;
-      c->cancel = true;
+      Cancel(c, true);
       // Wakes a stream thread blocked in send (it holds the write lock).
       if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
     }
@@ -235,9 +234,9 @@ void HistoryServer::ConnectionLoop(std::shared_ptr<Connection> c) {
     }
     if (taken < 0) c->open = false;
   }
-  c->cancel = true;
+  Cancel(c, false);
   std::lock_guard<std::mutex> hold(c->writeLock);
-  c->open = false;
+  Cancel(c, true);
   if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
 }
 
@@ -271,7 +270,7 @@ void HistoryServer::HandleFrame(const std::shared_ptr<Connection>& c, const Byte
     requests_.push_back(r);
   }
   if (r.type == 7) {
-    c->cancel = true;
+    Cancel(c, false);
     return;
   }
   if (r.type != 8) return;
@@ -287,6 +286,15 @@ void HistoryServer::HandleFrame(const std::shared_ptr<Connection>& c, const Byte
   }
 }
 
+void HistoryServer::Cancel(const std::shared_ptr<Connection>& c, bool close) {
+  {
+    std::lock_guard<std::mutex> hold(holdLock_);
+    c->cancel = true;
+    if (close) c->open = false;
+  }
+  held_.notify_all();
+}
+
 std::vector<BarStock> HistoryServer::Category(int64_t listId) {
   auto it = options_.categories.find(listId);
   if (it != options_.categories.end()) return it->second;
@@ -297,6 +305,10 @@ void HistoryServer::Stream(std::shared_ptr<Connection> c, HistoryRequest r) {
   std::vector<BarStock> stocks = Category(r.listId);
   int64_t position = 0;
   for (const BarStock& stock : stocks) {
+    if (position == options_.holdAfter) {
+      std::unique_lock<std::mutex> hold(holdLock_);
+      held_.wait(hold, [&] { return c->cancel || !c->open; });
+    }
     if (c->cancel || !c->open) return;
     std::vector<WireBar> bars = HistoryBarsFor(stock, r.count, options_.lastDate, options_.seed, LastClose(stock));
     if (!Send(c, HistoryReplyPacket(8, r.sequence, HistoryStockBody(position++, stock, bars), options_.gzip))) return;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,6 +43,9 @@ struct HistoryServerOptions {
   int32_t lastDate = 20240315;    // date of the newest served bar
   uint64_t seed = 1;
   std::map<int64_t, std::vector<BarStock>> categories;  // replaces the data set's for these ids
+  // A stream sends this many stocks, then waits for type 7 or the end of the
+  // connection (tests that must cancel a download midway); -1: never waits.
+  int holdAfter = -1;
 };
 
 // One received request.
@@ -95,6 +99,7 @@ class HistoryServer {
   void HandleFrame(const std::shared_ptr<Connection>& c, const Bytes& payload);
   void Stream(std::shared_ptr<Connection> c, HistoryRequest request);
   bool Send(const std::shared_ptr<Connection>& c, const Bytes& payload);
+  void Cancel(const std::shared_ptr<Connection>& c, bool close);  // wakes a held stream
   std::vector<BarStock> Category(int64_t listId);
   int64_t LastClose(const BarStock& stock) const;
 
@@ -109,6 +114,8 @@ class HistoryServer {
   std::vector<std::shared_ptr<Connection>> connections_;
   std::vector<std::thread> threads_;
   std::vector<HistoryRequest> requests_;
+  std::mutex holdLock_;                // with held_: a held stream waits for its cancel
+  std::condition_variable held_;
   std::atomic<int> emptyFrames_{0};
   std::atomic<int> streamsFinished_{0};
   int nextConnection_ = 0;

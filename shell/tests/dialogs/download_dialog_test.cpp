@@ -114,11 +114,13 @@ class DownloadTest : public ::testing::Test {
               0);
   }
   // Starts the history server with these categories and points "DownCenter"
-  // at it.
-  void Serve(std::map<int64_t, std::vector<simbroker::BarStock>> categories, int32_t resultCode = -1) {
+  // at it. holdAfter >= 0: each stream stops after that many stocks until 取消.
+  void Serve(std::map<int64_t, std::vector<simbroker::BarStock>> categories, int32_t resultCode = -1,
+             int holdAfter = -1) {
     simbroker::HistoryServerOptions options;
     options.categories = std::move(categories);
     options.resultCode = resultCode;
+    options.holdAfter = holdAfter;
     server = std::make_unique<simbroker::HistoryServer>(options, simbroker::StockDataset{});
     ASSERT_TRUE(server->Start());
     simhttp::SimHttpLayout layout = folders.Server().Layout();
@@ -398,14 +400,15 @@ TEST_F(DownloadTest, RefusalsEmptyChoicesAndSkippedCategories) {
 }
 
 TEST_F(DownloadTest, CancelKeepsWhatWasMergedAndTheTabsWaitForIt) {
-  // Enough stocks that the download is still running when 取消 comes.
+  // The server stops after 50 of the 3000 stocks, so the download is still
+  // running when 取消 comes, however fast the machine.
   std::vector<simbroker::BarStock> many;
   for (int i = 0; i < 3000; ++i) {
     char code[8];
     std::snprintf(code, sizeof code, "6%05d", i);
     many.push_back(Served(code, 1));
   }
-  Serve({{1104, many}});
+  Serve({{1104, many}}, -1, 50);
   Open();
   Choose({0}, u"3");
   Click(kStart);
@@ -431,7 +434,7 @@ TEST_F(DownloadTest, CancelKeepsWhatWasMergedAndTheTabsWaitForIt) {
   // The first stocks were merged before 取消 and are still there, in the
   // reopened stores and in the files; the download did not finish.
   const int done = dlg->Done();
-  EXPECT_LT(done, 3000);
+  EXPECT_LE(done, 50);
   EXPECT_EQ(StoredDates(client, "600000", 1).size(), 3u);
   HistoryClient* reopened = CreateHistoryClient();
   EXPECT_EQ(StoredDates(reopened, "600001", 1).size(), 3u);
