@@ -5,6 +5,7 @@
 #include "platform/kernel/kernel_timer_queue.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,7 +19,11 @@ namespace {
 
 class TimerQueue {
  public:
-  ~TimerQueue() {
+  // Ends the queue thread (at process exit). Pending timers never fire and
+  // new ones are refused; Cancel and WaitWhileRunning still work, because
+  // threads the process does not wait for (an abandoned HTTP request's
+  // worker) may cancel their timers while it ends.
+  void Stop() {
     std::thread thread;
     {
       std::lock_guard<std::mutex> guard(mutex_);
@@ -139,9 +144,15 @@ class TimerQueue {
   std::thread thread_;
 };
 
+// Never destroyed (see Stop); its thread stops at exit, where the static's
+// destructor would have run.
 TimerQueue& Queue() {
-  static TimerQueue queue;
-  return queue;
+  static TimerQueue* const queue = [] {
+    auto* made = new TimerQueue;
+    std::atexit([] { Queue().Stop(); });
+    return made;
+  }();
+  return *queue;
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 // taken off the queue when the cancel came still runs to its end; the callers
 // that must not free anything under it either look their records up by id
 // inside the callback (the system's way) or use CancelTimerAndWait.
+//
+// At process exit the thread stops: timers still pending never run and new
+// ones are refused, while cancelling keeps working for threads that outlive
+// the exit handlers.
 #pragma once
 
 #include <functional>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -182,4 +183,28 @@ TEST(KernelTimerQueue, SleepUnderManualClockFiresDueTimers) {
   EXPECT_EQ(fired.Wait(20), static_cast<DWORD>(WAIT_TIMEOUT));
   Sleep(100);
   EXPECT_EQ(fired.Wait(5000), kSignalled);
+}
+
+// A worker the process does not wait for (an abandoned request's) may cancel
+// its timer while the process ends, after the queue has stopped.
+namespace {
+TimerHandle g_lateTimer = 0;
+void CancelAfterTheQueueStopped() {
+  CancelTimerAndWait(g_lateTimer);  // must find the queue's tables intact
+  // A stopped queue refuses new timers.
+  std::_Exit(ScheduleTimer(1, [] {}) == 0 ? 0 : 3);
+}
+}  // namespace
+
+TEST(KernelTimerQueueDeathTest, CancelDuringProcessExitFindsTheQueue) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the queue not yet made
+  EXPECT_EXIT(
+      {
+        // Registered before the queue exists, so it runs after the queue's own
+        // exit handler, as a late worker would.
+        std::atexit(CancelAfterTheQueueStopped);
+        g_lateTimer = ScheduleTimer(600000, [] {});
+        std::exit(g_lateTimer != 0 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
