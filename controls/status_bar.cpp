@@ -23,10 +23,9 @@ constexpr int kSmallestLabelHeight = 9;
 
 int MeasuredWidth(HDC dc, HFONT font, const WCHAR* text) {
   HGDIOBJ old = SelectObject(dc, font);
-  RECT measure{0, 0, 0, 0};
-  DrawTextW(dc, text, -1, &measure, DT_CALCRECT | DT_SINGLELINE);
+  const int width = MeasureTextWidth(dc, text, 1);
   SelectObject(dc, old);
-  return measure.right - measure.left;
+  return width;
 }
 
 // Copies at most capacity - 1 units of text (null: empty) and a terminator,
