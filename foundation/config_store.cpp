@@ -199,6 +199,9 @@ int AppendUrlParams(char* url, size_t urlSize, char* names) {
   }
   FreeStringList(&list);
   if (!FitsBehind(url, urlSize, extra.size())) return 0;
+  // An address without a query yet starts one: the first parameter follows
+  // a '?' rather than a '&' (an address that has one keeps "?&name=").
+  if (!extra.empty() && strchr(url, '?') == nullptr) extra[0] = '?';
   memcpy(url + strlen(url), extra.c_str(), extra.size() + 1);
   return 1;
 }

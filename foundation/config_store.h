@@ -50,7 +50,9 @@ const char* MakeProxyString();
 
 // Appends one query parameter per name of the ','-separated names (which are
 // cut in place): "userid", "sessionid", "clientversion" (the build text) and
-// "iausername" (the account); other names add nothing. url is a
+// "iausername" (the account); other names add nothing. Each parameter is
+// preceded by '&', except the first one of an address without a '?', which
+// starts the query with '?'. url is a
 // zero-terminated text in a buffer of urlSize bytes. 1 on success; 0 when the
 // result would not fit (url is then left unchanged) or an argument is null.
 int AppendUrlParams(char* url, size_t urlSize, char* names);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -181,20 +182,28 @@ TEST_F(ConfigStore, UrlParams) {
   struct Case {
     const char* name;
     const char* file;
+    const char* url;
     const char* names;
     const char* expected;
   } const cases[] = {
-      {"known and unknown names", "<userid>42</userid>", "userid,foo,clientversion",
+      {"known and unknown names", "<userid>42</userid>", "a?", "userid,foo,clientversion",
        "a?&userid=42&clientversion=tq_winpc_tqx1_1.0.0.1_016"},
-      {"absent userid", "", "userid", "a?&userid="},
-      {"session and account", "<sessionid>s</sessionid><account>acc</account>",
+      {"absent userid", "", "a?", "userid", "a?&userid="},
+      {"session and account", "<sessionid>s</sessionid><account>acc</account>", "a?",
        "sessionid,iausername", "a?&sessionid=s&iausername=acc"},
-      {"no names", "<userid>42</userid>", "", "a?"},
+      {"no names", "<userid>42</userid>", "a?", "", "a?"},
+      // An address without a query: the first parameter starts it.
+      {"no query yet", "<userid>42</userid><sessionid>s</sessionid>", "http://h/reports.html",
+       "userid,sessionid", "http://h/reports.html?userid=42&sessionid=s"},
+      {"a query already", "<userid>42</userid>", "http://h/p.html?k=1", "userid", "http://h/p.html?k=1&userid=42"},
+      {"no query, unknown name first", "<userid>42</userid>", "http://h/p", "foo,userid", "http://h/p?userid=42"},
+      {"no query, nothing known", "", "http://h/p", "foo", "http://h/p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoadText(c.file);
-    char url[128] = "a?";
+    char url[128];
+    snprintf(url, sizeof url, "%s", c.url);
     std::string names = c.names;
     EXPECT_EQ(AppendUrlParams(url, sizeof url, names.data()), 1);
     EXPECT_STREQ(url, c.expected);

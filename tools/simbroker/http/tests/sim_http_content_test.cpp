@@ -289,6 +289,9 @@ TEST_F(SimHttpFixture, PagesUseGotoLinks) {
       {"/forecast.html?from=pc&tradingcode=600036&username=demo&userType=out", 200, "用户：demo"},
       {"/about.html?a=1&userid=10001&sessionid=abc", 200, "会话：abc"},
       {"/order.html?x=1&userid=10001&sessionid=abc&iausername=demo", 200, "账号：demo"},
+      // The menu's 研究报告 and 订购续费 addresses as the terminal completes them.
+      {"/reports.html?userid=10001&sessionid=abc", 200, "用户：10001"},
+      {"/order.html?userid=10001&sessionid=abc&iausername=demo", 200, "账号：demo"},
       {"/pwd.html", 200, "新密码"},
       {"/msgbox.html", 200, "消息箱"},
       {"/news.html", 200, "goto::quote::min,"},
