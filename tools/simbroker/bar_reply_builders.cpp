@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tools/simbroker/market_replies.h"
+#include "tools/simbroker/minute_tick_replies.h"
 
 namespace simbroker {
 
@@ -60,43 +61,45 @@ std::vector<WireExRights> EventsOf(const SimStock& s, int32_t tradeDate) {
 
 const int kMinutesOfPeriod[] = {1, 5, 15, 30, 60};   // periods 34 to 38
 
-// Today's one-minute bars: 240 minutes from 09:31 to 15:00, along a path
-// from the open to the last price inside the day's low and high; the day's
-// volume and amount are spread over the minutes.
-std::vector<WireBar> TodayMinutes(const SimStock& s, int32_t tradeDate) {
+// Today's trades as bars of one minute each, from the stock's tape (the
+// market's clock: no bar after the market's current minute); before the
+// first trade one bar at the open minute with the open price.
+std::vector<WireBar> TodayMinutes(const SimStock& s, int32_t tradeDate, const std::vector<TapeTrade>& tape) {
   const int d = s.decimals;
-  const int64_t open = Units(s.open, d), last = Units(s.last, d);
-  const int64_t high = std::max({Units(s.high, d), open, last});
-  const int64_t low = std::min({Units(s.low, d), open, last});
-  std::mt19937 rng(SeedOf(s) ^ static_cast<uint32_t>(tradeDate));
-  std::uniform_int_distribution<int64_t> noise(low, high);
-  const int n = 240;
-  std::vector<WireBar> bars(n);
-  int64_t previous = open;
-  for (int i = 0; i < n; ++i) {
-    const int minuteOfDay = i < 120 ? 9 * 60 + 31 + i : 13 * 60 + 1 + (i - 120);
-    WireBar& b = bars[i];
-    b.time = PackDateTime(tradeDate / 10000, tradeDate / 100 % 100, tradeDate % 100, minuteOfDay / 60, minuteOfDay % 60);
-    const int64_t target = i == n - 1 ? last : (open + (last - open) * i / (n - 1) + noise(rng)) / 2;
-    const int64_t close = std::clamp(target, low, high);
-    b.open = previous;
-    b.close = close;
-    b.high = std::max(previous, close);
-    b.low = std::min(previous, close);
-    b.volume = s.volume / n + (i == n - 1 ? s.volume % n : 0);
-    b.amount = s.amount / n + (i == n - 1 ? s.amount % n : 0);
-    b.field11 = s.prevOpenInterest + (s.openInterest - s.prevOpenInterest) * (i + 1) / n;
-    previous = close;
+  auto bar = [&](int32_t time, double price, int64_t volume, int64_t amount, int64_t openInterest) {
+    WireBar b;
+    b.time = PackDateTime(tradeDate / 10000, tradeDate / 100 % 100, tradeDate % 100, time / 10000, time / 100 % 100);
+    b.open = b.high = b.low = b.close = Units(price, d);
+    b.volume = volume;
+    b.amount = amount;
+    b.field11 = openInterest;
+    return b;
+  };
+  std::vector<WireBar> bars;
+  for (const TapeTrade& t : tape) bars.push_back(bar(t.time, t.price, t.volume, t.amount, t.openInterest));
+  if (bars.empty()) bars.push_back(bar(MarketTradingTime(s.market, 0, 0), s.open, 0, 0, s.openInterest));
+  // The day opens at the quote's open, and its extremes appear in the bars
+  // (a tape that caught up several steps at once holds fewer prices).
+  WireBar& first = bars.front();
+  first.open = Units(s.open, d);
+  int64_t high = first.open, low = first.open;
+  for (const WireBar& b : bars) {
+    high = std::max(high, b.high);
+    low = std::min(low, b.low);
   }
-  // The day's extremes appear in the minutes.
-  bars[n / 3].high = std::max(bars[n / 3].high, high);
-  bars[2 * n / 3].low = std::min(bars[2 * n / 3].low, low);
+  first.high = std::max({first.high, first.open, Units(s.high, d) > high ? Units(s.high, d) : first.high});
+  first.low = std::min({first.low, first.open, Units(s.low, d) < low ? Units(s.low, d) : first.low});
   return bars;
 }
 
-// Bars of size minutes each, from the first minute on.
-std::vector<WireBar> Merge(const std::vector<WireBar>& minutes, int size) {
-  return JoinBars(minutes, [size](size_t i, const WireBar&) { return static_cast<int64_t>(i / static_cast<size_t>(size)); });
+// The trades' minutes joined into bars of size minutes each, counted from
+// each session's open.
+std::vector<WireBar> MinuteBars(const SimStock& s, int32_t tradeDate, int size) {
+  const std::vector<TapeTrade> tape = TradeTapeOf(s);
+  const std::vector<WireBar> trades = TodayMinutes(s, tradeDate, tape);
+  return JoinBars(trades, [&](size_t i, const WireBar&) {
+    return static_cast<int64_t>(i < tape.size() ? IntradayBarKey(s.market, tape[i].minute, size) : 0);
+  });
 }
 
 bool FindStock(const MarketData& data, const JournalEntry& request, SimStock* s) {
@@ -190,7 +193,7 @@ WireBar TodayBar(const SimStock& s, int32_t tradeDate) {
 }
 
 std::vector<WireBar> ServedBars(const SimStock& s, int32_t tradeDate, int period) {
-  if (period >= 34 && period <= 38) return Merge(TodayMinutes(s, tradeDate), kMinutesOfPeriod[period - 34]);
+  if (period >= 34 && period <= 38) return MinuteBars(s, tradeDate, kMinutesOfPeriod[period - 34]);
   std::vector<WireBar> days = ServedHistory(s, tradeDate).days;
   days.push_back(TodayBar(s, tradeDate));
   return AggregateBars(days, period);

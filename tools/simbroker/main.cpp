@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tools/simbroker/http/sim_http_services.h"
 #include "tools/simbroker/market_server.h"
 #include "tools/simbroker/stock_dataset.h"
+#include "tools/simbroker/trade_market.h"
 #include "tools/simbroker/trade/trade_service.h"
 
 namespace {
@@ -110,11 +112,16 @@ void PrintHelp() {
       "Trade service (HTTP POST, \"PCTrade\")                          --trade-port N   (default 8890; 0: off)\n"
       "  account 880001, trade password 135790, fund password 246810, bank password 888888\n"
       "  account 880002 (沪A only), trade password 112233, fund password 445566, bank password 666666\n"
+      "  it trades the market's A and B shares at the market's bid and ask (a buy at or above the ask\n"
+      "  fills, another limit waits until the market reaches it, a stock at its upper limit has no\n"
+      "  sellers and refuses a buy) and values holdings at the market's last price\n"
       "\n"
       "HTTP services: every option of simbroker_http below, written with the prefix --http-\n"
       "(for example --http-port 8889, --http-ialogin refuse, --http-three-sites).\n"
       "  --demo              standard ports everywhere; the HTTP side names the trade service\n"
       "  --no-http           do not start the HTTP services\n"
+      "  The demo accounts' watch lists are kept in watchlists.txt beside the stock data set\n"
+      "  (--http-watch-list-file FILE keeps them elsewhere).\n"
       "\n");
   std::printf("%s", simhttp::HttpUsageText().c_str());
 }
@@ -219,6 +226,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simbroker: %s (see --help)\n", httpError.c_str());
     return 2;
   }
+  // The demo accounts' watch lists are kept beside the data set, so that a
+  // change survives a restart.
+  if (httpOptions.watchListFile.empty()) {
+    const size_t slash = stocksPath.find_last_of('/');
+    httpOptions.watchListFile = (slash == std::string::npos ? std::string(".") : stocksPath.substr(0, slash)) + "/watchlists.txt";
+  }
   // Only the main thread takes SIGINT and SIGTERM (in sigwait below): every
   // service thread inherits the blocked set.
   sigset_t signals;
@@ -295,6 +308,8 @@ int main(int argc, char** argv) {
   if (tradePort != 0) {
     simtrade::TradeServiceOptions tradeOptions;
     tradeOptions.port = tradePort;
+    // The trade service trades the market served here, at its prices.
+    tradeOptions.market = std::make_shared<simbroker::MarketTradeQuotes>(market.Data());
     trade = simtrade::RunTradeService(tradeOptions);
     if (!trade) {
       std::fprintf(stderr, "simbroker: cannot listen on 127.0.0.1:%d\n", tradePort);

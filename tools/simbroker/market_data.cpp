@@ -53,6 +53,7 @@ MarketData::MarketData(uint64_t seed)
     stock.last = s.prevClose;
     stocks_.push_back(stock);
   }
+  PairTwins();
   CountBreadth();
   RankPositions(&stocks_);
 }
@@ -112,11 +113,22 @@ constexpr double kFuturesTick = 0.2;
 
 }  // namespace
 
+// Sets the stock's clock to step n of its market's day; false once that day
+// is over (the stock no longer trades).
+bool ClockTo(SimStock* s, int n) {
+  int minute = 0;
+  int32_t time = 0;
+  if (!MarketClockAt(s->market, n, &minute, &time)) return false;
+  s->minute = minute;
+  s->time = time;
+  return true;
+}
+
 void MarketData::Walk(SimStock* s, int64_t traded) {
   std::normal_distribution<double> move(0.0, 0.002);
   double next = s->last * (1.0 + move(extraRandom_));
   next = std::clamp(next, s->prevClose * 0.9, s->prevClose * 1.1);
-  Trade(s, RoundTo(next, std::pow(10.0, -s->decimals)), traded);
+  if (ClockTo(s, steps_)) Trade(s, RoundTo(next, std::pow(10.0, -s->decimals)), traded);
 }
 
 void MarketData::Step() {
@@ -129,14 +141,61 @@ void MarketData::Step() {
     double unit = std::pow(10.0, -s.decimals);
     next = std::round(next / unit) * unit;
     int64_t traded = lots(random_) * 100;
-    Trade(&s, next, traded);
+    if (ClockTo(&s, steps_)) Trade(&s, next, traded);
   }
+  FollowTwins();
   for (SimStock& s : extras_) {
     if (s.group != kIndexFuturesTable && s.multiplier == 0) Walk(&s, lots(extraRandom_) * 100);
   }
   StepFutures();
   CountBreadth();
+  std::vector<int64_t> before;
+  for (const SimStock& b : blocks_) before.push_back(b.volume);
   DeriveBlocks();
+  // A block's average is its own level's, weighted by the volume its
+  // members traded in the step.
+  for (size_t k = 0; k < blocks_.size(); ++k) {
+    blocks_[k].levelVolume += blocks_[k].last * static_cast<double>(blocks_[k].volume - before[k]);
+  }
+  ++steps_;
+}
+
+int MarketData::Steps() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return steps_;
+}
+
+void MarketData::PairTwins() {
+  twins_.clear();
+  for (size_t i = 0; i < stocks_.size(); ++i) {
+    const SimStock& s = stocks_[i];
+    if (s.kind != 1) continue;
+    for (size_t j = 0; j < i; ++j) {
+      const SimStock& first = stocks_[j];
+      if (first.kind == 1 && first.market != s.market && first.name == s.name && first.prevClose == s.prevClose) {
+        twins_.push_back({i, j});
+        break;
+      }
+    }
+  }
+  FollowTwins();
+}
+
+void MarketData::FollowTwins() {
+  for (const auto& [twin, first] : twins_) {
+    SimStock& s = stocks_[twin];
+    const SimStock& f = stocks_[first];
+    s.open = f.open;
+    s.high = f.high;
+    s.low = f.low;
+    s.last = f.last;
+    s.volume = f.volume;
+    s.amount = f.amount;
+    s.lastVolume = f.lastVolume;
+    s.buyVolume = f.buyVolume;
+    s.minute = f.minute;
+    s.time = f.time;
+  }
 }
 
 void MarketData::StepFutures() {
@@ -151,6 +210,7 @@ void MarketData::StepFutures() {
   for (SimStock& f : extras_) {
     if (f.multiplier <= 0) continue;
     Walker& w = f.group == kIndexFuturesTable ? indexFutures : futuresMarkets;
+    if (!ClockTo(&f, steps_)) continue;
     const SimStock* under = nullptr;
     for (const SimStock& s : stocks_) {
       if (s.code == f.underlyingCode && s.market == f.underlyingMarket) under = &s;
@@ -311,6 +371,7 @@ std::vector<SimStock> MarketData::All() const {
 void MarketData::AddStocks(const std::vector<SimStock>& stocks) {
   std::lock_guard<std::mutex> hold(lock_);
   stocks_.insert(stocks_.end(), stocks.begin(), stocks.end());
+  PairTwins();
   CountBreadth();
   RankPositions(&stocks_);
   DeriveBlocks();
@@ -319,6 +380,7 @@ void MarketData::AddStocks(const std::vector<SimStock>& stocks) {
 void MarketData::RemoveStocks(const std::vector<std::string>& codes) {
   std::lock_guard<std::mutex> hold(lock_);
   std::erase_if(stocks_, [&](const SimStock& s) { return std::find(codes.begin(), codes.end(), s.code) != codes.end(); });
+  PairTwins();
   CountBreadth();
   RankPositions(&stocks_);
   DeriveBlocks();
@@ -345,6 +407,7 @@ void MarketData::SetBlocks(const BlockSet& blocks) {
   // The day opens where the members opened.
   for (SimStock& b : blocks_) b.high = b.low = b.open;
   DeriveBlocks();
+  for (SimStock& b : blocks_) b.levelVolume = b.last * static_cast<double>(b.volume);
 }
 
 std::vector<size_t> MarketData::MemberPositions(size_t block) const {
@@ -366,7 +429,8 @@ void MarketData::DeriveBlocks() {
     SimStock& b = blocks_[k];
     double lastRatio = 0, openRatio = 0, usual = 0;
     int64_t volume = 0, amount = 0, lastVolume = 0, buyVolume = 0;
-    int count = 0;
+    int count = 0, minute = 0;
+    int32_t time = 0;
     b.advancers = b.decliners = 0;
     for (const auto& member : blockMembers_[k]) {
       const auto found = at.find(member);
@@ -383,8 +447,14 @@ void MarketData::DeriveBlocks() {
       usual += UsualVolume(s);
       b.advancers += s.last > s.prevClose;
       b.decliners += s.last < s.prevClose;
+      if (s.time != 0 && (s.minute > minute || (s.minute == minute && s.time > time))) {
+        minute = s.minute;
+        time = s.time;
+      }
     }
     if (count == 0) continue;
+    b.minute = minute;
+    b.time = time;
     b.last = std::round(b.prevClose * lastRatio / count * 100.0) / 100.0;
     b.open = std::round(b.prevClose * openRatio / count * 100.0) / 100.0;
     b.high = std::max(b.high, b.last);
@@ -530,12 +600,12 @@ void PutQuoteField(Bytes* out, const SimStock& s, int id) {
   // A contract's change is against its previous settlement.
   const double reference = s.multiplier > 0 ? s.prevSettlement : s.prevClose;
   const double change = s.last - reference;
-  const double unit = s.multiplier > 0 ? kFuturesTick : std::pow(10.0, -s.decimals);
   int64_t value = 0;
   int level = 0;
   bool ask = false, price = false;
   if (BookField(id, &level, &ask, &price)) {
-    value = price ? Price(s.last + (ask ? level : -level) * unit) : 100 * (level * 37 % 50 + 1);
+    const BookLevel book = BookLevelOf(s, level, ask);
+    value = price ? Price(book.price) : book.volume;
   } else {
     switch (id) {
       case 4: value = Price(s.prevClose); break;
@@ -552,7 +622,8 @@ void PutQuoteField(Bytes* out, const SimStock& s, int id) {
       case 35: value = Price(change); break;
       case 41: value = std::llround((s.high - s.low) / reference * 10000.0); break;
       // A contract's amount counts its multiplier.
-      case 42: value = s.volume > 0 ? Price(static_cast<double>(s.amount) / static_cast<double>(s.volume * (s.multiplier > 0 ? s.multiplier : 1))) : Price(s.last); break;
+      case 42: if (s.blockCategory != 0) { value = Price(s.volume > 0 ? s.levelVolume / static_cast<double>(s.volume) : s.last); break; }
+               value = s.volume > 0 ? Price(static_cast<double>(s.amount) / static_cast<double>(s.volume * (s.multiplier > 0 ? s.multiplier : 1))) : Price(s.last); break;
       case 44: value = Price(reference * 1.1); break;
       case 45: value = Price(reference * 0.9); break;
       case 700: value = s.prevOpenInterest; break;

@@ -38,12 +38,17 @@ struct SimStock {
   int advancers = 0;      // an index: stocks of its market above their previous close
   int decliners = 0;      // an index: stocks of its market below their previous close
   int32_t tradeDate = 0;  // yyyymmdd of the market it was read from (Find, All); 0 unknown
+  // The market's clock at its latest trade: trading minute of the day and
+  // hhmmss (0: it has not traded yet).
+  int minute = 0;
+  int32_t time = 0;
   // A block (an index of member stocks): its category (1011 industry, 1010
   // region, 1016 concept), its member-list id (field 1015) and the members'
   // summed usual volume (the base of its volume ratio); 0 for a stock.
   int blockCategory = 0;
   int64_t memberListId = 0;
   double usualVolume = 0;
+  double levelVolume = 0;  // a block: the sum of its level times the volume traded at it (its average's numerator)
   // Hong Kong and the futures: the list or field table that holds it (1813,
   // 1814 the Hong Kong boards, 45 its indices, 46 the index futures of
   // market 7; 0 for the contracts of the futures markets),
@@ -84,8 +89,13 @@ class MarketData {
   // Drops the market's trade tapes with it.
   ~MarketData();
 
-  // Moves every price one step of its walk (within the day's limits).
+  // Moves every price one step of its walk (within the day's limits): one
+  // trading minute of the market's clock (MarketClockAt). A market whose
+  // day is over no longer trades. An index listed in both markets (the same
+  // name and previous close, as 沪深300 is) moves with the first one listed.
   void Step();
+  // Steps taken so far (the clock's position).
+  int Steps() const;
   // A copy of the stock, false when the code and market are unknown.
   bool Find(const std::string& code, int market, SimStock* out) const;
   std::vector<SimStock> All() const;
@@ -150,6 +160,10 @@ class MarketData {
   void DeriveBlocks();
   // The positions in stocks_ of a block's members; lock_ held.
   std::vector<size_t> MemberPositions(size_t block) const;
+  // Pairs every index with an earlier one of the other market of the same
+  // name and previous close, and copies its quote; lock_ held.
+  void PairTwins();
+  void FollowTwins();
 
   mutable std::mutex lock_;
   std::vector<SimStock> stocks_;
@@ -157,6 +171,8 @@ class MarketData {
   std::vector<std::vector<std::pair<int, std::string>>> blockMembers_;  // by block
   std::vector<SimStock> extras_;  // Hong Kong and the index futures, in file order
   std::vector<std::pair<size_t, size_t>> continuous_;  // a continuous contract and the one it quotes as
+  std::vector<std::pair<size_t, size_t>> twins_;  // an index of stocks_ and the earlier one it moves with
+  int steps_ = 0;
   std::vector<std::pair<int, std::string>> bSharesWithH_;
   std::mt19937_64 random_;
   std::mt19937_64 extraRandom_;  // Hong Kong and the futures walk apart from the fixed stocks

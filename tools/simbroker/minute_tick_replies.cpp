@@ -284,6 +284,37 @@ int32_t MarketTradingTime(int market, int minute, int second) {
 
 int32_t TradingTime(int minute, int second) { return MarketTradingTime(1, minute, second); }
 
+bool MarketClockAt(int market, int step, int* minute, int32_t* time) {
+  if (step < 0) return false;
+  int base = 0;
+  int left = step;
+  for (const Session& s : MarketSessions(market)) {
+    const int minutes = SessionMinutes(s);
+    if (left < minutes) {
+      *minute = base + left;
+      // The close trades on the minute; other minutes at a second of their own.
+      const int second = left == minutes - 1 ? 0 : step * 13 % 60;
+      *time = MarketTradingTime(market, *minute, second);
+      return true;
+    }
+    left -= minutes;
+    base += minutes;
+  }
+  return false;
+}
+
+int IntradayBarKey(int market, int minute, int size) {
+  size = std::max(1, size);
+  int session = 0;
+  for (const Session& s : MarketSessions(market)) {
+    const int minutes = SessionMinutes(s);
+    if (minute < minutes) return session * 10000 + (minute == 0 ? 1 : (minute + size - 1) / size);
+    minute -= minutes;
+    ++session;
+  }
+  return session * 10000;
+}
+
 // --- The tape ---
 
 namespace {
@@ -384,8 +415,10 @@ Tape& SyncOneTape(MarketTapes& market, const SimStock& stock) {
   if (stock.volume == tape.volume) return tape;
   TapeTrade t;
   const size_t index = tape.trades.size();
-  t.minute = static_cast<int>(std::min<size_t>(index, TradingMinutesOf(stock.market) - 1));
-  t.time = MarketTradingTime(stock.market, t.minute, static_cast<int>(index * 13 % 60));
+  // The market's clock at the quote's latest trade; never before the tape's
+  // newest trade.
+  t.minute = std::clamp(stock.minute, index > 0 ? tape.trades.back().minute : 0, TradingMinutesOf(stock.market) - 1);
+  t.time = stock.time != 0 && t.minute == stock.minute ? stock.time : MarketTradingTime(stock.market, t.minute, 0);
   t.price = stock.last;
   t.volume = stock.volume - tape.volume;
   t.amount = stock.amount - tape.amount;
@@ -432,17 +465,35 @@ std::vector<WireMinutePoint> MinutePointsOf(const Tape& tape) {
   const double scale = std::pow(10.0, s.decimals);
   std::vector<WireMinutePoint> points;
   int64_t volume = 0, amount = 0;
+  double levelVolume = 0;  // a block: its level times the volume traded at it
   for (const TapeTrade& t : tape.trades) {
-    if (points.empty() || static_cast<int>(points.size()) <= t.minute) points.emplace_back();
+    // One point a minute: a minute without a trade repeats the one before,
+    // with nothing traded.
+    while (static_cast<int>(points.size()) <= t.minute) {
+      WireMinutePoint carried;
+      if (!points.empty()) {
+        carried = points.back();
+      } else {
+        carried.price = std::llround(s.open * scale);
+        carried.average = Wire4(s.open);
+      }
+      carried.volume = carried.amount = 0;
+      points.push_back(carried);
+    }
     WireMinutePoint& p = points.back();
     p.price = std::llround(t.price * scale);
     p.volume += t.volume;
     p.amount += t.amount;
     volume += t.volume;
     amount += t.amount;
-    // A contract's amount counts its multiplier.
+    levelVolume += t.price * static_cast<double>(t.volume);
+    // A contract's amount counts its multiplier; a block's amount is its
+    // members' money, so its average is its own level's, weighted by volume.
     const double units = static_cast<double>(volume) * (s.multiplier > 0 ? s.multiplier : 1);
-    p.average = volume > 0 ? std::llround(static_cast<double>(amount) / units * 10000.0) : 0;
+    if (s.blockCategory != 0)
+      p.average = volume > 0 ? std::llround(levelVolume / static_cast<double>(volume) * 10000.0) : Wire4(t.price);
+    else
+      p.average = volume > 0 ? std::llround(static_cast<double>(amount) / units * 10000.0) : 0;
     p.bid = t.bidTotal;
     p.ask = t.askTotal;
     p.field7 = t.strength;      // the index's strength at the minute's last trade
@@ -514,6 +565,12 @@ std::vector<TapeTrade> TradeTape(const MarketData& data, const SimStock& stock) 
   return SyncTape(AllTapes()[&data], stock).trades;
 }
 
+std::vector<TapeTrade> TradeTapeOf(const SimStock& stock) {
+  if (stock.origin == nullptr) return {};
+  std::lock_guard<std::mutex> hold(TapeLock());
+  return SyncTape(AllTapes()[stock.origin], stock).trades;
+}
+
 std::vector<WireMinutePoint> TapeMinutePoints(const MarketData& data, const SimStock& stock) {
   std::lock_guard<std::mutex> hold(TapeLock());
   return MinutePointsOf(SyncTape(AllTapes()[&data], stock));
@@ -544,7 +601,7 @@ double PriceFiveMinutesBefore(const SimStock& stock) {
   if (volume == stock.volume) {
     if (held > 0) minute = tape.trades[held - 1].minute;
   } else if (held == tape.trades.size()) {
-    minute = static_cast<int>(std::min<size_t>(held, TradingMinutesOf(stock.market) - 1));  // the trade not on the tape yet
+    minute = stock.minute;  // the trade not on the tape yet
   }
   for (size_t i = held; minute >= 5 && i > 0; --i) {
     if (tape.trades[i - 1].minute <= minute - 5) return tape.trades[i - 1].price;

@@ -28,7 +28,10 @@
 //   62           k i8 text n s16, n x (key 33, kind, time s32, value text 16)
 //
 // The tape: every step of the simulated market adds one trade per stock (its
-// price, its volume and amount), in the next trading minute of its market.
+// price, its volume and amount), stamped with the market's clock (the
+// minute and time of the quote's latest trade), so that minute points, ticks
+// and intraday bars never run ahead of the market. A block's minute average
+// is the volume-weighted average of its level, on the scale of its index.
 // A contract's minute points carry its open interest as id 8, and its
 // futures ticks the contracts opened (6) and closed (7) by the trade, whose
 // difference is the trade's change of the open interest. Minute points,
@@ -133,6 +136,15 @@ int TradingMinutesOf(int market);
 int32_t MarketTradingTime(int market, int minute, int second);
 // The same for market 1.
 int32_t TradingTime(int minute, int second);
+// The market's clock at step n of its day (from 0; one step a trading
+// minute): the minute and its hhmmss; false once the day is over. A
+// session's last minute is its close and trades at hh:mm:00 only, so nothing
+// is stamped after a close.
+bool MarketClockAt(int market, int step, int* minute, int32_t* time);
+// The key of the intraday bar of size minutes (1, 5, 15, 30, 60) that holds
+// trading minute m: a session's open minute joins its first bar, and the
+// bars of a session count from its open (09:31-09:35 one five-minute bar).
+int IntradayBarKey(int market, int minute, int size);
 
 struct TapeTrade {
   int minute = 0;          // trading minute of the day
@@ -154,6 +166,9 @@ struct TapeTrade {
 void RecordTapeTrades(const MarketData& data);
 // The stock's trades so far (synchronised with its quote first).
 std::vector<TapeTrade> TradeTape(const MarketData& data, const SimStock& stock);
+// The same for a copy read from a market (SimStock::origin, only used as the
+// key of its tapes); empty for a copy read from no market.
+std::vector<TapeTrade> TradeTapeOf(const SimStock& stock);
 // The day's minute points of the stock from its tape (one point at minute
 // 0 with the open price and no volume when nothing has traded).
 std::vector<WireMinutePoint> TapeMinutePoints(const MarketData& data, const SimStock& stock);

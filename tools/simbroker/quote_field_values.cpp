@@ -36,6 +36,25 @@ int64_t BookVolume(const SimStock& s, int level, bool ask) {
   return std::max<int64_t>(100, std::llround(base * factor / 100.0) * 100);
 }
 
+}  // namespace
+
+BookLevel BookLevelOf(const SimStock& s, int level, bool ask) {
+  // A contract's book is against its previous settlement, in its own tick.
+  const bool contract = s.multiplier > 0;
+  const double unit = contract ? 0.2 : std::pow(10.0, -s.decimals);
+  BookLevel out;
+  out.price = s.last + (ask ? level : -level) * unit;
+  out.volume = BookVolume(s, level, ask);
+  if ((s.market == 1 || s.market == 2) && s.kind != 1 && !contract) {
+    const double up = std::round(s.prevClose * 1.1 / unit) * unit;
+    const double down = std::round(s.prevClose * 0.9 / unit) * unit;
+    if (out.price > up + unit / 2 || out.price < down - unit / 2) out = BookLevel{};
+  }
+  return out;
+}
+
+namespace {
+
 // The book volume an id names: level 1..10, ask or bid; false otherwise.
 bool BookVolumeId(int id, int* level, bool* ask) {
   int offset;
@@ -55,8 +74,8 @@ bool BookVolumeId(int id, int* level, bool* ask) {
 int64_t OrderRatio(const SimStock& s) {
   int64_t bid = 0, ask = 0;
   for (int level = 1; level <= 10; ++level) {
-    bid += BookVolume(s, level, false);
-    ask += BookVolume(s, level, true);
+    bid += BookLevelOf(s, level, false).volume;
+    ask += BookLevelOf(s, level, true).volume;
   }
   return bid + ask > 0 ? std::llround(10000.0 * static_cast<double>(bid - ask) / static_cast<double>(bid + ask)) : 0;
 }
@@ -278,7 +297,7 @@ bool PutDerivedQuoteField(Bytes* out, const SimStock& s, int id) {
   int level = 0;
   bool ask = false;
   if (BookVolumeId(id, &level, &ask)) {
-    PutU64(out, static_cast<uint64_t>(BookVolume(s, level, ask)));
+    PutU64(out, static_cast<uint64_t>(BookLevelOf(s, level, ask).volume));
     return true;
   }
   // The day's usual volume, fixed per stock.

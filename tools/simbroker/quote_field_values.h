@@ -25,6 +25,17 @@
 
 namespace simbroker {
 
+// A level (1..10) of the order book the market quotes: the asks a price
+// unit apart above the last price, the bids a unit apart below it, with the
+// volumes above. A Shanghai or Shenzhen stock or fund has no order beyond
+// its day's limits: such a level has price and volume 0 (a stock at its
+// upper limit has no asks, one at its lower limit no bids).
+struct BookLevel {
+  double price = 0;
+  int64_t volume = 0;
+};
+BookLevel BookLevelOf(const SimStock& stock, int level, bool ask);
+
 // Appends the value of id for the stock when the id is one of the derived
 // fields above and returns true; false (nothing written) for other ids.
 bool PutDerivedQuoteField(Bytes* out, const SimStock& stock, int id);

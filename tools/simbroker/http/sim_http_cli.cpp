@@ -112,6 +112,9 @@ int ParseHttpCommandLine(const std::vector<std::string>& args, SimHttpOptions* o
     } else if (arg == "--trade") {
       ok = need();
       options->tradeAddress = value;
+    } else if (arg == "--watch-list-file") {
+      ok = need() && !value.empty();
+      options->watchListFile = value;
     } else if (arg == "--sites" || arg == "--three-sites") {
       if (arg == "--three-sites") value = "127.0.0.1,127.0.0.2,127.0.0.3";
       ok = arg == "--three-sites" || need();
@@ -235,6 +238,7 @@ std::string HttpUsageText() {
       "  --trade ADDRESS        \"PCTrade\" value (left out when not given; --demo: http://127.0.0.1:8890/trade)\n"
       "  --hold-ms N            how long a silent service holds its reply (default 15000)\n"
       "  --log                  print one line per request\n"
+      "  --watch-list-file FILE keep the demo accounts' watch lists in FILE between runs\n"
       "  --write-seeds DIR      write the demo seed files (res/..., update.ini) into DIR and stop\n"
       "  --help                 this text\n"
       "\n"

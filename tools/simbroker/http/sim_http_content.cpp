@@ -454,6 +454,43 @@ int ApplyWatchListSave(const std::string& body, std::vector<SimWatchEntry>* list
   return operation == "1" || operation == "2" ? 1 : 0;
 }
 
+std::string WatchListsText(const std::map<std::string, std::vector<SimWatchEntry>>& lists) {
+  std::string text;
+  for (const auto& [userId, list] : lists) {
+    text += userId + "|";
+    for (size_t i = 0; i < list.size(); ++i)
+      text += (i > 0 ? ";" : "") + list[i].code + "," + std::to_string(list[i].market);
+    text += "\n";
+  }
+  return text;
+}
+
+std::map<std::string, std::vector<SimWatchEntry>> ParseWatchLists(const std::string& text) {
+  std::map<std::string, std::vector<SimWatchEntry>> lists;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t bar = line.find('|');
+    if (bar == std::string::npos || bar == 0 || bar > 20 ||
+        !std::all_of(line.begin(), line.begin() + static_cast<long>(bar), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    std::vector<SimWatchEntry> list;
+    size_t from = bar + 1;
+    while (from < line.size()) {
+      size_t next = line.find(';', from);
+      if (next == std::string::npos) next = line.size();
+      const std::string entry = line.substr(from, next - from);
+      from = next + 1;
+      if (entry.size() == 8 && entry[6] == ',' && (entry[7] == '1' || entry[7] == '2')) list.push_back({entry.substr(0, 6), entry[7] - '0'});
+    }
+    lists[line.substr(0, bar)] = list;
+  }
+  return lists;
+}
+
 // ---------------------------------------------------------------- marquee and messages
 
 std::string BuildMarquee(const SimHttpScenario& s) {

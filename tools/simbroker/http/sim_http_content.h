@@ -207,6 +207,12 @@ std::string BuildWatchListReply(const std::vector<SimWatchEntry>& list, const Si
 int ApplyWatchListSave(const std::string& body, std::vector<SimWatchEntry>* list);
 // "getmystocks", "savemystocks" or empty; the signature into *userId.
 std::string WatchListAction(const std::string& body, std::string* userId);
+// The kept watch lists as text, one line per user number:
+// "<user number>|<code>,<market>;<code>,<market>;..." (an empty list ends
+// at the '|'), and back. Reading skips lines that are not of this form and
+// entries that are not a six-character code with market 1 or 2.
+std::string WatchListsText(const std::map<std::string, std::vector<SimWatchEntry>>& lists);
+std::map<std::string, std::vector<SimWatchEntry>> ParseWatchLists(const std::string& text);
 
 // Pictures and packages.
 std::string DrawCaptchaPng(const std::string& digits);

@@ -89,6 +89,42 @@ struct SimHttpServer::Impl {
   SimHttpScenario scenario;
   std::vector<SimRequestRecord> log;
   std::map<std::string, std::vector<SimWatchEntry>> watchLists;
+
+  // Reads the kept lists of the demo accounts (mutex held).
+  void LoadWatchLists() {
+    if (options.watchListFile.empty()) return;
+    FILE* file = std::fopen(options.watchListFile.c_str(), "rb");
+    if (file == nullptr) return;
+    std::string text;
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() < (1u << 20)) text.append(chunk, n);
+    std::fclose(file);
+    for (auto& [userId, list] : ParseWatchLists(text)) {
+      if (FindSimAccountByUserId(userId) != nullptr) watchLists[userId] = std::move(list);
+    }
+  }
+
+  // Writes the demo accounts' lists whole: a temporary file beside the kept
+  // one, renamed over it, so a crash leaves the old or the new file (mutex
+  // held).
+  void SaveWatchLists() {
+    if (options.watchListFile.empty()) return;
+    std::map<std::string, std::vector<SimWatchEntry>> kept;
+    for (const auto& [userId, list] : watchLists) {
+      if (FindSimAccountByUserId(userId) != nullptr) kept[userId] = list;
+    }
+    const std::string text = WatchListsText(kept);
+    const std::string temporary = options.watchListFile + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr) written = std::fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
+    if (file != nullptr) written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), options.watchListFile.c_str()) != 0) {
+      std::fprintf(stderr, "simbroker http: cannot keep the watch lists in %s\n", options.watchListFile.c_str());
+      std::remove(temporary.c_str());
+    }
+  }
   SimRsaKey loginKey{};
 
   SimHttpLayout MakeLayout() const {
@@ -270,6 +306,7 @@ void SimHttpServer::Impl::Answer(int site, const std::string& service, const htt
     if (found == watchLists.end()) found = watchLists.emplace(userId, DefaultWatchList()).first;
     if (action == "savemystocks") {
       int ok = ApplyWatchListSave(req.body, &found->second);
+      if (ok && FindSimAccountByUserId(userId) != nullptr) SaveWatchLists();
       res.set_content(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retmsg><retcode>") +
                           (ok ? "0" : "1") + "</retcode></retmsg>",
                       kXmlType);
@@ -392,6 +429,7 @@ void SimHttpServer::Impl::AnswerFaultyFile(std::string content, const SimFileFau
 SimHttpServer::SimHttpServer(SimHttpOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->sites.resize(impl_->options.sites.size());
+  impl_->LoadWatchLists();
   SimRsaKeyFromHex(&impl_->loginKey, SimLoginModulusHex(), SimLoginPrivateExponentHex());
 }
 

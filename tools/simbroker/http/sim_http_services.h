@@ -38,6 +38,10 @@ struct SimHttpOptions {
   // The market's blocks, served in the board configuration (none: the
   // market boards alone, as the seeded file has them).
   std::vector<SimBoard> boards;
+  // The file that keeps the demo accounts' watch lists between runs (read at
+  // start, rewritten whole after each change: a temporary file renamed over
+  // it); empty: the lists live only as long as the server.
+  std::string watchListFile;
 };
 
 // One logged request.

@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <pthread.h>
 
+#include "tools/simbroker/market_data.h"
+#include "tools/simbroker/stock_dataset.h"
 #include "tools/simbroker/trade/trade_service.h"
+#include "tools/simbroker/trade_market.h"
 
 namespace {
 
@@ -20,6 +24,8 @@ void PrintHelp(const simtrade::TradeServiceOptions& options) {
       "bank password 888888.\n"
       "Account 880002 (type 0, 沪A only), trade password 112233, fund password 445566,\n"
       "bank password 666666.\n"
+      "It trades the stocks of the market data set at their previous closes (see simbroker for a\n"
+      "market that moves).\n"
       "Put this line in res\\server.data:\n  %s\n",
       kDefaultPort, simtrade::TradeServiceServerDataLine(options, options.port).c_str());
 }
@@ -56,6 +62,16 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // The market data set's stocks, standing at their previous closes.
+  simbroker::StockDataset dataset;
+  std::string error;
+  if (!simbroker::LoadStockDataset(simbroker::DefaultStockDatasetPath(), &dataset, &error)) {
+    fprintf(stderr, "simbroker_trade: %s\n", error.c_str());
+    return 1;
+  }
+  simbroker::MarketData market(1);
+  market.AddStocks(simbroker::DatasetStocksBeside(dataset, market));
+  options.market = std::make_shared<simbroker::MarketTradeQuotes>(market);
   simtrade::TradeService* service = simtrade::RunTradeService(options);
   if (service == nullptr) {
     fprintf(stderr, "simbroker_trade: cannot listen on 127.0.0.1:%d\n", options.port);

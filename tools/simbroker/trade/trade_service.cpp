@@ -81,6 +81,7 @@ bool ParseCount(const std::string& text, long long* value) {
   return true;
 }
 
+// One of the fixed stocks of a service without a market.
 struct Stock {
   std::string code;
   std::string name;
@@ -88,11 +89,31 @@ struct Stock {
   long long last;       // cents
   long long prevClose;  // cents
   int askKind = 0;      // 0 five asks, 1 none (at the upper limit), 2 the first ask reads 0.00
-  long long UpLimit() const { return (prevClose * 110 + 50) / 100; }
-  long long DownLimit() const { return (prevClose * 90 + 50) / 100; }
-  long long Ask(int level) const { return last + level; }       // level 1-5
-  long long Bid(int level) const { return last - (level - 1); }  // level 1-5
 };
+
+// A fixed stock's quote: asks a cent apart above its price, bids a cent
+// apart from it down.
+TradeQuote FixedQuote(const Stock& stock) {
+  TradeQuote q;
+  q.code = stock.code;
+  q.name = stock.name;
+  q.market = stock.market;
+  q.last = stock.last;
+  q.prevClose = stock.prevClose;
+  for (int level = 1; level <= 5; ++level) {
+    if (stock.askKind != 1) {
+      q.ask[level - 1] = stock.last + level;
+      q.askVolume[level - 1] = level * 100;
+    }
+    q.bid[level - 1] = stock.last - (level - 1);
+    q.bidVolume[level - 1] = level * 200;
+  }
+  q.firstAskReadsZero = stock.askKind == 2;
+  return q;
+}
+
+long long UpLimit(const TradeQuote& q) { return (q.prevClose * 110 + 50) / 100; }
+long long DownLimit(const TradeQuote& q) { return (q.prevClose * 90 + 50) / 100; }
 
 struct Holding {
   std::string code;
@@ -219,7 +240,12 @@ class TradeService {
   bool WaitReadable(int fd, int timeoutMs);
   ReplyTable Dispatch(const DecodedRequest& request, std::string* token);
   ReplyTable Page(ReplyTable table, int page);
-  const Stock* FindStock(const std::string& code) const;
+  // The stock's quote now: the market's, else the fixed stock's.
+  bool QuoteOf(const std::string& code, TradeQuote* out) const;
+  std::string NameOf(const std::string& code) const;
+  // Open orders the market has reached fill at its price.
+  void MatchOpenOrders();
+  void StartingBook(const std::vector<std::string>& codes);
   Holding* FindHolding(const std::string& code);
   long long FrozenCash() const;
   void Fill(Order& order, long long price);
@@ -300,6 +326,7 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   accounts = {{account, password, fundPassword, bankPassword, holders, banks},
               {"880002", "112233", "445566", "666666", {{1, "A987654321"}},
                {{"03", "丙银行", "6217000055556666", "0", "1"}, {"04", "丁银行", "6215000077778888", "2", "3"}}}};
+  if (options.market) StartingBook(options.market->StartingCodes());
   transfers = {{"20240305", "100000", "01", "转入", 5000000}};
   flows = {{"20240301", "证券买入", -882000, 10882000}, {"20240305", "银行转入", 5000000, 15882000},
            {"20240308", "证券买入", -780000, 15102000}};
@@ -311,11 +338,58 @@ TradeService::~TradeService() {
   }
 }
 
-const Stock* TradeService::FindStock(const std::string& code) const {
+bool TradeService::QuoteOf(const std::string& code, TradeQuote* out) const {
+  if (options.market) return options.market->Quote(code, out) && out->prevClose > 0;
   for (const auto& stock : stocks) {
-    if (stock.code == code) return &stock;
+    if (stock.code != code) continue;
+    *out = FixedQuote(stock);
+    return true;
   }
-  return nullptr;
+  return false;
+}
+
+std::string TradeService::NameOf(const std::string& code) const {
+  TradeQuote quote;
+  return QuoteOf(code, &quote) ? quote.name : std::string();
+}
+
+void TradeService::MatchOpenOrders() {
+  if (!options.market) return;
+  for (auto& order : orders) {
+    if (order.status != "未成") continue;
+    TradeQuote q;
+    if (!QuoteOf(order.code, &q)) continue;
+    if (order.side == 0 && q.ask[0] > 0 && order.price >= q.ask[0]) Fill(order, q.ask[0]);
+    if (order.side == 1 && q.bid[0] > 0 && order.price <= q.bid[0]) Fill(order, q.bid[0]);
+  }
+}
+
+// The account's starting holdings, today's orders and deals in the market's
+// stocks, priced from their previous closes: the open buy well below the
+// market and the open sell well above it, so they wait.
+void TradeService::StartingBook(const std::vector<std::string>& codes) {
+  holdings.clear();
+  orders.clear();
+  deals.clear();
+  TradeQuote q[4];
+  for (size_t i = 0; i < 4; ++i) {
+    if (i >= codes.size() || !QuoteOf(codes[i], &q[i])) return;
+  }
+  auto at = [](const TradeQuote& quote, int percent) { return (quote.prevClose * percent + 50) / 100; };
+  auto holderOf = [this](const TradeQuote& quote) { return holders.count(quote.market) ? holders[quote.market] : ""; };
+  const std::string& t = options.today;
+  holdings = {{q[0].code, 1000, 100, at(q[0], 96)}, {q[1].code, 500, 0, at(q[1], 103)}};
+  orders = {{1001, t, q[0].code, 0, at(q[0], 100), 100, 100, "已成", holderOf(q[0]), q[0].market},
+            {1002, t, q[1].code, 1, at(q[1], 100), 100, 100, "已成", holderOf(q[1]), q[1].market},
+            {1003, t, q[2].code, 0, at(q[2], 93), 200, 0, "未成", holderOf(q[2]), q[2].market},
+            {1004, t, q[3].code, 0, at(q[3], 100), 100, 100, "已成", holderOf(q[3]), q[3].market},
+            {1005, t, q[0].code, 1, at(q[0], 108), 100, 0, "未成", holderOf(q[0]), q[0].market},
+            {1006, t, q[1].code, 0, at(q[1], 95), 100, 0, "已撤", holderOf(q[1]), q[1].market}};
+  deals = {{"20240301", 901, q[0].code, 0, at(q[0], 95), 900},
+           {"20240308", 902, q[1].code, 0, at(q[1], 103), 600},
+           {t, 1001, q[0].code, 0, at(q[0], 100), 100},
+           {t, 1002, q[1].code, 1, at(q[1], 100), 100},
+           {t, 1004, q[3].code, 0, at(q[3], 100), 100}};
 }
 
 Holding* TradeService::FindHolding(const std::string& code) {
@@ -357,8 +431,7 @@ void TradeService::Fill(Order& order, long long price) {
 }
 
 Row TradeService::OrderRow(const Order& order) const {
-  const Stock* stock = FindStock(order.code);
-  return {std::to_string(order.number), order.date, order.code, stock != nullptr ? stock->name : "",
+  return {std::to_string(order.number), order.date, order.code, NameOf(order.code),
           order.side == 0 ? "买入" : "卖出", Money(order.price), std::to_string(order.quantity),
           std::to_string(order.filled), order.status, order.holder, MarketName(order.market)};
 }
@@ -433,8 +506,9 @@ ReplyTable TradeService::PlaceOrder(const DecodedRequest& request) {
   if (std::find(allowed.begin(), allowed.end(), f[7]) == allowed.end()) return Error("1032", "价格类型错误");
   auto holder = holders.find(static_cast<int>(market));
   if (holder == holders.end() || holder->second != f[1]) return Error("1033", "股东代码错误");
-  const Stock* stock = FindStock(f[3]);
-  if (stock == nullptr || stock->market != market) return Error("1034", "证券代码不存在");
+  TradeQuote quote;
+  if (!QuoteOf(f[3], &quote) || quote.market != market) return Error("1034", "证券代码不存在");
+  const TradeQuote* stock = &quote;
   if (f[4] != "0" && f[4] != "1") return Error("1040", "买卖方向错误");
   int side = f[4] == "0" ? 0 : 1;
   long long quantity = 0;
@@ -445,21 +519,23 @@ ReplyTable TradeService::PlaceOrder(const DecodedRequest& request) {
   bool limit = f[7] == "0";
   if (limit) {
     if (!ParseCents(f[6], &price) || price <= 0) return Error("1036", "委托价格错误");
-    if (price > stock->UpLimit() || price < stock->DownLimit()) return Error("1037", "委托价格超出涨跌停限制");
-  } else {
-    price = side == 0 ? stock->Ask(1) : stock->Bid(1);
+    if (price > UpLimit(*stock) || price < DownLimit(*stock)) return Error("1037", "委托价格超出涨跌停限制");
   }
+  // Nobody sells a stock at its upper limit: a buy cannot trade.
+  if (side == 0 && stock->ask[0] <= 0) return Error("1043", "该证券涨停无卖盘，不能买入");
+  if (side == 1 && stock->bid[0] <= 0) return Error("1044", "该证券跌停无买盘，不能卖出");
+  if (!limit) price = side == 0 ? stock->ask[0] : stock->bid[0];
   if (side == 0 && price * quantity > cash - FrozenCash()) return Error("1038", "可用资金不足");
   Holding* holding = FindHolding(stock->code);
   if (side == 1 && (holding == nullptr || holding->shares - holding->frozen < quantity)) {
     return Error("1039", "可用股数不足");
   }
   Order order{nextOrder++, options.today, stock->code, side, price, quantity, 0, "未成", f[1], static_cast<int>(market)};
-  // A stock at its upper limit has no sellers: buys wait.
-  bool fills = (side == 1 || stock->askKind != 1) &&
-               (!limit || (side == 0 ? price >= stock->Ask(1) : price <= stock->Bid(1)));
+  // A buy at or above the ask fills at the ask, a sell at or below the bid
+  // at the bid; any other limit waits for the market.
+  const bool fills = side == 0 ? price >= stock->ask[0] : price <= stock->bid[0];
   if (fills) {
-    Fill(order, side == 0 ? stock->Ask(1) : stock->Bid(1));
+    Fill(order, side == 0 ? stock->ask[0] : stock->bid[0]);
   } else if (side == 1) {
     holding->frozen += quantity;
   }
@@ -485,8 +561,9 @@ ReplyTable TradeService::Cancel(const DecodedRequest& request) {
 }
 
 ReplyTable TradeService::DoOrderInfo(const DecodedRequest& request) {
-  const Stock* stock = FindStock(request.fields[3]);
-  if (stock == nullptr) return Error("1041", "证券代码不存在");
+  TradeQuote quote;
+  if (!QuoteOf(request.fields[3], &quote)) return Error("1041", "证券代码不存在");
+  const TradeQuote* stock = &quote;
   Holding* holding = FindHolding(stock->code);
   long long available = cash - FrozenCash();
   ReplyTable table;
@@ -494,30 +571,34 @@ ReplyTable TradeService::DoOrderInfo(const DecodedRequest& request) {
   table.columns = {"股票代码", "股票名称", "市场代码", "可买数量", "可用股数", "可用金额",
                    options.recentPriceColumn ? "最近价格" : "当前价", "昨收盘"};
   Row row = {stock->code, stock->name, std::to_string(stock->market),
-             std::to_string(available / (stock->askKind == 1 ? stock->UpLimit() : stock->Ask(1)) / 100 * 100),
+             std::to_string(available / (stock->ask[0] <= 0 ? UpLimit(*stock) : stock->ask[0]) / 100 * 100),
              std::to_string(holding != nullptr ? holding->shares - holding->frozen : 0), Money(available),
              Money(stock->last), Money(stock->prevClose)};
   for (int level = 5; level >= 1; --level) {
     table.columns.push_back("卖" + std::to_string(level) + "价");
     table.columns.push_back("卖" + std::to_string(level) + "量");
-    if (stock->askKind == 1) {
+    if (stock->ask[level - 1] <= 0) {
       row.insert(row.end(), {"", ""});
       continue;
     }
-    row.push_back(level == 1 && stock->askKind == 2 ? "0.00" : Money(stock->Ask(level)));
-    row.push_back(std::to_string(level * 100));
+    row.push_back(level == 1 && stock->firstAskReadsZero ? "0.00" : Money(stock->ask[level - 1]));
+    row.push_back(std::to_string(stock->askVolume[level - 1]));
   }
   for (int level = 1; level <= 5; ++level) {
     table.columns.push_back("买" + std::to_string(level) + "价");
     table.columns.push_back("买" + std::to_string(level) + "量");
-    row.push_back(Money(stock->Bid(level)));
-    row.push_back(std::to_string(level * 200));
+    if (stock->bid[level - 1] <= 0) {
+      row.insert(row.end(), {"", ""});
+      continue;
+    }
+    row.push_back(Money(stock->bid[level - 1]));
+    row.push_back(std::to_string(stock->bidVolume[level - 1]));
   }
   table.columns.insert(table.columns.end(), {"涨停", "跌停", "涨幅"});
   char change[32];
   snprintf(change, sizeof(change), "%.2f%%", 100.0 * static_cast<double>(stock->last - stock->prevClose) /
                                                  static_cast<double>(stock->prevClose));
-  row.insert(row.end(), {Money(stock->UpLimit()), Money(stock->DownLimit()), change});
+  row.insert(row.end(), {Money(UpLimit(*stock)), Money(DownLimit(*stock)), change});
   table.rows = {row};
   return table;
 }
@@ -560,8 +641,7 @@ ReplyTable TradeService::OrderList(const DecodedRequest& request, bool dealsWant
   table.columns = {"成交日期", "委托序号", "证券代码", "证券名称", "买卖标志", "成交价格", "成交数量", "成交金额"};
   for (const auto& deal : deals) {
     if (deal.date < from || deal.date > to) continue;
-    const Stock* stock = FindStock(deal.code);
-    table.rows.push_back({deal.date, std::to_string(deal.order), deal.code, stock != nullptr ? stock->name : "",
+    table.rows.push_back({deal.date, std::to_string(deal.order), deal.code, NameOf(deal.code),
                           deal.side == 0 ? "买入" : "卖出", Money(deal.price), std::to_string(deal.quantity),
                           Money(deal.price * deal.quantity)});
   }
@@ -585,6 +665,7 @@ ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* to
   }
   if (code == "07") return Login(request, token);
   if (options.checkToken && loginSessions.count(request.token) == 0) return Error("9999", "会话已失效，请重新登录");
+  MatchOpenOrders();
   if (code == "01") return PlaceOrder(request);
   if (code == "02") return Cancel(request);
   if (code == "13") return DoTransfer(request);
@@ -605,10 +686,10 @@ ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* to
     long long value = 0;
     long long profit = 0;
     for (const auto& holding : holdings) {
-      const Stock* stock = FindStock(holding.code);
-      if (stock == nullptr) continue;
-      value += stock->last * holding.shares;
-      profit += (stock->last - holding.cost) * holding.shares;
+      TradeQuote stock;
+      if (!QuoteOf(holding.code, &stock)) continue;
+      value += stock.last * holding.shares;
+      profit += (stock.last - holding.cost) * holding.shares;
     }
     long long available = cash - FrozenCash();
     table.columns = {"币种", "资金余额", "可用资金", "最新市值", "浮动盈亏", "可取资金"};
@@ -618,12 +699,12 @@ ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* to
   if (code == "03") {
     table.columns = {"证券代码", "证券名称", "股份余额", "可用股数", "成本价", "当前价", "最新市值", "浮动盈亏", "股东代码", "市场名称"};
     for (const auto& holding : holdings) {
-      const Stock* stock = FindStock(holding.code);
-      if (stock == nullptr || holding.shares == 0) continue;
-      table.rows.push_back({holding.code, stock->name, std::to_string(holding.shares),
-                            std::to_string(holding.shares - holding.frozen), Money(holding.cost), Money(stock->last),
-                            Money(stock->last * holding.shares), Money((stock->last - holding.cost) * holding.shares),
-                            holders.count(stock->market) ? holders[stock->market] : "", MarketName(stock->market)});
+      TradeQuote stock;
+      if (!QuoteOf(holding.code, &stock) || holding.shares == 0) continue;
+      table.rows.push_back({holding.code, stock.name, std::to_string(holding.shares),
+                            std::to_string(holding.shares - holding.frozen), Money(holding.cost), Money(stock.last),
+                            Money(stock.last * holding.shares), Money((stock.last - holding.cost) * holding.shares),
+                            holders.count(stock.market) ? holders[stock.market] : "", MarketName(stock.market)});
     }
     return Page(table, request.page);
   }

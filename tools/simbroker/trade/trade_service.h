@@ -4,9 +4,11 @@
 //
 // Account: type 0, account "880001", trade password "135790", fund password
 // "246810", shareholder codes 沪A "A123456789", 深A "0123456789", 沪B
-// "C123456789" and 深B "2123456789", cash 100,000.00; stocks in markets 1,
-// 2, 3 and 4 (600003 stands at its upper limit with no asks, 600004 offers
-// its first ask at "0.00", 600005 trades at its previous close 10.00); holdings; six of today's orders
+// "C123456789" and 深B "2123456789", cash 100,000.00; the stocks of the
+// market it is given (TradeServiceOptions::market), else fixed stocks in
+// markets 1, 2, 3 and 4 (600003 stands at its upper limit with no asks,
+// 600004 offers its first ask at "0.00", 600005 trades at its previous close
+// 10.00); a buy when nobody sells (no ask) is refused; holdings; six of today's orders
 // (two open, so cancellable); deals, fund flow, allotments; banks "01"
 // (转入 flag "1", 转出 "0") and "02" (转入 "3", 转出 "2") with bank password
 // "888888".
@@ -25,10 +27,40 @@
 // function may be called from any thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace simtrade {
+
+// A stock as the market quotes it now. Prices in cents; a level without an
+// order has price and volume 0 (a stock at its upper limit has no asks).
+struct TradeQuote {
+  std::string code;
+  std::string name;
+  int market = 0;  // the trade's market: 1 沪A, 2 深A, 3 沪B, 4 深B
+  long long last = 0;
+  long long prevClose = 0;
+  long long ask[5] = {};
+  long long askVolume[5] = {};
+  long long bid[5] = {};
+  long long bidVolume[5] = {};
+  bool firstAskReadsZero = false;  // the order information shows the first ask as "0.00"
+};
+
+// The market the service trades in. Called from the service's threads with
+// the service's lock held; an implementation must not call back into it.
+class TradeMarket {
+ public:
+  virtual ~TradeMarket() = default;
+  // The tradable stock (A or B share, fund) of this code; false for an
+  // unknown code, an index or a block.
+  virtual bool Quote(const std::string& code, TradeQuote* out) const = 0;
+  // The stocks the demo account starts with: [0] a 沪A stock held (1,000
+  // shares, one of today's fills and an open sell), [1] a 深A stock held
+  // (500), [2] a 沪A stock with an open buy, [3] a 深A stock bought today.
+  virtual std::vector<std::string> StartingCodes() const = 0;
+};
 
 struct TradeServiceOptions {
   int port = 0;                  // 0: any free port
@@ -38,6 +70,12 @@ struct TradeServiceOptions {
   int extraBanks = 0;            // banks added after the two (to exercise a client's bound)
   std::string today = "20240315";  // date of today's orders and deals
   bool recentPriceColumn = false;  // order information names its current-price column "最近价格"
+  // The market traded in: orders are priced against its current bid and
+  // ask, open orders fill when it reaches them, holdings are valued at its
+  // last price. Null: the service's own fixed stocks (600001 甲钢股份 …,
+  // 600003 at its upper limit with no asks, 600004 offering its first ask
+  // at "0.00"), whose prices never move.
+  std::shared_ptr<const TradeMarket> market;
 };
 
 enum class TradeFault {

@@ -1,7 +1,11 @@
 // The sign-in chain of the simulated brokerage: server list, captcha,
 // PCIALogin, PCLogin fall-back, board configuration, watch list, marquee and
 // messages, each with its scenario switches.
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -429,6 +433,69 @@ TEST_F(SimHttpFixture, WatchListGetAndSavePerUser) {
     Set(s);
     EXPECT_NE(std::string::npos, Post("/mystocks", GetStocks("10002")).find(c.expect)) << c.name;
   }
+}
+
+// The demo accounts' lists kept in a file outlive the server: a change is in
+// the file at once (written whole, no temporary left behind), the next server
+// starts from it; lines it cannot read, and users that are no demo account,
+// are left out.
+TEST(SimHttpWatchLists, AChangeSurvivesARestart) {
+  char folder[] = "/tmp/simhttp_watch_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/watchlists.txt";
+  auto start = [&] {
+    SimHttpOptions options;
+    options.port = 0;
+    options.watchListFile = file;
+    auto server = std::make_unique<SimHttpServer>(options);
+    EXPECT_EQ(1, server->Start());
+    return server;
+  };
+  auto codes = [](const std::vector<SimWatchEntry>& list) {
+    std::string text;
+    for (const SimWatchEntry& e : list) text += e.code + "," + std::to_string(e.market) + " ";
+    return text;
+  };
+  auto post = [](SimHttpServer* server, const std::string& body) {
+    httplib::Client client(server->BaseUrl(0));
+    auto r = client.Post("/mystocks", body, "application/x-www-form-urlencoded");
+    return r ? r->body : std::string();
+  };
+  const std::string defaults = codes(DefaultWatchList());
+  {
+    auto server = start();
+    EXPECT_EQ(codes(server->WatchList("10001")), defaults) << "no file yet";
+    EXPECT_EQ("0", Between(post(server.get(), SaveStocks("1", "<stock code=\"600036\" marketid=\"1\"/>")), "retcode"));
+    EXPECT_EQ("0", Between(post(server.get(), SaveStocks("2", "<stock code=\"000001\" marketid=\"2\"/>")), "retcode"));
+    // An unknown user's list is served but not kept.
+    post(server.get(), std::string("<reqmsg><signature>99</signature><action>savemystocks</action><operation>3"
+                                   "</operation><mystocks><stock code=\"600000\" marketid=\"1\"/></mystocks></reqmsg>"));
+    server->Stop();
+  }
+  EXPECT_NE(access(file.c_str(), F_OK), -1);
+  EXPECT_EQ(access((file + ".tmp").c_str(), F_OK), -1);
+  {
+    auto server = start();
+    EXPECT_EQ(codes(server->WatchList("10001")), "600000,1 600519,1 300750,2 600036,1 ");
+    EXPECT_EQ(codes(server->WatchList("10002")), defaults);
+    EXPECT_EQ(codes(server->WatchList("99")), defaults);
+    EXPECT_NE(post(server.get(), GetStocks("10001")).find("code=\"600036\""), std::string::npos);
+    server->Stop();
+  }
+  // A damaged file: the readable lines count, the rest is left out.
+  FILE* damaged = fopen(file.c_str(), "wb");
+  ASSERT_NE(damaged, nullptr);
+  fputs("10001|600036,1;60003,1;000858,7;000858,2\ngarbage\n|600000,1\n99|600000,1\n\xff\xfe\n10002|", damaged);
+  fclose(damaged);
+  {
+    auto server = start();
+    EXPECT_EQ(codes(server->WatchList("10001")), "600036,1 000858,2 ");
+    EXPECT_EQ(codes(server->WatchList("10002")), "");
+    EXPECT_EQ(codes(server->WatchList("99")), defaults);
+    server->Stop();
+  }
+  remove(file.c_str());
+  rmdir(folder);
 }
 
 TEST_F(SimHttpFixture, MarqueeAndNewMessages) {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "foundation/transport_timing.h"
+#include "tools/simbroker/market_data.h"
 #include "tools/simbroker/trade/trade_service.h"
+#include "tools/simbroker/trade_market.h"
 #include "trading/trade_requests.h"
 
 namespace {
@@ -76,6 +78,9 @@ int DataRows(const TradeReply* reply) { return std::max(0, CountRecords(reply->r
 
 class TradeEndToEnd : public ::testing::Test {
  protected:
+  // The service's options before it starts (the market fixture sets its market).
+  virtual void Configure(simtrade::TradeServiceOptions*) {}
+
   void SetUp() override {
     saved_ = GetTransportTimings();
     TransportTimings timings = saved_;
@@ -83,6 +88,7 @@ class TradeEndToEnd : public ::testing::Test {
     SetTransportTimings(timings);
     simtrade::TradeServiceOptions options;
     options.pageSize = 3;
+    Configure(&options);
     service_ = simtrade::RunTradeService(options);
     ASSERT_NE(service_, nullptr);
     session_ = CreateTradeSession();
@@ -418,6 +424,113 @@ TEST(TradeEndToEndBanks, SeventeenBanksAreCutToSixteen) {
   EXPECT_EQ(banks.count, 16);
   DestroyTradeSession(session);
   simtrade::StopTradeService(service);
+}
+
+// The service trading the simulated market: a stock of the market at its
+// own price, and one standing at its upper limit.
+class TradeEndToEndMarket : public TradeEndToEnd {
+ protected:
+  void Configure(simtrade::TradeServiceOptions* options) override {
+    simbroker::SimStock limitUp{};
+    limitUp.code = "600998";
+    limitUp.name = "涨停股份";
+    limitUp.market = 1;
+    limitUp.kind = 2;
+    limitUp.decimals = 2;
+    limitUp.prevClose = 10.00;
+    limitUp.open = limitUp.low = 10.00;
+    limitUp.high = limitUp.last = 11.00;
+    market_.AddStocks({limitUp});
+    options->market = std::make_shared<simbroker::MarketTradeQuotes>(market_);
+  }
+
+  simbroker::SimStock Stock(const char* code, int market) {
+    simbroker::SimStock s;
+    EXPECT_TRUE(market_.Find(code, market, &s)) << code;
+    return s;
+  }
+
+  static std::string Money(double price) {
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", price);
+    return text;
+  }
+
+  Owner::Got Place(const char* code, const char* side, const char* quantity, const std::string& price) {
+    return Call([&](TradeSession* s, TradeNotify n, void* u) {
+      return RequestPlaceOrder(s, n, u, 1, "A123456789", code, side, quantity, price.c_str(), TradePriceTypeCode(1, 0));
+    });
+  }
+
+  simbroker::MarketData market_{5};
+};
+
+TEST_F(TradeEndToEndMarket, OrdersMeetTheMarketsBookAndHoldingsItsLastPrice) {
+  LogIn();
+  const simbroker::SimStock bank = Stock("600000", 1);
+
+  // The order form's book is the market's: the first ask a cent above the
+  // last price, the first bid a cent below.
+  Owner::Got got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, "600000", 1); });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  EXPECT_EQ(Cell(got.reply.get(), 0, "股票名称"), "浦发银行");
+  EXPECT_EQ(Cell(got.reply.get(), 0, "当前价"), Money(bank.last));
+  EXPECT_EQ(Cell(got.reply.get(), 0, "卖1价"), Money(bank.last + 0.01));
+  EXPECT_EQ(Cell(got.reply.get(), 0, "买1价"), Money(bank.last - 0.01));
+  const std::string ask = Cell(got.reply.get(), 0, "卖1价");
+
+  // A buy at the ask fills there.
+  const simtrade::TradeAccountSnapshot before = simtrade::TradeServiceAccount(service_);
+  got = Place("600000", "0", "100", ask);
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  simtrade::TradeAccountSnapshot after = simtrade::TradeServiceAccount(service_);
+  ASSERT_FALSE(after.orders.empty());
+  EXPECT_EQ(after.orders.back().status, "已成");
+  EXPECT_EQ(after.cash, before.cash - std::llround((bank.last + 0.01) * 100.0) * 100);
+
+  // A limit far below the market waits.
+  got = Place("600000", "0", "100", Money(bank.prevClose * 0.91));
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  after = simtrade::TradeServiceAccount(service_);
+  EXPECT_EQ(after.orders.back().status, "未成");
+  EXPECT_EQ(after.orders.back().filled, 0);
+
+  // At its upper limit nobody sells: no asks, and a buy is refused.
+  got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, "600998", 1); });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  EXPECT_EQ(Cell(got.reply.get(), 0, "卖1价"), "");
+  EXPECT_EQ(Cell(got.reply.get(), 0, "涨停"), "11.00");
+  const size_t orders = simtrade::TradeServiceAccount(service_).orders.size();
+  got = Place("600998", "0", "100", "11.00");
+  EXPECT_STREQ(got.reply->errorCode, "1043");
+  EXPECT_EQ(simtrade::TradeServiceAccount(service_).orders.size(), orders);
+
+  // Not the market's stocks: an index, a code it does not know.
+  for (const char* code : {"1A0001", "600001"}) {
+    got = Place(code, "0", "100", "10.00");
+    EXPECT_STREQ(got.reply->errorCode, "1034") << code;
+  }
+
+  // Holdings and funds at the market's last price, as it moves.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const simbroker::SimStock now = Stock("600000", 1);
+    const simbroker::SimStock vanke = Stock("000002", 2);
+    got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestHoldingsQuery(s, n, u, 1); });
+    ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+    EXPECT_EQ(Cell(got.reply.get(), 0, "证券代码"), "600000");
+    EXPECT_EQ(Cell(got.reply.get(), 0, "证券名称"), "浦发银行");
+    EXPECT_EQ(Cell(got.reply.get(), 0, "股份余额"), "1100");
+    EXPECT_EQ(Cell(got.reply.get(), 0, "当前价"), Money(now.last));
+    EXPECT_EQ(Cell(got.reply.get(), 0, "最新市值"), Money(std::llround(now.last * 100.0) * 1100 / 100.0));
+    EXPECT_EQ(Cell(got.reply.get(), 1, "证券代码"), "000002");
+    EXPECT_EQ(Cell(got.reply.get(), 1, "当前价"), Money(vanke.last));
+    got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
+    ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+    const long long value = std::llround(now.last * 100.0) * 1100 + std::llround(vanke.last * 100.0) * 500;
+    EXPECT_EQ(Cell(got.reply.get(), 0, "最新市值"), Money(static_cast<double>(value) / 100.0));
+    for (int step = 0; step < 20; ++step) market_.Step();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "tools/simbroker/trade_market.h"
+
+#include <cmath>
+
+#include "tools/simbroker/quote_field_values.h"
+
+namespace simbroker {
+
+namespace {
+
+long long Cents(double price) { return std::llround(price * 100.0); }
+
+}  // namespace
+
+bool MarketTradeQuotes::Quote(const std::string& code, simtrade::TradeQuote* out) const {
+  for (int market : {1, 2}) {
+    SimStock s;
+    if (!data_.Find(code, market, &s)) continue;
+    if (s.kind != 2 || s.blockCategory != 0 || s.multiplier > 0 || s.prevClose <= 0) return false;
+    *out = simtrade::TradeQuote{};
+    out->code = s.code;
+    out->name = s.name;
+    // B shares: 900xxx in Shanghai, 200xxx in Shenzhen.
+    out->market = market == 1 ? (code[0] == '9' ? 3 : 1) : (code[0] == '2' ? 4 : 2);
+    out->last = Cents(s.last);
+    out->prevClose = Cents(s.prevClose);
+    for (int level = 1; level <= 5; ++level) {
+      const BookLevel ask = BookLevelOf(s, level, true);
+      const BookLevel bid = BookLevelOf(s, level, false);
+      out->ask[level - 1] = Cents(ask.price);
+      out->askVolume[level - 1] = ask.volume;
+      out->bid[level - 1] = Cents(bid.price);
+      out->bidVolume[level - 1] = bid.volume;
+    }
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string> MarketTradeQuotes::StartingCodes() const { return {"600000", "000002", "600036", "000001"}; }
+
+}  // namespace simbroker
