@@ -323,10 +323,10 @@ TEST_F(FrameTest, MenuEntriesCarryOutTheirUrls) {
   EXPECT_EQ(SelectedTab(), "重复一");
   EXPECT_EQ(made_.helpers.back()->calls.at(2), "Navigate(http://127.0.0.1:1/first.html)");
 
-  frame_->SendMessage(WM_MENU_COMMAND, 100003001);  // parameters appended
+  frame_->SendMessage(WM_MENU_COMMAND, 100003001);  // parameters appended, starting the query
   desk_->RunUntilIdle();
   const std::string navigate = made_.helpers.back()->calls.at(2);
-  EXPECT_NE(navigate.find("n1.html&userid="), std::string::npos) << navigate;
+  EXPECT_NE(navigate.find("n1.html?userid="), std::string::npos) << navigate;
   EXPECT_NE(navigate.find("&sessionid="), std::string::npos) << navigate;
 
   frame_->SendMessage(WM_MENU_COMMAND, 100009);  // "战术" is no market title: the form's own
