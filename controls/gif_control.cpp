@@ -1,5 +1,6 @@
 #include "controls/gif_control.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -15,6 +16,8 @@ namespace {
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kFramePeriodMs = 100;
 constexpr int kCornerSize = 25;        // the top-right square never invalidated
+constexpr int kBandPadding = 3;        // pixels above and below the status line
+constexpr BYTE kBandAlpha = 160;       // the band's weight over the picture
 constexpr size_t kMaxPathChars = 259;  // the full path, without its terminator
 constexpr size_t kPaletteBytes = 4 * 256;
 
@@ -233,7 +236,14 @@ void CGifCtrl::OnTimer(UINT_PTR id) {
     RECT dst{0, 0, w, h};
     player_.DrawFrame(memDc_, dst);
     if (!text_.empty()) {
-      const int band = h / 20;
+      // One twentieth of the height, grown to hold the font's line with a
+      // few pixels above and below (the UI font is taller than a twentieth
+      // of the login banner).
+      TEXTMETRICW tm{};
+      HGDIOBJ measured = SelectObject(memDc_, font_);
+      GetTextMetricsW(memDc_, &tm);
+      SelectObject(memDc_, measured);
+      const int band = std::min(h, std::max(h / 20, static_cast<int>(tm.tmHeight) + 2 * kBandPadding));
       HDC bandDc = CreateCompatibleDC(wdc);
       HBITMAP bandBitmap = CreateCompatibleBitmap(wdc, w, band);
       HGDIOBJ oldBand = SelectObject(bandDc, bandBitmap);
@@ -243,7 +253,7 @@ void CGifCtrl::OnTimer(UINT_PTR id) {
       DeleteObject(fill);
       BLENDFUNCTION blend;
       blend.BlendOp = AC_SRC_OVER;
-      blend.SourceConstantAlpha = 128;
+      blend.SourceConstantAlpha = kBandAlpha;
       blend.AlphaFormat = 0;
       AlphaBlend(memDc_, rc.left, rc.bottom - band, w, band, bandDc, 0, 0, w, band, blend);
       SelectObject(bandDc, oldBand);

@@ -107,6 +107,8 @@ class CGifCtrl : public CWnd {
   int memHeight_ = 0;
   GifPlayer player_;
   WString text_;
-  COLORREF textColor_ = 0x404040;
-  COLORREF bandColor_ = 0xC0C0C0;
+  // Light text on a dark band: readable over the dark banner whatever frame
+  // shows under it.
+  COLORREF textColor_ = 0xF0F0F0;
+  COLORREF bandColor_ = 0x101010;
 };

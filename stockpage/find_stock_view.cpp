@@ -13,8 +13,10 @@
 
 namespace {
 
+// A short-lived pop-up of the main window: a thin frame of its own, no
+// window manager's caption.
 const DialogTemplate kFindStockTemplate = {
-    WS_POPUP | WS_CAPTION,
+    WS_POPUP | WS_BORDER,
     0,
     0,
     0,

@@ -59,6 +59,14 @@ class Host : public CWnd {
 
 class TestApp : public CWinApp {};
 
+// The status band: light text on a dark grey band over the picture.
+constexpr COLORREF kStatusText = RGB(0xF0, 0xF0, 0xF0);
+constexpr int kBandGrey = 0x10, kBandAlpha = 160;
+COLORREF BandOver(COLORREF under) {
+  auto mix = [](int c) { return (c * (255 - kBandAlpha) + kBandGrey * kBandAlpha) / 255; };
+  return RGB(mix(GetRValue(under)), mix(GetGValue(under)), mix(GetBValue(under)));
+}
+
 class MediaGif : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,24 +135,30 @@ TEST_F(MediaGif, StatusBandBlendsAndCentresTheText) {
   Tick();
   EXPECT_TRUE(ctrl.PictureReady());
   QImage img = desk.Snapshot(host.m_hWnd).copy(20, 20, 300, 400);
-  const int band = 400 / 20;
   const COLORREF frame = FrameColor(0);
-  const COLORREF mix = RGB((GetRValue(frame) + 0xC0) / 2, (GetGValue(frame) + 0xC0) / 2, (GetBValue(frame) + 0xC0) / 2);
+  const COLORREF mix = BandOver(frame);
+  int band = 0;
+  while (band < 400 && PixelOf(img, 2, 399 - band) != frame) ++band;
+  EXPECT_GE(band, 400 / 20) << "at least a twentieth of the height";
+  EXPECT_LE(band, 40);
   for (int y : {400 - band, 399}) {
     EXPECT_EQ(CountNear(img, mix, 2, QRect(0, y, 4, 1)), 4) << "row " << y;
   }
-  EXPECT_EQ(PixelOf(img, 2, 400 - band - 1), frame) << "the band is h / 20 rows";
-  QRect text = BoxOf(img, RGB(0x40, 0x40, 0x40), QRect(0, 400 - band, 300, band));
+  // The line is whole inside the band, centred both ways, clear of its edges.
+  QRect text = BoxOf(img, kStatusText, QRect(0, 400 - band, 300, band));
   ASSERT_FALSE(text.isNull());
   EXPECT_NEAR(text.center().x(), 150, 6);
+  EXPECT_NEAR(text.center().y(), 400 - band / 2, 2);
+  EXPECT_GE(text.top(), 400 - band + 2) << "the text does not touch the band's top";
+  EXPECT_LE(text.bottom(), 397);
   EXPECT_EQ(CountNear(img, frame, 0, QRect(0, 0, 300, 400 - band)), 300 * (400 - band) - 25 * 25)
       << "the frame everywhere above the band but in the corner never invalidated";
 
   ctrl.SetText(u"");
-  EXPECT_EQ(PixelOf(desk.Snapshot(host.m_hWnd), 22, 418), mix) << "shown only at the next tick";
+  EXPECT_EQ(CountNear(desk.Snapshot(host.m_hWnd), mix, 2, QRect(22, 418, 1, 1)), 1) << "shown only at the next tick";
   Tick();
   EXPECT_EQ(At(2, 398), frame);
-  EXPECT_EQ(CountNear(desk.Snapshot(host.m_hWnd), RGB(0x40, 0x40, 0x40), 30, QRect(20, 400, 300, 20)), 0);
+  EXPECT_EQ(CountNear(desk.Snapshot(host.m_hWnd), kStatusText, 30, QRect(20, 400, 300, 20)), 0);
 }
 
 TEST_F(MediaGif, LongTextEndsInAnEllipsis) {
@@ -152,13 +166,13 @@ TEST_F(MediaGif, LongTextEndsInAnEllipsis) {
   MakeControl(ctrl, Gif("one.gif", FlatGif(1, 0)), 160, 400);
   ctrl.SetText(u"正在连接服务器，请稍候，正在连接服务器，请稍候");
   Tick();
-  QImage img = desk.Snapshot(host.m_hWnd).copy(20, 400, 160, 20);
-  QRect text = BoxOf(img, RGB(0x40, 0x40, 0x40));
+  QImage img = desk.Snapshot(host.m_hWnd).copy(20, 380, 160, 40);
+  QRect text = BoxOf(img, kStatusText);
   ASSERT_FALSE(text.isNull());
   EXPECT_LE(text.right(), 159);
   // The last columns hold only the last dot, a few rows high; a cut
   // ideograph would reach over most of the line.
-  QRect tail = BoxOf(img, RGB(0x40, 0x40, 0x40), QRect(text.right() - 2, 0, 3, 20));
+  QRect tail = BoxOf(img, kStatusText, QRect(text.right() - 2, 0, 3, 40));
   EXPECT_LE(tail.height(), text.height() / 2);
   EXPECT_GE(text.height(), 10);
 }
@@ -185,8 +199,8 @@ TEST_F(MediaGif, FilesThatDoNotLoadShowBlackWithTheBand) {
     ctrl.SetText(u"正在连接服务器……");
     Tick();
     EXPECT_EQ(At(150, 150), RGB(0, 0, 0));
-    EXPECT_EQ(CountNear(desk.Snapshot(host.m_hWnd), RGB(0x60, 0x60, 0x60), 2, QRect(20, 418, 4, 1)), 4);
-    EXPECT_GT(CountNear(desk.Snapshot(host.m_hWnd), RGB(0x40, 0x40, 0x40), 8, QRect(20, 400, 300, 20)), 10);
+    EXPECT_EQ(CountNear(desk.Snapshot(host.m_hWnd), BandOver(RGB(0, 0, 0)), 2, QRect(20, 418, 4, 1)), 4);
+    EXPECT_GT(CountNear(desk.Snapshot(host.m_hWnd), kStatusText, 8, QRect(20, 380, 300, 40)), 10);
     ctrl.DestroyWindow();
   }
 }
@@ -271,7 +285,7 @@ TEST_F(MediaGif, SetTextFromAWorkerWhileTicking) {
   worker.join();
   ctrl.SetText(u"完成");
   Tick();
-  EXPECT_GT(CountNear(desk.Snapshot(host.m_hWnd), RGB(0x40, 0x40, 0x40), 8, QRect(20, 400, 300, 20)), 5);
+  EXPECT_GT(CountNear(desk.Snapshot(host.m_hWnd), kStatusText, 8, QRect(20, 380, 300, 40)), 5);
 }
 
 TEST_F(MediaGif, DestroyWindowStopsTheTicks) {

@@ -312,7 +312,7 @@ void CDialog::CenterWindow(CWnd* alternateOwner) {
   if (owner && ::IsWindowVisible(owner)) {
     ::GetWindowRect(owner, &area);
   } else {
-    area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   }
   int w = me.right - me.left, h = me.bottom - me.top;
   POINT p{area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2};

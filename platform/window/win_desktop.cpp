@@ -20,6 +20,8 @@ TestDesktop::TestDesktop() {
   ResetInputState();
   clock_ = std::make_unique<ManualClock>(kDesktopStart);
   ::SetScreenSize(1920, 1080);
+  SetWorkArea(RECT{});
+  SetNativeFrameMargins(0, 0, 0, 0);
   ShowRealBoxes(false);
   SetIdleHook([this] { return RunStep(); });
 }
@@ -92,6 +94,8 @@ TestDesktop::~TestDesktop() {
   SetMessageBoxSink(nullptr);
   ResetInputState();
   ::SetScreenSize(1920, 1080);
+  SetWorkArea(RECT{});
+  SetNativeFrameMargins(0, 0, 0, 0);
   clock_.reset();
 }
 

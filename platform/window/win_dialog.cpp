@@ -249,10 +249,17 @@ HWND CreateDialogIndirectParamW(HINSTANCE, const DialogTemplate* tmpl, HWND pare
   // it disabled while the dialog runs).
   bool foreign = IsForeignHandle(parent);
   HWND root = foreign ? parent : GetAncestor(parent, GA_ROOT);
-  RECT pr{};
-  if (!child && parent && GetWindowRect(root, &pr)) {
-    if (tmpl->style & DS_CENTER) x = pr.left + (pr.right - pr.left - cx) / 2, y = pr.top + (pr.bottom - pr.top - cy) / 2;
-    else x += pr.left, y += pr.top;
+  if (!child) {
+    // A top-level dialog without a position of its own (DS_CENTER, or the
+    // template's 0, 0) is centred on its owner, or on the work area when it
+    // has none to show over; another position is the owner's offset.
+    RECT pr{};
+    const bool overOwner =
+        parent && GetWindowRect(root, &pr) && (foreign || (IsWindowVisible(root) && !IsIconic(root)));
+    const bool centred = (tmpl->style & DS_CENTER) || (tmpl->x == 0 && tmpl->y == 0);
+    if (!overOwner && centred) SystemParametersInfoW(SPI_GETWORKAREA, 0, &pr, 0);
+    if (centred) x = pr.left + (pr.right - pr.left - cx) / 2, y = pr.top + (pr.bottom - pr.top - cy) / 2;
+    else if (overOwner) x += pr.left, y += pr.top;
   }
   HWND owner = parent && !child ? (foreign ? nullptr : root) : parent;
   HWND h = CreateWindowExW(tmpl->exStyle | WS_EX_CONTROLPARENT, WC_DIALOG, tmpl->caption ? tmpl->caption : u"", style,

@@ -18,7 +18,9 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -166,6 +168,13 @@ class HostWindow : public QRasterWindow {
     if (vk) InjectKey(vk, false, 1);
     Modifiers(e->modifiers());
   }
+  void exposeEvent(QExposeEvent* e) override {
+    // The window manager's frame, once it has put one around a window: the
+    // margins placement keeps inside the work area.
+    const QMargins m = frameMargins();
+    if (!m.isNull()) SetNativeFrameMargins(m.left(), m.top(), m.right(), m.bottom());
+    QRasterWindow::exposeEvent(e);
+  }
   void resizeEvent(QResizeEvent*) override {
     if (!applying) HostMovedTopLevel(hwnd_, geometry());
   }
@@ -178,12 +187,19 @@ class HostWindow : public QRasterWindow {
   }
 };
 
+// An owned window without caption is a pop-up of its owner (menus, tips,
+// drop-down lists, the keyboard search): the program places, shows, raises
+// and closes it itself, so the window manager never sees it.
+bool OwnedPopup(const TopLevelInfo& info) { return info.popup && info.owned && !info.appWindow; }
+
 // The native frame of a window. A window without owner is an application
-// window with a task-bar entry whatever its caption; owned pop-ups (menus,
-// tips, lists) are frameless tool windows. Captioned windows show the
-// close, minimise and maximise buttons only while WS_SYSMENU,
-// WS_MINIMIZEBOX and WS_MAXIMIZEBOX are set.
+// window with a task-bar entry whatever its caption; owned pop-ups bypass
+// the window manager (override-redirect: no frame, no task-bar entry, exactly
+// where the program put them). Captioned windows show the close, minimise and
+// maximise buttons only while WS_SYSMENU, WS_MINIMIZEBOX and WS_MAXIMIZEBOX
+// are set.
 Qt::WindowFlags FrameFlags(const TopLevelInfo& info) {
+  if (OwnedPopup(info)) return Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
   // WS_EX_TOOLWINDOW keeps an unowned window off the task bar as well.
   const bool tool = (info.owned && !info.appWindow) || (info.exStyle & WS_EX_TOOLWINDOW);
   if (info.popup) return (tool ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
@@ -199,19 +215,40 @@ class QtHost final : public ScreenHost {
   QtHost() {
     // The screen's real size, kept as it changes.
     if (QScreen* screen = QGuiApplication::primaryScreen())
+    {
       QObject::connect(screen, &QScreen::virtualGeometryChanged, [this](const QRect&) {
         if (enabled) ApplyScreenSize();
       });
+      QObject::connect(screen, &QScreen::availableGeometryChanged, [this](const QRect&) {
+        if (enabled) ApplyScreenSize();
+      });
+    }
     // A press in another program's window takes the focus from ours: an
     // open menu closes, as a native one does.
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [this](QWindow* now) {
       if (!Ours(now)) EndMenu();
+      else RaisePopups();
     });
+  }
+  // The window manager raises the window it activates above everything it
+  // does not manage: our pop-ups go back above their owners.
+  void RaisePopups() {
+    for (auto& [h, w] : windows_) {
+      TopLevelInfo info;
+      if (w->isVisible() && GetTopLevelInfo(h, &info) && OwnedPopup(info)) w->raise();
+    }
   }
   bool enabled = false;
   static void ApplyScreenSize() {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      SetScreenSize(screen->virtualGeometry().width(), screen->virtualGeometry().height());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    SetScreenSize(screen->virtualGeometry().width(), screen->virtualGeometry().height());
+    // The desktop's panels, when it has some, leave this much room.
+    const QRect free = screen->availableGeometry();
+    if (free.isValid() && free != screen->geometry())
+      SetWorkArea(RECT{free.left(), free.top(), free.right() + 1, free.bottom() + 1});
+    else
+      SetWorkArea(RECT{});
   }
   bool Ours(QWindow* w) const {
     if (!w) return false;
@@ -236,19 +273,49 @@ class QtHost final : public ScreenHost {
       const QImage picture = IconPicture(info.icon);
       w->setIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
     }
+    // An owned captioned window (a dialog, a message box) is transient for
+    // its owner: the window manager keeps it above the owner and off the
+    // task bar.
+    QWindow* owner = nullptr;
+    if (info.owner && !OwnedPopup(info)) {
+      auto o = windows_.find(info.owner);
+      if (o != windows_.end()) owner = o->second;
+    }
+    if (w->transientParent() != owner) w->setTransientParent(owner);
     if (w->geometry() != info.rect) w->setGeometry(info.rect);
     if (info.visible && !w->isVisible()) {
       if (info.maximized)
         w->showMaximized();
       else
         w->show();
+      if (OwnedPopup(info)) w->raise();
+      if (info.menu) GrabForMenus(top, true);
     } else if (!info.visible && w->isVisible()) {
       w->hide();
+      if (info.menu) GrabForMenus(top, false);
     }
     w->applying = false;
     w->update();
   }
+  // The open menu shown last takes the pointer and the keyboard, as the
+  // platform's menus do: a press anywhere else, in another program too, comes
+  // to the menu loop as a press outside its menus and dismisses them (input
+  // is routed by screen position, so the grab changes nothing else).
+  void GrabForMenus(HWND menu, bool shown) {
+    openMenus_.erase(std::remove(openMenus_.begin(), openMenus_.end(), menu), openMenus_.end());
+    if (shown) openMenus_.push_back(menu);
+    if (auto old = windows_.find(menu); !shown && old != windows_.end()) {
+      old->second->setKeyboardGrabEnabled(false);
+      old->second->setMouseGrabEnabled(false);
+    }
+    if (openMenus_.empty()) return;
+    auto it = windows_.find(openMenus_.back());
+    if (it == windows_.end() || !it->second->isVisible()) return;
+    it->second->setMouseGrabEnabled(true);
+    it->second->setKeyboardGrabEnabled(true);
+  }
   void TopLevelDestroyed(HWND top) override {
+    if (std::find(openMenus_.begin(), openMenus_.end(), top) != openMenus_.end()) GrabForMenus(top, false);
     for (auto n = natives_.begin(); n != natives_.end();) {
       if (n->second->parent() == windows_[top]) {
         delete n->second;
@@ -317,6 +384,7 @@ class QtHost final : public ScreenHost {
  private:
   std::unordered_map<HWND, HostWindow*> windows_;
   std::unordered_map<HWND, QWindow*> natives_;
+  std::vector<HWND> openMenus_;  // menu windows shown, in showing order
 };
 
 QtHost* Host() {
@@ -331,6 +399,8 @@ UINT VirtualKeyFromQtKey(int qtKey) { return VkFromQtKey(qtKey); }
 void EnableScreenHost() {
   Host()->enabled = true;
   QtHost::ApplyScreenSize();
+  // A usual title bar and border until a framed window shows the real ones.
+  SetNativeFrameMargins(4, 26, 4, 4);
   SetScreenHost(Host());
 }
 
@@ -338,6 +408,8 @@ void DisableScreenHost() {
   SetScreenHost(nullptr);
   Host()->enabled = false;
   SetScreenSize(1920, 1080);
+  SetWorkArea(RECT{});
+  SetNativeFrameMargins(0, 0, 0, 0);
 }
 
 QWindow* ScreenWindowOf(HWND top) { return Host()->WindowOf(top); }

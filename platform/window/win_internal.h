@@ -11,6 +11,15 @@
 // The screen size GetSystemMetrics reports (1920x1080 until told): the
 // host sets the real screen's, the test desktop its own.
 void SetScreenSize(int width, int height);
+// The work area SPI_GETWORKAREA reports: the host sets the screen's own when
+// its desktop keeps panels free; an empty rectangle returns to the screen
+// less the task bar.
+void SetWorkArea(const RECT& area);
+// The native frame the window manager puts around a captioned top-level
+// window (outside its rectangle), kept inside the work area with it: the
+// host sets it, the test desktop has none unless a test sets it.
+void SetNativeFrameMargins(int left, int top, int right, int bottom);
+RECT NativeFrameMargins();
 
 // True once some thread has become the UI thread.
 bool HasUiThread();
@@ -98,6 +107,8 @@ struct TopLevelInfo {
   DWORD exStyle = 0;       // WS_EX_TOOLWINDOW: no task-bar entry
   bool appWindow = false;  // WS_EX_APPWINDOW: a task-bar entry even when owned
   HICON icon = nullptr;    // the big icon, else the small one
+  HWND owner = nullptr;    // the owner (a top-level window of this process)
+  bool menu = false;       // a pop-up menu's window (class #32768)
 };
 // The picture of an icon from LoadIconW; a null picture for another handle.
 QImage IconPicture(HICON icon);

@@ -2,12 +2,35 @@
 // screen's while the on-screen host runs, a settable one on the test desktop.
 #include "platform/window/win_internal.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
 std::atomic<int> g_screenWidth{1920}, g_screenHeight{1080};
 constexpr int kTaskBar = 40, kCaption = 22, kFrame = 8;
+// The desktop's own work area (left, top, right, bottom); empty: the screen
+// less the task bar.
+std::atomic<int> g_workLeft{0}, g_workTop{0}, g_workRight{0}, g_workBottom{0};
+// The native frame around a captioned top-level window (left, top, right,
+// bottom): none on the test desktop, where the window is all there is.
+std::atomic<int> g_frameLeft{0}, g_frameTop{0}, g_frameRight{0}, g_frameBottom{0};
 }  // namespace
+
+void SetWorkArea(const RECT& area) {
+  g_workLeft = area.left;
+  g_workTop = area.top;
+  g_workRight = area.right;
+  g_workBottom = area.bottom;
+}
+
+void SetNativeFrameMargins(int left, int top, int right, int bottom) {
+  g_frameLeft = std::max(left, 0);
+  g_frameTop = std::max(top, 0);
+  g_frameRight = std::max(right, 0);
+  g_frameBottom = std::max(bottom, 0);
+}
+
+RECT NativeFrameMargins() { return RECT{g_frameLeft, g_frameTop, g_frameRight, g_frameBottom}; }
 
 void SetScreenSize(int width, int height) {
   if (width <= 0 || height <= 0) return;
@@ -48,6 +71,8 @@ UINT GetDoubleClickTime() { return 500; }
 
 BOOL SystemParametersInfoW(UINT action, UINT, void* value, UINT) {
   if (action != SPI_GETWORKAREA || value == nullptr) return FALSE;
-  *static_cast<RECT*>(value) = RECT{0, 0, g_screenWidth, g_screenHeight - kTaskBar};
+  RECT area{g_workLeft, g_workTop, g_workRight, g_workBottom};
+  if (area.right <= area.left || area.bottom <= area.top) area = RECT{0, 0, g_screenWidth, g_screenHeight - kTaskBar};
+  *static_cast<RECT*>(value) = area;
   return TRUE;
 }

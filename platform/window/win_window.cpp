@@ -454,6 +454,38 @@ int GetClassNameW(HWND hwnd, LPWSTR out, int capacity) {
 // ---------------------------------------------------------------------------
 // Creation and destruction.
 
+namespace {
+// Where a top-level window being shown goes so that it lies wholly inside
+// the work area, its native frame (captioned windows) included: moved, never
+// sized; a window larger than the area keeps its top-left corner (and so its
+// caption) inside. Maximised and minimised windows are the host's to place.
+void KeepInsideWorkArea(HWND hwnd) {
+  QRect rect;
+  bool captioned = false;
+  {
+    Guard g(W().lock);
+    Win* w = Find(hwnd);
+    // Menus, tips and drop-down lists (topmost) keep within the screen by
+    // themselves and may cover the task bar.
+    if (!w || w->Child() || (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) || (w->exStyle & WS_EX_TOPMOST)) return;
+    rect = w->rect;
+    captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+  }
+  RECT area{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return;
+  RECT frame = captioned ? NativeFrameMargins() : RECT{};
+  const int left = rect.x() - frame.left, top = rect.y() - frame.top;
+  const int right = rect.x() + rect.width() + frame.right, bottom = rect.y() + rect.height() + frame.bottom;
+  int dx = 0, dy = 0;
+  if (right > area.right) dx = area.right - right;
+  if (left + dx < area.left) dx = area.left - left;
+  if (bottom > area.bottom) dy = area.bottom - bottom;
+  if (top + dy < area.top) dy = area.top - top;
+  if (dx == 0 && dy == 0) return;
+  SetWindowPos(hwnd, nullptr, rect.x() + dx, rect.y() + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+}  // namespace
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int cx,
                      int cy, HWND parent, HMENU hMenu, HINSTANCE hInstance, void* param) {
   if (!UiThreadHere()) {
@@ -544,6 +576,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(pos.x(), pos.y()));
+  if ((style & WS_VISIBLE) && !(style & WS_CHILD)) KeepInsideWorkArea(hwnd);
   bool topVisible = false, activate = false;
   {
     Guard g(W().lock);
@@ -997,6 +1030,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     was = (w->style & WS_VISIBLE) != 0;
     top = !w->Child();
   }
+  const bool placed = cmd == SW_MAXIMIZE || cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE;
+  if (top && show && !was && !placed) KeepInsideWorkArea(hwnd);
   if (was != show) SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   HWND focusToMove = nullptr;
   bool wasZoomed = false;
@@ -1234,6 +1269,8 @@ bool GetTopLevelInfo(HWND top, TopLevelInfo* info) {
     info->exStyle = w.exStyle;
     info->appWindow = (w.exStyle & WS_EX_APPWINDOW) != 0;
     info->icon = w.icons[ICON_BIG] ? w.icons[ICON_BIG] : w.icons[ICON_SMALL];
+    info->owner = w.owner;
+    info->menu = w.cls && Lower(w.cls->name) == Lower(WC_POPUPMENU);
     return true;
   });
 }
@@ -1263,6 +1300,9 @@ void SetMessageBoxImplementation(MessageBoxSink impl) {
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int testAnswer = 0;
   if (RecordTestBox(FromZ(text), FromZ(caption), type, &testAnswer)) return testAnswer;
+  // The controls install the real box: a box asked for before the process's
+  // first window (a second start's notice) shows too.
+  RegisterStandardControls();
   MessageBoxSink sink, impl;
   {
     Guard g(W().lock);

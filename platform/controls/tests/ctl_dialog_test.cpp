@@ -3,6 +3,7 @@
 #include "platform/controls/tests/ctl_test_util.h"
 
 #include "platform/kernel/kernel_thread.h"
+#include "platform/window/win_internal.h"
 
 #include <atomic>
 
@@ -190,6 +191,101 @@ TEST_F(CtlDialogTest, ActivationCodesAreToldApart) {
   ::SetActiveWindow(dlg.m_hWnd);  // the program's activation
   EXPECT_EQ(dlg.activations, (std::vector<UINT>{WA_INACTIVE, WA_CLICKACTIVE, WA_INACTIVE, WA_ACTIVE}));
   dlg.DestroyWindow();
+}
+
+// Where top-level dialogs and boxes open: centred on the owner, or on the
+// work area without one, and always wholly inside the work area (with the
+// native frame of captioned ones).
+TEST_F(CtlDialogTest, TopLevelDialogsOpenCentredAndInsideTheWorkArea) {
+  constexpr DWORD kCaptioned = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  struct Case {
+    const char* name;
+    DWORD style;
+    short x, y;       // the template's position
+    RECT owner;       // empty: no owner
+    bool ownerShown;
+    RECT frame;       // the native frame's margins
+    POINT expected;   // the dialog's top-left (0x0 pixels of frame)
+  };
+  // 195 x 90 dialog units; its size in pixels is read back below.
+  RECT area{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+  EXPECT_EQ(area.bottom, 1040);
+  const Case cases[] = {
+      {"no position, over the owner", kCaptioned, 0, 0, {300, 200, 1100, 800}, true, {}, {-1, -1}},
+      {"no position, no owner", kCaptioned, 0, 0, {}, false, {}, {-2, -2}},
+      {"no position, hidden owner", kCaptioned, 0, 0, {300, 200, 1100, 800}, false, {}, {-2, -2}},
+      {"DS_CENTER with a position", kCaptioned | DS_CENTER, 30, 40, {300, 200, 1100, 800}, true, {}, {-1, -1}},
+      {"own position: the owner's offset", kCaptioned, 20, 20, {300, 200, 1100, 800}, true, {}, {-3, -3}},
+      {"a small owner in the corner", kCaptioned, 0, 0, {0, 0, 120, 60}, true, {}, {0, 0}},
+      {"... with a native frame", kCaptioned, 0, 0, {0, 0, 120, 60}, true, {4, 26, 4, 4}, {4, 26}},
+      {"a caption-less one ignores the frame", WS_POPUP | WS_BORDER, 0, 0, {0, 0, 120, 60}, true, {4, 26, 4, 4},
+       {0, 0}},
+      {"an owner at the bottom right", kCaptioned, 0, 0, {1800, 1000, 1920, 1080}, true, {}, {-4, -4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetNativeFrameMargins(c.frame.left, c.frame.top, c.frame.right, c.frame.bottom);
+    Parent other;
+    if (c.owner.right > 0) {
+      ASSERT_TRUE(other.CreateEx(0, nullptr, u"owner", WS_POPUP | (c.ownerShown ? WS_VISIBLE : 0),
+                                 CRect(c.owner), nullptr, 0));
+    }
+    DialogTemplate t = kOptions;
+    t.style = c.style;
+    t.x = c.x;
+    t.y = c.y;
+    HWND dlg = CreateDialogIndirectParamW(nullptr, &t, other.m_hWnd, nullptr, 0);
+    ASSERT_TRUE(dlg);
+    ShowWindow(dlg, SW_SHOW);
+    RECT r{};
+    GetWindowRect(dlg, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    POINT want = c.expected;
+    if (want.x == -1) want = {c.owner.left + (c.owner.right - c.owner.left - w) / 2, c.owner.top + (c.owner.bottom - c.owner.top - h) / 2};
+    if (want.x == -2) want = {(area.right - w) / 2, (area.bottom - h) / 2};
+    if (want.x == -3) {
+      SIZE base = DialogBaseUnits(DialogTemplateFont(t));
+      want = {c.owner.left + 20 * base.cx / 4, c.owner.top + 20 * base.cy / 8};
+    }
+    if (want.x == -4) want = {area.right - w, area.bottom - h};
+    EXPECT_EQ(r.left, want.x);
+    EXPECT_EQ(r.top, want.y);
+    DestroyWindow(dlg);
+    if (other.m_hWnd) other.DestroyWindow();
+  }
+  SetNativeFrameMargins(0, 0, 0, 0);
+}
+
+// A box over an owner at the screen's top-left corner (centred over it, its
+// caption would be above the screen) opens inside the work area, its native
+// frame included; a box without owner is centred on the work area.
+TEST_F(CtlDialogTest, MessageBoxesStayInsideTheWorkArea) {
+  desk.ShowRealBoxes(true);
+  SetNativeFrameMargins(4, 26, 4, 4);
+  Parent small;
+  ASSERT_TRUE(small.CreateEx(0, nullptr, u"数据修正", WS_POPUP | WS_VISIBLE, CRect(0, 0, 240, 50), nullptr, 0));
+  RECT cornered{}, alone{};
+  desk.Until([] { return FindWindowW(nullptr, u"提示") != nullptr; });
+  desk.Then([&] {
+    GetWindowRect(FindWindowW(nullptr, u"提示"), &cornered);
+    desk.Key(VK_RETURN);
+  });
+  EXPECT_EQ(MessageBoxW(small.m_hWnd, u"代码表修复完成！\r\n请重新启动程序。", u"提示", MB_OK | MB_ICONINFORMATION),
+            IDOK);
+  EXPECT_GE(cornered.left, 4);
+  EXPECT_EQ(cornered.top, 26) << "centred over its owner its caption would be above the screen";
+  small.DestroyWindow();
+  owner.DestroyWindow();
+  desk.Until([] { return FindWindowW(nullptr, u"提示") != nullptr; });
+  desk.Then([&] {
+    GetWindowRect(FindWindowW(nullptr, u"提示"), &alone);
+    desk.Key(VK_RETURN);
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, u"本程序已经在运行了！", u"提示", MB_OK), IDOK);
+  EXPECT_NEAR((alone.left + alone.right) / 2, 960, 1);
+  EXPECT_NEAR((alone.top + alone.bottom) / 2, 520, 1);
+  SetNativeFrameMargins(0, 0, 0, 0);
 }
 
 }  // namespace

@@ -303,4 +303,75 @@ TEST_F(CtlMenuTest, MenusKeepWithinTheScreenSize) {
   DestroyMenu(m);
 }
 
+// A window that opens its menu the ways window authors do: on a press, on
+// a release, as its context menu, on a key.
+class MenuButton : public CWnd {
+ public:
+  std::vector<UINT> commands;
+  HMENU menu = nullptr;
+  UINT opener = WM_LBUTTONDOWN;
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == opener) {
+      POINT p{0, 30};
+      ClientToScreen(&p);
+      ::TrackPopupMenu(menu, 0, p.x, p.y, 0, m_hWnd, nullptr);
+      return 0;
+    }
+    if (msg == WM_COMMAND) commands.push_back(LOWORD(w));
+    return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+// The test desktop drives each with the steps queued before the input that
+// opens it: the keys or a click on the item choose, nothing is left open.
+TEST_F(CtlMenuTest, DesktopDrivesMenusHoweverTheyOpen) {
+  struct Case {
+    const char* name;
+    UINT opener;
+    int how;  // 0: Down, Down, Enter; 1: a click on the second item
+  };
+  const Case cases[] = {
+      {"on a press, keys", WM_LBUTTONDOWN, 0}, {"on a press, a click", WM_LBUTTONDOWN, 1},
+      {"on a release, keys", WM_LBUTTONUP, 0}, {"on a release, a click", WM_LBUTTONUP, 1},
+      {"context menu, keys", WM_CONTEXTMENU, 0}, {"context menu, a click", WM_CONTEXTMENU, 1},
+      {"on a key, keys", WM_KEYDOWN, 0}, {"on a key, a click", WM_KEYDOWN, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuButton b;
+    b.opener = c.opener;
+    b.menu = CreatePopupMenu();
+    AppendMenuW(b.menu, MF_STRING, 801, u"买入");
+    AppendMenuW(b.menu, MF_STRING, 802, u"卖出");
+    ASSERT_TRUE(b.CreateEx(0, nullptr, u"btn", WS_POPUP | WS_VISIBLE, CRect(200, 200, 280, 230), nullptr, 0));
+    desk.RunUntilIdle();
+    desk.Until([&] { return MenuWindow() != nullptr; }, 3000);
+    if (c.how == 0) {
+      desk.Then([&] { desk.Key(VK_DOWN); });
+      desk.Then([&] { desk.Key(VK_DOWN); });
+      desk.Then([&] { desk.Key(VK_RETURN); });
+    } else {
+      desk.Then([&] {
+        RECT r;
+        GetWindowRect(MenuWindow(), &r);
+        desk.Click(nullptr, r.left + 20, r.bottom - 5);
+      });
+    }
+    if (c.opener == WM_CONTEXTMENU) {
+      desk.RightClick(b.m_hWnd, 5, 5);
+    } else if (c.opener == WM_KEYDOWN) {
+      b.SetFocus();
+      desk.Key(VK_SPACE);
+    } else {
+      desk.Click(b.m_hWnd, 5, 5);
+    }
+    desk.RunUntilIdle();
+    EXPECT_FALSE(desk.StepsTimedOut());
+    EXPECT_EQ(b.commands, std::vector<UINT>{802});
+    EXPECT_EQ(MenuWindow(), nullptr);
+    b.DestroyWindow();
+    DestroyMenu(b.menu);
+  }
+}
+
 }  // namespace

@@ -146,19 +146,31 @@ TEST_F(ScreenHostTest, NativeChildFollowsItsWindow) {
   top.DestroyWindow();
 }
 
-// An unowned pop-up is an application window (task-bar entry); an owned
-// one is a tool window.
+// An unowned pop-up is an application window (task-bar entry) the window
+// manager handles; an owned one (the keyboard search, a tip) is a pop-up that
+// bypasses it, placed exactly; an owned captioned dialog is framed and
+// transient for its owner.
 TEST_F(ScreenHostTest, UnownedPopupIsAnApplicationWindow) {
-  CWnd main, tip;
+  CWnd main, tip, dialog;
   ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
-  ASSERT_TRUE(tip.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(10, 10, 60, 30), &main, 0));
+  ASSERT_TRUE(tip.CreateEx(0, nullptr, u"", WS_POPUP | WS_BORDER | WS_VISIBLE, CRect(10, 10, 60, 30), &main, 0));
+  ASSERT_TRUE(dialog.CreateEx(0, nullptr, u"通讯设置", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                              CRect(40, 60, 240, 160), &main, 0));
   desktop.RunUntilIdle();
   QWindow* qm = ScreenWindowOf(main);
   QWindow* qt = ScreenWindowOf(tip);
-  ASSERT_TRUE(qm && qt);
+  QWindow* qd = ScreenWindowOf(dialog);
+  ASSERT_TRUE(qm && qt && qd);
   EXPECT_EQ(qm->flags() & Qt::WindowType_Mask, Qt::Window);
   EXPECT_TRUE(qm->flags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(qm->flags() & Qt::BypassWindowManagerHint);
   EXPECT_EQ(qt->flags() & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(qt->flags() & Qt::BypassWindowManagerHint);
+  EXPECT_TRUE(qt->flags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(qt->geometry(), QRect(10, 10, 50, 20));
+  EXPECT_FALSE(qd->flags() & (Qt::BypassWindowManagerHint | Qt::FramelessWindowHint));
+  EXPECT_EQ(qd->transientParent(), qm);
+  EXPECT_EQ(qt->transientParent(), nullptr);
 }
 
 // The input method: on while an edit has the focus, its candidates at the

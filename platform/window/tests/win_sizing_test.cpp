@@ -192,4 +192,58 @@ TEST(WinIconResources, IconsByIdFillAnImageList) {
   std::filesystem::remove_all(folder);
 }
 
+// A top-level window is moved wholly inside the work area when it is shown
+// (created visible or shown later), never sized; one larger than the area
+// keeps its top-left corner inside. Windows already visible, maximised ones,
+// topmost pop-ups (menus place themselves) and children are left where they
+// are put.
+TEST(WinPlacement, TopLevelWindowsAreShownInsideTheWorkArea) {
+  TestDesktop desk;
+  struct Case {
+    const char* name;
+    DWORD style, exStyle;
+    RECT rect;
+    bool showLater;
+    POINT expected;
+  };
+  const Case cases[] = {
+      {"above and left of the screen", WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, {-180, -218, 450, 116}, false, {0, 0}},
+      {"past the right and bottom", WS_POPUP | WS_VISIBLE, 0, {1800, 1000, 2000, 1100}, false, {1720, 940}},
+      {"shown later", WS_POPUP, 0, {100, -7, 500, 200}, true, {100, 0}},
+      {"larger than the work area", WS_POPUP | WS_VISIBLE, 0, {-10, 50, 2000, 1200}, false, {0, 0}},
+      {"inside already", WS_POPUP | WS_VISIBLE, 0, {10, 20, 300, 400}, false, {10, 20}},
+      {"topmost", WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, {1800, 1030, 1900, 1080}, false,
+       {1800, 1030}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(c.exStyle, nullptr, u"placed", c.style, CRect(c.rect), nullptr, 0));
+    if (c.showLater) {
+      CRect r;
+      w.GetWindowRect(&r);
+      EXPECT_EQ(r.top, c.rect.top) << "a hidden window stays where it was put";
+      w.ShowWindow(SW_SHOW);
+    }
+    CRect r;
+    w.GetWindowRect(&r);
+    EXPECT_EQ(r.TopLeft(), CPoint(c.expected.x, c.expected.y));
+    EXPECT_EQ(r.Size(), CSize(c.rect.right - c.rect.left, c.rect.bottom - c.rect.top));
+    w.DestroyWindow();
+  }
+  // Moving a shown window (the user's drag, a docking companion) is left alone.
+  CWnd shown;
+  ASSERT_TRUE(shown.CreateEx(0, nullptr, u"shown", WS_POPUP | WS_VISIBLE, CRect(10, 10, 110, 110), nullptr, 0));
+  shown.MoveWindow(-50, -50, 100, 100);
+  CRect r;
+  shown.GetWindowRect(&r);
+  EXPECT_EQ(r.TopLeft(), CPoint(-50, -50));
+  // Children are never moved.
+  CWnd child;
+  ASSERT_TRUE(child.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(-20, -20, 10, 10), &shown, 1));
+  child.GetWindowRect(&r);
+  EXPECT_EQ(r.TopLeft(), CPoint(-70, -70));
+  shown.DestroyWindow();
+}
+
 }  // namespace

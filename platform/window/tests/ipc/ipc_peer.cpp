@@ -11,6 +11,7 @@
 //   hostile <instance> <variant>     writes bad bytes to a port
 //   lock <name>                      claims an instance lock and lives on
 //   box                              shows one message box
+//   second TITLE                     a box over TITLE's window before any window of its own
 //   embed <slot>                     puts a window of its own into the slot
 //                                    (a child window of another process) and
 //                                    ends when its window is destroyed
@@ -270,6 +271,15 @@ int main(int argc, char** argv) {
     if (!ok) return 1;
     if (QWindow* native = ScreenWindowOf(own)) Log("xid " + Hex(native->winId()));
     Pump();
+    return 0;
+  }
+  if (mode == "second" && argc > 2) {
+    // A second start's notice: a box over the running instance's window,
+    // asked for before this process has any window of its own.
+    HWND other = FindWindowW(nullptr, Utf8ToWide(argv[2]).c_str());
+    Log(std::string("found ") + (other ? "1" : "0"));
+    int answer = MessageBoxW(other, u"本程序已经在运行了！", u"二次启动", MB_OK);
+    Log("answer " + std::to_string(answer));
     return 0;
   }
   if (mode == "box") {

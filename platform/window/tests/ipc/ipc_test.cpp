@@ -446,3 +446,29 @@ TEST_F(IpcTest, AMessageBoxOwnedByAnotherProcesssWindowIsCentredOverIt) {
   EXPECT_NEAR((box.top + box.bottom) / 2, (ownerRect.top + ownerRect.bottom) / 2, 1);
   EXPECT_EQ(stateDuring & 4, 4) << "the other process's window stays enabled";
 }
+
+TEST_F(IpcTest, ASecondStartsBoxShowsOverTheRunningInstanceBeforeAnyWindowOfItsOwn) {
+  TestDesktop desk;
+  HWND running = MakeTestWindow(u"运行中的终端");
+  ASSERT_NE(running, nullptr);
+  MoveWindow(running, 300, 200, 800, 600, TRUE);
+  SetCrossProcessSendTimeout(5000);
+  Peer second = Start("second", {"second", "运行中的终端"}, {}, logs_);
+  HWND box = nullptr;
+  ASSERT_TRUE(desk.RunUntil([&] { return (box = FindWindowW(nullptr, u"二次启动")) != nullptr; }, 10000))
+      << Log(second);
+  EXPECT_EQ(Lines(second, "found 1"), 1);
+  EXPECT_EQ(Lines(second, "answer"), 0) << "the box waits for its answer";
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(box, &r));
+  EXPECT_NEAR((r.left + r.right) / 2, 700, 1);
+  EXPECT_NEAR((r.top + r.bottom) / 2, 500, 1);
+  ASSERT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0));
+  ASSERT_TRUE(WaitLog(desk, second, "answer"));
+  EXPECT_EQ(Lines(second, "answer 1"), 1) << Log(second);
+  int code = -1;
+  EXPECT_TRUE(WaitProcess(second.pid, 10000, &code));
+  EXPECT_EQ(code, 0);
+  DestroyWindow(running);
+}
+
