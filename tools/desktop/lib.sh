@@ -218,7 +218,8 @@ MENUS=(首页 行情 策略 资讯 交易 服务 系统设置)
 # main_window: sets MAIN (id), MAIN_X MAIN_Y MAIN_W MAIN_H (the window) and
 # CLIENT_X CLIENT_Y CLIENT_W CLIENT_H (its client area), on the screen.
 main_window() {
-  MAIN=$(korvane_main) || die "the terminal has no main window"
+  main_found() { MAIN=$(korvane_main); }
+  wait_for 10 "the terminal's main window" main_found
   read -r MAIN_X MAIN_Y MAIN_W MAIN_H < <(geometry "$MAIN") || die "the main window $MAIN is gone"
   CLIENT_X=$((MAIN_X + FRAME_BORDER)) CLIENT_Y=$((MAIN_Y + FRAME_BORDER))
   CLIENT_W=$((MAIN_W - 2 * FRAME_BORDER)) CLIENT_H=$((MAIN_H - 2 * FRAME_BORDER))
