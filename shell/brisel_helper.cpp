@@ -105,6 +105,7 @@ void VexloBriselHelper::StartBrowser(const WCHAR* address, CWnd* host, const REC
   start.exe = BriselProgramPath();
   start.args = BuildBriselArgs(WideToUtf8(TextOf(address)), BriselRect{rect.left, rect.top, rect.right, rect.bottom});
   start.env.push_back(std::string(kBriselProxyVariable) + "=" + proxy);
+  start.endWithStarter = true;  // a page never outlives its terminal
   int pid = 0;
   DWORD thread = 0;
   if (!StartProcessWithPort(start, &pid, &thread)) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -27,6 +28,9 @@
 extern char** environ;
 
 namespace {
+
+// Names the starter of a child that ends with it (ProcessStart::endWithStarter).
+constexpr const char* kStarterVariable = "ORV_END_WITH_STARTER";
 
 int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -176,7 +180,8 @@ bool StartProcess(const ProcessStart& start, int* pid) {
     if (!replaced) envStrings.push_back(entry);
   }
   for (const std::string& x : start.env)
-    if (x.find('=') != std::string::npos && x.find('=') > 0) envStrings.push_back(x);
+    if (x.find('=') != std::string::npos && x.find('=') > 0 && nameOf(x) != kStarterVariable) envStrings.push_back(x);
+  if (start.endWithStarter) envStrings.push_back(std::string(kStarterVariable) + "=" + std::to_string(::getpid()));
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -212,6 +217,16 @@ bool StartProcess(const ProcessStart& start, int* pid) {
   TheReaper().Add(child);
   if (pid) *pid = child;
   return true;
+}
+
+void EndWithStarter() {
+  const char* starter = ::getenv(kStarterVariable);
+  if (!starter || !*starter) return;
+  const pid_t expected = static_cast<pid_t>(std::atol(starter));
+  ::unsetenv(kStarterVariable);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The starter may have ended before the request was made.
+  if (::getppid() != expected) ::raise(SIGKILL);
 }
 
 bool SpawnProcess(const std::string& exe, const std::vector<std::string>& args, const std::string& workDir, int* pid) {
