@@ -50,6 +50,12 @@ void EndWithStarter();
 // time-out or when there is no such process.
 bool WaitProcess(int pid, DWORD timeoutMs, int* exitCode);
 
+// Calls onEnd once when the child pid (started by this process) ends,
+// however it ends: on a thread of the kernel, so onEnd only posts or
+// signals. Called at once (on the caller's thread) when pid is no running
+// child of ours. Takes nothing from WaitProcess: the exit code stays for it.
+void OnProcessEnd(int pid, std::function<void()> onEnd);
+
 // Ends the process at once (SIGKILL); a child of ours is then reaped
 // without blocking the caller. False for pid <= 0 (never a group or
 // every process) or when the signal cannot be sent.
