@@ -14,11 +14,16 @@ SHOT_COUNT=0
 log() { printf '[%s] %s/%s: %s\n' "$(date +%H:%M:%S)" "$JOURNEY" "$STEP" "$*"; }
 
 # step NAME: names what the journey does next (in messages and pictures).
-step() { STEP=$1; log "step"; }
+step() {
+  STEP=$1
+  log "step"
+  [[ -z "${WORK_DIR:-}" ]] || echo "$STEP" >"$WORK_DIR/step"
+}
 
 # die MESSAGE: the journey fails here.
 die() {
   printf 'FAIL %s/%s: %s\n' "$JOURNEY" "$STEP" "$*" >&2
+  [[ -z "${WORK_DIR:-}" ]] || : >"$WORK_DIR/failed"
   shot "FAILED-$STEP" >/dev/null 2>&1 || true
   exit 1
 }
@@ -338,12 +343,16 @@ close_tab() {
 }
 
 # text_strips X Y W H: the area cut into strips 16 pixels high; prints the
-# indexes (from 0) of the strips that are not a flat colour.
+# indexes (from 0) of the strips that hold something (text, lines): the
+# brightest and the darkest grey in them lie apart.
 text_strips() {
   local x=$1 y=$2 w=$3 h=$4
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -crop "${w}x16" \
-    -format '%[fx:int(255*standard_deviation+0.5)]\n' info: | awk '$1 >= 3 { print NR - 1 }'
+  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -crop "${w}x16" \
+    -format '%[fx:int(255*(maxima-minima)+0.5)]\n' info: | awk '$1 >= 48 { print NR - 1 }'
 }
+
+# area_has_text X Y W H: something stands out of the area's background.
+area_has_text() { [[ -n "$(text_strips "$@")" ]]; }
 
 # one_line X Y W H: the area is the terminal's dark colour with one line of
 # text (at most three neighbouring strips not flat); sets LINE_Y to the

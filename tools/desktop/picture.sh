@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main window as a user sees it, for ./run.sh --snapshot: the terminal
 # on a private Xvfb display (the user's own data folder, a brokerage already
-# answering), signed in through the login window with demo / demo123 / 1234,
+# answering; openbox when it is installed), signed in through the login window with demo / demo123 / 1234,
 # its picture taken from the X server once the home page shows.
 #
 #   tools/desktop/picture.sh BUILD_DIR FILE
@@ -43,6 +43,14 @@ display_known() { grep -q '^[0-9]' "$WORK_DIR/display"; }
 wait_for 30 "Xvfb to report its display" display_known
 export DISPLAY=":$(head -n1 "$WORK_DIR/display")"
 unset WAYLAND_DISPLAY
+# A desktop has a window manager: openbox when it is there.
+if command -v openbox >/dev/null; then
+  step "window-manager"
+  HOME="$WORK_DIR" openbox --sm-disable >"$WORK_DIR/wm.log" 2>&1 &
+  started+=($!)
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+  wait_for 30 "openbox to manage the screen" wm_ready
+fi
 
 step "terminal"
 QT_QPA_PLATFORM=xcb "$BUILD_DIR/Korvane" >"$WORK_DIR/korvane.log" 2>&1 &
@@ -52,7 +60,7 @@ started=("$KORVANE_PID" "${started[@]}")
 main_window
 step "home-page"
 read -r px py pw ph < <(page_area)
-shown() { page_shown && area_has_detail "$px" "$py" "$pw" "$ph"; }
+shown() { page_shown && area_has_text "$px" "$py" "$pw" "$ph"; }
 if ! (wait_for 60 "the home page inside the main window" shown) 2>/dev/null; then
   echo "picture: the home page did not show inside the main window within 60 s; taking the picture as it is" >&2
 fi

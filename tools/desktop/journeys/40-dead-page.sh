@@ -12,12 +12,14 @@ step "kill"
 kill -KILL "$pid"
 dead() { ! kill -0 "$pid" 2>/dev/null || [[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" == Z ]]; }
 wait_for 10 "Brisel $pid to end" dead
-wait_for 30 "one line of text (页面已关闭，点击重新打开) alone in the page's dark slot" one_line "$sx" "$sy" "$sw" "$sh"
+# (The slot's edges are left out: the tab bar's bottom line touches its top.)
+wait_for 30 "one line of text (页面已关闭，点击重新打开) alone in the page's dark slot" \
+  one_line $((sx + 2)) $((sy + 2)) $((sw - 4)) $((sh - 4))
 shot message
 
 step "reopen"
 click $((sx + sw / 2)) "$LINE_Y"
 new_page() { page_shown && [[ "$(pid_of "$PAGE")" != "$pid" ]]; }
 wait_for 60 "a new page process showing the page in the slot again" new_page
-wait_for 30 "the page's pixels again" area_has_detail "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H"
+wait_for 30 "the page's pixels again" area_has_text "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H"
 shot reopened

@@ -18,7 +18,7 @@ settled() {
   return 1
 }
 wait_for 10 "the keyboard search to settle" settled
-area_has_detail "$sx" "$sy" "$sw" "$sh" || die "the keyboard search shows nothing (a flat picture)"
+area_has_text "$sx" "$sy" "$sw" "$sh" || die "the keyboard search shows nothing (a flat picture)"
 reference=$last
 shot search-on-quote-table
 keys Escape
