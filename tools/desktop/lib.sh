@@ -354,6 +354,10 @@ text_strips() {
 # area_has_text X Y W H: something stands out of the area's background.
 area_has_text() { [[ -n "$(text_strips "$@")" ]]; }
 
+# page_has_text: the page found by page_shown shows something (its edges
+# left out: the tab bar's bottom line touches the top of a page area).
+page_has_text() { area_has_text $((PAGE_X + 2)) $((PAGE_Y + 2)) $((PAGE_W - 4)) $((PAGE_H - 4)); }
+
 # one_line X Y W H: the area is the terminal's dark colour with one line of
 # text (at most three neighbouring strips not flat); sets LINE_Y to the
 # middle of that line on the screen.

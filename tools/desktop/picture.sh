@@ -59,8 +59,7 @@ started=("$KORVANE_PID" "${started[@]}")
 (sign_in) >/dev/null || { tail -n 20 "$WORK_DIR/korvane.log" >&2; exit 1; }
 main_window
 step "home-page"
-read -r px py pw ph < <(page_area)
-shown() { page_shown && area_has_text "$px" "$py" "$pw" "$ph"; }
+shown() { page_shown && page_has_text; }
 if ! (wait_for 60 "the home page inside the main window" shown) 2>/dev/null; then
   echo "picture: the home page did not show inside the main window within 60 s; taking the picture as it is" >&2
 fi

@@ -3,7 +3,7 @@
 # bar shows the bar.
 step "home-page"
 wait_for 60 "the home page inside the page area" page_shown
-wait_for 30 "the home page's pixels in the page area" area_has_text "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H"
+wait_for 30 "the home page's pixels in the page area" page_has_text
 shot home
 
 step "no-loose-page"

@@ -8,7 +8,7 @@ choose_item 0 2   # 财经要闻
 wait_for 60 "a page process for 财经要闻" brisel_count_is $((base + 1))
 wait_for 60 "the 财经要闻 page inside the page area" page_shown
 news=$PAGE
-wait_for 30 "the 财经要闻 page's pixels" area_has_text "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H"
+wait_for 30 "the 财经要闻 page's pixels" page_has_text
 shot news
 
 step "reports-tab"
@@ -17,7 +17,7 @@ choose_item 1 2   # 研究报告
 wait_for 60 "a page process for 研究报告" brisel_count_is $((base + 2))
 reports_shown() { page_shown && [[ "$PAGE" != "$news" ]] && ! viewable "$news"; }
 wait_for 60 "the 研究报告 page in place of 财经要闻's" reports_shown
-wait_for 30 "the 研究报告 page's pixels" area_has_text "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H"
+wait_for 30 "the 研究报告 page's pixels" page_has_text
 shot reports
 
 step "close-tabs"

@@ -13,7 +13,7 @@ step "f10"
 keys F10
 wait_for 60 "the 基础资料 page inside the stock page" page_shown
 loose=$(brisel_outside_korvane) || die "page windows mapped outside the terminal's window: $loose"
-wait_for 30 "the 基础资料 page's pixels" area_has_text "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H"
+wait_for 30 "the 基础资料 page's pixels" page_has_text
 f10_picture=$(region_hash "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H")
 shot f10
 

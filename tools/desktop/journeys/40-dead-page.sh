@@ -21,5 +21,5 @@ step "reopen"
 click $((sx + sw / 2)) "$LINE_Y"
 new_page() { page_shown && [[ "$(pid_of "$PAGE")" != "$pid" ]]; }
 wait_for 60 "a new page process showing the page in the slot again" new_page
-wait_for 30 "the page's pixels again" area_has_text "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H"
+wait_for 30 "the page's pixels again" page_has_text
 shot reopened
