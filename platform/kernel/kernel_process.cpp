@@ -198,7 +198,7 @@ bool StartProcess(const ProcessStart& start, int* pid) {
     std::string entry = *e;
     bool replaced = std::any_of(start.env.begin(), start.env.end(),
                                 [&](const std::string& x) { return nameOf(x) == nameOf(entry); });
-    if (!replaced) envStrings.push_back(entry);
+    if (!replaced && nameOf(entry) != kStarterVariable) envStrings.push_back(entry);
   }
   for (const std::string& x : start.env)
     if (x.find('=') != std::string::npos && x.find('=') > 0 && nameOf(x) != kStarterVariable) envStrings.push_back(x);
