@@ -78,6 +78,7 @@ class Notify : public CWnd {
 
 class BriselProgramTest : public ::testing::Test {
  protected:
+  static constexpr DWORD kWaitBoundMs = 240000;
   static void SetUpTestSuite() {
     if (!Server()) {
       std::string pattern = (std::filesystem::temp_directory_path() / "orvbrp-XXXXXX").string();
@@ -168,7 +169,10 @@ class BriselProgramTest : public ::testing::Test {
     view_ = reinterpret_cast<HWND>(notify_.Posts(BRISEL_MSG_VIEW_READY)[0].w);
     return view_;
   }
-  bool WaitFor(const std::function<bool()>& pred, DWORD ms = 60000) { return desk_.RunUntil(pred, ms); }
+  // The bound is far above what any step takes even on a machine loaded by
+  // parallel builds and suites (a step alone takes well under a second; the
+  // engine's start a few): a bound near real times failed under load.
+  bool WaitFor(const std::function<bool()>& pred, DWORD ms = kWaitBoundMs) { return desk_.RunUntil(pred, ms); }
 
   LRESULT Send(std::uintptr_t type, const std::string& utf8) {
     std::u16string text = Utf8ToWide(utf8);
@@ -198,7 +202,7 @@ class BriselProgramTest : public ::testing::Test {
     return tag;
   }
   // Waits until the page function's ping carries exactly this tag.
-  bool WaitPing(const std::string& function, const std::string& tag, DWORD ms = 60000) {
+  bool WaitPing(const std::string& function, const std::string& tag, DWORD ms = kWaitBoundMs) {
     return WaitFor([&] { return PingOf(function) == tag; }, ms);
   }
   // Waits until a page function exists (the page has loaded its script).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/kernel/kernel_clock.h"
@@ -95,6 +96,57 @@ TEST(KernelProcess, WaitsForAProcessThatIsNotItsChild) {
   int code = 55;
   EXPECT_TRUE(WaitProcess(grandchild, 10000, &code));
   EXPECT_EQ(code, 55) << "not ours: no exit code";
+}
+
+// A child's end is told once, however it ends, and its exit code stays for
+// WaitProcess; a pid that is no running child is told at once.
+TEST(KernelProcess, TheEndOfAChildIsToldOnceAndLeavesItsExitCode) {
+  struct Row {
+    const char* script;
+    bool kill;
+    int code;
+  };
+  const Row rows[] = {{"exit 3", false, 3}, {"sleep 30", true, 128 + 9}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    int pid = 0;
+    ASSERT_TRUE(StartProcess(ProcessStart{"/bin/sh", {"-c", row.script}, "", {}, -1}, &pid));
+    auto told = std::make_shared<std::atomic<int>>(0);
+    OnProcessEnd(pid, [told] { ++*told; });
+    if (row.kill) {
+      EXPECT_EQ(told->load(), 0);
+      ASSERT_TRUE(TerminateProcessById(pid));
+    }
+    ULONGLONG deadline = RealTickCount64() + 60000;
+    while (told->load() == 0 && RealTickCount64() < deadline) Sleep(5);
+    EXPECT_EQ(told->load(), 1);
+    int code = -1;
+    EXPECT_TRUE(WaitProcess(pid, 10000, &code));
+    EXPECT_EQ(code, row.code);
+  }
+  int calls = 0;
+  OnProcessEnd(1, [&calls] { ++calls; });  // not ours
+  EXPECT_EQ(calls, 1);
+}
+
+// A child started to end with its starter finds the starter's pid in its
+// environment (the child's EndWithStarter takes it from there).
+TEST(KernelProcess, AChildThatEndsWithItsStarterIsToldWhoTheStarterIs) {
+  TestFolder folder;
+  const std::string out = folder.Path() + "starter.txt";
+  ProcessStart start{"/bin/sh", {"-c", "printf %s \"$ORV_END_WITH_STARTER\" > " + out}, "", {}, -1};
+  start.endWithStarter = true;
+  int pid = 0;
+  ASSERT_TRUE(StartProcess(start, &pid));
+  ASSERT_TRUE(WaitProcess(pid, 60000, nullptr));
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(out, &text));
+  EXPECT_EQ(text, std::to_string(::getpid()));
+  start.endWithStarter = false;
+  ASSERT_TRUE(StartProcess(start, &pid));
+  ASSERT_TRUE(WaitProcess(pid, 60000, nullptr));
+  ASSERT_TRUE(ReadWholeFile(out, &text));
+  EXPECT_EQ(text, "");
 }
 
 TEST(KernelProcess, WebAddressesGoToTheOpenerAndOtherSchemesNowhere) {
