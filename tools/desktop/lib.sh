@@ -330,9 +330,7 @@ sign_in() {
   for field in "33 demo" "136 demo123" "228 1234"; do
     read -r x text <<<"$field"
     click $((lx + (x + 10) * lw / 389)) $((ly + (183 + 6) * lh / 217))
-    # (a selection made with shift+Home was not always replaced whole under
-    # load: the field is emptied key by key instead)
-    keys End $(printf 'BackSpace %.0s' {1..24})
+    keys End shift+Home
     type_text "$text"
   done
   shot typed
