@@ -14,11 +14,16 @@ SHOT_COUNT=0
 log() { printf '[%s] %s/%s: %s\n' "$(date +%H:%M:%S)" "$JOURNEY" "$STEP" "$*"; }
 
 # step NAME: names what the journey does next (in messages and pictures).
-step() { STEP=$1; log "step"; }
+step() {
+  STEP=$1
+  log "step"
+  [[ -z "${WORK_DIR:-}" ]] || echo "$STEP" >"$WORK_DIR/step"
+}
 
 # die MESSAGE: the journey fails here.
 die() {
   printf 'FAIL %s/%s: %s\n' "$JOURNEY" "$STEP" "$*" >&2
+  [[ -z "${WORK_DIR:-}" ]] || : >"$WORK_DIR/failed"
   shot "FAILED-$STEP" >/dev/null 2>&1 || true
   exit 1
 }
@@ -186,7 +191,7 @@ descendants() {
 # ---- input --------------------------------------------------------------------
 
 # click X Y: the left button at a screen point.
-click() { xdotool mousemove --sync "$1" "$2" click 1; }
+click() { xdotool mousemove "$1" "$2" click 1; }
 
 # click_in WID X Y: the left button at a point of a window.
 click_in() {
@@ -203,52 +208,91 @@ type_text() { xdotool type --clearmodifiers --delay 60 -- "$1"; }
 
 # ---- the terminal -----------------------------------------------------------------
 
-# The main window's layout: the 40-pixel bar, the 32-pixel tab bar below it,
-# the page area below that; the menus along the bar from x 213, evenly
-# spread over the room the logo and the caption buttons leave (383 pixels).
+# The main window's layout, in its client area (inside the frame's 4-pixel
+# sizing border): the 40-pixel bar, the 32-pixel tab bar below it, the page
+# area from 71 down to the 20-pixel status bar; the menus along the bar from
+# x 213, evenly spread over the room the logo and the caption buttons leave
+# (383 pixels).
+FRAME_BORDER=4
 BAR_HEIGHT=40
-PAGE_TOP=72
+TAB_BAR_TOP=40
+PAGE_TOP=71
+STATUS_HEIGHT=20
 MENUS=(首页 行情 策略 资讯 交易 服务 系统设置)
 
-# main_window: sets MAIN (id) and MAIN_X MAIN_Y MAIN_W MAIN_H.
+# main_window: sets MAIN (id), MAIN_X MAIN_Y MAIN_W MAIN_H (the window) and
+# CLIENT_X CLIENT_Y CLIENT_W CLIENT_H (its client area), on the screen.
 main_window() {
-  MAIN=$(korvane_main) || die "the terminal has no main window"
+  main_found() { MAIN=$(korvane_main); }
+  wait_for 10 "the terminal's main window" main_found
   read -r MAIN_X MAIN_Y MAIN_W MAIN_H < <(geometry "$MAIN") || die "the main window $MAIN is gone"
+  CLIENT_X=$((MAIN_X + FRAME_BORDER)) CLIENT_Y=$((MAIN_Y + FRAME_BORDER))
+  CLIENT_W=$((MAIN_W - 2 * FRAME_BORDER)) CLIENT_H=$((MAIN_H - 2 * FRAME_BORDER))
 }
 
-# menu_center NAME: the point of a top-level menu button of the bar, in
-# main-window coordinates ("X Y").
+# click_client X Y: the left button at a point of the main window's client area.
+click_client() { click $((CLIENT_X + $1)) $((CLIENT_Y + $2)); }
+
+# page_area: "X Y W H" of the page area on the screen (below the tab bar,
+# above the status bar).
+page_area() { echo "$CLIENT_X" $((CLIENT_Y + PAGE_TOP)) "$CLIENT_W" $((CLIENT_H - PAGE_TOP - STATUS_HEIGHT)); }
+
+# menu_center NAME: the middle of a top-level menu button of the bar, in
+# client coordinates ("X Y").
 menu_center() {
   local i n=${#MENUS[@]} w
   for i in "${!MENUS[@]}"; do
     [[ "${MENUS[$i]}" == "$1" ]] || continue
-    w=$(((MAIN_W - n - 383) / n))
+    w=$(((CLIENT_W - n - 383) / n))
     echo $((213 + (w + 1) * i + w / 2)) 22
     return 0
   done
   die "no menu named $1"
 }
 
+# korvane_toplevels: the terminal's viewable top-level windows (its main
+# window, menus, the keyboard search, notices): windows of class Korvane
+# with no Korvane window above them.
+korvane_toplevels() {
+  local id
+  for id in $(tree_lines | awk '
+      { cls[$2] = $4; par[$2] = $3; order[NR] = $2 }
+      END {
+        for (i = 1; i <= NR; i++) {
+          id = order[i]; if (cls[id] != "Korvane") continue
+          top = 1; p = par[id]
+          while (p != "root" && p != "") { if (cls[p] == "Korvane") { top = 0; break } p = par[p] }
+          if (top) print id
+        }
+      }'); do
+    viewable "$id" && echo "$id"
+  done
+  true
+}
+
+# mark_popups, then popup_shown: a top-level window of the terminal that was
+# not there at the mark (a drop-down menu, the keyboard search) is viewable;
+# sets POPUP to it.
+mark_popups() { MARKED=$(korvane_toplevels | tr '\n' ' '); }
+popup_shown() {
+  local id
+  POPUP=""
+  for id in $(korvane_toplevels); do
+    [[ " ${MARKED:-} " == *" $id "* ]] || POPUP=$id
+  done
+  [[ -n "$POPUP" ]]
+}
+no_popup() { ! popup_shown; }
+
 # open_menu NAME: clicks a menu button whose whole face opens its drop-down
 # menu and waits for the menu; sets POPUP (id) and POPUP_X/Y/W/H.
 open_menu() {
   local x y
   read -r x y < <(menu_center "$1")
-  click_in "$MAIN" "$x" "$y"
+  mark_popups
+  click_client "$x" "$y"
   wait_for 10 "the drop-down menu of $1" popup_shown
   read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
-}
-
-# popup_shown: a viewable window of the terminal other than its main window
-# (a drop-down menu, the keyboard search); sets POPUP to the last one.
-popup_shown() {
-  local id
-  POPUP=""
-  for id in $(windows_of_class Korvane); do
-    [[ "$id" == "$MAIN" ]] && continue
-    viewable "$id" && POPUP=$id
-  done
-  [[ -n "$POPUP" ]]
 }
 
 # choose_item INDEX COUNT: clicks item INDEX (from 0) of the open drop-down
@@ -258,51 +302,70 @@ choose_item() {
   click $((POPUP_X + POPUP_W / 2)) $((POPUP_Y + POPUP_H * (2 * i + 1) / (2 * n)))
 }
 
-# page_area: "X Y W H" of the page area on the screen (below the tab bar).
-page_area() { echo "$MAIN_X" $((MAIN_Y + PAGE_TOP)) "$MAIN_W" $((MAIN_H - PAGE_TOP - 30)); }
-
-# page_shown: a viewable page window (Brisel) lies inside the page area.
+# page_shown: a viewable page window (Brisel) lies inside the page area;
+# sets PAGE (its id) and PAGE_X PAGE_Y PAGE_W PAGE_H.
 page_shown() {
-  local id x y w h
+  local id x y w h px py pw ph
+  read -r px py pw ph < <(page_area)
   for id in $(brisel_viewable); do
     read -r x y w h < <(geometry "$id") || continue
-    ((x >= MAIN_X && y >= MAIN_Y + PAGE_TOP && x + w <= MAIN_X + MAIN_W && y + h <= MAIN_Y + MAIN_H)) && return 0
+    if ((x >= px && y >= py && x + w <= px + pw && y + h <= py + ph)); then
+      PAGE=$id PAGE_X=$x PAGE_Y=$y PAGE_W=$w PAGE_H=$h
+      return 0
+    fi
   done
   return 1
 }
 
 no_page_shown() { [[ -z "$(brisel_viewable)" ]]; }
 
-# pid_of WID: the process that owns a window (_NET_WM_PID of it or of the
-# nearest ancestor that has one).
-pid_of() {
-  local id=$1 pid
-  while [[ -n "$id" && "$id" != 0x0 ]]; do
-    pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | awk '/= / { print $3 }')
-    [[ -n "$pid" ]] && { echo "$pid"; return 0; }
-    id=$(xwininfo -id "$id" -children 2>/dev/null | awk '/Parent window id:/ { print $4 }')
-  done
-  return 1
-}
+# pid_of WID: the process that owns a window (its _NET_WM_PID).
+pid_of() { xprop -id "$1" _NET_WM_PID 2>/dev/null | awk '/= / { print $3; f = 1 } END { exit !f }'; }
 
-# tab_left INDEX: the left edge of tab INDEX (0 is the narrow 首页 tab) in
-# main-window coordinates.
+# The tab bar: the narrow 首页 tab (20 pixels) at its left, then the other
+# tabs 90 pixels wide each.
 TAB_WIDTH=90
 tab_left() { if (($1 == 0)); then echo 0; else echo $((20 + ($1 - 1) * TAB_WIDTH)); fi; }
 
-# click_tab INDEX: clicks the middle of a tab.
+# click_tab INDEX: clicks the middle of a tab (its title).
 click_tab() {
   local left w=$TAB_WIDTH
   left=$(tab_left "$1")
   (($1 == 0)) && w=20
-  click_in "$MAIN" $((left + w / 2 - 6)) $((BAR_HEIGHT + 16))
+  click_client $((left + w / 2 - 6)) $((TAB_BAR_TOP + 16))
 }
 
 # close_tab INDEX: clicks the close mark at the right end of a chosen tab.
 close_tab() {
   local left
   left=$(tab_left "$1")
-  click_in "$MAIN" $((left + TAB_WIDTH - 12)) $((BAR_HEIGHT + 16))
+  click_client $((left + TAB_WIDTH - 9)) $((TAB_BAR_TOP + 16))
+}
+
+# text_strips X Y W H: the area cut into strips 16 pixels high; prints the
+# indexes (from 0) of the strips that hold something (text, lines): the
+# brightest and the darkest grey in them lie apart.
+text_strips() {
+  local x=$1 y=$2 w=$3 h=$4
+  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -crop "${w}x16" \
+    -format '%[fx:int(255*(maxima-minima)+0.5)]\n' info: | awk '$1 >= 48 { print NR - 1 }'
+}
+
+# area_has_text X Y W H: something stands out of the area's background.
+area_has_text() { [[ -n "$(text_strips "$@")" ]]; }
+
+# one_line X Y W H: the area is the terminal's dark colour with one line of
+# text (at most three neighbouring strips not flat); sets LINE_Y to the
+# middle of that line on the screen.
+one_line() {
+  local strips first last n
+  area_is_dark "$@" || return 1
+  strips=$(text_strips "$@")
+  n=$(wc -w <<<"$strips")
+  ((n >= 1 && n <= 3)) || return 1
+  first=$(head -n1 <<<"$strips") last=$(tail -n1 <<<"$strips")
+  ((last - first < n + 1)) || return 1
+  LINE_Y=$(($2 + (first + last + 1) * 8))
 }
 
 # sign_in: the login window as a user fills it: account, password and the
@@ -324,13 +387,14 @@ sign_in() {
   wait_for 60 "the captcha picture" area_has_detail "$cx" "$cy" 56 "$ch"
   shot login
   step "type"
-  # Each field as a user fills it: clicked, what it holds selected, typed over
-  # (the account field may hold the remembered account).
+  # Each field as a user fills it: clicked, emptied (the account field may
+  # hold the remembered account), typed.
   local field x
   for field in "33 demo" "136 demo123" "228 1234"; do
     read -r x text <<<"$field"
     click $((lx + (x + 10) * lw / 389)) $((ly + (183 + 6) * lh / 217))
-    keys End shift+Home
+    keys End
+    xdotool key --clearmodifiers --delay 10 --repeat 24 BackSpace
     type_text "$text"
   done
   shot typed
@@ -349,7 +413,29 @@ before_journey() {
   keys Escape
   keys Escape
   click_tab 0
+  mark_popups
 }
 
 # brisel_count_is N: the terminal runs N page processes.
 brisel_count_is() { [[ $(brisel_pids | wc -l) -eq $1 ]]; }
+
+# show_quote_table: the face of the 行情 menu button (a split button: its
+# face carries out the menu's own command, the quote table); waits until no
+# page window is on screen.
+show_quote_table() {
+  local x y
+  read -r x y < <(menu_center 行情)
+  click_client $((x - 40)) "$y"
+  wait_for 30 "the quote table without a page window on screen" no_page_shown
+  wait_for 30 "the quote table's rows across the page area" quote_table_shown
+}
+
+# quote_table_shown: the page area shows the quote table: the terminal's
+# dark colour with rows of text right across it (its columns reach the
+# right half, where a page's left-aligned text or its stale pixels do not).
+quote_table_shown() {
+  local px py pw ph
+  read -r px py pw ph < <(page_area)
+  area_is_dark "$px" "$py" "$pw" "$ph" &&
+    (($(text_strips $((px + pw / 2)) "$py" $((pw / 2 - 40)) "$ph" | wc -l) >= 10))
+}

@@ -127,11 +127,18 @@ for file in "$here"/journeys/*.sh; do
     continue
   fi
   echo "== journey $name"
-  if (JOURNEY=$name; STEP=start; SHOT_COUNT=0; before_journey; source "$file"); then
+  rm -f "$WORK_DIR/failed"
+  echo start >"$WORK_DIR/step"
+  (JOURNEY=$name; STEP=start; SHOT_COUNT=0; before_journey; source "$file")
+  status=$?
+  if [[ $status -eq 0 ]]; then
     passed+=("$name")
     echo "-- journey $name passed"
   else
     failed+=("$name")
+    # die says why; anything else that ends a journey is named here.
+    [[ -f "$WORK_DIR/failed" ]] ||
+      echo "FAIL $name/$(cat "$WORK_DIR/step"): the journey ended with status $status" >&2
     echo "-- journey $name FAILED"
   fi
   korvane_alive || { echo "desktop: the terminal ended during $name (see $WORK_DIR/korvane.log)" >&2; break; }
