@@ -103,14 +103,8 @@ codes_seen() { grep -c 'verification code' "$WORK_DIR/simbroker.log" 2>/dev/null
 code_arrived() { (($(codes_seen) > $1)); }
 
 step "quotes"
-# The quote table in front (F6), so that the home page's window is away.
-# (The key goes to the window that has the focus: the page passes it on.)
-for attempt in 1 2 3 4; do
-  keys F6
-  (wait_for 5 "the quote table" no_page_shown) 2>/dev/null && break
-  click $((MAIN_X + MAIN_W / 2)) $((MAIN_Y + MAIN_H / 2))
-done
-wait_for 5 "the home page to give way to the quote table" no_page_shown
+# The quote table in front, so that no page window lies over the trade window.
+show_quote_table
 shot quotes
 
 step "open"

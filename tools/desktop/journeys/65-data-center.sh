@@ -3,13 +3,8 @@
 # 数据管理中心, 数据修正, 自选股导入, 修改密码 (the demo menu has it), 版本信息, 退出.
 
 step "quotes"
-# The quote table in front (F6), so that the home page's window is away.
-for attempt in 1 2 3 4; do
-  keys F6
-  (wait_for 5 "the quote table" no_page_shown) 2>/dev/null && break
-  click $((MAIN_X + MAIN_W / 2)) $((MAIN_Y + MAIN_H / 2))
-done
-wait_for 5 "the home page to give way to the quote table" no_page_shown
+# The quote table in front, so that no page window lies over the menus.
+show_quote_table
 
 terminal_windows() {
   local id
