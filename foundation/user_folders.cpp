@@ -1,11 +1,13 @@
 // Per-user folders and whole-file helpers over the kernel's file services.
 #include "foundation/user_folders.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "foundation/config_store.h"
+#include "foundation/debug_trace.h"
 #include "platform/kernel/kernel_files.h"
 
 const char kBuildText[] = "tq_winpc_tqx1_1.0.0.1_016";
@@ -192,6 +194,26 @@ void CopyFileIfMissing(const char* source, const char* destination) {
   if (source == nullptr || destination == nullptr) return;
   if (FileExists(destination)) return;
   CopyFileIfAbsent(source, destination, AccessFor(destination));
+}
+
+bool ReseedDamagedResFile(const char* name) {
+  if (name == nullptr || name[0] == 0) return false;
+  const std::string dataRoot = DataRoot();
+  const std::string installRoot = InstallRoot();
+  if (dataRoot.empty() || installRoot.empty()) return false;
+  const std::string file = dataRoot + "res/" + name;
+  const std::string aside = file + ".damaged";
+  const std::string seed = installRoot + "res/" + name;
+  if (aside.size() >= kMaxAppPath || seed.size() >= kMaxAppPath) return false;
+  if (FileExists(file) && ::rename(file.c_str(), aside.c_str()) != 0 && !DeleteFileAt(file)) {
+    DebugPrintf("res/%s could not be used nor set aside\n", name);
+    return false;
+  }
+  CopyFileIfMissing(seed.c_str(), file.c_str());
+  const bool seeded = FileExists(file);
+  DebugPrintf("res/%s could not be used: set aside as %s, %s\n", name, aside.c_str(),
+              seeded ? "seeded again from the program folder" : "and the program folder has no seed");
+  return seeded;
 }
 
 void CreateFolderUtf8(const char* path) {

@@ -81,6 +81,12 @@ void DeleteDataFile(const char* relativePath);
 // destination is never overwritten. Failures are ignored.
 void CopyFileIfMissing(const char* source, const char* destination);
 
+// A file of the data root's res/ that cannot be used (res/<name>): set aside
+// as res/<name>.damaged (an earlier one of that name is replaced) and seeded
+// again from res/<name> of the install root, with a trace. True when the seed
+// is in place afterwards.
+bool ReseedDamagedResFile(const char* name);
+
 // Creates the folder when it is not one yet (one level, no parents).
 void CreateFolderUtf8(const char* path);
 

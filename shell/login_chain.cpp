@@ -374,6 +374,13 @@ void LoginChain::RequestServerList() {
   view_->ShowStatus(kServerListRunning);
   LoadServerList();
   char* host = GetQuoteServerHost(0);
+  if (host != nullptr && host[0] == 0 && ReseedDamagedResFile("server.data")) {
+    // A server list without a usable site would lock the login on every
+    // start: the program folder's list takes its place.
+    std::free(host);
+    LoadServerList();
+    host = GetQuoteServerHost(0);
+  }
   const std::string address =
       "http://" + std::string(host ? host : "") + ":" + std::to_string(settings_.serverListPort) + "/v2bin";
   std::free(host);

@@ -93,8 +93,9 @@ class LoginChain {
   LoginChain& operator=(const LoginChain&) = delete;
 
   // UI thread. Disables the login, shows "获取服务器地址列表……" and asks the
-  // "PCQuote" host of res\server.data for the server list. Nothing while a
-  // step runs.
+  // "PCQuote" host of res\server.data for the server list; a list without a
+  // usable host is set aside first and seeded again from the program folder
+  // (ReseedDamagedResFile). Nothing while a step runs.
   void RequestServerList();
   // UI thread: the login button or Enter with the fields as typed. Checks
   // the fields in order (account, password, captcha; a box "请输入…" titled

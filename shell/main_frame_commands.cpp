@@ -2,6 +2,7 @@
 // the watch-list synchronisation.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,9 @@ LRESULT CMainFrame::BuildMenus() {
     nav_.Relayout(TRUE);
   }
   nav_.AddTopMenu(kCmdSystemMenu, u"系统设置");
+  // Site choice and the day-bar download are reached from here too.
+  nav_.AddMenuItem(kCmdSystemMenu, kCmdSelectSite, u"选择最优行情主站", FALSE);
+  nav_.AddMenuItem(kCmdSystemMenu, kCmdDownloadDayBars, u"数据管理中心", FALSE);
   nav_.AddMenuItem(kCmdSystemMenu, kCmdRepairDictionary, u"数据修正", FALSE);
   nav_.AddMenuItem(kCmdSystemMenu, kCmdImportWatchList, u"自选股导入", FALSE);
   if (changePassword) nav_.AddMenuItem(kCmdSystemMenu, kCmdChangePassword, u"修改密码", FALSE);
@@ -227,9 +231,12 @@ void CMainFrame::OnWebCommand(const char* text, HWND window) {
   if (area == "trade" && parts.size() > 2) {
     GotoStock stock;
     if (!ParseGotoStock(parts[2], &stock) || (stock.verb != "buy" && stock.verb != "sell")) return;
-    const std::u16string notice = u"买卖没有与实际系统连接，真实环境会输入买卖数目然后会发送委托给柜台。\r\n股票代码：" +
-                                  Utf8ToWide(stock.code);
-    MessageBoxW(GetSafeHwnd(), notice.c_str(), u"提示", MB_OK);
+    // The order page for the stock (after the trade login when needed);
+    // nothing is sent before the user confirms the order there.
+    StockKey key{};
+    std::memcpy(key.code, stock.code.data(), std::min(stock.code.size(), size_t{6}));
+    key.market = static_cast<uint8_t>(stock.market);
+    tradeView_->ShowTrade(key, stock.verb == "buy" ? 0 : 1);
     return;
   }
   if (area == "popwindow" && parts.size() > 4) OpenNamedPopup(parts[2].c_str(), parts[3].c_str(), parts[4].c_str());
@@ -243,7 +250,16 @@ void CMainFrame::StartTradeProgram() {
   info.lpFile = file.c_str();
   info.lpParameters = u"";
   info.nShow = SW_SHOW;
-  if (FileExists(path.c_str()) && ShellExecuteExW(&info)) return;
+  if (!FileExists(path.c_str())) {
+    // No host terminal beside the program: the built-in trade window
+    // (its login first, then funds and holdings), or away when it is shown.
+    if (tradeView_->IsTradeShown())
+      tradeView_->HideTrade();
+    else
+      tradeView_->ShowTrade(StockKey{}, 0);
+    return;
+  }
+  if (ShellExecuteExW(&info)) return;
   MessageBoxW(nullptr, u"未找到交易模块！", u"调用交易程序失败", MB_OK);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -47,19 +48,80 @@ WString TextOf(const BYTE* data, DWORD size) {
   return text;
 }
 
-WString ValueText(HKEY key, const WCHAR* name) {
-  DWORD size = 0;
-  if (QueryRegValue(key, name, nullptr, &size) != ERROR_SUCCESS || size == 0) return {};
-  std::vector<BYTE> data(size);
-  if (QueryRegValue(key, name, data.data(), &size) != ERROR_SUCCESS) return {};
-  return TextOf(data.data(), size);
+// The registry files of a Wine prefix and the Uninstall keys each holds.
+struct WineRegFile {
+  const char* name;
+  std::vector<WString> parents;
+};
+
+const WineRegFile kWineRegFiles[] = {
+    {"system.reg",
+     {u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+      u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}},
+    {"user.reg", {u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}},
+};
+
+std::string WithSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder + "/";
 }
 
-// A Windows path from the registry as a path of this system.
-std::string NativePath(const WString& path) {
-  std::string text = WideToUtf8(path);
-  std::replace(text.begin(), text.end(), '\\', '/');
+// A value's text as the registry walk reads it: at most 512 bytes.
+WString Cut(WString text) {
+  if (text.size() > kTextBytes / sizeof(WCHAR)) text.resize(kTextBytes / sizeof(WCHAR));
   return text;
+}
+
+// The entries of the program's own registry.
+void ReadProgramRegistry(std::vector<UninstallEntry>* entries) {
+  HKEY root = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &root) != ERROR_SUCCESS) return;
+  DWORD subKeys = 0, values = 0;
+  QueryRegKeyInfo(root, nullptr, nullptr, &subKeys, &values);
+  for (DWORD i = 0; i < subKeys; ++i) {
+    WCHAR name[kTextBytes / sizeof(WCHAR)] = {};
+    DWORD nameLength = kTextBytes / sizeof(WCHAR);
+    if (EnumRegSubKey(root, i, name, &nameLength) != ERROR_SUCCESS) continue;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    UninstallEntry entry;
+    for (DWORD v = 0;; ++v) {
+      WCHAR valueName[kTextBytes / sizeof(WCHAR)] = {};
+      DWORD valueNameLength = kTextBytes / sizeof(WCHAR);
+      DWORD type = 0;
+      std::vector<BYTE> data(kTextBytes);
+      DWORD size = kTextBytes;
+      LONG result = EnumRegValue(key, v, valueName, &valueNameLength, &type, data.data(), &size);
+      if (result == ERROR_MORE_DATA) {
+        // Longer data is read whole and cut at 512 bytes.
+        valueNameLength = kTextBytes / sizeof(WCHAR);
+        data.resize(size);
+        result = EnumRegValue(key, v, valueName, &valueNameLength, &type, data.data(), &size);
+      }
+      if (result == ERROR_NO_MORE_ITEMS) break;
+      if (result != ERROR_SUCCESS) continue;
+      entry.values.emplace_back(WString(valueName, valueNameLength), TextOf(data.data(), size));
+    }
+    RegCloseKey(key);
+    entries->push_back(std::move(entry));
+  }
+  RegCloseKey(root);
+}
+
+// The entries of a Wine prefix's registry files.
+void ReadWinePrefix(const std::string& prefix, std::vector<UninstallEntry>* entries) {
+  for (const WineRegFile& file : kWineRegFiles) {
+    FileBlob* blob = ReadFileUtf8Path((prefix + file.name).c_str());
+    if (blob == nullptr) continue;
+    const std::string_view text(blob->data, static_cast<size_t>(blob->size));
+    for (WineRegKey& key : ReadWineRegKeys(text, file.parents)) {
+      UninstallEntry entry;
+      entry.prefix = prefix;
+      for (auto& [name, value] : key.values) entry.values.emplace_back(Cut(std::move(name)), Cut(std::move(value)));
+      entries->push_back(std::move(entry));
+    }
+    FreeFileBlob(blob);
+  }
 }
 
 bool IsFile(const std::string& path) {
@@ -94,37 +156,48 @@ const WCHAR kOwnImportHelpText[] =
     u"本系统支持导入本地已安装过的其他版本的自选股文件，方便用户，无需重新设定。支持导入的版本包括钱龙，大智慧，同花顺，"
     u"Kestrin及各券商版本。本导入会对导入的股票做去重处理。";
 
-void FindUninstallEntries(const WString& search, const std::function<void(HKEY entry)>& found) {
-  HKEY root = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &root) != ERROR_SUCCESS) return;
-  DWORD subKeys = 0, values = 0;
-  QueryRegKeyInfo(root, nullptr, nullptr, &subKeys, &values);
-  for (DWORD i = 0; i < subKeys; ++i) {
-    WCHAR name[kTextBytes / sizeof(WCHAR)] = {};
-    DWORD nameLength = kTextBytes / sizeof(WCHAR);
-    if (EnumRegSubKey(root, i, name, &nameLength) != ERROR_SUCCESS) continue;
-    HKEY entry = nullptr;
-    if (RegOpenKeyExW(root, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
-    for (DWORD v = 0;; ++v) {
-      WCHAR valueName[kTextBytes / sizeof(WCHAR)] = {};
-      DWORD valueNameLength = kTextBytes / sizeof(WCHAR);
-      DWORD type = 0;
-      std::vector<BYTE> data(kTextBytes);
-      DWORD size = kTextBytes;
-      LONG result = EnumRegValue(entry, v, valueName, &valueNameLength, &type, data.data(), &size);
-      if (result == ERROR_MORE_DATA) {
-        // Longer data is read whole and cut at 512 bytes.
-        valueNameLength = kTextBytes / sizeof(WCHAR);
-        data.resize(size);
-        result = EnumRegValue(entry, v, valueName, &valueNameLength, &type, data.data(), &size);
-      }
-      if (result == ERROR_NO_MORE_ITEMS) break;
-      if (result != ERROR_SUCCESS) continue;
-      if (TextOf(data.data(), size).find(search) != WString::npos) found(entry);
-    }
-    RegCloseKey(entry);
+WString UninstallEntry::Value(const WCHAR* name) const {
+  for (const auto& [valueName, text] : values)
+    if (valueName == name) return text;
+  return {};
+}
+
+std::string UninstallEntry::LocalPath(const WString& windowsPath) const {
+  if (!prefix.empty()) return WinePrefixPath(prefix, windowsPath);
+  std::string text = WideToUtf8(windowsPath);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+std::vector<UninstallPlace> UninstallPlaces() {
+  std::vector<UninstallPlace> places{UninstallPlace{}};
+  std::vector<std::string> prefixes;
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0)
+    prefixes.push_back(WithSlash(home) + ".wine/");
+  if (const char* wine = std::getenv("WINEPREFIX"); wine != nullptr && wine[0] != 0) {
+    const std::string prefix = WithSlash(wine);
+    if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) prefixes.push_back(prefix);
   }
-  RegCloseKey(root);
+  for (const std::string& prefix : prefixes) {
+    bool exists = false;
+    for (const WineRegFile& file : kWineRegFiles) exists = exists || IsFile(prefix + file.name);
+    places.push_back(UninstallPlace{prefix, exists});
+  }
+  return places;
+}
+
+void FindUninstallEntries(const WString& search, const std::function<void(const UninstallEntry& entry)>& found) {
+  std::vector<UninstallEntry> entries;
+  for (const UninstallPlace& place : UninstallPlaces()) {
+    if (place.prefix.empty())
+      ReadProgramRegistry(&entries);
+    else if (place.exists)
+      ReadWinePrefix(place.prefix, &entries);
+  }
+  for (const UninstallEntry& entry : entries) {
+    for (const auto& value : entry.values)
+      if (value.second.find(search) != WString::npos) found(entry);
+  }
 }
 
 int ImportNadrelFile(QuoteEngine* engine, const char* path) { return ImportFile(engine, path, &ReadNadrelList); }
@@ -171,25 +244,37 @@ void COwnImportDlg::AddRow(const WString& name, const WString& path, const WCHAR
 
 void COwnImportDlg::FindTerminals() {
   list_.DeleteAllItems();
-  FindUninstallEntries(kNadrelSearch, [this](HKEY entry) { AddNadrelRow(entry); });
-  FindUninstallEntries(kDzhSearch, [this](HKEY entry) { AddDzhRows(entry); });
-  FindUninstallEntries(kThsSearch, [this](HKEY entry) { AddThsRows(entry); });
+  FindUninstallEntries(kNadrelSearch, [this](const UninstallEntry& entry) { AddNadrelRow(entry); });
+  FindUninstallEntries(kDzhSearch, [this](const UninstallEntry& entry) { AddDzhRows(entry); });
+  FindUninstallEntries(kThsSearch, [this](const UninstallEntry& entry) { AddThsRows(entry); });
+  if (list_.GetItemCount() == 0) TellNothingFound();
 }
 
-void COwnImportDlg::AddNadrelRow(HKEY entry) {
-  const WString uninstall = ValueText(entry, u"UninstallString");
+void COwnImportDlg::TellNothingFound() {
+  WString text = u"没有可导入的自选股\r\n\r\n已查找其他行情终端的安装登记（卸载项）：\r\n本程序的注册表";
+  for (const UninstallPlace& place : UninstallPlaces()) {
+    if (place.prefix.empty()) continue;
+    text += u"\r\nWine 前缀 " + Utf8ToWide(place.prefix) + (place.exists ? u"" : u"（不存在）");
+  }
+  text += u"\r\n均未找到可导入的自选股文件。";
+  MessageBox(text.c_str(), AfxGetAppName().c_str(), MB_OK);
+}
+
+void COwnImportDlg::AddNadrelRow(const UninstallEntry& entry) {
+  const WString uninstall = entry.Value(u"UninstallString");
   const size_t at = uninstall.find(kNadrelExe);
   if (at == WString::npos) return;
   const WString folder = uninstall.substr(at + std::char_traits<WCHAR>::length(kNadrelExe));
   const WString path = folder + u"T0002\\blocknew\\ZXG.blk";
-  const std::string native = NativePath(path);
-  if (!IsFile(native)) return;
-  AddRow(ValueText(entry, u"DisplayName"), Utf8ToWide(native), u"NADREL");
+  const std::string native = entry.LocalPath(path);
+  if (native.empty() || !IsFile(native)) return;
+  AddRow(entry.Value(u"DisplayName"), Utf8ToWide(native), u"NADREL");
 }
 
-void COwnImportDlg::AddDzhRows(HKEY entry) {
-  const std::string folder = NativePath(ValueText(entry, u"InstallLocation") + u"userdata\\block\\");
-  const WString display = ValueText(entry, u"DisplayName");
+void COwnImportDlg::AddDzhRows(const UninstallEntry& entry) {
+  const std::string folder = entry.LocalPath(entry.Value(u"InstallLocation") + u"userdata\\block\\");
+  if (folder.empty()) return;
+  const WString display = entry.Value(u"DisplayName");
   std::error_code error;
   std::vector<std::filesystem::path> files;
   for (std::filesystem::directory_iterator it(std::filesystem::path(folder), error), end; !error && it != end;
@@ -205,9 +290,10 @@ void COwnImportDlg::AddDzhRows(HKEY entry) {
   }
 }
 
-void COwnImportDlg::AddThsRows(HKEY entry) {
-  const std::string folder = NativePath(ValueText(entry, u"InstallLocation"));
-  const WString display = ValueText(entry, u"DisplayName");
+void COwnImportDlg::AddThsRows(const UninstallEntry& entry) {
+  const std::string folder = entry.LocalPath(entry.Value(u"InstallLocation"));
+  if (folder.empty()) return;
+  const WString display = entry.Value(u"DisplayName");
   std::error_code error;
   std::vector<std::filesystem::path> folders;
   for (std::filesystem::directory_iterator it(std::filesystem::path(folder), error), end; !error && it != end;
@@ -216,7 +302,10 @@ void COwnImportDlg::AddThsRows(HKEY entry) {
   }
   std::sort(folders.begin(), folders.end());
   for (const auto& sub : folders) {
-    const std::string file = (sub / "StockBlock.ini").string();
+    std::string file = (sub / "StockBlock.ini").string();
+    if (!entry.prefix.empty())  // the file's name in any case, as Wine finds it
+      file = entry.LocalPath(entry.Value(u"InstallLocation") + u"\\" + Utf8ToWide(sub.filename().string()) +
+                             u"\\StockBlock.ini");
     if (!IsFile(file)) continue;
     AddRow(u"(" + Utf8ToWide(sub.filename().string()) + u")" + display, Utf8ToWide(file), u"THS");
   }

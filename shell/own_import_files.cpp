@@ -1,7 +1,12 @@
 #include "shell/own_import_files.h"
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+
+#include "platform/kernel/kernel_utf.h"
 
 namespace {
 
@@ -106,4 +111,189 @@ int ReadThsList(const char* data, size_t size, std::vector<ImportedStock>* stock
     if (lineEnd == std::string_view::npos) break;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Wine registry files.
+
+namespace {
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool StartsWithNoCase(const std::u16string& text, const std::u16string& start) {
+  if (text.size() < start.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i)
+    if (LowerAscii(text[i]) != LowerAscii(start[i])) return false;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads an escaped text from at up to the unescaped close character; at is
+// left after it. False when the line ends first. Escapes as Wine writes
+// them: \\ \" \] \[, C escapes, \x with up to four hex digits (one UTF-16
+// unit), up to three octal digits; other bytes are UTF-8.
+bool ReadEscaped(std::string_view line, size_t* at, char close, std::u16string* out) {
+  std::string raw;  // pending UTF-8 bytes
+  auto flush = [&] {
+    if (!raw.empty()) *out += Utf8ToWide(raw);
+    raw.clear();
+  };
+  size_t i = *at;
+  while (i < line.size()) {
+    const char c = line[i++];
+    if (c == close) {
+      flush();
+      *at = i;
+      return true;
+    }
+    if (c != '\\') {
+      raw.push_back(c);
+      continue;
+    }
+    if (i >= line.size()) return false;
+    const char e = line[i++];
+    char16_t unit = 0;
+    switch (e) {
+      case 'a': unit = 7; break;
+      case 'b': unit = 8; break;
+      case 'e': unit = 27; break;
+      case 'f': unit = 12; break;
+      case 'n': unit = 10; break;
+      case 'r': unit = 13; break;
+      case 't': unit = 9; break;
+      case 'v': unit = 11; break;
+      case 'x': {
+        int digits = 0;
+        unsigned value = 0;
+        while (digits < 4 && i < line.size() && HexDigit(line[i]) >= 0) {
+          value = value * 16 + static_cast<unsigned>(HexDigit(line[i++]));
+          ++digits;
+        }
+        unit = digits > 0 ? static_cast<char16_t>(value) : u'x';
+        break;
+      }
+      default:
+        if (e >= '0' && e <= '7') {
+          unsigned value = static_cast<unsigned>(e - '0');
+          for (int digits = 1; digits < 3 && i < line.size() && line[i] >= '0' && line[i] <= '7'; ++digits)
+            value = value * 8 + static_cast<unsigned>(line[i++] - '0');
+          unit = static_cast<char16_t>(value);
+        } else {
+          unit = static_cast<unsigned char>(e);
+        }
+    }
+    flush();
+    out->push_back(unit);
+  }
+  return false;
+}
+
+// A value line of a key: its name and, for text data, the text.
+bool ReadTextValue(std::string_view line, std::u16string* name, std::u16string* text) {
+  size_t at = 0;
+  if (line[0] == '@') {
+    at = 1;
+  } else if (line[0] == '"') {
+    at = 1;
+    if (!ReadEscaped(line, &at, '"', name)) return false;
+  } else {
+    return false;
+  }
+  if (at >= line.size() || line[at] != '=') return false;
+  ++at;
+  const std::string_view data = line.substr(at);
+  if (data.rfind("str(2):\"", 0) == 0) {
+    at += 8;
+  } else if (!data.empty() && data[0] == '"') {
+    at += 1;
+  } else {
+    return false;
+  }
+  return ReadEscaped(line, &at, '"', text);
+}
+
+}  // namespace
+
+std::vector<WineRegKey> ReadWineRegKeys(std::string_view text, const std::vector<std::u16string>& parents) {
+  std::vector<WineRegKey> keys;
+  bool inKey = false;       // the current key is one of ours
+  bool continued = false;   // the previous line went on (long hex data)
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool wasContinued = continued;
+    continued = !line.empty() && line.back() == '\\';
+    if (wasContinued) continue;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      continued = false;
+      inKey = false;
+      size_t at = 1;
+      std::u16string path;
+      if (!ReadEscaped(line, &at, ']', &path)) continue;
+      for (const std::u16string& parent : parents) {
+        if (parent.empty() || !StartsWithNoCase(path, parent) || path.size() <= parent.size() + 1 ||
+            path[parent.size()] != u'\\' || path.find(u'\\', parent.size() + 1) != std::u16string::npos)
+          continue;
+        keys.push_back(WineRegKey{path, {}});
+        inKey = true;
+        break;
+      }
+      continue;
+    }
+    if (!inKey) continue;
+    std::u16string name, value;
+    if (ReadTextValue(line, &name, &value)) keys.back().values.emplace_back(std::move(name), std::move(value));
+  }
+  return keys;
+}
+
+std::string WinePrefixPath(const std::string& prefix, const std::u16string& windowsPath) {
+  if (prefix.empty() || windowsPath.size() < 2 || windowsPath[1] != u':' || windowsPath[0] > 0x7F ||
+      !std::isalpha(static_cast<unsigned char>(windowsPath[0])))
+    return {};
+  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
+  std::string path = letter == 'c' ? prefix + "drive_c" : prefix + "dosdevices/" + letter + ":";
+  std::string rest = WideToUtf8(windowsPath.substr(2));
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  // Component by component: as written when it exists, else the first entry
+  // of the folder that matches without regard to case.
+  size_t at = 0;
+  while (at < rest.size()) {
+    const size_t slash = rest.find('/', at);
+    const size_t stop = slash == std::string::npos ? rest.size() : slash;
+    const std::string part = rest.substr(at, stop - at);
+    at = stop + 1;
+    if (part.empty()) continue;
+    std::string next = path + "/" + part;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(next), error)) {
+      for (std::filesystem::directory_iterator it(std::filesystem::path(path), error), end; !error && it != end;
+           it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == part.size() &&
+            std::equal(name.begin(), name.end(), part.begin(), [](char a, char b) {
+              return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            })) {
+          next = path + "/" + name;
+          break;
+        }
+      }
+    }
+    path = next;
+  }
+  if (!rest.empty() && rest.back() == '/') path += "/";
+  return path;
 }

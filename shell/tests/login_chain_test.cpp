@@ -13,6 +13,7 @@
 #include "foundation/board_config.h"
 #include "foundation/config_store.h"
 #include "foundation/user_folders.h"
+#include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_clock.h"
 #include "platform/kernel/kernel_files.h"
 #include "tools/simbroker/http/sim_http_content.h"
@@ -314,6 +315,43 @@ TEST_F(LoginChainTest, RefusedConnectionIsAFailure) {
   ASSERT_TRUE(RunChainUntil(Chain(), [&] { return !Chain().Busy(); }));
   EXPECT_EQ(view.LastStatus(), u"获取服务器地址列表失败，请检查网络连接！");
   EXPECT_FALSE(view.loginEnabled);
+}
+
+// A server list that cannot be read (random bytes, or no market site) is set
+// aside and the program folder's list asked instead, so the login opens; a
+// readable one is used as it is.
+TEST_F(LoginChainTest, DamagedServerListIsSetAsideAndSeededAgain) {
+  std::string noise(3 << 20, '\0');
+  uint32_t state = 0x12345678;
+  for (char& c : noise) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  const std::string damaged[] = {noise, "<PCNews>http://127.0.0.1:1/</PCNews>", ""};
+  for (const std::string& content : damaged) {
+    SCOPED_TRACE(content.size());
+    chain.reset();
+    view.Reset();
+    folders.WriteData("res\\server.data", content);
+    DebugCapture trace;
+    Chain().RequestServerList();
+    ASSERT_TRUE(RunChainUntil(Chain(), [&] { return !Chain().Busy(); }));
+    EXPECT_EQ(view.LastStatus(), u"当前已是最新版本");
+    EXPECT_TRUE(view.loginEnabled);
+    EXPECT_EQ(folders.ReadData("res/server.data.damaged"), content);
+    EXPECT_EQ(folders.ReadData("res/server.data"), simhttp::BuildServerDirectory(folders.Server().Layout(), 0));
+    EXPECT_TRUE(trace.Contains("res/server.data could not be used")) << trace.Text();
+  }
+
+  // Readable: nothing set aside.
+  std::filesystem::remove(folders.Data() + "res/server.data.damaged");
+  chain.reset();
+  view.Reset();
+  folders.WriteData("res\\server.data", simhttp::BuildServerDirectory(folders.Server().Layout(), 0));
+  Chain().RequestServerList();
+  ASSERT_TRUE(RunChainUntil(Chain(), [&] { return !Chain().Busy(); }));
+  EXPECT_EQ(view.LastStatus(), u"当前已是最新版本");
+  EXPECT_FALSE(folders.DataExists("res/server.data.damaged"));
 }
 
 TEST_F(LoginChainTest, ParsesServerListPieces) {

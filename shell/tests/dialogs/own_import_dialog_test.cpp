@@ -6,8 +6,10 @@
 
 #include <QImage>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "controls/control_messages.h"
 #include "marketdata/own_stocks.h"
@@ -42,12 +44,51 @@ std::string DzhRecord(const std::string& letters, const std::string& code) {
   return r;
 }
 
+// A text as Wine writes it into its registry files: backslash and quote
+// escaped, every character beyond ASCII as \x and its UTF-16 unit.
+std::string WineText(const WString& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c > 127) {
+      const bool hexNext = i + 1 < text.size() && text[i + 1] < 128 && std::isxdigit(static_cast<int>(text[i + 1]));
+      char escaped[16];
+      std::snprintf(escaped, sizeof escaped, hexNext ? "\\x%04x" : "\\x%x", static_cast<unsigned>(c));
+      out += escaped;
+      continue;
+    }
+    if (c == u'\\' || c == u'"') out.push_back('\\');
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+std::string WineKey(const std::string& parent, const std::string& name,
+                    const std::vector<std::pair<WString, WString>>& values) {
+  std::string out = "[" + parent + "\\\\" + name + "] 1700000000\n#time=1d9e0c0f3a5b6c2\n";
+  for (const auto& [valueName, text] : values) out += "\"" + WineText(valueName) + "\"=\"" + WineText(text) + "\"\n";
+  return out + "\"EstimatedSize\"=dword:00001000\n\n";
+}
+
+constexpr char kUninstall[] = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall";
+constexpr char kUninstall32[] =
+    "Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall";
+
 class OwnImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folders.Ok());
     orvtest::UseProgramFonts();
     SetRegistryFileForTesting(terminals.Path() + "registry.txt");
+    // No Wine prefix of the machine's own: a home of the test's.
+    for (const char* name : {"HOME", "WINEPREFIX"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    home = terminals.Path() + "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("WINEPREFIX");
     fs::remove(folders.Data() + "res/own.data");  // the seed's list
     engine = CreateQuoteEngine();
     ASSERT_NE(engine, nullptr);
@@ -58,6 +99,12 @@ class OwnImportTest : public ::testing::Test {
     app.m_pMainWnd = nullptr;
     FreeQuoteEngine(engine);
     SetRegistryFileForTesting("");
+    for (const auto& [name, value] : saved) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
   }
 
   void SetValue(HKEY key, const WCHAR* name, const WString& text) {
@@ -117,6 +164,8 @@ class OwnImportTest : public ::testing::Test {
 
   shelltest::BrokerageFolders folders;
   orvtest::TempFolder terminals;
+  std::string home;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   TestApp app;
   TestDesktop desk;
   RecordingWindow main{WM_SAVE_OWN_STOCKS, WM_RELOAD_QUOTE_TABLE};
@@ -165,7 +214,7 @@ TEST_F(OwnImportTest, LongRegistryDataIsCutNotOverrun) {
   SetValue(key, u"Short", u"核新");
   RegCloseKey(key);
   int found = 0;
-  FindUninstallEntries(u"核新", [&](HKEY) { ++found; });
+  FindUninstallEntries(u"核新", [&](const UninstallEntry&) { ++found; });
   EXPECT_EQ(found, 1);
 }
 
@@ -229,6 +278,95 @@ TEST_F(OwnImportTest, NothingCheckedOrNothingFound) {
   EXPECT_TRUE(main.messages.empty());
   EXPECT_EQ(OwnData().size() % 7, 0u);
   EXPECT_EQ(GetOwnStockCount(engine), static_cast<int>(OwnData().size() / 7));
+}
+
+// A Wine prefix made here: the three kinds of terminal in its two registry
+// files, their files in drive_c/ (names in another case than the registry
+// writes them), found through $WINEPREFIX and through ~/.wine alike.
+TEST_F(OwnImportTest, TerminalsOfAWinePrefixAreFoundAndImported) {
+  const std::string prefix = terminals.Path() + "prefix/";
+  WriteFile(prefix + "drive_c/qianlong/T0002/blocknew/ZXG.blk", "\r\n1600000\r\n0000001\r\n");
+  WriteFile(prefix + "drive_c/Program Files/DZH/UserData/Block/自选股.BLK",
+            std::string(4, '\0') + DzhRecord("SH", "600036") + DzhRecord("HK", "0700"));
+  WriteFile(prefix + "drive_c/ths/user1/stockblock.ini", "[a]\r\n21=17:600000,33:000004,\r\n");
+  WriteFile(prefix + "system.reg",
+            "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n" +
+                WineKey(kUninstall, "Nadrel",
+                        {{u"DisplayName", u"钱龙旗舰"},
+                         {u"UninstallString", WString(kNadrelUninstaller) + u"C:\\qianlong\\"}}) +
+                WineKey(kUninstall32, "Dzh", {{u"DisplayName", u"大智慧365"}, {u"InstallLocation", u"C:\\Program Files\\dzh\\"}}) +
+                WineKey(kUninstall, "Unrelated", {{u"DisplayName", u"Wine Mono"}}));
+  WriteFile(prefix + "user.reg",
+            "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n" +
+                WineKey(kUninstall, "Ths",
+                        {{u"DisplayName", u"同花顺"}, {u"Publisher", u"浙江核新同花顺网络信息股份有限公司"},
+                         {u"InstallLocation", u"C:\\THS"}}));
+  const std::vector<std::vector<WString>> expected = {
+      {u"钱龙旗舰", Utf8ToWide(prefix + "drive_c/qianlong/T0002/blocknew/ZXG.blk"), u"NADREL"},
+      {u"(自选股)大智慧365", Utf8ToWide(prefix + "drive_c/Program Files/DZH/UserData/Block/自选股.BLK"), u"DZH"},
+      {u"(user1)同花顺", Utf8ToWide(prefix + "drive_c/ths/user1/stockblock.ini"), u"THS"},
+  };
+
+  for (const bool byVariable : {true, false}) {
+    SCOPED_TRACE(byVariable ? "$WINEPREFIX" : "~/.wine");
+    if (byVariable) {
+      setenv("WINEPREFIX", prefix.c_str(), 1);
+    } else {
+      unsetenv("WINEPREFIX");
+      fs::rename(prefix, home + "/.wine");
+    }
+    COwnImportDlg dialog;
+    dialog.SetQuoteEngine(engine);
+    std::vector<std::vector<WString>> rows;
+    desk.Until([&] { return dialog.m_hWnd != nullptr; });
+    desk.Then([&] { ClickItem(desk, dialog.m_hWnd, kFind); });
+    desk.Then([&] {
+      for (int i = 0; i < dialog.List().GetItemCount(); ++i) {
+        rows.push_back(
+            {dialog.List().GetItemText(i, 0), dialog.List().GetItemText(i, 1), dialog.List().GetItemText(i, 2)});
+        dialog.List().SetCheck(i);
+      }
+      if (byVariable) {
+        EXPECT_TRUE(desk.SavePng(dialog.m_hWnd, SnapshotFolder() + "own_import_wine.png"));
+      }
+    });
+    desk.Then([&] { ClickItem(desk, dialog.m_hWnd, kImport); });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(desk.StepsTimedOut());
+    if (!byVariable) {
+      for (auto& row : rows) {
+        std::string path = WideToUtf8(row[1]);
+        path.replace(0, home.size() + 7, prefix);  // "<home>/.wine/" stands where the prefix was
+        row[1] = Utf8ToWide(path);
+      }
+    }
+    EXPECT_EQ(rows, expected);
+    ASSERT_FALSE(desk.Boxes().empty());
+    EXPECT_EQ(desk.Boxes().back().text, u"导入成功");
+    EXPECT_EQ(OwnData(), std::string("600000\x01" "000001\x02" "600036\x01" "00700\0\x03" "000004\x02", 35));
+  }
+}
+
+// Nothing found: a box says so, and where it looked.
+TEST_F(OwnImportTest, NothingFoundSaysWhereItLooked) {
+  setenv("WINEPREFIX", (terminals.Path() + "no-prefix").c_str(), 1);
+  fs::create_directories(home + "/.wine");
+  WriteFile(home + "/.wine/system.reg", "WINE REGISTRY Version 2\n");
+  COwnImportDlg dialog;
+  dialog.SetQuoteEngine(engine);
+  desk.Until([&] { return dialog.m_hWnd != nullptr; });
+  desk.Then([&] { ClickItem(desk, dialog.m_hWnd, kFind); });
+  desk.Then([&] {
+    EXPECT_EQ(dialog.List().GetItemCount(), 0);
+    ClickItem(desk, dialog.m_hWnd, IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  ASSERT_EQ(desk.Boxes().size(), 1u);
+  EXPECT_EQ(desk.Boxes()[0].caption, AfxGetAppName());
+  EXPECT_EQ(desk.Boxes()[0].text,
+            u"没有可导入的自选股\r\n\r\n已查找其他行情终端的安装登记（卸载项）：\r\n本程序的注册表\r\nWine 前缀 " +
+                Utf8ToWide(home) + u"/.wine/\r\nWine 前缀 " + Utf8ToWide(terminals.Path()) +
+                u"no-prefix/（不存在）\r\n均未找到可导入的自选股文件。");
 }
 
 }  // namespace

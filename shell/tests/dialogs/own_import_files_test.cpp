@@ -3,7 +3,9 @@
 #include "shell/own_import_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,4 +86,80 @@ TEST(OwnImportFiles, ThsLine) {
       {"no 21= line", "[a]\r\n22=17:600000,\r\n", -1, {}},
       {"an empty file", "", -1, {}},
   });
+}
+
+// Wine's registry files: the keys directly below the Uninstall parents, text
+// values unescaped, everything else passed over.
+TEST(OwnImportFiles, WineRegistryKeys) {
+  const std::string text =
+      "WINE REGISTRY Version 2\r\n"
+      ";; All keys relative to \\\\Machine\r\n"
+      "\r\n"
+      "#arch=win64\r\n"
+      "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall] 1700000000\r\n"
+      "\"Outside\"=\"x\"\r\n"
+      "[software\\\\microsoft\\\\windows\\\\currentversion\\\\uninstall\\\\Nadrel] 1700000000\r\n"
+      "#time=1d9e0c0f3a5b6c2\r\n"
+      "@=\"default\"\r\n"
+      "\"DisplayName\"=\"\\x94b1\\x9f99 \\\"A\\\" \\x6167365\"\r\n"
+      "\"Blob\"=hex:01,02,03,\\\r\n"
+      "  \"Hidden\"=\"not a value\",\\\r\n"
+      "  04\r\n"
+      "\"UninstallString\"=\"C:\\\\Program Files\\\\x\\\\\"\r\n"
+      "\"Size\"=dword:00001000\r\n"
+      "\"Path\"=str(2):\"%ProgramFiles%\\\\a\\tb\\101\"\r\n"
+      "\"Raw\"=\"大智慧\"\r\n"
+      "\"Broken\"=\"no end\r\n"
+      "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Nadrel\\\\Deeper] 1700000000\r\n"
+      "\"Deep\"=\"x\"\r\n"
+      "[Software\\\\Other\\\\Uninstall\\\\Ths] 1700000000\r\n"
+      "\"Other\"=\"x\"\r\n"
+      "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\B\\]x] 1700000000\n"
+      "\"N\"=\"1\"";
+  const std::vector<std::u16string> parents = {u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                                               u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"};
+  const std::vector<WineRegKey> keys = ReadWineRegKeys(text, parents);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].path, u"software\\microsoft\\windows\\currentversion\\uninstall\\Nadrel");
+  using Values = std::vector<std::pair<std::u16string, std::u16string>>;
+  EXPECT_EQ(keys[0].values, (Values{{u"", u"default"},
+                                    {u"DisplayName", u"钱龙 \"A\" 慧365"},
+                                    {u"UninstallString", u"C:\\Program Files\\x\\"},
+                                    {u"Path", u"%ProgramFiles%\\a\tbA"},
+                                    {u"Raw", u"大智慧"}}));
+  EXPECT_EQ(keys[1].path, u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\B]x");
+  EXPECT_EQ(keys[1].values, (Values{{u"N", u"1"}}));
+
+  // Cut anywhere, the reader stays inside the text.
+  for (size_t n = 0; n < text.size(); n += 7) ReadWineRegKeys(std::string_view(text).substr(0, n), parents);
+  EXPECT_TRUE(ReadWineRegKeys("", parents).empty());
+}
+
+// Windows paths below a prefix: drive C in drive_c/, other drives through
+// dosdevices/, each missing component matched without regard to case.
+TEST(OwnImportFiles, WinePrefixPaths) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("orv-wine-" + std::to_string(::getpid()));
+  fs::create_directories(base / "drive_c/Program Files/Dzh/UserData");
+  fs::create_directories(base / "drive_c/users");
+  const std::string prefix = base.string() + "/";
+  struct Case {
+    std::u16string windows;
+    std::string local;
+  } cases[] = {
+      {u"C:\\Program Files\\Dzh\\", prefix + "drive_c/Program Files/Dzh/"},
+      {u"c:\\PROGRAM FILES\\dzh\\userdata\\block\\", prefix + "drive_c/Program Files/Dzh/UserData/block/"},
+      {u"C:\\users", prefix + "drive_c/users"},  // as written when it exists
+      {u"C:\\\\Nowhere\\x.blk", prefix + "drive_c/Nowhere/x.blk"},
+      {u"D:\\data\\", prefix + "dosdevices/d:/data/"},
+      {u"\\\\server\\share", ""},
+      {u"relative\\path", ""},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.local));
+    EXPECT_EQ(WinePrefixPath(prefix, c.windows), c.local);
+  }
+  EXPECT_EQ(WinePrefixPath("", u"C:\\x"), "");
+  fs::remove_all(base);
 }

@@ -131,5 +131,51 @@ TEST_F(FrameTradeTest, OrdersFromTheStockPageReachTheRealTradeWindow) {
   EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 1004));
 }
 
+// No host trading terminal beside the program: 交易, F12 and a page's buy or
+// sell reach the built-in trade window (login first) instead of a box.
+TEST_F(FrameTradeTest, TradeCommandsOpenTheBuiltInTradeWindowWithoutAHostTerminal) {
+  WriteMenu(R"({"menus":[{"resourceName":"交易","resourceCode":"100011","url":"goto::trade"}]})");
+  MakeTradeFrame();
+  ASSERT_FALSE(std::filesystem::exists(std::string(ORV_BINARY_DIR) + "/qarn_tmrq"));
+  made_.quote->stockPageVisible = false;
+
+  // The login cancelled: nothing shown.
+  desk_->Until([] { return ActiveWith(CTradeLogin::kCodeButton) != nullptr; });
+  desk_->Then([this] { desk_->Key(VK_ESCAPE); });
+  frame_->SendMessage(WM_MENU_COMMAND, 100011);
+  ASSERT_FALSE(desk_->StepsTimedOut());
+  EXPECT_FALSE(trade_->IsTradeShown());
+
+  // Signed in: funds and holdings.
+  QueueLogin();
+  frame_->SendMessage(WM_MENU_COMMAND, 100011);
+  ASSERT_FALSE(desk_->StepsTimedOut());
+  desk_->RunUntilIdle();
+  ASSERT_TRUE(trade_->IsTradeShown());
+  EXPECT_EQ(trade_->Panel()->Button(CTradeInfoView::kHoldingsButton)->GetCheck(), 1);
+  EXPECT_TRUE(trade_->Panel()->QueryPage()->Window()->IsWindowVisible());
+
+  // 交易 again hides it; F12 brings it back without a login, F12 hides it.
+  frame_->SendMessage(WM_MENU_COMMAND, 100011);
+  EXPECT_FALSE(trade_->IsTradeShown());
+  frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF12);
+  EXPECT_TRUE(trade_->IsTradeShown());
+  frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF12);
+  EXPECT_FALSE(trade_->IsTradeShown());
+
+  // A page's sell: the sell form for that stock, waiting for the user.
+  const std::string text = "goto::trade::sell,600001,1";
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(copy));
+  desk_->RunUntilIdle();
+  ASSERT_TRUE(trade_->IsTradeShown());
+  EXPECT_EQ(trade_->Panel()->Button(CTradeInfoView::kSellButton)->GetCheck(), 1);
+  CWnd* order = trade_->Panel()->OrderPage()->Window();
+  ASSERT_TRUE(order->IsWindowVisible());
+  EXPECT_EQ(ItemText(order->m_hWnd, CTradeDealView::kCodeEdit), u"600001");
+  EXPECT_TRUE(desk_->Boxes().empty());
+}
+
 }  // namespace
 }  // namespace frametest

@@ -74,7 +74,15 @@ TEST_F(FrameTest, CreationShowsTheHomeTabAndBuildsTheMenus) {
   EXPECT_EQ(nav.GetMenuButton(2)->GetButtonType(), 3);  // info item: menu button
   EXPECT_EQ(nav.GetMenuButton(3)->GetButtonType(), 1);  // its item came first: dropped
   EXPECT_EQ(nav.GetMenu(3)->GetMenuItemCount(), 0);
-  EXPECT_EQ(nav.GetMenu(8)->GetMenuItemCount(), 4);  // no "修改密码" entry
+  // No "修改密码" entry: site choice, day bars, repair, import, version, exit.
+  CMenuEx* system = nav.GetMenu(8);
+  ASSERT_EQ(system->GetMenuItemCount(), 6);
+  const UINT expected[] = {5001, 5004, 5002, 5003, 5009, 5010};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(system->GetMenuItemID(i), expected[i]) << i;
+  ASSERT_NE(system->FindItem(5001), nullptr);
+  EXPECT_EQ(system->FindItem(5001)->text, u"选择最优行情主站");
+  ASSERT_NE(system->FindItem(5004), nullptr);
+  EXPECT_EQ(system->FindItem(5004)->text, u"数据管理中心");
 }
 
 TEST_F(FrameTest, ChangePasswordEntryAddsItsSystemItemAndTheLastItemDecidesTheType) {
@@ -88,9 +96,9 @@ TEST_F(FrameTest, ChangePasswordEntryAddsItsSystemItemAndTheLastItemDecidesTheTy
   ASSERT_EQ(nav.GetMenuCount(), 2);
   EXPECT_EQ(nav.GetMenuButton(0)->GetButtonType(), 3);
   CMenuEx* system = nav.GetMenu(1);
-  ASSERT_EQ(system->GetMenuItemCount(), 5);
-  const UINT expected[] = {5002, 5003, 5011, 5009, 5010};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(system->GetMenuItemID(i), expected[i]) << i;
+  ASSERT_EQ(system->GetMenuItemCount(), 7);
+  const UINT expected[] = {5001, 5004, 5002, 5003, 5011, 5009, 5010};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(system->GetMenuItemID(i), expected[i]) << i;
 }
 
 TEST_F(FrameTest, MissingOrBrokenMenuFileLeavesTheSystemMenuOnly) {
@@ -341,14 +349,16 @@ TEST_F(FrameTest, MenuEntriesCarryOutTheirUrls) {
   EXPECT_EQ(CountInLog("行情.ClearPendingIndexCode"), 1u);
   EXPECT_EQ(CountInLog("行情.message(20006,0,0)"), 1u);
 
-  // goto::trade: the panel hides when shown, else the trading terminal.
+  // goto::trade: the panel hides when shown; else, with no host terminal
+  // beside the program, the built-in trade window opens without a stock.
   made_.trade->ShowTrade(Key("600000", 1, 2), 0);
   frame_->SendMessage(WM_MENU_COMMAND, 100011);
   EXPECT_FALSE(made_.trade->IsTradeShown());
+  made_.trade->calls.clear();
   frame_->SendMessage(WM_MENU_COMMAND, 100011);
-  ASSERT_FALSE(desk_->Boxes().empty());
-  EXPECT_EQ(desk_->Boxes().back().text, u"未找到交易模块！");
-  EXPECT_EQ(desk_->Boxes().back().caption, u"调用交易程序失败");
+  EXPECT_TRUE(made_.trade->IsTradeShown());
+  EXPECT_EQ(made_.trade->calls, (std::vector<std::string>{"ShowTrade(,0,0,0)"}));
+  EXPECT_TRUE(desk_->Boxes().empty());
 }
 
 TEST_F(FrameTest, LongInfoAddressesAreCutWithoutOverrun) {
@@ -495,11 +505,13 @@ TEST_F(FrameTest, WebCommandsAndMalformedOnes) {
   // Pop-up pages and the buy notice.
   frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText("goto::popwindow::a::T1::http://p/")));
   EXPECT_EQ(frame_->SessionCalls().back(), "Popup(a|T1|http://p/)");
+  // Buy and sell from a page: the order page of the trade window for that
+  // stock, no box.
+  made_.trade->calls.clear();
   frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText("goto::trade::buy,600036,1")));
-  ASSERT_EQ(desk_->Boxes().size(), 1u);
-  EXPECT_EQ(desk_->Boxes()[0].text,
-            u"买卖没有与实际系统连接，真实环境会输入买卖数目然后会发送委托给柜台。\r\n股票代码：600036");
-  EXPECT_EQ(desk_->Boxes()[0].caption, u"提示");
+  frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText("goto::trade::sell,000001,2")));
+  EXPECT_EQ(made_.trade->calls, (std::vector<std::string>{"ShowTrade(600036,1,0,0)", "ShowTrade(000001,2,0,1)"}));
+  EXPECT_TRUE(desk_->Boxes().empty());
 }
 
 TEST_F(FrameTest, RelationOpensOnePopQuoteBesideAWindowOrCentred) {
@@ -549,14 +561,32 @@ TEST_F(FrameTest, TradingTerminalStartsWhenPresent) {
   const std::string script = "#!/bin/sh\ntouch '" + marker + "'\n";
   ASSERT_TRUE(WriteWholeFile(program, script.data(), script.size()));
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  // Present: started, and the built-in trade window stays away (F12 too).
   frame_->StartTradeProgram();
   EXPECT_TRUE(desk_->Boxes().empty());
   desk_->RunUntil([&] { return std::filesystem::exists(marker); }, 10000);
   EXPECT_TRUE(std::filesystem::exists(marker));
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove(marker);
+  frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF12);
+  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, 10000);
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_TRUE(made_.trade->calls.empty());
+  EXPECT_FALSE(made_.trade->IsTradeShown());
+  // Present but not a program that starts: the box.
+  std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   frame_->StartTradeProgram();
   ASSERT_EQ(desk_->Boxes().size(), 1u);
   EXPECT_EQ(desk_->Boxes()[0].text, u"未找到交易模块！");
+  EXPECT_EQ(desk_->Boxes()[0].caption, u"调用交易程序失败");
+  // Missing: the built-in trade window instead of the box; again, away.
+  std::filesystem::remove_all(folder);
+  frame_->StartTradeProgram();
+  EXPECT_EQ(desk_->Boxes().size(), 1u);
+  EXPECT_EQ(made_.trade->calls, (std::vector<std::string>{"ShowTrade(,0,0,0)"}));
+  EXPECT_TRUE(made_.trade->IsTradeShown());
+  frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF12);
+  EXPECT_FALSE(made_.trade->IsTradeShown());
+  EXPECT_EQ(made_.trade->calls.back(), "HideTrade");
 }
 
 // ---------------------------------------------------------------------------
@@ -610,9 +640,10 @@ TEST_F(FrameTest, KeysThatComeAsCommandsWhileTheSearchIsOpenAreTypedIntoIt) {
 
 TEST_F(FrameTest, FunctionKeysAndEscape) {
   MakeFrame();
-  // F12 away from the stock page: the trading terminal.
+  // F12 away from the stock page: trading (here the built-in trade window).
   frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF12);
-  ASSERT_EQ(desk_->Boxes().size(), 1u);
+  EXPECT_TRUE(made_.trade->IsTradeShown());
+  made_.trade->HideTrade();
   // F6 from the home page: "行情" first, then the key to the view.
   made_.log.clear();
   frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF6);
@@ -623,7 +654,8 @@ TEST_F(FrameTest, FunctionKeysAndEscape) {
   made_.quote->stockPageVisible = true;
   frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF12);
   desk_->RunUntilIdle();
-  EXPECT_EQ(desk_->Boxes().size(), 1u);
+  EXPECT_FALSE(made_.trade->IsTradeShown());
+  EXPECT_TRUE(desk_->Boxes().empty());
   EXPECT_EQ(CountInLog("行情.message(4600,0,40123)"), 1u);
   // Esc only while the quote view is visible.
   frame_->SendMessage(WM_KEY_COMMAND, 0, VK_ESCAPE);

@@ -658,6 +658,8 @@ ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* to
     captcha = std::to_string(nextCaptcha++ % 10000);
     while (captcha.size() < 4) captcha = "0" + captcha;
     captchaSessions[*token] = captcha;
+    // What the code picture shows, for a script that signs in as a user reads it.
+    fprintf(stderr, "simbroker trade: verification code %s\n", captcha.c_str());
     ReplyTable table;
     table.columns = {"验证码"};
     table.rows = {{captcha}};

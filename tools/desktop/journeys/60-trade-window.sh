@@ -1,0 +1,195 @@
+# 交易 opens the terminal's own trade window (no host trading terminal on
+# Linux): its login first, not a box; signed in, a buy at the ask shows in
+# today's orders and in the holdings; a limit buy far below the market stays
+# open until 撤单 cancels it; the close button logs out.
+#
+# The trade window lies along the bottom of the main window, 280 pixels high
+# above the 20-pixel status bar: a 3-pixel splitter, the navigation list
+# (200 pixels wide) and the panel right of it with its tool strip (30 pixels:
+# 买入 卖出 撤单 成交 持仓 转账 刷新 from x 5, 56 pixels apart; hide, maximise
+# and close at its right end) over the page.
+
+STOCK=000001    # in the market data and in the trade service
+TRADE_H=280
+
+trade_geometry() {
+  main_window
+  TRADE_TOP=$((MAIN_Y + MAIN_H - 20 - TRADE_H - 1))
+  PANEL_X=$((MAIN_X + 200))
+  PANEL_Y=$((TRADE_TOP + 3))
+  FORM_X=$PANEL_X
+  FORM_Y=$((PANEL_Y + 30))
+}
+
+# The viewable top-level windows of the terminal, one id a line.
+terminal_windows() {
+  local id
+  for id in $(windows_of_class Korvane); do viewable "$id" && echo "$id"; done
+  true
+}
+
+# new_window BEFORE: a viewable window of the terminal not in BEFORE (sets NEW).
+new_window() {
+  local id
+  NEW=""
+  for id in $(terminal_windows); do
+    grep -qx "$id" <<<"$1" || NEW=$id
+  done
+  [[ -n "$NEW" ]]
+}
+
+window_gone() { ! viewable "$1"; }
+
+# strip_button INDEX: clicks a button of the panel's tool strip.
+strip_button() { click $((PANEL_X + 5 + 56 * $1 + 25)) $((PANEL_Y + 14)); }
+
+# form_click X Y: a point of the order form (its own coordinates).
+form_click() { click $((FORM_X + $1)) $((FORM_Y + $2)); }
+
+# fill X Y TEXT: clicks a field of the order form and types over it.
+fill() {
+  form_click "$1" "$2"
+  keys End shift+Home BackSpace
+  type_text "$3"
+}
+
+# answer_box KNOWN KEY WHAT NAME: waits for a window of the terminal not in
+# KNOWN (a box), lets it paint, takes its picture and answers it with KEY;
+# adds it to KNOWN.
+answer_box() {
+  wait_for 20 "$3" new_window "${!1}"
+  local box=$NEW bx by bw bh
+  read -r bx by bw bh < <(geometry "$box")
+  # (Boxes of the terminal paint nothing on the X server yet: noted, not failed.)
+  (wait_for 5 "the text of the box ($3)" area_has_detail "$bx" "$by" "$bw" "$bh") 2>/dev/null ||
+    log "the box ($3) shows no text after 5 s"
+  shot "$4"
+  printf -v "$1" '%s\n%s' "${!1}" "$box"
+  keys "$2"
+  wait_for 10 "the box to close ($3)" window_gone "$box"
+}
+
+# The query tables: rows 18 pixels apart, the first one 89 pixels below the
+# trade window's top. rows_shown: how many rows from the top hold text.
+rows_shown() {
+  local i=0
+  while ((i < 8)) && area_has_detail $((PANEL_X + 5)) $((TRADE_TOP + 82 + 18 * i)) 500 14; do i=$((i + 1)); done
+  echo "$i"
+}
+rows_are() { [[ $(rows_shown) -eq $1 ]]; }
+
+# tree_item ROW: clicks a row of the navigation list (0: 交易列表, 4: 查询,
+# 5: 资金股份, 6: 当日委托 ...).
+tree_item() { click $((MAIN_X + 100)) $((TRADE_TOP + 37 + 18 * $1)); }
+
+# place_order PRICE|- QUANTITY NAME: the buy form for the stock; a price
+# typed over the one the form fills in (the ask), or "-" to keep it; 买入下单,
+# confirmed, and its outcome acknowledged.
+place_order() {
+  strip_button 0
+  fill 100 40 "$STOCK"
+  wait_for 20 "the ask in the price field" area_has_detail $((FORM_X + 70)) $((FORM_Y + 84)) 120 14
+  [[ "$1" == - ]] || fill 100 91 "$1"
+  fill 100 188 "$2"
+  shot "$3-form"
+  local known
+  known=$(terminal_windows)
+  form_click 185 211
+  answer_box known Return "the order's confirmation" "$3-confirm"
+  answer_box known Return "the order's outcome" "$3-outcome"
+}
+
+codes_seen() { grep -c 'verification code' "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
+code_arrived() { (($(codes_seen) > $1)); }
+
+step "quotes"
+# The quote table in front, so that no page window lies over the trade window.
+show_quote_table
+shot quotes
+
+step "open"
+before=$(terminal_windows)
+codes=$(codes_seen)
+read -r mx my < <(menu_center 交易)
+click_in "$MAIN" "$mx" "$my"
+wait_for 20 "the trade login" new_window "$before"
+LOGIN=$NEW
+read -r lx ly lw lh < <(geometry "$LOGIN")
+log "trade login $LOGIN at $lx,$ly ${lw}x$lh"
+((lw > 300 && lh > 200)) || die "the window that opened (${lw}x$lh) is no trade login: a box?"
+
+step "code"
+wait_for 20 "the trade service's verification code" code_arrived "$codes"
+code=$(grep 'verification code' "$WORK_DIR/simbroker.log" | tail -n1 | awk '{ print $NF }')
+# Template units of the 323 x 208 dialog.
+du() { echo $((lx + $1 * lw / 323)) $((ly + $2 * lh / 208)); }
+read -r bx by < <(du 226 109)
+wait_for 20 "the code on its button" area_has_detail "$bx" "$by" $((24 * lw / 323)) $((9 * lh / 208))
+shot login
+
+step "sign-in"
+for field in "164 75 880001" "164 94 135790" "185 114 $code"; do
+  read -r x y text <<<"$field"
+  read -r px py < <(du "$x" "$y")
+  click "$px" "$py"
+  keys End shift+Home BackSpace
+  type_text "$text"
+done
+shot typed
+keys Return
+wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
+trade_geometry
+wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
+shot holdings-before
+
+step "before"
+tree_item 6
+wait_for 10 "today's orders" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
+orders=$(rows_shown)
+strip_button 4
+wait_for 10 "the holdings" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
+holdings=$(rows_shown)
+log "today's orders: $orders rows, holdings: $holdings rows"
+
+step "buy-at-ask"
+place_order - 100 buy
+
+step "orders-and-holdings"
+tree_item 6
+wait_for 10 "the buy in today's orders" rows_are $((orders + 1))
+shot today-orders
+strip_button 4
+wait_for 10 "the stock in the holdings" rows_are $((holdings + 1))
+shot holdings
+
+step "limit-far-below"
+# The demo account has open orders of its own: the new one comes last.
+strip_button 2
+wait_for 10 "the open orders under 撤单" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
+open=$(rows_shown)
+place_order 9.80 100 limit
+strip_button 2
+wait_for 10 "the limit order open under 撤单" rows_are $((open + 1))
+shot open-order
+
+step "cancel"
+click $((PANEL_X + 100)) $((TRADE_TOP + 89 + 18 * open))
+shot chosen
+known=$(terminal_windows)
+click $((PANEL_X + MAIN_W - 200 - 165)) $((PANEL_Y + 30 + 14))
+answer_box known Return "the cancellation's outcome" cancelled
+wait_for 10 "the limit order gone from the open orders" rows_are "$open"
+shot cancelled-list
+
+step "log-out"
+click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
+wait_for 10 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
+shot logged-out
+# Logged out: 交易 asks for the trade login again.
+before=$(terminal_windows)
+click_in "$MAIN" "$mx" "$my"
+wait_for 20 "the trade login after logging out" new_window "$before"
+LOGIN=$NEW
+shot login-again
+keys Escape
+wait_for 10 "the trade login to close" window_gone "$LOGIN"

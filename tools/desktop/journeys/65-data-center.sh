@@ -1,0 +1,50 @@
+# 系统设置 → 数据管理中心 (the day-bar download) opens its dialog, and 取消
+# (Esc) closes it again. The system menu the terminal builds: 选择最优行情主站,
+# 数据管理中心, 数据修正, 自选股导入, 修改密码 (the demo menu has it), 版本信息, 退出.
+
+step "quotes"
+# The quote table in front, so that no page window lies over the menus.
+show_quote_table
+
+terminal_windows() {
+  local id
+  for id in $(windows_of_class Korvane); do viewable "$id" && echo "$id"; done
+  true
+}
+new_window() {
+  local id
+  NEW=""
+  for id in $(terminal_windows); do grep -qx "$id" <<<"$1" || NEW=$id; done
+  [[ -n "$NEW" ]]
+}
+window_gone() { ! viewable "$1"; }
+
+step "menu"
+# The drop-down menu is the window that appears (the message notice at the
+# bottom right may be up as well).
+before=$(terminal_windows)
+read -r mx my < <(menu_center 系统设置)
+click_in "$MAIN" "$mx" "$my"
+wait_for 10 "the drop-down menu of 系统设置" new_window "$before"
+POPUP=$NEW
+read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
+((POPUP_H > 6 * 18)) || die "the system menu (${POPUP_W}x$POPUP_H) is too low for its seven items"
+shot menu
+log "menu $POPUP at $POPUP_X,$POPUP_Y ${POPUP_W}x$POPUP_H"
+before=$(terminal_windows)
+choose_item 1 7
+
+step "dialog"
+wait_for 20 "the 数据管理中心 dialog" new_window "$before"
+dialog=$NEW
+read -r dx dy dw dh < <(geometry "$dialog")
+log "数据管理中心 $dialog at $dx,$dy ${dw}x$dh"
+((dw > 200 && dh > 150)) || die "the window that opened (${dw}x$dh) is no 数据管理中心 dialog"
+(wait_for 5 "the dialog's face" area_has_detail "$dx" "$dy" "$dw" "$dh") 2>/dev/null ||
+  log "the dialog shows nothing after 5 s"
+shot data-center
+
+step "cancel"
+keys Escape
+wait_for 10 "the dialog to close" window_gone "$dialog"
+shot closed
