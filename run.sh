@@ -3,8 +3,10 @@
 # brokerage on loopback and the terminal against it.
 #
 #   ./run.sh                  the terminal on your desktop (X11 or XWayland)
-#   ./run.sh --snapshot FILE  signs in with the demo account on the offscreen
-#                             platform and writes a picture of the main window
+#   ./run.sh --snapshot FILE  signs in with the demo account on a private Xvfb
+#                             display and writes the X server's picture of the
+#                             main window (the offscreen platform's picture, without
+#                             the web pages, only when Xvfb is missing)
 #
 # Without a display ./run.sh does what --snapshot does, into a file it names.
 # The brokerage (simbroker --demo, standard ports on 127.0.0.1) is started
@@ -26,7 +28,7 @@ elif [[ $# -gt 0 ]]; then
 fi
 if [[ -z "$snapshot" && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   snapshot="$root/build/snapshots/main_window.png"
-  echo "run.sh: no display; signing in offscreen and writing $snapshot"
+  echo "run.sh: no display; signing in and writing $snapshot"
 fi
 
 ./tools/install-deps.sh
@@ -72,8 +74,18 @@ if [[ $(id -u) -eq 0 ]]; then export BRISEL_NO_SANDBOX=1; fi
 echo "== terminal (accounts demo/demo123 and vip/vip123, captcha 1234)"
 if [[ -n "$snapshot" ]]; then
   mkdir -p "$(dirname "$snapshot")"
-  QT_QPA_PLATFORM=offscreen build/Korvane --snapshot "$snapshot"
-  echo "run.sh: wrote $snapshot"
+  # The picture comes from a private X server when its tools are there.
+  missing_x=""
+  for tool in Xvfb xdotool xwininfo xwd convert; do
+    command -v "$tool" >/dev/null || missing_x+="$tool "
+  done
+  if [[ -z "$missing_x" ]]; then
+    tools/desktop/picture.sh build "$snapshot"
+    echo "run.sh: wrote $snapshot (taken from a private Xvfb display, web pages included)"
+  else
+    QT_QPA_PLATFORM=offscreen build/Korvane --snapshot "$snapshot"
+    echo "run.sh: wrote $snapshot (offscreen, because ${missing_x% } is missing: the web pages are not in it)"
+  fi
 else
   QT_QPA_PLATFORM=xcb build/Korvane
 fi

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The whole suite: installs what is missing, builds, runs every test; then the
+# The whole suite: installs what is missing, builds, runs every test (the
+# plain build's suite includes the desktop stage, the real programs on a
+# private X server: tools/desktop/); then the
 # same under AddressSanitizer and UndefinedBehaviorSanitizer, the kernel's
 # and the transport's threaded tests under ThreadSanitizer, and every fuzz target for a short time.
 # Exits non-zero on any failure.

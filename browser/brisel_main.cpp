@@ -15,6 +15,7 @@
 #include "browser/brisel_view.h"
 #include "platform/controls/win_controls.h"
 #include "platform/kernel/debug_sink.h"
+#include "platform/kernel/kernel_process.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_user.h"
 
@@ -156,6 +157,9 @@ CBriselApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A page without its terminal has no one to show it to: it ends with the
+  // terminal that started it, however that one ended.
+  EndWithStarter();
   for (int i = 1; i < argc; ++i) g_args.emplace_back(argv[i]);
   PrepareEngine();
   static int qtArgc = 1;

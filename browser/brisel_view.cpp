@@ -219,15 +219,28 @@ bool BriselView::Attach(HWND slot, HWND notify, const std::string& startAddress,
     window_->GetClientRect(&client);
     pane_->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, client, window_.get(), 1);
     if (std::uintptr_t id = ::GetNativeWindowId(pane_->GetSafeHwnd())) {
+      paneWindow_ = QWindow::fromWinId(static_cast<WId>(id));
       web_->winId();
-      if (QWindow* parent = QWindow::fromWinId(static_cast<WId>(id))) web_->windowHandle()->setParent(parent);
-      web_->move(0, 0);
+      KeepInPane();
     }
   }
   web_->show();
   notify_ = notify;
   NavigateStart();
   return true;
+}
+
+// The widgets make the page's native window anew whenever the kind of
+// surface it draws on changes (the engine's view asks for one of its own
+// when its first page comes): the new window is made as a top-level one of
+// the screen. It is put back into the pane the moment it exists (the
+// WinIdChange of the widget, told before the window is shown), so the page
+// is never shown anywhere but inside the main program's window.
+void BriselView::KeepInPane() {
+  QWindow* window = web_ ? web_->windowHandle() : nullptr;
+  if (!window || !paneWindow_ || window->parent() == paneWindow_) return;
+  window->setParent(paneWindow_);
+  window->setPosition(0, 0);
 }
 
 void BriselView::Resize(int width, int height) {
@@ -451,6 +464,10 @@ void BriselView::ReportText(std::uintptr_t type, const QString& text) {
 }
 
 bool BriselView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WinIdChange && watched == web_) {
+    KeepInPane();
+    return false;
+  }
   if (event->type() != QEvent::KeyPress || !web_) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || (widget != web_ && !web_->isAncestorOf(widget))) return false;

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -69,6 +70,7 @@ class BriselView : public QObject {
   void Report(std::uintptr_t type, const std::string& bytes);
   void ReportText(std::uintptr_t type, const QString& text);
   void Load(const QString& address, bool withHeader);
+  void KeepInPane();
 
   bool proxyView_;
   BriselProxy proxy_;
@@ -77,6 +79,7 @@ class BriselView : public QObject {
   QWebEngineView* web_ = nullptr;
   std::unique_ptr<BriselViewWindow> window_;
   std::unique_ptr<CWnd> pane_;  // on screen: the native window the page goes into
+  QPointer<QWindow> paneWindow_;  // the pane's native window as Qt knows it
   HWND notify_ = nullptr;
   std::string startAddress_;
   BriselRect start_;

@@ -6,6 +6,7 @@
 #include "browser/brisel_catalogue.h"
 #include "controls/control_messages.h"
 #include "foundation/config_store.h"
+#include "foundation/draw_helpers.h"
 #include "foundation/user_folders.h"
 #include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_files.h"
@@ -18,6 +19,14 @@ namespace {
 // Posted to the helper itself: a pop-up address (heap WCHAR[] copy) to send
 // on to the owner as WM_POP_HTML once the browser's send has returned.
 constexpr UINT WM_BRISEL_POP_ADDRESS = WM_USER + 0x1B1;
+// Posted to the helper itself: the process wParam ended (from a kernel
+// thread); the slot was shown while a start waits for it.
+constexpr UINT WM_BRISEL_ENDED = WM_USER + 0x1B2;
+constexpr UINT WM_BRISEL_SLOT_SHOWN = WM_USER + 0x1B3;
+
+constexpr const char16_t* kPageEndedText = u"页面已关闭，点击重新打开";
+constexpr COLORREF kSlotColor = RGB(0, 0, 0);
+constexpr COLORREF kPageEndedTextColor = RGB(192, 192, 192);
 
 std::string& ProgramOverride() {
   static std::string path;
@@ -36,16 +45,37 @@ void Trace(const std::string& text) { OutputDebugStringA(("brisel helper: " + te
 
 std::u16string TextOf(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
 
-// The black window the browser's view goes into.
+// The black window the browser's view goes into; with the page gone it shows
+// the line that offers a new one.
 class BriselSlot : public CWnd {
+ public:
+  explicit BriselSlot(VexloBriselHelper* helper) : helper_(helper) {}
+
  protected:
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnPaint() override {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, RGB(0, 0, 0));
+    dc.FillSolidRect(&rc, kSlotColor);
+    if (helper_->PageEnded()) {
+      HFONT font = CreateUiFont(GetUiFontFace(), 14);
+      HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), font);
+      dc.SetBkMode(TRANSPARENT);
+      dc.SetTextColor(kPageEndedTextColor);
+      dc.DrawText(kPageEndedText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      ::SelectObject(dc.GetSafeHdc(), old);
+      DeleteGdiObject(font);
+    }
+    if (helper_->StartWaiting() && !rc.IsRectEmpty()) helper_->OnSlotPainted();
   }
+  void OnLButtonDown(UINT flags, CPoint point) override {
+    if (helper_->PageEnded()) helper_->OnSlotClicked();
+    CWnd::OnLButtonDown(flags, point);
+  }
+
+ private:
+  VexloBriselHelper* helper_;
 };
 
 template <typename Char>
@@ -71,6 +101,22 @@ VexloBriselHelper::~VexloBriselHelper() {
   if (slot_ && slot_->GetSafeHwnd()) slot_->DestroyWindow();
 }
 
+void VexloBriselHelper::OnDestroy() {
+  // The area is gone with the helper's window: so is its slot (a closed
+  // tab's page must not stay over the page area).
+  if (slot_ && slot_->GetSafeHwnd()) slot_->DestroyWindow();
+  slot_.reset();
+  CWnd::OnDestroy();
+}
+
+RECT VexloBriselHelper::SlotRect() const {
+  CRect rect;
+  if (!slot_ || !slot_->GetSafeHwnd()) return rect;
+  slot_->GetWindowRect(&rect);
+  if (host_ && host_->GetSafeHwnd()) host_->ScreenToClient(&rect);
+  return rect;
+}
+
 HWND VexloBriselHelper::SlotWindow() const { return slot_ ? slot_->GetSafeHwnd() : nullptr; }
 
 void VexloBriselHelper::SetHost(CWnd* host) {
@@ -83,7 +129,7 @@ void VexloBriselHelper::SetHost(CWnd* host) {
 void VexloBriselHelper::PlaceSlot(const RECT& rect) {
   if (!host_ || !host_->GetSafeHwnd()) return;
   if (!slot_ || !slot_->GetSafeHwnd()) {
-    slot_ = std::make_unique<BriselSlot>();
+    slot_ = std::make_unique<BriselSlot>(this);
     if (!slot_->Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, host_, 0)) {
       Trace("cannot create the browser's slot");
       slot_.reset();
@@ -98,13 +144,28 @@ void VexloBriselHelper::PlaceSlot(const RECT& rect) {
 void VexloBriselHelper::StartBrowser(const WCHAR* address, CWnd* host, const RECT& rect) {
   TerminateBrowser();
   if (host) SetHost(host);
-  std::string proxy = MakeProxyString();
   PlaceSlot(rect);
+  lastAddress_ = TextOf(address);
+  tellOwner_ = true;
+  if (!slot_ || (::IsWindowVisible(slot_->GetSafeHwnd()) && !IsRectEmpty(&rect)) || !GetSafeHwnd()) {
+    Launch(TextOf(address), rect);
+    return;
+  }
+  // Not seen yet: the process starts when the slot is first shown. The owner
+  // hears "ready" now and places, hides or navigates the page as it would.
+  waiting_ = true;
+  waitingAddress_ = TextOf(address);
+  tellOwner_ = false;
+  ::PostMessageW(owner_, WM_BROWSER_READY, reinterpret_cast<WPARAM>(static_cast<IBriselHelper*>(this)), 0);
+}
 
+void VexloBriselHelper::Launch(const std::u16string& address, const RECT& rect) {
+  std::string proxy = MakeProxyString();
   ProcessStart start;
   start.exe = BriselProgramPath();
-  start.args = BuildBriselArgs(WideToUtf8(TextOf(address)), BriselRect{rect.left, rect.top, rect.right, rect.bottom});
+  start.args = BuildBriselArgs(WideToUtf8(address), BriselRect{rect.left, rect.top, rect.right, rect.bottom});
   start.env.push_back(std::string(kBriselProxyVariable) + "=" + proxy);
+  start.endWithStarter = true;  // a page never outlives its terminal
   int pid = 0;
   DWORD thread = 0;
   if (!StartProcessWithPort(start, &pid, &thread)) {
@@ -113,6 +174,8 @@ void VexloBriselHelper::StartBrowser(const WCHAR* address, CWnd* host, const REC
   }
   pid_ = pid;
   thread_ = thread;
+  if (HWND self = GetSafeHwnd())
+    OnProcessEnd(pid, [self, pid] { ::PostMessageW(self, WM_BRISEL_ENDED, static_cast<WPARAM>(pid), 0); });
   int code = 0;
   if (WaitProcess(pid, static_cast<DWORD>(g_startWaitMs.load()), &code)) {
     Trace("the browser ended at start with code " + std::to_string(code));
@@ -122,6 +185,44 @@ void VexloBriselHelper::StartBrowser(const WCHAR* address, CWnd* host, const REC
   }
   ::PostThreadMessageW(thread_, BRISEL_MSG_ATTACH, reinterpret_cast<WPARAM>(SlotWindow()),
                        reinterpret_cast<LPARAM>(GetSafeHwnd()));
+  if (lastHostFlag_ >= 0 && !tellOwner_)  // a start of the helper's own: the flag the owner set before
+    ::PostThreadMessageW(thread_, BRISEL_MSG_SET_HOST_FLAG, static_cast<WPARAM>(lastHostFlag_), 0);
+}
+
+void VexloBriselHelper::OnSlotPainted() {
+  if (waiting_ && GetSafeHwnd()) PostMessage(WM_BRISEL_SLOT_SHOWN);
+}
+
+void VexloBriselHelper::OnSlotClicked() { Restart(); }
+
+void VexloBriselHelper::OnProcessEnded(int pid) {
+  if (pid <= 0 || pid != pid_) return;  // one the helper ended itself, or an earlier one
+  Trace("the browser ended by itself");
+  pid_ = 0;
+  thread_ = 0;
+  view_ = nullptr;
+  ended_ = true;
+  // A fresh slot: the old one's native window (where the page was) would
+  // cover the message and take its clicks.
+  if (!slot_ || !slot_->GetSafeHwnd()) return;
+  const bool shown = (slot_->GetStyle() & WS_VISIBLE) != 0;
+  const RECT rect = SlotRect();
+  slot_->DestroyWindow();
+  slot_.reset();
+  PlaceSlot(rect);
+  if (slot_ && !shown) slot_->ShowWindow(SW_HIDE);
+}
+
+void VexloBriselHelper::Restart() {
+  if (!ended_) return;
+  ended_ = false;
+  keptAddress_ = lastAddress_;
+  keptCookies_ = lastCookies_;
+  keptNews_ = lastNews_;
+  keptRect_ = RECT{};
+  tellOwner_ = false;
+  if (slot_ && slot_->GetSafeHwnd()) slot_->Invalidate();
+  Launch(u"about:blank", SlotRect());
 }
 
 void VexloBriselHelper::StartBrowserSized(const WCHAR* address, CWnd* host, int width, int height) {
@@ -130,6 +231,11 @@ void VexloBriselHelper::StartBrowserSized(const WCHAR* address, CWnd* host, int 
 
 BOOL VexloBriselHelper::TerminateBrowser() {
   view_ = nullptr;
+  waiting_ = false;
+  if (ended_) {
+    ended_ = false;
+    if (slot_ && slot_->GetSafeHwnd()) slot_->Invalidate();
+  }
   if (pid_ <= 0) return FALSE;
   int pid = pid_;
   pid_ = 0;
@@ -151,16 +257,20 @@ LRESULT VexloBriselHelper::SendText(std::uintptr_t type, const std::u16string& t
 }
 
 void VexloBriselHelper::Navigate(const WCHAR* address) {
+  lastAddress_ = TextOf(address);
+  if (ended_) return Restart();  // the next navigation brings the page back
   if (view_) SendText(BRISEL_COPY_NAVIGATE, TextOf(address));
   else keptAddress_ = TextOf(address);
 }
 
 void VexloBriselHelper::SetCookies(const WCHAR* cookies) {
+  lastCookies_ = TextOf(cookies);
   if (view_) SendText(BRISEL_COPY_COOKIES, TextOf(cookies));
   else keptCookies_ = TextOf(cookies);
 }
 
 void VexloBriselHelper::SetNewsHtml(const WCHAR* html) {
+  lastNews_ = TextOf(html);
   if (view_) SendText(BRISEL_COPY_NEWS_HTML, TextOf(html));
   else keptNews_ = TextOf(html);
 }
@@ -185,6 +295,7 @@ void VexloBriselHelper::BackToFirstPage() {
 }
 
 void VexloBriselHelper::SetHostFlag(int flag) {
+  lastHostFlag_ = flag;
   if (thread_) ::PostThreadMessageW(thread_, BRISEL_MSG_SET_HOST_FLAG, static_cast<WPARAM>(flag), 0);
 }
 
@@ -213,7 +324,9 @@ LRESULT VexloBriselHelper::OnBrowserReady(HWND view) {
   keptCookies_.clear();
   keptAddress_.clear();
   keptRect_ = RECT{};
-  ::PostMessageW(owner_, WM_BROWSER_READY, reinterpret_cast<WPARAM>(static_cast<IBriselHelper*>(this)), 0);
+  if (tellOwner_)
+    ::PostMessageW(owner_, WM_BROWSER_READY, reinterpret_cast<WPARAM>(static_cast<IBriselHelper*>(this)), 0);
+  tellOwner_ = false;
   return 1;
 }
 
@@ -257,6 +370,15 @@ LRESULT VexloBriselHelper::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_COPYDATA:
       return OnBrowserRecord(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_BRISEL_ENDED:
+      OnProcessEnded(static_cast<int>(wParam));
+      return 0;
+    case WM_BRISEL_SLOT_SHOWN:
+      if (waiting_) {
+        waiting_ = false;
+        Launch(waitingAddress_, SlotRect());
+      }
+      return 0;
     case WM_BRISEL_POP_ADDRESS: {
       // WM_POP_HTML lends its address for the call (senders keep it valid
       // while the handler runs), so it is sent from here and freed after.

@@ -6,7 +6,19 @@
 // rectangle (the start rectangle, then every MoveBrowser), shown and hidden
 // with ShowBrowser. The attach message hands the slot to the browser, whose
 // view goes inside it and takes its size. Destroying the slot (with the host
-// or the helper) ends the browser's view and so its process.
+// or the helper's window) ends the browser's view and so its process.
+//
+// A process starts when its area is first shown: a start asked while the
+// slot cannot be seen (its host hidden, or an empty rectangle) is only
+// noted, the owner is told WM_BROWSER_READY at once (what it sends the page
+// then is kept as before any ready report), and the process starts when the
+// slot is first painted or ShowBrowser shows it. Its ready report then sends
+// the kept values without telling the owner again.
+//
+// A process that ends without the helper ending it (a crash, a kill) leaves
+// the slot showing "页面已关闭，点击重新打开"; a click on it, or the next
+// Navigate, starts a new process with the last address, cookies, news HTML
+// and host flag the helper was given.
 #pragma once
 
 #include <memory>
@@ -42,16 +54,29 @@ class VexloBriselHelper : public CWnd, public IBriselHelper {
   DWORD BrowserThread() const { return thread_; }
   HWND ViewWindow() const { return view_; }
   HWND SlotWindow() const;
+  // The process ended by itself; the slot shows the message.
+  bool PageEnded() const { return ended_; }
+  // A start waits for the slot to be shown.
+  bool StartWaiting() const { return waiting_; }
+  // The slot was clicked (while the page is gone) or painted (while a start
+  // waits).
+  void OnSlotClicked();
+  void OnSlotPainted();
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnDestroy() override;
 
  private:
   LRESULT OnBrowserReady(HWND view);
   BOOL OnBrowserRecord(const COPYDATASTRUCT* record);
   void PlaceSlot(const RECT& rect);
+  void Launch(const std::u16string& address, const RECT& rect);
+  void OnProcessEnded(int pid);
+  void Restart();
+  RECT SlotRect() const;
   LRESULT SendRecord(std::uintptr_t type, const void* data, DWORD bytes);
   LRESULT SendText(std::uintptr_t type, const std::u16string& text);
 
@@ -66,6 +91,15 @@ class VexloBriselHelper : public CWnd, public IBriselHelper {
   std::u16string keptNews_;
   std::u16string keptCookies_;
   RECT keptRect_{};
+  // What the helper was last given, for a new process in the same area.
+  std::u16string lastAddress_;
+  std::u16string lastCookies_;
+  std::u16string lastNews_;
+  int lastHostFlag_ = -1;  // -1: never set
+  bool waiting_ = false;    // a start waits for the slot to be shown
+  std::u16string waitingAddress_;
+  bool tellOwner_ = true;   // the next ready report is told to the owner
+  bool ended_ = false;      // the process ended by itself
 };
 
 // Tests only: the program the helpers start instead of the program folder's

@@ -70,6 +70,9 @@ class CMainFrame : public CWnd {
   void OnMenuCommand(UINT id);
   void OnWebCommand(const char* text, HWND window);
   void OnKeyCommand(int key);
+  // A key posted as a command while the keyboard search has the focus goes
+  // to it as typed; false when the search is not open.
+  bool PassKeyToWizard(int key, bool typed);
   void RunCodeCommand(const char* text);
   void OnShowStock(WPARAM origin, const StockKey& key);
   void OnQuickTrade(WPARAM request);

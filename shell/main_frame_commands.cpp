@@ -271,7 +271,9 @@ void CMainFrame::ShowPopQuote(const StockKey& key, const RECT& rect, CWnd* windo
 
 void CMainFrame::OnKeyCommand(int key) {
   if (key >= 96 && key <= 105) key -= 48;
-  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) {
+  const bool typed = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+  if (PassKeyToWizard(key, typed)) return;
+  if (typed) {
     wizard_.reset();
     wizard_ = factories_.findStockView();
     wizard_->CreateWizard(quoteView_->Window());
@@ -300,6 +302,25 @@ void CMainFrame::OnKeyCommand(int key) {
   } else if (key == kKeyF12 || key == kKeyTrading) {
     StartTradeProgram();
   }
+}
+
+// A key that comes as a command while the keyboard search is open and has
+// the focus (a page of another process keeps the keyboard until the search
+// takes it, so the keys typed after the first come this way) goes to the
+// search as if typed there: the search shows every key, not only the last.
+bool CMainFrame::PassKeyToWizard(int key, bool typed) {
+  if (!wizard_ || key <= 0 || key > 0xFF) return false;
+  CWnd* search = wizard_->Window();
+  if (!search || !search->GetSafeHwnd() || !search->IsWindowVisible()) return false;
+  HWND focus = ::GetFocus();
+  if (!focus || (focus != search->GetSafeHwnd() && !::IsChild(search->GetSafeHwnd(), focus))) return false;
+  ::PostMessageW(focus, WM_KEYDOWN, static_cast<WPARAM>(key), 1);
+  if (typed) {
+    const WPARAM ch = (key >= 'A' && key <= 'Z') ? static_cast<WPARAM>(key - 'A' + 'a') : static_cast<WPARAM>(key);
+    ::PostMessageW(focus, WM_CHAR, ch, 1);
+  }
+  ::PostMessageW(focus, WM_KEYUP, static_cast<WPARAM>(key), static_cast<LPARAM>(0xC0000001u));
+  return true;
 }
 
 void CMainFrame::ShowMainTable(int tableCode, int flag) {

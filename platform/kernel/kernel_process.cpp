@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -27,6 +28,9 @@
 extern char** environ;
 
 namespace {
+
+// Names the starter of a child that ends with it (ProcessStart::endWithStarter).
+constexpr const char* kStarterVariable = "ORV_END_WITH_STARTER";
 
 int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -66,6 +70,8 @@ struct Reaper {
   std::condition_variable ended;
   std::map<int, int> pidFds;     // running children: pid -> pidfd
   std::map<int, int> exitCodes;  // ended children nobody waited for yet
+  std::map<int, std::vector<std::function<void()>>> watchers;  // running children: told when they end
+  std::vector<std::function<void()>> due;                       // watchers of ended children, to call
   int wakeFd = -1;
   bool started = false;
 
@@ -83,6 +89,15 @@ struct Reaper {
     if (wakeFd >= 0) (void)!::write(wakeFd, &one, sizeof one);
   }
 
+  // False when pid is no running child of ours (nothing is registered).
+  bool Watch(int pid, std::function<void()> onEnd) {
+    std::lock_guard<std::mutex> g(lock);
+    CollectLocked();
+    if (!pidFds.count(pid)) return false;
+    watchers[pid].push_back(std::move(onEnd));
+    return true;
+  }
+
   bool Owns(int pid) {
     std::lock_guard<std::mutex> g(lock);
     return pidFds.count(pid) || exitCodes.count(pid);
@@ -94,6 +109,13 @@ struct Reaper {
       int code = 0;
       if (Reap(it->first, &code) != 0) {
         exitCodes[it->first] = code;
+        auto w = watchers.find(it->first);
+        if (w != watchers.end()) {
+          for (auto& f : w->second) due.push_back(std::move(f));
+          watchers.erase(w);
+          uint64_t one = 1;
+          if (wakeFd >= 0) (void)!::write(wakeFd, &one, sizeof one);
+        }
         if (it->second >= 0) ::close(it->second);
         it = pidFds.erase(it);
         ended.notify_all();
@@ -106,14 +128,17 @@ struct Reaper {
   [[noreturn]] void Run() {
     std::vector<struct pollfd> fds;
     for (;;) {
+      std::vector<std::function<void()>> calls;
       {
         std::lock_guard<std::mutex> g(lock);
         CollectLocked();
+        calls.swap(due);
         fds.clear();
         fds.push_back({wakeFd, POLLIN, 0});
         for (auto& [pid, fd] : pidFds)
           if (fd >= 0) fds.push_back({fd, POLLIN, 0});
       }
+      for (auto& call : calls) call();  // outside the lock: a watcher may start or wait for processes
       // Children without a pidfd (old kernels) are looked at every 50 ms.
       ::poll(fds.data(), fds.size(), 50);
       if (fds[0].revents & POLLIN) {
@@ -176,7 +201,8 @@ bool StartProcess(const ProcessStart& start, int* pid) {
     if (!replaced) envStrings.push_back(entry);
   }
   for (const std::string& x : start.env)
-    if (x.find('=') != std::string::npos && x.find('=') > 0) envStrings.push_back(x);
+    if (x.find('=') != std::string::npos && x.find('=') > 0 && nameOf(x) != kStarterVariable) envStrings.push_back(x);
+  if (start.endWithStarter) envStrings.push_back(std::string(kStarterVariable) + "=" + std::to_string(::getpid()));
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -214,8 +240,24 @@ bool StartProcess(const ProcessStart& start, int* pid) {
   return true;
 }
 
+void EndWithStarter() {
+  const char* starter = ::getenv(kStarterVariable);
+  if (!starter || !*starter) return;
+  const pid_t expected = static_cast<pid_t>(std::atol(starter));
+  ::unsetenv(kStarterVariable);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The starter may have ended before the request was made.
+  if (::getppid() != expected) ::raise(SIGKILL);
+}
+
 bool SpawnProcess(const std::string& exe, const std::vector<std::string>& args, const std::string& workDir, int* pid) {
   return StartProcess(ProcessStart{exe, args, workDir, {}, -1}, pid);
+}
+
+void OnProcessEnd(int pid, std::function<void()> onEnd) {
+  if (!onEnd) return;
+  if (pid > 0 && TheReaper().Watch(pid, onEnd)) return;
+  onEnd();
 }
 
 bool WaitProcess(int pid, DWORD timeoutMs, int* exitCode) {

@@ -22,8 +22,21 @@ struct ProcessStart {
   std::string workDir;            // empty: the caller's folder
   std::vector<std::string> env;   // "NAME=value" entries added to (or replacing) the inherited ones
   int passFd = -1;                // when >= 0: this descriptor becomes the child's descriptor 3
+  // The child ends with this process, however this one ends (killed,
+  // crashed or a normal exit): the child's own start calls EndWithStarter,
+  // which the kernel then holds to. Start such children from a thread that
+  // lives as long as the process (the UI thread): the kernel watches the
+  // thread that started the child.
+  bool endWithStarter = false;
 };
 bool StartProcess(const ProcessStart& start, int* pid);
+
+// The child's side of ProcessStart::endWithStarter, called first thing in
+// its main: from then on the kernel ends this process (SIGKILL) when its
+// starter ends, and a starter already gone ends it at once. Does nothing in
+// a process started otherwise; the request is not passed on to the
+// process's own children.
+void EndWithStarter();
 
 // Every child started by SpawnProcess/StartProcess is reaped by the kernel
 // when it ends, whether or not anyone waits for it (no zombie stays); its
@@ -36,6 +49,12 @@ bool StartProcess(const ProcessStart& start, int* pid);
 // for it fails). For another process *exitCode is left untouched. False on
 // time-out or when there is no such process.
 bool WaitProcess(int pid, DWORD timeoutMs, int* exitCode);
+
+// Calls onEnd once when the child pid (started by this process) ends,
+// however it ends: on a thread of the kernel, so onEnd only posts or
+// signals. Called at once (on the caller's thread) when pid is no running
+// child of ours. Takes nothing from WaitProcess: the exit code stays for it.
+void OnProcessEnd(int pid, std::function<void()> onEnd);
 
 // Ends the process at once (SIGKILL); a child of ours is then reaped
 // without blocking the caller. False for pid <= 0 (never a group or

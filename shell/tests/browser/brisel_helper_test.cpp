@@ -72,7 +72,16 @@ class Owner : public CWnd {
   }
 };
 
-bool ProcessGone(int pid) { return pid > 0 && ::kill(pid, 0) != 0; }
+// Ended: no such process, or one that ended and waits for a parent to
+// collect it.
+bool ProcessGone(int pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0) return true;
+  std::string stat;
+  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", &stat)) return true;
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
 
 class BriselHelperTest : public ::testing::Test {
  protected:
@@ -314,6 +323,132 @@ TEST_F(BriselHelperTest, TheSlotFollowsTheRectangleAndTheShowCommand) {
   helper_->ShowBrowser(SW_SHOW);
   EXPECT_TRUE(desk_.Embeddings()[0].visible);
   desk_.SavePng(host_.GetSafeHwnd(), std::string(ORV_BINARY_DIR) + "/snapshots/brisel_slot.png");
+}
+
+// A page process that ends by itself leaves the line in its slot; a click
+// on it, or the next navigation, starts a new process with what the helper
+// was last given, and the owner hears no second ready report.
+TEST_F(BriselHelperTest, APageThatEndsShowsTheLineAndComesBackOnAClickOrTheNextNavigation) {
+  Start();
+  ASSERT_TRUE(WaitReady());
+  helper_->SetCookies(u"username=演示|");
+  helper_->SetHostFlag(0);
+  helper_->Navigate(u"http://kept/");
+  ASSERT_TRUE(WaitFor([&] { return !LogLines("thread " + std::to_string(BRISEL_MSG_SET_HOST_FLAG)).empty(); }));
+  const int first = helper_->ProcessId();
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return helper_->PageEnded(); }));
+  EXPECT_EQ(helper_->ProcessId(), 0);
+  EXPECT_EQ(helper_->ViewWindow(), nullptr);
+  desk_.RunUntilIdle();
+  desk_.SavePng(host_.GetSafeHwnd(), std::string(ORV_BINARY_DIR) + "/snapshots/brisel_page_ended.png");
+  // The line is drawn in the middle of the black slot.
+  CRect slot;
+  ::GetWindowRect(helper_->SlotWindow(), &slot);
+  QImage picture = desk_.Snapshot(helper_->SlotWindow());
+  int lit = 0;
+  for (int x = 0; x < picture.width(); ++x)
+    for (int y = picture.height() / 2 - 10; y < picture.height() / 2 + 10; ++y)
+      if (qGray(picture.pixel(x, y)) > 100) ++lit;
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(qGray(picture.pixel(2, 2)), 0);
+
+  // A click brings the page back at the last address, with the cookies and
+  // the host flag.
+  const size_t readies = owner_.Of(WM_BROWSER_READY).size();
+  desk_.Click(helper_->SlotWindow(), slot.Width() / 2, slot.Height() / 2);
+  ASSERT_TRUE(WaitFor([&] { return helper_->ViewWindow() != nullptr; }));
+  EXPECT_FALSE(helper_->PageEnded());
+  EXPECT_NE(helper_->ProcessId(), first);
+  ASSERT_TRUE(WaitFor([&] { return LogLines("record 1 ").size() == 2; }));
+  EXPECT_EQ(LogLines("record 1 ").back(), "record 1 http://kept/");
+  EXPECT_EQ(LogLines("record 0 ").back(), "record 0 username=演示|");
+  EXPECT_EQ(LogLines("thread " + std::to_string(BRISEL_MSG_SET_HOST_FLAG)).size(), 2u);
+  desk_.RunUntilIdle();
+  EXPECT_EQ(owner_.Of(WM_BROWSER_READY).size(), readies);
+
+  // The next navigation brings it back too, at the new address.
+  ASSERT_EQ(::kill(helper_->ProcessId(), SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return helper_->PageEnded(); }));
+  helper_->Navigate(u"http://next/");
+  ASSERT_TRUE(WaitFor([&] { return LogLines("record 1 ").size() == 3; }));
+  EXPECT_EQ(LogLines("record 1 ").back(), "record 1 http://next/");
+
+  // A process the helper ends itself shows nothing.
+  helper_->TerminateBrowser();
+  desk_.RunUntilIdle();
+  EXPECT_FALSE(helper_->PageEnded());
+}
+
+// A start asked while the slot cannot be seen waits for the slot's first
+// showing; the owner hears "ready" at once, and what it sends meanwhile is
+// kept for the process.
+TEST_F(BriselHelperTest, AStartWaitsUntilTheSlotIsShown) {
+  host_.ShowWindow(SW_HIDE);
+  Start();
+  EXPECT_TRUE(helper_->StartWaiting());
+  EXPECT_EQ(helper_->ProcessId(), 0);
+  ASSERT_TRUE(WaitReady());  // told at once
+  helper_->SetHostFlag(0);
+  helper_->Navigate(u"http://later/");
+  desk_.RunUntilIdle();
+  EXPECT_TRUE(LogLines("args ").empty());  // nothing started
+
+  host_.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return !LogLines("record 1 ").empty(); }));
+  EXPECT_FALSE(helper_->StartWaiting());
+  EXPECT_GT(helper_->ProcessId(), 0);
+  EXPECT_EQ(LogLines("record 1 "), std::vector<std::string>{"record 1 http://later/"});
+  EXPECT_EQ(LogLines("thread " + std::to_string(BRISEL_MSG_SET_HOST_FLAG)).size(), 1u);
+  desk_.RunUntilIdle();
+  EXPECT_EQ(owner_.Of(WM_BROWSER_READY).size(), 1u);  // not told twice
+
+  // An empty slot waits as well, until it is given a size.
+  helper_->StartBrowser(u"about:blank", nullptr, RECT{0, 0, 0, 0});
+  EXPECT_TRUE(helper_->StartWaiting());
+  helper_->MoveBrowser(RECT{0, 0, 300, 200});
+  ASSERT_TRUE(WaitFor([&] { return !helper_->StartWaiting() && helper_->ProcessId() > 0; }));
+}
+
+// The page process ends with the terminal that started it, however the
+// terminal ended: a shell stands in for a terminal killed by a signal.
+TEST_F(BriselHelperTest, APageProcessEndsWithTheTerminalThatStartedIt) {
+  // Started by the helper, the page knows its starter.
+  Start();
+  ASSERT_TRUE(WaitReady());
+  ASSERT_EQ(LogLines("starter ").size(), 1u);
+  EXPECT_EQ(LogLines("starter ")[0], "starter " + std::to_string(::getpid()));
+
+  const std::string pidFile = folder_ + "page.pid";
+  const std::string script = std::string("ORV_END_WITH_STARTER=$$ ") + BRISEL_STUB + " & echo $! > " + pidFile + "; wait";
+  int shell = 0;
+  ASSERT_TRUE(StartProcess(ProcessStart{"/bin/sh", {"-c", script}, "", {}, -1}, &shell));
+  int page = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    std::string text;
+    return ReadWholeFile(pidFile, &text) && (page = std::atoi(text.c_str())) > 0 && LogLines("starter ").size() == 2;
+  }));
+  EXPECT_EQ(LogLines("starter ")[1], "starter " + std::to_string(shell));
+  EXPECT_FALSE(ProcessGone(page));
+  ASSERT_TRUE(TerminateProcessById(shell));
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(page); }));
+}
+
+// A closed tab terminates its page and closes its helper window: the slot
+// goes with the window, so nothing of the tab stays over the page area.
+TEST_F(BriselHelperTest, ClosingTheHelperWindowTakesItsSlotAndPageAway) {
+  Start();
+  ASSERT_TRUE(WaitReady());
+  const HWND slot = helper_->SlotWindow();
+  const int pid = helper_->ProcessId();
+  helper_->TerminateBrowser();
+  helper_->PostMessage(WM_CLOSE);
+  ASSERT_TRUE(WaitFor([&] { return !::IsWindow(helper_->GetSafeHwnd()); }));
+  EXPECT_FALSE(::IsWindow(slot));
+  EXPECT_EQ(helper_->SlotWindow(), nullptr);
+  EXPECT_TRUE(desk_.Embeddings().empty());
+  EXPECT_TRUE(ProcessGone(pid));
 }
 
 TEST_F(BriselHelperTest, KeysAndClicksOnTheHelperWindow) {

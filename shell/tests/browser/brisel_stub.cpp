@@ -23,6 +23,7 @@
 
 #include "browser/brisel_catalogue.h"
 #include "platform/kernel/kernel_clock.h"
+#include "platform/kernel/kernel_process.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_user.h"
@@ -144,6 +145,10 @@ void Attach(HWND slot, HWND notify) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* starter = std::getenv("ORV_END_WITH_STARTER");
+  const std::string starterText = starter ? starter : "(none)";
+  EndWithStarter();  // as Brisel does
+  Log("starter " + starterText);
   std::string args;
   for (int i = 1; i < argc; ++i) args += std::string(argv[i]) + "|";
   Log("args " + std::to_string(argc - 1) + " " + args);

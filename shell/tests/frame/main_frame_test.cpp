@@ -7,6 +7,7 @@
 
 #include "marketdata/code_dictionary.h"
 #include "shell/tests/frame/frame_fixture.h"
+#include "stockpage/find_stock_view.h"
 #include "stockpage/quote_details_view.h"
 
 namespace frametest {
@@ -577,8 +578,34 @@ TEST_F(FrameTest, LettersAndDigitsOpenTheWizardAtTheBottomRight) {
     wizard->GetWindowRect(&wizardRc);
     EXPECT_EQ(wizardRc, CRect(frameRc.right - 240, frameRc.bottom - 240, frameRc.right, frameRc.bottom));
     EXPECT_TRUE(wizard->IsWindowVisible());
+    wizard->ShowWindow(SW_HIDE);  // closed: the next key opens a new one
   }
-  EXPECT_EQ(made_.wizards.size(), 4u);  // each key replaced the wizard
+  EXPECT_EQ(made_.wizards.size(), 4u);  // each key replaced the closed wizard
+}
+
+// A page of another process keeps the keyboard after its first key opened
+// the search: the keys after it still come as commands, and each reaches
+// the open search as typed there instead of opening a new one.
+TEST_F(FrameTest, KeysThatComeAsCommandsWhileTheSearchIsOpenAreTypedIntoIt) {
+  FrameFactories factories = RecordingFactories(&made_);
+  std::vector<CFindStockView*> searches;
+  factories.findStockView = [&searches] {
+    auto search = std::make_unique<CFindStockView>();
+    searches.push_back(search.get());
+    return std::unique_ptr<IFindStockView>(std::move(search));
+  };
+  MakeFrameWith(std::move(factories));
+  for (char key : std::string("600000")) frame_->PostMessage(WM_KEY_COMMAND, 0, key);
+  desk_->RunUntilIdle();
+  ASSERT_EQ(searches.size(), 1u);
+  EXPECT_EQ(searches[0]->Edit()->GetWindowText(), u"600000");
+  EXPECT_TRUE(searches[0]->IsWindowVisible());
+
+  // Once the search is closed, the next key opens a new one.
+  searches[0]->ShowWindow(SW_HIDE);
+  frame_->SendMessage(WM_KEY_COMMAND, 0, 'B');
+  ASSERT_EQ(searches.size(), 2u);
+  EXPECT_EQ(searches[1]->Edit()->GetWindowText(), u"b");
 }
 
 TEST_F(FrameTest, FunctionKeysAndEscape) {

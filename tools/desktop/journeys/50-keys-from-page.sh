@@ -1,0 +1,39 @@
+# Digits typed while the home page has the focus reach the keyboard search
+# as digits typed on the terminal's own pages do: the search shows the same
+# picture for 600000 typed on either.
+step "typed-on-quote-table"
+show_quote_table
+mark_popups
+type_text 600000
+wait_for 10 "the keyboard search over the quote table" popup_shown
+read -r sx sy sw sh < <(geometry "$POPUP")
+# The search looks the code up as it is typed: its picture settles (two
+# looks in a row alike).
+last=""
+settled() {
+  local now
+  now=$(region_hash "$sx" "$sy" "$sw" "$sh")
+  [[ "$now" == "$last" ]] && return 0
+  last=$now
+  return 1
+}
+wait_for 10 "the keyboard search to settle" settled
+area_has_text "$sx" "$sy" "$sw" "$sh" || die "the keyboard search shows nothing (a flat picture)"
+reference=$last
+shot search-on-quote-table
+keys Escape
+wait_for 10 "the keyboard search to close" no_popup
+
+step "typed-on-home-page"
+click_tab 0
+wait_for 60 "the home page inside the page area" page_shown
+# A click on the page gives it the focus (low on its left, away from links).
+click $((PAGE_X + 10)) $((PAGE_Y + PAGE_H - 20))
+mark_popups
+type_text 600000
+wait_for 10 "the keyboard search over the home page" popup_shown
+read -r sx sy sw sh < <(geometry "$POPUP")
+same() { [[ "$(region_hash "$sx" "$sy" "$sw" "$sh")" == "$reference" ]]; }
+wait_for 10 "the keyboard search to show 600000 as it does when typed on the quote table" same
+shot search-on-home-page
+keys Escape

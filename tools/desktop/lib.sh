@@ -1,0 +1,441 @@
+# Shared helpers of the desktop stage: waiting, input, screenshots, the X
+# window tree and screen pixels. Sourced by stage.sh (and by run.sh for its
+# picture); journeys call these and nothing private of the programs.
+#
+# Every wait has a deadline and names what it waited for; a failed check ends
+# the journey (its subshell) with "FAIL <journey>/<step>: <what>" and a
+# picture of the screen at that moment.
+
+# Set by the caller: DISPLAY, SNAP_DIR, WORK_DIR, BUILD_DIR, KORVANE_PID.
+JOURNEY=${JOURNEY:-setup}
+STEP=${STEP:-start}
+SHOT_COUNT=0
+
+log() { printf '[%s] %s/%s: %s\n' "$(date +%H:%M:%S)" "$JOURNEY" "$STEP" "$*"; }
+
+# step NAME: names what the journey does next (in messages and pictures).
+step() {
+  STEP=$1
+  log "step"
+  [[ -z "${WORK_DIR:-}" ]] || echo "$STEP" >"$WORK_DIR/step"
+}
+
+# die MESSAGE: the journey fails here.
+die() {
+  printf 'FAIL %s/%s: %s\n' "$JOURNEY" "$STEP" "$*" >&2
+  [[ -z "${WORK_DIR:-}" ]] || : >"$WORK_DIR/failed"
+  shot "FAILED-$STEP" >/dev/null 2>&1 || true
+  exit 1
+}
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails the
+# journey with WHAT once SECONDS have passed. Polling is the wait: no fixed
+# sleeps anywhere else.
+wait_for() {
+  local seconds=$1 what=$2; shift 2
+  local deadline=$((SECONDS + seconds))
+  if [[ -n "${STAGE_DEADLINE:-}" ]] && ((STAGE_DEADLINE < deadline)); then deadline=$STAGE_DEADLINE; fi
+  while ! "$@" >/dev/null 2>&1; do
+    korvane_alive || die "the terminal ended while waiting for: $what"
+    ((SECONDS < deadline)) || die "timed out waiting for: $what (${seconds}s allowed)"
+    sleep 0.2
+  done
+}
+
+korvane_alive() { [[ -z "${KORVANE_PID:-}" ]] || kill -0 "$KORVANE_PID" 2>/dev/null; }
+
+# ---- pictures ---------------------------------------------------------------
+
+# shot NAME: the whole screen as the X server has it, into
+# SNAP_DIR/<journey>-<nn>-<name>.png; prints the file.
+shot() {
+  SHOT_COUNT=$((SHOT_COUNT + 1))
+  local file
+  file=$(printf '%s/%s-%02d-%s.png' "$SNAP_DIR" "$JOURNEY" "$SHOT_COUNT" "$1")
+  grab_screen "$file" || die "could not take the picture $file"
+  echo "$file"
+}
+
+# grab_screen FILE: the root window's pixels as a PNG.
+grab_screen() { xwd -root -silent | convert xwd:- "png:$1"; }
+
+# region_stats X Y W H: mean red, green and blue (0-255) and the standard
+# deviation of the grey level (0-255, 0 for a flat area) of a screen area.
+region_stats() {
+  local x=$1 y=$2 w=$3 h=$4
+  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage \
+    -format '%[fx:int(255*mean.r+0.5)] %[fx:int(255*mean.g+0.5)] %[fx:int(255*mean.b+0.5)] %[fx:int(255*standard_deviation+0.5)]\n' info:
+}
+
+# region_hash X Y W H: a digest of a screen area's pixels (equal pictures,
+# equal digests).
+region_hash() {
+  local x=$1 y=$2 w=$3 h=$4
+  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage rgb:- | md5sum | cut -d' ' -f1
+}
+
+# area_is_dark X Y W H [MAX]: the area's mean is below MAX (default 60) in
+# every channel: the terminal's own dark colours.
+area_is_dark() {
+  local max=${5:-60} r g b sd
+  read -r r g b sd < <(region_stats "$1" "$2" "$3" "$4")
+  ((r <= max && g <= max && b <= max))
+}
+
+# area_is_light X Y W H [MIN]: the mean is above MIN (default 150): a web
+# page's light background.
+area_is_light() {
+  local min=${5:-150} r g b sd
+  read -r r g b sd < <(region_stats "$1" "$2" "$3" "$4")
+  ((r >= min && g >= min && b >= min))
+}
+
+# area_has_detail X Y W H [MIN]: not a flat colour (text, lines, pictures).
+area_has_detail() {
+  local min=${5:-8} r g b sd
+  read -r r g b sd < <(region_stats "$1" "$2" "$3" "$4")
+  ((sd >= min))
+}
+
+# ---- the X window tree --------------------------------------------------------
+
+# geometry WID: "X Y W H" of a window in root coordinates.
+geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
+    END { if (w == "") exit 1; print x, y, w, h }'
+}
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# tree_lines: one line per window of the whole tree: depth, id, parent id,
+# class (the second WM_CLASS word, "-" without one), X, Y, W, H (root
+# coordinates). The map state is not in it: see viewable.
+tree_lines() {
+  xwininfo -root -tree | awk '
+    /^ *0x[0-9a-f]+ / {
+      match($0, /^ */); depth = (RLENGTH - 5) / 3 + 1
+      id = $1; up[depth] = id
+      parent = (depth > 1) ? up[depth - 1] : "root"
+      cls = "-"
+      if (match($0, /: \("[^"]*" "[^"]*"\)  /)) {
+        split(substr($0, RSTART, RLENGTH), q, "\""); cls = q[4]
+      }
+      split($(NF - 1), wh, /[x+]/)
+      abs = $NF; sub(/^\+/, "", abs); split(abs, a, "+")
+      print depth, id, parent, cls, a[1], a[2], wh[1], wh[2]
+    }'
+}
+
+# windows_of_class CLASS: ids of the windows whose WM_CLASS names CLASS.
+windows_of_class() { tree_lines | awk -v c="$1" '$4 == c { print $2 }'; }
+
+# korvane_main: the id of the terminal's main window (its largest viewable
+# top-level window of class Korvane).
+korvane_main() {
+  local id best="" area=0 x y w h
+  for id in $(windows_of_class Korvane); do
+    viewable "$id" || continue
+    read -r x y w h < <(geometry "$id") || continue
+    if ((w * h > area)); then area=$((w * h)); best=$id; fi
+  done
+  [[ -n "$best" ]] && echo "$best"
+}
+
+# brisel_outside_korvane: prints every viewable window of class Brisel whose
+# ancestors hold no window of class Korvane (a page that lies loose on the
+# screen or in a window-manager frame); succeeds when there is none.
+brisel_outside_korvane() {
+  local bad
+  bad=$(tree_lines | awk '
+    { cls[$2] = $4; par[$2] = $3; order[NR] = $2 }
+    END {
+      for (i = 1; i <= NR; i++) {
+        id = order[i]; if (cls[id] != "Brisel") continue
+        inside = 0; p = par[id]
+        while (p != "root" && p != "") { if (cls[p] == "Korvane") { inside = 1; break } p = par[p] }
+        if (!inside) print id
+      }
+    }')
+  local id out=""
+  for id in $bad; do viewable "$id" && out+="$id "; done
+  [[ -z "$out" ]] || { echo "$out"; return 1; }
+}
+
+# brisel_viewable: ids of the viewable windows of class Brisel.
+brisel_viewable() {
+  local id
+  for id in $(windows_of_class Brisel); do viewable "$id" && echo "$id"; done
+  true
+}
+
+# brisel_pids: the Brisel processes below the terminal.
+brisel_pids() {
+  local p
+  for p in $(descendants "$KORVANE_PID"); do
+    [[ "$(cat "/proc/$p/comm" 2>/dev/null)" == Brisel ]] && echo "$p"
+  done
+  true
+}
+
+# descendants PID: every process below PID (children first listed last).
+descendants() {
+  local pid=$1 child
+  for child in $(ps -o pid= --ppid "$pid" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
+# ---- input --------------------------------------------------------------------
+
+# click X Y: the left button at a screen point.
+click() { xdotool mousemove "$1" "$2" click 1; }
+
+# click_in WID X Y: the left button at a point of a window.
+click_in() {
+  local wx wy ww wh
+  read -r wx wy ww wh < <(geometry "$1") || die "window $1 is gone"
+  click $((wx + $2)) $((wy + $3))
+}
+
+# keys KEY...: key presses as xdotool names them (Return, Escape, F10...).
+keys() { xdotool key --clearmodifiers "$@"; }
+
+# type_text TEXT: typed a key at a time as a user types.
+type_text() { xdotool type --clearmodifiers --delay 60 -- "$1"; }
+
+# ---- the terminal -----------------------------------------------------------------
+
+# The main window's layout, in its client area (inside the frame's 4-pixel
+# sizing border): the 40-pixel bar, the 32-pixel tab bar below it, the page
+# area from 71 down to the 20-pixel status bar; the menus along the bar from
+# x 213, evenly spread over the room the logo and the caption buttons leave
+# (383 pixels).
+FRAME_BORDER=4
+BAR_HEIGHT=40
+TAB_BAR_TOP=40
+PAGE_TOP=71
+STATUS_HEIGHT=20
+MENUS=(首页 行情 策略 资讯 交易 服务 系统设置)
+
+# main_window: sets MAIN (id), MAIN_X MAIN_Y MAIN_W MAIN_H (the window) and
+# CLIENT_X CLIENT_Y CLIENT_W CLIENT_H (its client area), on the screen.
+main_window() {
+  main_found() { MAIN=$(korvane_main); }
+  wait_for 10 "the terminal's main window" main_found
+  read -r MAIN_X MAIN_Y MAIN_W MAIN_H < <(geometry "$MAIN") || die "the main window $MAIN is gone"
+  CLIENT_X=$((MAIN_X + FRAME_BORDER)) CLIENT_Y=$((MAIN_Y + FRAME_BORDER))
+  CLIENT_W=$((MAIN_W - 2 * FRAME_BORDER)) CLIENT_H=$((MAIN_H - 2 * FRAME_BORDER))
+}
+
+# click_client X Y: the left button at a point of the main window's client area.
+click_client() { click $((CLIENT_X + $1)) $((CLIENT_Y + $2)); }
+
+# page_area: "X Y W H" of the page area on the screen (below the tab bar,
+# above the status bar).
+page_area() { echo "$CLIENT_X" $((CLIENT_Y + PAGE_TOP)) "$CLIENT_W" $((CLIENT_H - PAGE_TOP - STATUS_HEIGHT)); }
+
+# menu_center NAME: the middle of a top-level menu button of the bar, in
+# client coordinates ("X Y").
+menu_center() {
+  local i n=${#MENUS[@]} w
+  for i in "${!MENUS[@]}"; do
+    [[ "${MENUS[$i]}" == "$1" ]] || continue
+    w=$(((CLIENT_W - n - 383) / n))
+    echo $((213 + (w + 1) * i + w / 2)) 22
+    return 0
+  done
+  die "no menu named $1"
+}
+
+# korvane_toplevels: the terminal's viewable top-level windows (its main
+# window, menus, the keyboard search, notices): windows of class Korvane
+# with no Korvane window above them.
+korvane_toplevels() {
+  local id
+  for id in $(tree_lines | awk '
+      { cls[$2] = $4; par[$2] = $3; order[NR] = $2 }
+      END {
+        for (i = 1; i <= NR; i++) {
+          id = order[i]; if (cls[id] != "Korvane") continue
+          top = 1; p = par[id]
+          while (p != "root" && p != "") { if (cls[p] == "Korvane") { top = 0; break } p = par[p] }
+          if (top) print id
+        }
+      }'); do
+    viewable "$id" && echo "$id"
+  done
+  true
+}
+
+# mark_popups, then popup_shown: a top-level window of the terminal that was
+# not there at the mark (a drop-down menu, the keyboard search) is viewable;
+# sets POPUP to it.
+mark_popups() { MARKED=$(korvane_toplevels | tr '\n' ' '); }
+popup_shown() {
+  local id
+  POPUP=""
+  for id in $(korvane_toplevels); do
+    [[ " ${MARKED:-} " == *" $id "* ]] || POPUP=$id
+  done
+  [[ -n "$POPUP" ]]
+}
+no_popup() { ! popup_shown; }
+
+# open_menu NAME: clicks a menu button whose whole face opens its drop-down
+# menu and waits for the menu; sets POPUP (id) and POPUP_X/Y/W/H.
+open_menu() {
+  local x y
+  read -r x y < <(menu_center "$1")
+  mark_popups
+  click_client "$x" "$y"
+  wait_for 10 "the drop-down menu of $1" popup_shown
+  read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
+}
+
+# choose_item INDEX COUNT: clicks item INDEX (from 0) of the open drop-down
+# menu of COUNT items (the items share its height equally).
+choose_item() {
+  local i=$1 n=$2
+  click $((POPUP_X + POPUP_W / 2)) $((POPUP_Y + POPUP_H * (2 * i + 1) / (2 * n)))
+}
+
+# page_shown: a viewable page window (Brisel) lies inside the page area;
+# sets PAGE (its id) and PAGE_X PAGE_Y PAGE_W PAGE_H.
+page_shown() {
+  local id x y w h px py pw ph
+  read -r px py pw ph < <(page_area)
+  for id in $(brisel_viewable); do
+    read -r x y w h < <(geometry "$id") || continue
+    if ((x >= px && y >= py && x + w <= px + pw && y + h <= py + ph)); then
+      PAGE=$id PAGE_X=$x PAGE_Y=$y PAGE_W=$w PAGE_H=$h
+      return 0
+    fi
+  done
+  return 1
+}
+
+no_page_shown() { [[ -z "$(brisel_viewable)" ]]; }
+
+# pid_of WID: the process that owns a window (its _NET_WM_PID).
+pid_of() { xprop -id "$1" _NET_WM_PID 2>/dev/null | awk '/= / { print $3; f = 1 } END { exit !f }'; }
+
+# The tab bar: the narrow 首页 tab (20 pixels) at its left, then the other
+# tabs 90 pixels wide each.
+TAB_WIDTH=90
+tab_left() { if (($1 == 0)); then echo 0; else echo $((20 + ($1 - 1) * TAB_WIDTH)); fi; }
+
+# click_tab INDEX: clicks the middle of a tab (its title).
+click_tab() {
+  local left w=$TAB_WIDTH
+  left=$(tab_left "$1")
+  (($1 == 0)) && w=20
+  click_client $((left + w / 2 - 6)) $((TAB_BAR_TOP + 16))
+}
+
+# close_tab INDEX: clicks the close mark at the right end of a chosen tab.
+close_tab() {
+  local left
+  left=$(tab_left "$1")
+  click_client $((left + TAB_WIDTH - 9)) $((TAB_BAR_TOP + 16))
+}
+
+# text_strips X Y W H: the area cut into strips 16 pixels high; prints the
+# indexes (from 0) of the strips that hold something (text, lines): the
+# brightest and the darkest grey in them lie apart.
+text_strips() {
+  local x=$1 y=$2 w=$3 h=$4
+  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -crop "${w}x16" \
+    -format '%[fx:int(255*(maxima-minima)+0.5)]\n' info: | awk '$1 >= 48 { print NR - 1 }'
+}
+
+# area_has_text X Y W H: something stands out of the area's background.
+area_has_text() { [[ -n "$(text_strips "$@")" ]]; }
+
+# one_line X Y W H: the area is the terminal's dark colour with one line of
+# text (at most three neighbouring strips not flat); sets LINE_Y to the
+# middle of that line on the screen.
+one_line() {
+  local strips first last n
+  area_is_dark "$@" || return 1
+  strips=$(text_strips "$@")
+  n=$(wc -w <<<"$strips")
+  ((n >= 1 && n <= 3)) || return 1
+  first=$(head -n1 <<<"$strips") last=$(tail -n1 <<<"$strips")
+  ((last - first < n + 1)) || return 1
+  LINE_Y=$(($2 + (first + last + 1) * 8))
+}
+
+# sign_in: the login window as a user fills it: account, password and the
+# captcha the picture shows, then Enter; waits for the main window.
+sign_in() {
+  step "login-window"
+  local login="" lx ly lw lh
+  login_window() {
+    login=""
+    local id
+    for id in $(windows_of_class Korvane); do viewable "$id" && login=$id; done
+    [[ -n "$login" ]]
+  }
+  wait_for 60 "the login window" login_window
+  read -r lx ly lw lh < <(geometry "$login")
+  # The captcha picture right of its field (template units scaled to the
+  # window): a user waits until it shows digits.
+  local cx=$((lx + 262 * lw / 389 + 22)) cy=$((ly + 183 * lh / 217)) ch=$((12 * lh / 217))
+  wait_for 60 "the captcha picture" area_has_detail "$cx" "$cy" 56 "$ch"
+  shot login
+  step "type"
+  # Each field as a user fills it: clicked, emptied (the account field may
+  # hold the remembered account), typed.
+  local field x
+  for field in "33 demo" "136 demo123" "228 1234"; do
+    read -r x text <<<"$field"
+    click $((lx + (x + 10) * lw / 389)) $((ly + (183 + 6) * lh / 217))
+    keys End
+    xdotool key --clearmodifiers --delay 10 --repeat 24 BackSpace
+    type_text "$text"
+  done
+  shot typed
+  keys Return
+  step "main-window"
+  main_up() { MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000)); }
+  wait_for 90 "the main window after sign-in" main_up
+  main_window
+  log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
+}
+
+# before_journey: each journey starts on the home page with nothing open:
+# menus and searches closed (Escape), the 首页 tab chosen.
+before_journey() {
+  main_window
+  keys Escape
+  keys Escape
+  click_tab 0
+  mark_popups
+}
+
+# brisel_count_is N: the terminal runs N page processes.
+brisel_count_is() { [[ $(brisel_pids | wc -l) -eq $1 ]]; }
+
+# show_quote_table: the face of the 行情 menu button (a split button: its
+# face carries out the menu's own command, the quote table); waits until no
+# page window is on screen.
+show_quote_table() {
+  local x y
+  read -r x y < <(menu_center 行情)
+  click_client $((x - 40)) "$y"
+  wait_for 30 "the quote table without a page window on screen" no_page_shown
+  wait_for 30 "the quote table's rows across the page area" quote_table_shown
+}
+
+# quote_table_shown: the page area shows the quote table: the terminal's
+# dark colour with rows of text right across it (its columns reach the
+# right half, where a page's left-aligned text or its stale pixels do not).
+quote_table_shown() {
+  local px py pw ph
+  read -r px py pw ph < <(page_area)
+  area_is_dark "$px" "$py" "$pw" "$ph" &&
+    (($(text_strips $((px + pw / 2)) "$py" $((pw / 2 - 40)) "$ph" | wc -l) >= 10))
+}

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The desktop stage: the real programs of a build (Korvane, its Brisel pages,
+# simbroker) on a real X server (Xvfb with the openbox window manager), driven
+# by real input through the X server, checked on the X window tree and on the
+# screen's pixels. See "The desktop stage" in the README.
+#
+#   tools/desktop/stage.sh BUILD_DIR [PATTERN]
+#
+# runs every journey of tools/desktop/journeys/ in name order (only those
+# whose file name matches the extended regular expression PATTERN, or
+# $DESKTOP_JOURNEYS, when given) after one sign-in, writes pictures of every
+# step to BUILD_DIR/snapshots/desktop/ and exits 1 when a journey fails.
+# DESKTOP_WM=none runs without a window manager.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+[[ $# -ge 1 ]] || { echo "usage: $0 BUILD_DIR [PATTERN]" >&2; exit 2; }
+BUILD_DIR=$(realpath -- "$1")
+pattern=${2:-${DESKTOP_JOURNEYS:-}}
+
+# As root, the stage runs in network and process namespaces of its own: the
+# brokerage's fixed ports cannot clash with a parallel run, and whatever is
+# left when the stage is killed ends with it.
+if [[ $(id -u) -eq 0 && -z "${DESKTOP_PRIVATE:-}" ]]; then
+  if unshare -n -p -f -m --mount-proc --kill-child true 2>/dev/null; then
+    exec unshare -n -p -f -m --mount-proc --kill-child env DESKTOP_PRIVATE=1 "$0" "$@"
+  fi
+  echo "desktop: no private namespaces here (unshare failed); using the machine's loopback"
+fi
+if [[ -n "${DESKTOP_PRIVATE:-}" ]]; then
+  ip link set lo up || { echo "desktop: cannot bring up loopback in the private namespace" >&2; exit 1; }
+fi
+
+for tool in Xvfb xwininfo xprop xdotool xwd convert; do
+  command -v "$tool" >/dev/null || { echo "desktop: $tool is missing (tools/debian-packages.txt)" >&2; exit 1; }
+done
+wm=${DESKTOP_WM:-openbox}
+[[ "$wm" == none ]] || command -v "$wm" >/dev/null || { echo "desktop: $wm is missing" >&2; exit 1; }
+for program in Korvane Brisel tools/simbroker/simbroker; do
+  [[ -x "$BUILD_DIR/$program" ]] || { echo "desktop: $BUILD_DIR/$program is not built" >&2; exit 1; }
+done
+
+WORK_DIR="$BUILD_DIR/desktop-stage"
+SNAP_DIR="$BUILD_DIR/snapshots/desktop"
+rm -rf "$WORK_DIR"
+mkdir -p "$WORK_DIR"/{home,data,config,cache,runtime} "$SNAP_DIR"
+chmod 700 "$WORK_DIR/runtime"
+rm -f "$SNAP_DIR"/*.png
+export HOME="$WORK_DIR/home" XDG_DATA_HOME="$WORK_DIR/data" XDG_CONFIG_HOME="$WORK_DIR/config"
+export XDG_CACHE_HOME="$WORK_DIR/cache" XDG_RUNTIME_DIR="$WORK_DIR/runtime"
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+export BUILD_DIR WORK_DIR SNAP_DIR
+JOURNEY=setup
+KORVANE_PID=""
+# shellcheck source=tools/desktop/lib.sh
+source "$here/lib.sh"
+
+# The whole stage has this long; every wait is bounded by it as well.
+export STAGE_DEADLINE=$((SECONDS + ${DESKTOP_SECONDS:-200}))
+
+# ---- what the stage starts, and its end -------------------------------------
+started=()   # pids, in the order started
+end_all() {
+  local p all=()
+  # The terminal's page processes and their helpers first (found by their
+  # parents), then the terminal, then what the stage started itself.
+  if [[ -n "$KORVANE_PID" ]]; then mapfile -t all < <(descendants "$KORVANE_PID"); fi
+  all+=("${started[@]}")
+  for p in "${all[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  local deadline=$((SECONDS + 5))
+  for p in "${all[@]}"; do
+    while kill -0 "$p" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+    kill -KILL "$p" 2>/dev/null
+  done
+  wait 2>/dev/null
+}
+trap 'end_all' EXIT
+trap 'echo "desktop: interrupted" >&2; exit 1' INT TERM
+
+# ---- the X server, the window manager, the brokerage ----------------------------
+JOURNEY=setup; step "x-server"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK_DIR/display" >"$WORK_DIR/xvfb.log" 2>&1 &
+started+=($!)
+x_pid=$!
+display_known() { grep -q '^[0-9]' "$WORK_DIR/display"; }
+wait_for 30 "Xvfb to report its display (see $WORK_DIR/xvfb.log)" display_known
+export DISPLAY=":$(head -n1 "$WORK_DIR/display")"
+log "X server $DISPLAY (pid $x_pid)"
+
+step "brokerage"
+(cd "$WORK_DIR" && exec "$BUILD_DIR/tools/simbroker/simbroker" --demo) >"$WORK_DIR/simbroker.log" 2>&1 &
+started+=($!)
+broker_pid=$!
+broker_answers() { kill -0 "$broker_pid" && (exec 3<>/dev/tcp/127.0.0.1/8889) 2>/dev/null; }
+wait_for 60 "simbroker to listen on 127.0.0.1:8889 (see $WORK_DIR/simbroker.log)" broker_answers
+
+if [[ "$wm" != none ]]; then
+  step "window-manager"
+  "$wm" --sm-disable >"$WORK_DIR/wm.log" 2>&1 &
+  started+=($!)
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+  wait_for 30 "$wm to manage the screen (see $WORK_DIR/wm.log)" wm_ready
+fi
+
+# ---- the terminal and its sign-in ------------------------------------------------
+step "terminal"
+(cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb BRISEL_NO_SANDBOX=1 exec "$BUILD_DIR/Korvane") \
+  >"$WORK_DIR/korvane.log" 2>&1 &
+KORVANE_PID=$!
+started=("$KORVANE_PID" "${started[@]}")
+export KORVANE_PID
+log "Korvane pid $KORVANE_PID"
+
+failed=()
+passed=()
+if ! (JOURNEY=sign-in; sign_in); then
+  echo "desktop: the sign-in failed; no journey ran (logs in $WORK_DIR)" >&2
+  exit 1
+fi
+
+# ---- the journeys -----------------------------------------------------------------
+for file in "$here"/journeys/*.sh; do
+  name=$(basename "$file" .sh)
+  [[ -z "$pattern" ]] || [[ "$name" =~ $pattern ]] || continue
+  if ((SECONDS >= STAGE_DEADLINE)); then
+    echo "FAIL $name: not run, the stage's time was up" >&2
+    failed+=("$name")
+    continue
+  fi
+  echo "== journey $name"
+  rm -f "$WORK_DIR/failed"
+  echo start >"$WORK_DIR/step"
+  (JOURNEY=$name; STEP=start; SHOT_COUNT=0; before_journey; source "$file")
+  status=$?
+  if [[ $status -eq 0 ]]; then
+    passed+=("$name")
+    echo "-- journey $name passed"
+  else
+    failed+=("$name")
+    # die says why; anything else that ends a journey is named here.
+    [[ -f "$WORK_DIR/failed" ]] ||
+      echo "FAIL $name/$(cat "$WORK_DIR/step"): the journey ended with status $status" >&2
+    echo "-- journey $name FAILED"
+  fi
+  korvane_alive || { echo "desktop: the terminal ended during $name (see $WORK_DIR/korvane.log)" >&2; break; }
+done
+
+echo "desktop: passed: ${passed[*]:-none}"
+echo "desktop: failed: ${failed[*]:-none}"
+echo "desktop: pictures in $SNAP_DIR"
+[[ ${#failed[@]} -eq 0 && ${#passed[@]} -gt 0 ]]
