@@ -270,6 +270,37 @@ TEST_F(QuoteDetailsActions, RatingListRowsOpenTheirOwnReports) {
   lent.DestroyWindow();
 }
 
+// 基础资料 (F10) and 深度F9 open the brokerage's pages of the stock: the
+// market picks sh or sz, a fund its own F9 page.
+TEST_F(QuoteDetailsActions, F10AndF9AddressesFollowTheMarketAndTheKind) {
+  struct Case {
+    StockKey key;
+    std::u16string f10, f9;
+  } cases[] = {
+      {Key("600000", "浦发银行", 1, 2), u"sh/600000/", u"stock/600000/stockmain.htm"},
+      {Key("000001", "平安银行", 2, 2), u"sz/000001/", u"stock/000001/stockmain.htm"},
+      {Key("510050", "50ETF", 1, 3), u"sh/510050/", u"fund/510050/fundmain.htm"},
+  };
+  ASSERT_FALSE(helpers.empty());
+  RecordingHelper* f10 = helpers[0];
+  const auto endsWith = [](const std::u16string& text, const std::u16string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.code);
+    page->ShowStock(c.key, 0);
+    desk->RunUntilIdle();
+    page->SelectMainTab(2);
+    EXPECT_TRUE(endsWith(f10->navigated, c.f10)) << std::string(f10->navigated.begin(), f10->navigated.end());
+    EXPECT_EQ(f10->shows, SW_SHOW);
+    page->SelectMainTab(3);
+    EXPECT_TRUE(endsWith(f10->navigated, c.f9)) << std::string(f10->navigated.begin(), f10->navigated.end());
+    EXPECT_EQ(f10->shows, SW_SHOW);
+    page->SelectMainTab(1);
+    EXPECT_EQ(f10->shows, SW_HIDE) << "the minute chart hides the page";
+  }
+}
+
 TEST_F(QuoteDetailsActions, TheExRightsTipShowsTheRecordOfTheDate) {
   page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
   page->SelectMainTab(0);
