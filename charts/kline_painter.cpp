@@ -57,6 +57,7 @@ void Fixed(double v, const char* format, char* out, int size) {
     std::snprintf(out, static_cast<size_t>(size), "-");
   } else {
     std::snprintf(out, static_cast<size_t>(size), format, v);
+    DropSignOfZero(out);
   }
 }
 
@@ -553,6 +554,7 @@ void DrawKLineLowerPane(KLineChart* c, HDC dc, int n) {
       Fixed(c->Level2Scale[1], "%.2f", text, sizeof text);
       ScaleLabel(dc, c->indicatorTop + c->indicatorHeight / 2, text);
       std::snprintf(text, sizeof text, "%.2f", static_cast<double>(c->Level2Scale[2]));
+      DropSignOfZero(text);
       ScaleLabel(dc, c->indicatorTop + c->indicatorHeight, text);
       return;
     }
@@ -712,70 +714,120 @@ void DrawKLineTitles(KLineChart* c, HDC indicatorDc, HDC mainDc, HDC volumeDc) {
 }
 
 
-void DrawKLineDataTip(KLineChart* c, HDC dc) {
-  if (!c || !dc || !HasBars(c) || !c->crossHairShown) return;
+namespace {
+
+// The tip's rows for the cursor bar: a label row then a value row per item.
+struct TipRow {
+  const char* label;
+  char value[64];
+  uint32_t colour;
+};
+
+struct TipRows {
+  TipRow rows[10];
+  int count = 0;
+  bool futures = false;
+};
+
+// False when no tip is drawn (no bars, no cross-hair, no cursor bar).
+bool BuildKLineTipRows(const KLineChart* c, TipRows* out) {
+  if (!c || !HasBars(c) || !c->crossHairShown) return false;
   const int count = KLineBarCount(c);
-  if (c->cursor < 0 || c->cursor >= count) return;
+  if (c->cursor < 0 || c->cursor >= count) return false;
   const int firstValid = KLineFirstValid(c);
   int bar = c->firstVisible + c->cursor;
   if (bar < firstValid) bar = firstValid + count - 1;
   bar = std::min(bar, firstValid + count - 1);
   const DayBar* bars = c->bars->bars;
   const DayBar& b = bars[bar];
-  const bool futures = IsFuturesMarket(c->bars->key.market);
-  const int tipHeight = futures ? 402 : 360;
-  SetBkMode(dc, TRANSPARENT);
-  const RECT all{0, 0, 72, tipHeight};
-  FillRectColor(dc, &all, 0x000000);
-  const RECT outline{1, 1, 70, tipHeight - 1};
-  DrawRectangle(dc, &outline, 0xFF0000, 0);
-  HGDIOBJ oldFont = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
+  out->futures = IsFuturesMarket(c->bars->key.market);
+  out->count = 0;
   const bool firstBar = bar == firstValid;
   const double previous = firstBar ? b.open : bars[bar - 1].close;
   const double R = previous;
   auto against = [](double v, double base) -> uint32_t { return v > base ? 0xFF0000 : v < base ? 0x00C800 : 0xFFFFFF; };
-  int y = 1;
-  auto row = [&](const char* label, const char* value, uint32_t colour) {
-    Text(dc, 1, y, 68, y + 20, label, 0xDDDDDD, 0);
-    y += 20;
-    Text(dc, 1, y, 68, y + 20, value, colour, 2);
-    y += 20;
+  auto add = [&](const char* label, uint32_t colour) -> char* {
+    TipRow& r = out->rows[out->count++];
+    r.label = label;
+    r.colour = colour;
+    r.value[0] = 0;
+    return r.value;
   };
-  char v[64];
-  FormatKLineBarDate(c, b.time, v);
-  row(" 时间:", v, 0xFFFFFF);
-  Price(c, b.close, v, sizeof v);
-  row(" 最新:", v, against(b.close, R));
-  Price(c, b.open, v, sizeof v);
-  row(" 开盘:", v, firstBar ? 0xFFFFFF : against(b.open, previous));
-  Price(c, b.high, v, sizeof v);
-  row(" 最高:", v, against(b.high, R));
-  Price(c, b.low, v, sizeof v);
-  row(" 最低:", v, against(b.low, R));
+  constexpr int kSize = sizeof(TipRow::value);
+  FormatKLineBarDate(c, b.time, add(" 时间:", 0xFFFFFF));
+  Price(c, b.close, add(" 最新:", against(b.close, R)), kSize);
+  Price(c, b.open, add(" 开盘:", firstBar ? 0xFFFFFF : against(b.open, previous)), kSize);
+  Price(c, b.high, add(" 最高:", against(b.high, R)), kSize);
+  Price(c, b.low, add(" 最低:", against(b.low, R)), kSize);
   const bool hasPrevious = bar > 0 && bar > firstValid;
   const double changeBase = hasPrevious ? bars[bar - 1].close : b.open;
+  char* v = add(" 幅度:", against(b.close, changeBase));
   if (b.close == 0 || changeBase == 0) {
-    std::snprintf(v, sizeof v, "-");
+    std::snprintf(v, kSize, "-");
   } else if (b.close == changeBase) {
-    std::snprintf(v, sizeof v, "0.00%%");
+    std::snprintf(v, kSize, "0.00%%");
   } else {
-    std::snprintf(v, sizeof v, "%.2f%%", (b.close - changeBase) * 100 / changeBase);
+    std::snprintf(v, kSize, "%.2f%%", (b.close - changeBase) * 100 / changeBase);
+    DropSignOfZero(v);
   }
-  row(" 幅度:", v, against(b.close, changeBase));
   const double rangeBase = hasPrevious ? bars[bar - 1].close : b.close;
+  v = add(" 振幅:", 0x00FFFF);
   if (rangeBase == 0) {
-    std::snprintf(v, sizeof v, "-");
+    std::snprintf(v, kSize, "-");
   } else {
-    std::snprintf(v, sizeof v, "%.2f%%", (static_cast<double>(b.high) - b.low) * 100 / rangeBase);
+    std::snprintf(v, kSize, "%.2f%%", (static_cast<double>(b.high) - b.low) * 100 / rangeBase);
+    DropSignOfZero(v);
   }
-  row(" 振幅:", v, 0x00FFFF);
-  FormatKLineLargeNumber(static_cast<double>(b.volume), true, v, sizeof v);
-  row(" 成交量:", v, 0xFFFF00);
-  FormatKLineLargeNumber(static_cast<double>(b.amount), true, v, sizeof v);
-  row(" 成交额:", v, 0xFFFF00);
-  if (futures) {
-    FormatKLineLargeNumber(static_cast<double>(b.field11), true, v, sizeof v);
-    row("持仓量:", v, 0xFFFF00);
+  FormatKLineLargeNumber(static_cast<double>(b.volume), true, add(" 成交量:", 0xFFFF00), kSize);
+  FormatKLineLargeNumber(static_cast<double>(b.amount), true, add(" 成交额:", 0xFFFF00), kSize);
+  if (out->futures) FormatKLineLargeNumber(static_cast<double>(b.field11), true, add("持仓量:", 0xFFFF00), kSize);
+  return true;
+}
+
+// Room inside the tip: the outline at x 1 and width - 2, the texts from x 1
+// to width - 4 (the value's last pixel clear of the outline).
+constexpr int kTipMinWidth = 72, kTipTextRight = 4;
+
+int TipWidthFor(const TipRows& rows, HDC dc) {
+  int widest = 0;
+  for (int i = 0; i < rows.count; ++i) {
+    widest = std::max(widest, MeasureTextWidth(dc, rows.rows[i].label, 0));
+    widest = std::max(widest, MeasureTextWidth(dc, rows.rows[i].value, 0));
+  }
+  // One pixel at the left for the outline, one more clear of it.
+  return std::max(kTipMinWidth, widest + 3 + kTipTextRight);
+}
+
+}  // namespace
+
+int MeasureKLineDataTipWidth(KLineChart* c, HDC dc) {
+  TipRows rows;
+  if (!dc || !BuildKLineTipRows(c, &rows)) return kTipMinWidth;
+  HGDIOBJ oldFont = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
+  const int width = TipWidthFor(rows, dc);
+  if (oldFont) SelectObject(dc, oldFont);
+  return width;
+}
+
+void DrawKLineDataTip(KLineChart* c, HDC dc) {
+  TipRows rows;
+  if (!dc || !BuildKLineTipRows(c, &rows)) return;
+  const int tipHeight = rows.futures ? 402 : 360;
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
+  // As wide as its widest text, so an eight-digit date or a four-digit 万
+  // amount is never cut at the left.
+  const int width = TipWidthFor(rows, dc);
+  const RECT all{0, 0, width, tipHeight};
+  FillRectColor(dc, &all, 0x000000);
+  const RECT outline{1, 1, width - 2, tipHeight - 1};
+  DrawRectangle(dc, &outline, 0xFF0000, 0);
+  int y = 1;
+  for (int i = 0; i < rows.count; ++i) {
+    Text(dc, 1, y, width - kTipTextRight, y + 20, rows.rows[i].label, 0xDDDDDD, 0);
+    y += 20;
+    Text(dc, 1, y, width - kTipTextRight, y + 20, rows.rows[i].value, rows.rows[i].colour, 2);
+    y += 20;
   }
   if (oldFont) SelectObject(dc, oldFont);
 }

@@ -14,7 +14,11 @@ struct KLineChart;
 
 void DrawKLineChart(KLineChart* chart, HDC dc);
 void DrawKLineTitles(KLineChart* chart, HDC indicatorDc, HDC mainDc, HDC volumeDc);
+// The data tip is as wide as its widest text in the tip font (at least 72
+// pixels); MeasureKLineDataTipWidth tells that width for the cursor bar
+// (72 when no tip is drawn) so the owner can size and place the tip window.
 void DrawKLineDataTip(KLineChart* chart, HDC dc);
+int MeasureKLineDataTipWidth(KLineChart* chart, HDC dc);
 void DrawKLineCrossHair(KLineChart* chart, HDC dc);
 
 void DrawKLineNewsMarks(KLineChart* chart, HDC dc);

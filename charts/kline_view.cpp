@@ -176,12 +176,19 @@ void CKLineView::ShowTipIfWanted() {
   // tip's height on the connection's thread); the windows are moved after.
   bool show;
   ChartRect t{};
+  int width = 72;
   {
     Locked hold(lock_);
     show = tipEnabled_ && chart_->cursor >= 0 && chart_->crossHairShown;
     t = chart_->tipRect;  // the tip grows for the futures row
+    if (show && picture_.Made()) {
+      // As wide as its widest text; when that covers the cursor's bar the
+      // tip moves to the chart's right edge.
+      width = MeasureKLineDataTipWidth(chart_, picture_.Dc());
+      if (width > 72 && GetKLineCursorX(chart_) < t.left + width) t.left = std::max(t.left, chart_->rect.right - width - 1);
+    }
   }
-  if (show) tipView_.MoveWindow(t.left, t.top, 72, t.bottom - t.top);
+  if (show) tipView_.MoveWindow(t.left, t.top, width, t.bottom - t.top);
   tipView_.ShowWindow(show ? SW_SHOWNA : SW_HIDE);
   tipView_.Invalidate(FALSE);
 }
@@ -304,6 +311,7 @@ void CKLineView::OnMouseMove(UINT, CPoint p) {
   }
   if (shown) {
     InvalidateTitles();
+    if (before != after && tipView_.IsWindowVisible()) ShowTipIfWanted();
     if (before != after) tipView_.Invalidate(FALSE);
     UpdateWindow();
     if (before != after) PostToParent(WM_STOCKPAGE_NOTE, 0, 0);
@@ -405,7 +413,9 @@ void CKLineView::SetBars(const KLineArea* area, IndicatorWorkspace* workspace, b
   {
     Locked hold(lock_);
     if (keepPosition_ && apply && area) {
-      chart_->firstVisible += area->barCount - savedBarCount_ - 1;
+      // The older bars came in front of the held ones: the same bars stay in
+      // view by moving the window as far as the formerly oldest bar moved.
+      chart_->firstVisible += KeptBarShift(area);
       keepPosition_ = 0;
     }
     if (pendingZoomOut_ && apply) {
@@ -425,6 +435,18 @@ void CKLineView::SetBars(const KLineArea* area, IndicatorWorkspace* workspace, b
   }
 }
 
+// Under the lock: how far the series' formerly oldest bar moved in the longer
+// series (found by its time; the count difference when it is not found).
+int CKLineView::KeptBarShift(const KLineArea* area) const {
+  const int first = std::max(area->first, 0);
+  const int end = std::min(first + area->barCount, kKLineBarRoom);
+  if (savedOldestTime_ != 0) {
+    for (int i = first; i < end; ++i)
+      if (area->bars[i].time == savedOldestTime_) return i - savedFirst_;
+  }
+  return area->barCount - savedBarCount_;
+}
+
 std::vector<NewsRecord> CKLineView::CopyNewsList() {
   Locked hold(lock_);
   return newsRecords_;
@@ -433,6 +455,8 @@ std::vector<NewsRecord> CKLineView::CopyNewsList() {
 void CKLineView::KeepBarPosition(int flag) {
   Locked hold(lock_);
   savedBarCount_ = chart_->bars ? chart_->bars->barCount : 0;
+  savedFirst_ = chart_->bars ? KLineFirstValid(chart_) : 0;
+  savedOldestTime_ = savedBarCount_ > 0 ? chart_->bars->bars[savedFirst_].time : 0;
   keepPosition_ = flag;
 }
 
@@ -680,7 +704,8 @@ void CKLineView::MoveCursor(bool (*step)(KLineChart*)) {
     RefreshCursorRegions();
     InvalidateCursorRegions(true);
   }
-  if (tipEnabled_ && !tipView_.IsWindowVisible()) ShowTipIfWanted();
+  // Shown when hidden; when shown, sized and placed for the new bar.
+  if (tipEnabled_) ShowTipIfWanted();
   InvalidateTitles();
   tipView_.Invalidate(FALSE);
   UpdateWindow();

@@ -139,7 +139,12 @@ class CKLineView : public CWnd {
   int hoverX_ = 0, hoverY_ = 0, hoverExRightsIndex_ = -1, hoverRatingIndex_ = -1, hoverNewsIndex_ = -1;
   int tipEnabled_ = 1;
   FundFlowRecord orderFlow_{}, fundFlow_{};
+  int KeptBarShift(const KLineArea* area) const;
   int pendingZoomOut_ = 0, keepPosition_ = 0, savedBarCount_ = 0;
+  // The oldest bar held when the position was kept (index and time): the
+  // longer series is shifted by where that bar now stands.
+  int savedFirst_ = 0;
+  uint32_t savedOldestTime_ = 0;
   bool layoutPending_ = false;
   // The view's own copies of the news list and the ex-rights records.
   NewsListArea news_{};

@@ -127,6 +127,7 @@ void Polyline(HDC dc, const ChartPoint* pts, int count, uint32_t color) {
 
 void PercentText(float q, bool dropSign, char* out, int outSize) {
   std::snprintf(out, outSize, "%.2f%%", q);
+  DropSignOfZero(out);
   if (dropSign && out[0] == '-') std::memmove(out, out + 1, std::strlen(out));
 }
 
@@ -249,6 +250,7 @@ void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {
     for (int i = 0; i < 3; ++i) {
       if (scale[i] == 0 && !zeroShown) std::snprintf(t, sizeof t, "-");
       else std::snprintf(t, sizeof t, fmt, scale[i]);
+      DropSignOfZero(t);
       label(tops[i], tops[i] + highs[i], right);
     }
   };
@@ -514,6 +516,7 @@ void DrawMinuteDataTip(MinuteChart* c, HDC dc) {
   if (v == 0 || p == 0) std::snprintf(t, sizeof t, "-");
   else if (v == p) std::snprintf(t, sizeof t, "0.00%%");
   else std::snprintf(t, sizeof t, "%.2f%%", d * 100 / p);
+  DropSignOfZero(t);
   value(176, 196, MoveColor(v, p, false));
   caption(196, 216, "成交量:");
   CountText(pt.volume, t, sizeof t);

@@ -85,6 +85,8 @@ constexpr UINT WM_GET_OWN_STOCKS = 5316;       // → main window: download the 
 constexpr UINT WM_RELOAD_QUOTE_TABLE = 5317;   // → main window: reload the main quote table
 constexpr UINT WM_OPEN_ANALYSIS_TAB = 5329;    // quote view → main window: open the market-analysis tab
 constexpr UINT WM_FIND_STOCK_CODE = 5334;      // quote view → main window: (StockKey copy, 0)
+constexpr UINT WM_QUOTE_TABLE_SHOWN = 5335;    // quote view → main window: the main quote table shown by a key;
+                                               // the tab bar highlights "行情" (0, 0)
 constexpr UINT WM_SHOW_STOCK = 20000;          // (open mode, StockKey copy)
 constexpr UINT WM_SET_STOCK_LIST = 20005;      // (StockListInfo, list payload)
 constexpr UINT WM_SHOW_INDEX_LIST = 20006;     // (code text copy or 0, 0)

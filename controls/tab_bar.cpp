@@ -233,7 +233,31 @@ int CTabBar::AddTab(std::uintptr_t page, const char* title) {
     SendMessage(WM_SIZE, 0, 0);
     return 1;
   }
+  MakeTab(page, cut, length);
+  NotifyMain(WM_OPEN_TAB, *tabs_.back());
+  MarkSelected(GetTabCount() - 1);
+  SendMessage(WM_SIZE, 0, 0);
+  return 1;
+}
 
+int CTabBar::MarkTab(std::uintptr_t page, const char* title) {
+  if (!title) title = "";
+  const size_t length = CutTitle(title);
+  char cut[kTitleBytes + 1] = {};
+  std::memcpy(cut, title, length);
+  int index = -1;
+  for (size_t i = 0; i < tabs_.size() && index < 0; ++i)
+    if (std::strcmp(tabs_[i]->title, cut) == 0) index = static_cast<int>(i);
+  if (index < 0) {
+    MakeTab(page, cut, length);
+    index = GetTabCount() - 1;
+  }
+  MarkSelected(index);
+  SendMessage(WM_SIZE, 0, 0);
+  return 1;
+}
+
+void CTabBar::MakeTab(std::uintptr_t page, const char* cut, size_t length) {
   auto tab = std::make_unique<TabRecord>();
   tab->button = std::make_unique<CTabButton>();
   tab->button->LoadSkin(themePath_.c_str(), section_.c_str());
@@ -250,10 +274,6 @@ int CTabBar::AddTab(std::uintptr_t page, const char* title) {
   tab->page = page;
   std::memcpy(tab->title, cut, length + 1);
   tabs_.push_back(std::move(tab));
-  NotifyMain(WM_OPEN_TAB, *tabs_.back());
-  MarkSelected(GetTabCount() - 1);
-  SendMessage(WM_SIZE, 0, 0);
-  return 1;
 }
 
 // Sets the selected flag of one tab and clears the others; no notice.

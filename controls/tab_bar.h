@@ -90,6 +90,9 @@ class CTabBar : public CWnd {
   // Adds a tab, or selects the tab of the same title (whose page value
   // stays). The title is cut to 63 bytes on a character boundary. Returns 1.
   int AddTab(std::uintptr_t page, const char* title);
+  // Highlights the tab of the title (adding it when there is none) without
+  // telling the main window: for a page that is already on show. Returns 1.
+  int MarkTab(std::uintptr_t page, const char* title);
   // The current index, -1 when none.
   int GetCurSel() const { return current_; }
 
@@ -112,6 +115,7 @@ class CTabBar : public CWnd {
  private:
   int IndexOf(LPARAM button) const;
   void MarkSelected(int index);
+  void MakeTab(std::uintptr_t page, const char* cut, size_t length);
   int SelectTab(int index);
   LRESULT OnTabSelect(LPARAM button);
   LRESULT OnTabClose(LPARAM button);

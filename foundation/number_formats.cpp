@@ -5,10 +5,26 @@
 
 namespace {
 
+template <typename Char>
+void DropSignOfZeroIn(Char* text) {
+  if (text == nullptr || text[0] != '-') return;
+  bool digit = false;
+  for (const Char* p = text + 1; *p != 0; ++p) {
+    if (*p >= '1' && *p <= '9') return;
+    digit = digit || *p == '0';
+  }
+  if (!digit) return;
+  for (Char* p = text; *p != 0; ++p) p[0] = p[1];
+}
+
 // Copies the ASCII text and then the optional unit character into out,
 // bounded by outSize and kNumberTextUnits. Returns the units written.
 int Store(const char* ascii, char16_t unit, char16_t* out, int outSize) {
   if (out == nullptr || outSize <= 0) return 0;
+  char plain[kNumberTextSize];
+  std::snprintf(plain, sizeof plain, "%s", ascii);
+  DropSignOfZeroIn(plain);
+  ascii = plain;
   int room = outSize - 1;
   if (room > kNumberTextUnits) room = kNumberTextUnits;
   int n = 0;
@@ -25,6 +41,9 @@ int StoreFixed2(double value, char16_t unit, char16_t* out, int outSize) {
 }
 
 }  // namespace
+
+void DropSignOfZero(char* text) { DropSignOfZeroIn(text); }
+void DropSignOfZero(char16_t* text) { DropSignOfZeroIn(text); }
 
 int FormatCount(int64_t value, char16_t* out, int outSize, CountZero zero) {
   if (value == 0) return Store(zero == CountZero::Dash ? "-" : "0", 0, out, outSize);

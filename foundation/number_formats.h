@@ -22,6 +22,13 @@
 inline constexpr int kNumberTextUnits = 63;        // longest text a cell holds
 inline constexpr int kNumberTextSize = kNumberTextUnits + 1;  // buffer with terminator
 
+// A number text that rounds to zero is shown without a sign: "-0.00" becomes
+// "0.00", "-0.000%" becomes "0.000%". A text with a non-zero digit, and the
+// dash "-" that stands for no value, are left as they are. Every function
+// below already applies it.
+void DropSignOfZero(char* text);
+void DropSignOfZero(char16_t* text);
+
 enum class CountZero {
   Dash,   // 0 prints "-"
   Digit,  // 0 prints "0"

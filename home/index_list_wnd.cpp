@@ -11,6 +11,7 @@
 #include "charts/minute_chart_paint.h"
 #include "controls/control_messages.h"
 #include "foundation/draw_helpers.h"
+#include "foundation/number_formats.h"
 #include "marketdata/minute_decoders.h"
 #include "platform/kernel/kernel_utf.h"
 
@@ -23,6 +24,7 @@ const char* const kRowNames[3] = {"上证指数", "深证指数", "沪深300"};
 std::u16string Number(const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
+  DropSignOfZero(buffer);
   return Utf8ToWide(buffer);
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/debug_trace.h"
 #include "foundation/gzip_inflate.h"
 #include "marketdata/quote_engine.h"
+#include "marketdata/quote_record.h"
 #include "marketdata/quote_requests.h"
 #include "marketdata/reply_reader.h"
 
@@ -244,4 +245,34 @@ int ApplyDictionaryRepairReply(const unsigned char* body, int length, Dictionary
     return -1;
   }
   return SaveDictionaryVersion(reply->versionText, reply->versionLength) ? 1 : -1;
+}
+
+bool LookUpDictionaryStock(const char* code, int market, StockKey* key) {
+  sqlite3* db = GetDictionaryDatabase();
+  if (!db) return false;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "select name, type from qdic where code = ?1 and marketid = ?2", -1, &s, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(s);
+    return false;
+  }
+  sqlite3_bind_text(s, 1, code, -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(s, 2, market);
+  bool found = false;
+  if (sqlite3_step(s) == SQLITE_ROW) {
+    const unsigned char* name = sqlite3_column_text(s, 0);
+    if (name) {
+      // At most 24 bytes, never ending inside a character.
+      size_t n = std::strlen(reinterpret_cast<const char*>(name));
+      if (n > sizeof key->name - 1) {
+        n = sizeof key->name - 1;
+        while (n > 0 && (name[n] & 0xC0) == 0x80) --n;
+      }
+      std::memcpy(key->name, name, n);
+    }
+    key->kind = static_cast<uint8_t>(sqlite3_column_int(s, 1));
+    found = true;
+  }
+  sqlite3_finalize(s);
+  return found;
 }

@@ -25,6 +25,7 @@
 #include "foundation/user_folders.h"
 
 struct sqlite3;
+struct StockKey;
 struct ReplyDecoderTable;
 class ReplyReader;
 
@@ -48,6 +49,11 @@ struct DictionaryReply {
   DictionaryReply(const DictionaryReply&) = delete;
   DictionaryReply& operator=(const DictionaryReply&) = delete;
 };
+
+// The name (at most 24 bytes, never cut inside a character) and the kind of
+// a code of a market from `qdic` of the process-wide database, written into
+// the key; false (the key unchanged) when there is no database or no row.
+bool LookUpDictionaryStock(const char* code, int market, StockKey* key);
 
 // The process-wide database handle (may be null: applies then fail).
 void SetDictionaryDatabase(sqlite3* db);

@@ -274,6 +274,8 @@ void CTacticalWnd::ResetAll() {
   memberRecords_.clear();
   ownRecords_.clear();
   ownOrder_.clear();
+  // The charts show nothing now: the keys they remembered go with the lists.
+  for (int n = 0; n < 3; ++n) chartKeys_[static_cast<size_t>(n)] = StockKey{};
   ownAlertList_.clear();
   blockAlertList_.clear();
 }
@@ -402,6 +404,7 @@ void CTacticalWnd::OnRefill(int role) {
     case kRoleOwnStocks:
       if (!latestOwn_.Take(&copy)) return;
       ownRecords_ = std::move(copy.records);
+      if (ownRecords_.empty()) chartKeys_[2] = StockKey{};
       FillOwnStocks();
       return;
     case kRoleBlocks:
@@ -412,6 +415,7 @@ void CTacticalWnd::OnRefill(int role) {
     case kRoleMembers: {
       if (!latestMembers_.Take(&copy)) return;
       memberRecords_ = std::move(copy.records);
+      if (memberRecords_.empty()) chartKeys_[1] = StockKey{};
       FillQuoteList(members_.get(), MemberColumns(), memberRecords_, nullptr, copy.start + 1, &memberInfo_, false);
       const int row = CurrentRow(members_->GetGrid(), memberRecords_.size());
       if (row >= 0 && requests_.Get(kRoleChart2) == 0) AskChart(1, memberRecords_[static_cast<size_t>(row)].key);
@@ -807,6 +811,7 @@ void CTacticalWnd::ChangeBlockCategory(UINT command) {
   memberRecords_.clear();
   charts_[0]->ClearChart();
   charts_[1]->ClearChart();
+  chartKeys_[0] = chartKeys_[1] = StockKey{};
   blocks_->GetGrid()->SetSortState(1, 1);
   members_->GetGrid()->SetSortState(1, 1);
   RequestBlockList();
@@ -871,6 +876,11 @@ void CTacticalWnd::PostIndexTable(bool futures) {
 LRESULT CTacticalWnd::OnChartDblClk(int index, int mode) {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   if (index < kFirstChart || index > kIndexChart) return 0;
+  // Charts 2 and 3 show a stock of their lists: with the list empty there is
+  // nothing to open, and the board goes on updating.
+  if ((index == 806 && (memberRecords_.empty() || !chartKeys_[1].code[0])) ||
+      (index == 807 && (ownRecords_.empty() || !chartKeys_[2].code[0])))
+    return 0;
   CancelRequests();
   const HWND main = MainWindow();
   StockListInfo* info = EngineStockListInfo(engine_);

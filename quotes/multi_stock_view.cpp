@@ -23,37 +23,6 @@ constexpr int kPageBytes = 9 * kEntry;
 
 using Hold = std::lock_guard<CriticalSection>;
 
-// Name and kind of a code from the code dictionary; false when not there.
-bool LookUpStock(const char* code, int market, StockKey* key) {
-  sqlite3* db = GetDictionaryDatabase();
-  if (!db) return false;
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, "select name, type from qdic where code = ?1 and marketid = ?2", -1, &s, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_finalize(s);
-    return false;
-  }
-  sqlite3_bind_text(s, 1, code, -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(s, 2, market);
-  bool found = false;
-  if (sqlite3_step(s) == SQLITE_ROW) {
-    const unsigned char* name = sqlite3_column_text(s, 0);
-    if (name) {
-      // At most 24 bytes, never ending inside a character.
-      size_t n = std::strlen(reinterpret_cast<const char*>(name));
-      if (n > sizeof key->name - 1) {
-        n = sizeof key->name - 1;
-        while (n > 0 && (name[n] & 0xC0) == 0x80) --n;
-      }
-      std::memcpy(key->name, name, n);
-    }
-    key->kind = static_cast<uint8_t>(sqlite3_column_int(s, 1));
-    found = true;
-  }
-  sqlite3_finalize(s);
-  return found;
-}
-
 void PutEntry(unsigned char* entry, const char* code, int market) {
   std::memset(entry, 0, kEntry);
   std::memcpy(entry, code, strnlen(code, 6));
@@ -433,6 +402,7 @@ void CMultiStockView::OnDoubleClick(int cell) {
   Select(cell);
   StockKey key{};
   std::unique_ptr<StockListPayload> payload;
+  int currentIndex = 0;
   {
     Hold hold(lock_);
     const int offset = page_ * kPageBytes + cell * kEntry;
@@ -444,14 +414,18 @@ void CMultiStockView::OnDoubleClick(int cell) {
     current_.code[6] = 0;
     current_.market = e[6];
     key = MakeStockKey(current_.code, current_.market, 0);
-    LookUpStock(key.code, key.market, &key);
+    LookUpDictionaryStock(key.code, key.market, &key);
+    // The stock page browses the whole list the view shows, every page of
+    // it, without the filler entries; the current index is the opened one's.
     payload = std::make_unique<StockListPayload>();
-    for (int j = 0; j < kCells; ++j) {
-      const int o = page_ * kPageBytes + j * kEntry;
-      if (o + kEntry > static_cast<int>(list_.entries.size())) break;
+    currentIndex = 0;
+    for (int o = 0; o + kEntry <= static_cast<int>(list_.entries.size()); o += kEntry) {
+      const unsigned char market = list_.entries[static_cast<size_t>(o) + 6];
+      if (market == 0) continue;
+      if (o == offset) currentIndex = static_cast<int>(payload->keys.size());
       char code[7] = {};
       std::memcpy(code, &list_.entries[static_cast<size_t>(o)], 6);
-      payload->keys.push_back(MakeStockKey(code, list_.entries[static_cast<size_t>(o) + 6], 0));
+      payload->keys.push_back(MakeStockKey(code, market, 0));
     }
   }
   CancelRequests();
@@ -461,7 +435,7 @@ void CMultiStockView::OnDoubleClick(int cell) {
   PostShowStock(grandparent->m_hWnd, 515, key);
   if (StockListInfo* info = EngineStockListInfo(engine_)) {
     info->kind = kListMultiStock;
-    info->currentIndex = cell;
+    info->currentIndex = currentIndex;
     info->count = static_cast<int32_t>(payload->keys.size());
     PostStockList(grandparent->m_hWnd, info, std::move(payload));
   }

@@ -695,6 +695,8 @@ LRESULT CQuoteView::OnKeyCommand(WPARAM wParam, LPARAM lParam) {
       if (table->m_hWnd)
         table->PostMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(pages_.table->BoardBar()), 1);
       pages_.table->SetBoardBarItem(1);
+      // The tab bar follows the page shown (F6 from the market analysis).
+      if (CWnd* main = MainWindow()) main->PostMessage(WM_QUOTE_TABLE_SHOWN, 0, 0);
       break;
     }
     case kKeyF8: NextKLinePeriod(); break;

@@ -431,6 +431,23 @@ LRESULT CMainFrame::OnOpenTab(const char* address, const char* title) {
   return 0;
 }
 
+// The quote view already shows the main quote table (F6 on one of its
+// pages): only the tabs follow, "行情" highlighted, nothing shown again.
+LRESULT CMainFrame::OnQuoteTableShown() {
+  static const char kTitle[] = "行情";
+  tabBar_.MarkTab(reinterpret_cast<std::uintptr_t>(quoteView_.get()), kTitle);
+  TabRecord* record = FindTab(kTitle);
+  if (record == nullptr) {
+    auto made = std::make_unique<TabRecord>();
+    made->kind = PageKind::kMarket;
+    std::memcpy(made->title, kTitle, sizeof kTitle);
+    record = made.get();
+    tabs_.push_back(std::move(made));
+  }
+  for (const auto& r : tabs_) r->selected = r.get() == record;
+  return 1;
+}
+
 void CMainFrame::HideAllPages() {
   for (const auto& record : tabs_) {
     record->selected = false;
@@ -551,6 +568,7 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         quoteView_->ShowQuoteTableReload(1);
       return 1;
     case WM_OPEN_ANALYSIS_TAB: OpenQuoteTab("大盘分析"); return 1;
+    case WM_QUOTE_TABLE_SHOWN: return OnQuoteTableShown();
     case WM_FIND_STOCK_CODE: {
       std::unique_ptr<StockKey> key(reinterpret_cast<StockKey*>(wParam));  // the message's copy
       if (key) OnFindStockCode(*key);

@@ -144,6 +144,7 @@ class CMainFrame : public CWnd {
   LRESULT OnCloseTab(const char* title);
   TabRecord* FindTab(const char* title) const;
   void ShowTabPage(TabRecord& record);
+  LRESULT OnQuoteTableShown();
   void HideAllPages();
   void OpenTab(std::uintptr_t page, const char* title);
   void OpenQuoteTab(const char* title = "行情");

@@ -18,6 +18,7 @@
 #include "foundation/http_request.h"
 #include "foundation/json_reader.h"
 #include "foundation/server_directory.h"
+#include "marketdata/code_dictionary.h"
 #include "marketdata/indicator_workspace.h"
 #include "marketdata/quote_requests.h"
 #include "marketdata/request_builders.h"
@@ -141,9 +142,14 @@ BOOL CPopQuote::OnInitDialog() {
 // ---------------------------------------------------------------------------
 // The stock and its requests.
 
-void CPopQuote::ShowStock(const StockKey& key) {
+void CPopQuote::ShowStock(const StockKey& given) {
   CancelRequests();
   Clear();
+  // A key built from a code and a market alone (a web page's link) has no
+  // decimals: its name and kind come from the code dictionary here, its
+  // decimals with the stock's own fields (see Reply).
+  StockKey key = given;
+  if (key.decimals == 0) LookUpDictionaryStock(key.code, key.market, &key);
   {
     std::lock_guard<CriticalSection> hold(lock_);
     key_ = key;
@@ -248,6 +254,9 @@ void CPopQuote::Reply(PendingRequest* entry) {
     if (which == 0) {
       fields_ = static_cast<const StockFieldsArea*>(entry->area)->record;
       hasFields_ = true;
+      // A key without decimals prints its prices by the server's key.
+      if (key_.decimals == 0) key_.decimals = fields_.key.decimals;
+      if (key_.kind == 0) key_.kind = fields_.key.kind;
     } else if (which == 1) {
       // The slot is shared: an update was decoded over whatever it held.
       MergeMinuteReply(minuteCopy_.get(), static_cast<const MinuteArea*>(entry->area), engine_->replyMode);

@@ -120,6 +120,9 @@ LRESULT CQuoteDetailsView::OnChartMenu(bool kline, WPARAM point) {
   const StockKey key = GetStockKey();
   const bool own = engine_ && IsOwnStock(engine_, key.code, key.market);
   const bool index = key.kind == 1;
+  // The previous menus go before any new one is made: the menu first (it
+  // takes its submenus' handles along), then the submenus' objects.
+  contextMenu_.reset();
   indicatorMenu_.reset();
   periodSubMenu_.reset();
   exRightsSubMenu_.reset();
@@ -164,10 +167,12 @@ LRESULT CQuoteDetailsView::OnBarMenu(UINT message, WPARAM point, LPARAM which) {
   POINT at{static_cast<int16_t>(LOWORD(point)), static_cast<int16_t>(HIWORD(point))};
   ClientToScreen(&at);
   if (message == WM_PERIOD_MENU) {
+    periodMenu_.reset();
     periodMenu_ = NewMenu();
     AppendPeriodItems(periodMenu_.get());
     periodMenu_->TrackPopupMenu(0, at.x, at.y, this);
   } else {
+    exRightsMenu_.reset();
     exRightsMenu_ = NewMenu();
     AppendExRightsItems(exRightsMenu_.get());
     exRightsMenu_->TrackPopupMenu(0, at.x, at.y, this);
@@ -357,10 +362,13 @@ void CQuoteDetailsView::OnKeyDown(UINT key, UINT, UINT) {
       case VK_DOWN: {
         const int n = klineView_.GetBarsNeededForZoomOut();
         const int r = n > 0 ? RequestOlderDayBars(n) : -1;
-        if (r == -1 || r == 2)
+        if (r == -1 || r == 2) {
           klineView_.ZoomOut();
-        else
+        } else {
+          // The longer series keeps the bars in view, then zooms out.
+          klineView_.KeepBarPosition(1);
           klineView_.SetPendingZoomOut(1);
+        }
         break;
       }
       default: break;

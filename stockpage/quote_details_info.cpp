@@ -512,8 +512,10 @@ LRESULT CQuoteDetailsView::OnRatingMarkPick(WPARAM point, LPARAM date) {
         kind = marks[i].kind;
   }
   if (kind < 0 || !relData_.ratingRows) return 0;
+  // In the order of the rating rows, the order in which the chart resolves
+  // a double click on the list (the n-th row opens the n-th rating).
   std::vector<const KLineRatingRow*> rows;
-  for (int i = relData_.ratingCount - 1; i >= 0; --i) {
+  for (int i = 0; i < relData_.ratingCount; ++i) {
     const KLineRatingRow& r = relData_.ratingRows[i];
     if (DateOfText(r.pubDate, sizeof r.pubDate) == date && r.ratingSide == kind) rows.push_back(&r);
   }

@@ -195,6 +195,10 @@ bool CQuoteDetailsView::CreateChildren() {
   if (!klineBar_.Create(nullptr, u"", shown, r, this, kIdKLineBar)) return fail("K-line indicator bar");
   klineBar_.SetItems(kKLineBarItems);
   if (!periodBar_.Create(nullptr, u"", shown, r, &klineView_, kIdPeriodBar)) return fail("period label bar");
+  // A child of the K-line chart, shown with it; above the chart's title
+  // strips (which clip the windows above them), so repainting a title after
+  // a cursor move never paints over the labels.
+  ::SetWindowPos(periodBar_.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   periodBar_.SetItems(u"除权");
   periodBar_.SetItemWidth(60);
   periodBar_.SetCurSel(-1);
@@ -220,7 +224,6 @@ bool CQuoteDetailsView::CreateChildren() {
   Show(trustQueue_, false);
   Show(trustCancel_, false);
   Show(klineBar_, false);
-  Show(periodBar_, false);
   // 7. The three browser helpers.
   CRect client;
   GetClientRect(&client);
@@ -367,7 +370,6 @@ void CQuoteDetailsView::ShowKLineChart() {
 void CQuoteDetailsView::ShowMinuteChart() {
   Show(klineView_, false);
   Show(klineBar_, false);
-  Show(periodBar_, false);
   Show(minView_, true);
   if (IsFutures()) {
     Show(minBar_, false);
@@ -409,7 +411,6 @@ void CQuoteDetailsView::ShowRightPanels(bool show) {
 void CQuoteDetailsView::ShowInfoArea(bool show) {
   Show(minBar_, show && !IsFutures());
   Show(klineBar_, show);
-  Show(periodBar_, show);
   Show(infoBar_, show);
   const int tab = infoBar_.GetCurSel();
   const bool grids = tab == 0;

@@ -150,6 +150,7 @@ class CQuoteDetailsView : public CWnd, public IStockPage {
   CVexloPopView& ExRightsTip() { return exRightsTip_; }
   CVexloPopListView& MineList1() { return mineList1_; }
   CVexloPopListView& MineList2() { return mineList2_; }
+  KLineRelData& RelatedData() { return relData_; }
   CGridCtrl* NewsGrid() { return newsGrid_.get(); }
   CGridCtrl* ResearchGrid() { return researchGrid_.get(); }
   IBriselHelper* F10Browser() { return f10Browser_.get(); }

@@ -282,6 +282,79 @@ TEST(KLinePainter, DataTipColoursAndFuturesRow) {
   EXPECT_EQ(none.Count(0xFF0000, 0, 0, 72, 420), 0);
 }
 
+// Text pixels of one colour (smoothed) drawn by the helper alone, right-aligned
+// in x 1 .. right of a 20-pixel row with the font: what a whole text leaves.
+int WholeTextPixels(HFONT__* font, const char* text, uint32_t colour, int right) {
+  Canvas ref(right + 8, 20);
+  SetBkMode(ref.dc, TRANSPARENT);
+  HGDIOBJ old = SelectObject(ref.dc, font);
+  const RECT r{1, 0, right, 20};
+  DrawTextUtf8InRect(ref.dc, &r, text, colour, 2);
+  SelectObject(ref.dc, old);
+  return ref.Near(colour, 0, 0, right + 8, 20);
+}
+
+// The tip is as wide as its widest text: the eight-digit date and a 万
+// amount of four digits before the point show whole, inside the outline.
+TEST(KLinePainter, DataTipIsAsWideAsItsWidestText) {
+  KFixture f(600, 30, 0, 2, 500);
+  DayBar& last = f.area->bars[29];
+  last.time = PackTime(2024, 3, 15);
+  last.amount = 18417600;   // 1841.76万
+  last.volume = 999999900;  // 10.00亿
+  CalcKLineIndicators(f.chart.get());
+  KLineChart* c = f.chart.get();
+  c->crossHairShown = 1;
+  c->cursor = 29 - c->firstVisible;
+  Canvas tip(240, 420);
+  const int width = MeasureKLineDataTipWidth(c, tip.dc);
+  EXPECT_GE(width, 72);
+  DrawKLineDataTip(c, tip.dc);
+  EXPECT_EQ(tip.At(width - 3, 200), 0xFF0000u) << "the outline's right edge";
+  EXPECT_EQ(tip.Count(0xFF0000, width, 0, 240, 420), 0) << "nothing beyond the tip";
+  char date[32];
+  FormatKLineBarDate(c, last.time, date);
+  ASSERT_STREQ(date, "20240315");
+  char amount[64];
+  FormatKLineLargeNumber(static_cast<double>(last.amount), true, amount, sizeof amount);
+  ASSERT_STREQ(amount, "1841.76万");
+  struct Row {
+    int item;
+    const char* text;
+    uint32_t colour;
+  } rows[] = {{0, date, 0xFFFFFF}, {8, amount, 0xFFFF00}};
+  for (const Row& r : rows) {
+    const int top = ValueRowTop(r.item);
+    EXPECT_EQ(tip.Near(r.colour, 0, top, width, top + 20), WholeTextPixels(c->tipFont, r.text, r.colour, width - 4))
+        << r.text << " is drawn whole";
+    EXPECT_EQ(tip.Near(r.colour, 0, top, 2, top + 20), 0) << r.text << " clear of the left edge";
+  }
+  // Without a cursor bar there is no tip to measure: the least width.
+  c->crossHairShown = 0;
+  EXPECT_EQ(MeasureKLineDataTipWidth(c, tip.dc), 72);
+}
+
+// Scale labels that round to zero show no sign: "0.00", never "-0.00".
+TEST(KLinePainter, MacdAxisZeroHasNoSign) {
+  KFixture f(600, 30, 0, 2, 500);
+  f.chart->lowerIndicator = 1;
+  CalcKLineIndicators(f.chart.get());
+  KLineChart* c = f.chart.get();
+  c->MacdScale[0] = 0.004f;
+  c->MacdScale[1] = -0.001f;
+  c->MacdScale[2] = -0.004f;
+  Canvas pane(600, 500);
+  DrawKLineLowerPane(c, pane.dc, 0);
+  const int ys[3] = {c->indicatorTop, c->indicatorTop + c->indicatorHeight / 2, c->indicatorTop + c->indicatorHeight};
+  for (int k = 0; k < 3; ++k) {
+    Canvas ref(600, 500);
+    const RECT r{0, ys[k] - 9, 72, ys[k] + 9};
+    DrawTextUtf8InRect(ref.dc, &r, "0.00", 0x00AAFF, 2);
+    EXPECT_EQ(pane.Near(0x00AAFF, 0, ys[k] - 9, 72, ys[k] + 9), ref.Near(0x00AAFF, 0, ys[k] - 9, 72, ys[k] + 9))
+        << "label " << k << " reads 0.00";
+  }
+}
+
 TEST(KLinePainter, DdzBandColoursBySign) {
   KFixture f(600, 30, 0, 2, 500);
   f.chart->lowerIndicator = 13;

@@ -365,6 +365,8 @@ TEST_F(KLineViewTest, OlderBarsKeepTheirPlace) {
   // 400 bars scrolled to bar 100; 512 older ones arrive in front of them.
   KFixture longer(300, 912);
   std::memmove(longer.area->bars + 512, data.area->bars, 400 * sizeof(DayBar));
+  // The older bars' dates come before the held ones'.
+  for (int i = 0; i < 512; ++i) longer.area->bars[i].time = PackTime(1990 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);
   for (bool zoom : {false, true}) {
     view->SetBars(data.area.get(), data.workspace.get(), true);
     C()->scrollToEnd = 0;
@@ -383,8 +385,8 @@ TEST_F(KLineViewTest, OlderBarsKeepTheirPlace) {
     }
     desk.RunUntilIdle();
     if (!zoom) {
-      // One extra older bar: the old bar 99 (now 611) leads, the old first bar is one step right.
-      EXPECT_EQ(C()->firstVisible, 100 + 512 - 1);
+      // The same bars in place: the old bar 100 (now 612) still leads.
+      EXPECT_EQ(C()->firstVisible, 100 + 512);
       EXPECT_EQ(C()->candleWidth, width);
     } else {
       EXPECT_LT(C()->candleWidth, width);

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -83,6 +85,30 @@ TEST(DisplayFormats, PercentsAndRatios) {
   EXPECT_EQ(Render([](char16_t* o, int s) { return FormatRatio(12345, o, s); }), u"1.23");
   EXPECT_EQ(Render([](char16_t* o, int s) { return FormatRatio(-5000, o, s); }), u"-0.50");
   EXPECT_EQ(Render([](char16_t* o, int s) { return FormatRatio(0, o, s); }), u"-");
+}
+
+// A value that rounds to zero shows without a sign; the dash of no value and
+// real negatives keep theirs.
+TEST(DisplayFormats, ZeroAfterRoundingHasNoSign) {
+  EXPECT_EQ(Render([](char16_t* o, int s) { return FormatChangePercent(9.9999, 10.0, o, s); }), u"0.00%");
+  EXPECT_EQ(Render([](char16_t* o, int s) { return FormatPriceAlways(-0.001, 2, o, s); }), u"0.00");
+  EXPECT_EQ(Render([](char16_t* o, int s) { return FormatPriceAlways(-0.0004, 3, o, s); }), u"0.000");
+  EXPECT_EQ(Render([](char16_t* o, int s) { return FormatShare(-0.00001, o, s); }), u"0.00%");
+  EXPECT_EQ(Render([](char16_t* o, int s) { return FormatPriceAlways(-0.006, 2, o, s); }), u"-0.01");
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"-0.00", "0.00"}, {"-0.000%", "0.000%"}, {"-0", "0"}, {"-", "-"}, {"-0.01", "-0.01"},
+               {"-10.00", "-10.00"}, {"0.00", "0.00"}, {"", ""}, {"-0.00万", "0.00万"}};
+  for (const Case& c : cases) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s", c.in);
+    DropSignOfZero(text);
+    EXPECT_STREQ(text, c.out) << c.in;
+    std::u16string wide(c.in, c.in + std::strlen(c.in));
+    DropSignOfZero(wide.data());
+    EXPECT_EQ(wide.c_str(), std::u16string(c.out, c.out + std::strlen(c.out))) << c.in;
+  }
 }
 
 TEST(DisplayFormats, SmallAndMissingBuffers) {

@@ -75,6 +75,9 @@ TEST(IndexStripLayout, RowTextsAndColours) {
       {5, 12.345f, 12.0f, 3, "12.345", "0.345", "2.88%", 0xFF0000},
       {0, 0, 2990.0f, 2, "-", "-", "-", 0x333333},  // no point yet
       {5, 0.0f, 10.0f, 2, "-", "-10.00", "0.00%", 0x229100},  // a price of 0
+      // a fall too small to show: no sign before the zeros
+      {5, 29999.9f, 30000.0f, 2, "29999.90", "-0.10", "0.00%", 0x229100},
+      {5, 9.9996f, 10.0f, 2, "10.00", "0.00", "0.00%", 0x229100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.price);

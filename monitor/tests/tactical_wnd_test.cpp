@@ -544,6 +544,44 @@ TEST_F(TacticalServedTest, KeysAndPagesAndForeignNotices) {
   EXPECT_TRUE(main.Of(WM_SHOW_STOCK).empty());
 }
 
+// Charts 2 and 3 show a member and an own stock: with their list empty a
+// double click opens nothing (not the stock shown before) and the board goes
+// on updating; once the own list is back chart 3 opens its stock again.
+TEST_F(TacticalServedTest, ChartDoubleClicksWithAnEmptyListOpenNothing) {
+  LoadBoard();
+  for (const auto& [code, market] : kOwn) RemoveOwnStock(engine, code, market);
+  board->Reload();
+  ASSERT_TRUE(WaitFor([&] { return board->OwnStockKeys().empty() && !board->MemberRecords().empty(); }));
+  const size_t shows = main.Of(WM_SHOW_STOCK).size(), lists = main.Of(WM_SET_STOCK_LIST).size();
+  Send(WM_MINICHART_DBLCLK, 807, 1);
+  EXPECT_EQ(main.Of(WM_SHOW_STOCK).size(), shows) << "chart 3 without own stocks";
+  EXPECT_EQ(main.Of(WM_SET_STOCK_LIST).size(), lists);
+  EXPECT_NE(board->Handle(CTacticalWnd::kRoleBlocks), 0) << "the board still updates";
+
+  // Another category empties the members' list until its replies come.
+  server->HoldReplies({40, 42});
+  Send(WM_MINICHART_BUTTON, 4001, 802);
+  EXPECT_TRUE(board->MemberRecords().empty());
+  Send(WM_MINICHART_DBLCLK, 806, 1);
+  EXPECT_EQ(main.Of(WM_SHOW_STOCK).size(), shows) << "chart 2 without members";
+  EXPECT_NE(board->Handle(CTacticalWnd::kRoleBlocks), 0) << "the board still updates";
+  server->ReleaseReplies();
+
+  // With own stocks again, chart 3 opens the one it shows.
+  for (const auto& [code, market] : kOwn) ASSERT_GE(AddOwnStock(engine, code, market), 0);
+  board->Reload();
+  ASSERT_TRUE(WaitFor([&] {
+    return board->OwnStockKeys().size() == kOwn.size() && board->Handle(CTacticalWnd::kRoleChart3) != 0;
+  }));
+  Send(WM_MINICHART_DBLCLK, 807, 1);
+  const auto opened = main.Of(WM_SHOW_STOCK);
+  ASSERT_EQ(opened.size(), shows + 1);
+  const auto own = board->OwnStockKeys();
+  EXPECT_TRUE(std::any_of(own.begin(), own.end(),
+                          [&](const StockKey& k) { return std::string(k.code) == opened.back().key.code; }))
+      << opened.back().key.code;
+}
+
 TEST_F(TacticalServedTest, IndexChartDoubleClickBrowsesTheFuturesTable) {
   LoadBoard();
   Send(WM_MINICHART_BUTTON, 4007, 808);

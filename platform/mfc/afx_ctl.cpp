@@ -141,30 +141,23 @@ BOOL AfxDrawMenuItem(LPDRAWITEMSTRUCT dis) {
 }
 
 BOOL AfxMeasureMenuItem(LPMEASUREITEMSTRUCT mis) {
-  // The item's menu is not in the structure: ask every menu object that
-  // holds an owner-drawn item with this id (the tracked menus).
+  // The item's menu is not in the structure: ask the menu object that holds
+  // the owner-drawn item itself (the tracked menus), matched by its id and
+  // item data among each menu's own items. A search by command would also
+  // find the item inside a submenu and hand it to the parent's object, which
+  // holds no record of it (the item measured as an empty text).
   std::vector<CMenu*> menus;
   {
     std::lock_guard<std::mutex> g(MenuMapLock());
     for (auto& [h, m] : MenuMap()) menus.push_back(m);
   }
   for (CMenu* m : menus) {
-    MENUITEMINFOW info;
-    info.fMask = MIIM_TYPE | MIIM_DATA;
-    if (!::GetMenuItemInfoW(m->m_hMenu, mis->itemID, FALSE, &info)) continue;
-    if (!(info.fType & MFT_OWNERDRAW) || info.dwItemData != mis->itemData) continue;
-    m->MeasureItem(mis);
-    return TRUE;
-  }
-  // An owner-drawn item that opens a submenu is not found by command (its
-  // id is the submenu's handle): look for it by position.
-  for (CMenu* m : menus) {
-    int count = ::GetMenuItemCount(m->m_hMenu);
+    const int count = ::GetMenuItemCount(m->m_hMenu);
     for (int i = 0; i < count; ++i) {
       MENUITEMINFOW info;
       info.fMask = MIIM_TYPE | MIIM_DATA | MIIM_ID | MIIM_SUBMENU;
       if (!::GetMenuItemInfoW(m->m_hMenu, static_cast<UINT>(i), TRUE, &info)) continue;
-      if (!info.hSubMenu || !(info.fType & MFT_OWNERDRAW)) continue;
+      if (!(info.fType & MFT_OWNERDRAW)) continue;
       if (info.wID != mis->itemID || info.dwItemData != mis->itemData) continue;
       m->MeasureItem(mis);
       return TRUE;

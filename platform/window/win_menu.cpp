@@ -5,8 +5,9 @@
 #include "platform/controls/win_ctl_internal.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 
 struct HMENU__ {
   struct Item {
@@ -27,26 +28,43 @@ std::mutex& MenuLock() {
   static std::mutex m;
   return m;
 }
-std::set<HMENU>& LiveMenus() {
-  static std::set<HMENU> s;
+// The live menus by handle. A handle is a number of its own, never the
+// object's address, so it is never reused in a process: a handle kept after
+// its menu was destroyed (a destroyed parent takes its submenus along) can
+// never reach a menu created later.
+std::map<HMENU, std::unique_ptr<HMENU__>>& LiveMenus() {
+  static std::map<HMENU, std::unique_ptr<HMENU__>> s;
   return s;
 }
-bool Live(HMENU m) {
+std::uintptr_t& LastMenuNumber() {
+  static std::uintptr_t n = 0;
+  return n;
+}
+HMENU__* ObjectOf(HMENU m) {
   std::lock_guard<std::mutex> g(MenuLock());
-  return m && LiveMenus().count(m) != 0;
+  auto it = LiveMenus().find(m);
+  return it == LiveMenus().end() ? nullptr : it->second.get();
+}
+bool Live(HMENU m) { return m && ObjectOf(m) != nullptr; }
+// The items of a live menu; an empty list for any other handle.
+std::vector<HMENU__::Item>& ItemsOf(HMENU m) {
+  if (HMENU__* o = ObjectOf(m)) return o->items;
+  static thread_local std::vector<HMENU__::Item> none;
+  none.clear();
+  return none;
 }
 
 // The item at a position, or the item with the id (searching submenus).
 HMENU__::Item* FindItem(HMENU menu, UINT item, UINT flags, HMENU* holder = nullptr, int* index = nullptr) {
   if (!Live(menu)) return nullptr;
   if (flags & MF_BYPOSITION) {
-    if (item >= menu->items.size()) return nullptr;
+    if (item >= ItemsOf(menu).size()) return nullptr;
     if (holder) *holder = menu;
     if (index) *index = static_cast<int>(item);
-    return &menu->items[item];
+    return &ItemsOf(menu)[item];
   }
-  for (size_t i = 0; i < menu->items.size(); ++i) {
-    auto& it = menu->items[i];
+  for (size_t i = 0; i < ItemsOf(menu).size(); ++i) {
+    auto& it = ItemsOf(menu)[i];
     if (!(it.flags & MF_POPUP) && it.id == item) {
       if (holder) *holder = menu;
       if (index) *index = static_cast<int>(i);
@@ -102,7 +120,7 @@ void Measure(Tracker& t, Level& lv) {
   bool allOwner = true;
   int width = 0;
   std::vector<SIZE> sizes;
-  for (auto& it : lv.menu->items) {
+  for (auto& it : ItemsOf(lv.menu)) {
     SIZE s{};
     if (it.flags & MF_OWNERDRAW) {
       if (!it.measured) {  // asked once per item
@@ -151,7 +169,7 @@ SIZE LevelSize(const Level& lv) {
 }
 
 void DrawMenuItem(Tracker& t, Level& lv, HDC dc, int i, UINT action) {
-  auto& it = lv.menu->items[static_cast<size_t>(i)];
+  auto& it = ItemsOf(lv.menu)[static_cast<size_t>(i)];
   RECT r = lv.rects[static_cast<size_t>(i)];
   bool hot = i == lv.hot;
   if (it.flags & MF_OWNERDRAW) {
@@ -258,8 +276,8 @@ void SetHot(Tracker& t, size_t level, int hot) {
   if (hot >= 0) DrawMenuItem(t, lv, dc, hot, ODA_SELECT);
   ReleaseDC(lv.wnd, dc);
   if (hot >= 0)
-    SendMessageW(t.owner, WM_MENUSELECT, MAKEWPARAM(static_cast<int>(lv.menu->items[static_cast<size_t>(hot)].id),
-                                                    lv.menu->items[static_cast<size_t>(hot)].flags),
+    SendMessageW(t.owner, WM_MENUSELECT, MAKEWPARAM(static_cast<int>(ItemsOf(lv.menu)[static_cast<size_t>(hot)].id),
+                                                    ItemsOf(lv.menu)[static_cast<size_t>(hot)].flags),
                  reinterpret_cast<LPARAM>(lv.menu));
 }
 
@@ -305,7 +323,7 @@ bool OpenLevel(Tracker& t, HMENU menu, int x, int y, UINT flags, const RECT* avo
 void OpenSubmenu(Tracker& t, size_t level, bool selectFirst) {
   Level& lv = t.levels[level];
   if (lv.hot < 0) return;
-  auto& it = lv.menu->items[static_cast<size_t>(lv.hot)];
+  auto& it = ItemsOf(lv.menu)[static_cast<size_t>(lv.hot)];
   if (!(it.flags & MF_POPUP) || !Enabled(it)) return;
   if (t.levels.size() > level + 1 && t.levels[level + 1].menu == it.sub) return;
   CloseLevelsAfter(t, level);
@@ -316,8 +334,8 @@ void OpenSubmenu(Tracker& t, size_t level, bool selectFirst) {
   RECT screen{tl.x, tl.y, br.x, br.y};
   if (OpenLevel(t, it.sub, 0, 0, 0, &screen) && selectFirst) {
     auto& sub = t.levels.back();
-    for (int i = 0; i < static_cast<int>(sub.menu->items.size()); ++i)
-      if (Selectable(sub.menu->items[static_cast<size_t>(i)])) {
+    for (int i = 0; i < static_cast<int>(ItemsOf(sub.menu).size()); ++i)
+      if (Selectable(ItemsOf(sub.menu)[static_cast<size_t>(i)])) {
         SetHot(t, t.levels.size() - 1, i);
         break;
       }
@@ -327,7 +345,7 @@ void OpenSubmenu(Tracker& t, size_t level, bool selectFirst) {
 void Choose(Tracker& t, size_t level) {
   Level& lv = t.levels[level];
   if (lv.hot < 0) return;
-  auto& it = lv.menu->items[static_cast<size_t>(lv.hot)];
+  auto& it = ItemsOf(lv.menu)[static_cast<size_t>(lv.hot)];
   if (!Selectable(it) || !Enabled(it)) return;
   if (it.flags & MF_POPUP) {
     OpenSubmenu(t, level, true);
@@ -340,12 +358,12 @@ void Choose(Tracker& t, size_t level) {
 void MoveHot(Tracker& t, int dir) {
   size_t level = t.levels.size() - 1;
   Level& lv = t.levels[level];
-  int n = static_cast<int>(lv.menu->items.size());
+  int n = static_cast<int>(ItemsOf(lv.menu).size());
   if (n == 0) return;
   int i = lv.hot;
   for (int step = 0; step < n; ++step) {
     i = i < 0 ? (dir > 0 ? 0 : n - 1) : (i + dir + n) % n;
-    if (Selectable(lv.menu->items[static_cast<size_t>(i)])) {
+    if (Selectable(ItemsOf(lv.menu)[static_cast<size_t>(i)])) {
       SetHot(t, level, i);
       return;
     }
@@ -404,7 +422,7 @@ void Mouse(Tracker& t, const MSG& msg) {
   switch (msg.message) {
     case WM_MOUSEMOVE:
       if (!inside) return;
-      if (item >= 0 && Selectable(t.levels[level].menu->items[static_cast<size_t>(item)])) {
+      if (item >= 0 && Selectable(ItemsOf(t.levels[level].menu)[static_cast<size_t>(item)])) {
         // Leaving a submenu's parent item for another closes the submenu.
         if (t.levels[level].hot != item) CloseLevelsAfter(t, level);
         SetHot(t, level, item);
@@ -433,9 +451,11 @@ void Mouse(Tracker& t, const MSG& msg) {
 }  // namespace
 
 HMENU CreatePopupMenu() {
-  HMENU m = new HMENU__;
   std::lock_guard<std::mutex> g(MenuLock());
-  LiveMenus().insert(m);
+  // Aligned numbers well above the null page, as a pointer-sized handle.
+  const std::uintptr_t number = 0x10000 + 16 * ++LastMenuNumber();
+  HMENU m = reinterpret_cast<HMENU>(number);
+  LiveMenus()[m] = std::make_unique<HMENU__>();
   return m;
 }
 
@@ -444,36 +464,39 @@ HMENU CreateMenu() { return CreatePopupMenu(); }
 BOOL IsMenu(HMENU menu) { return Live(menu); }
 
 BOOL DestroyMenu(HMENU menu) {
+  std::unique_ptr<HMENU__> object;
   {
     std::lock_guard<std::mutex> g(MenuLock());
-    if (!menu || !LiveMenus().erase(menu)) return FALSE;
+    auto it = LiveMenus().find(menu);
+    if (!menu || it == LiveMenus().end()) return FALSE;
+    object = std::move(it->second);
+    LiveMenus().erase(it);
   }
-  for (auto& it : menu->items)
+  for (auto& it : object->items)
     if ((it.flags & MF_POPUP) && it.sub) DestroyMenu(it.sub);
-  delete menu;
   return TRUE;
 }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
   if (!Live(menu)) return FALSE;
-  menu->items.push_back(MakeItem(flags, id, text));
+  ItemsOf(menu).push_back(MakeItem(flags, id, text));
   return TRUE;
 }
 
 BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text) {
   if (!Live(menu)) return FALSE;
-  size_t at = menu->items.size();
+  size_t at = ItemsOf(menu).size();
   if (flags & MF_BYPOSITION) {
-    at = std::min<size_t>(position, menu->items.size());
+    at = std::min<size_t>(position, ItemsOf(menu).size());
   } else {
     HMENU holder = nullptr;
     int index = 0;
     if (FindItem(menu, position, MF_BYCOMMAND, &holder, &index)) {
-      holder->items.insert(holder->items.begin() + index, MakeItem(flags, id, text));
+      ItemsOf(holder).insert(ItemsOf(holder).begin() + index, MakeItem(flags, id, text));
       return TRUE;
     }
   }
-  menu->items.insert(menu->items.begin() + static_cast<std::ptrdiff_t>(at), MakeItem(flags, id, text));
+  ItemsOf(menu).insert(ItemsOf(menu).begin() + static_cast<std::ptrdiff_t>(at), MakeItem(flags, id, text));
   return TRUE;
 }
 
@@ -496,7 +519,7 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
   auto* it = FindItem(menu, position, flags, &holder, &index);
   if (!it) return FALSE;
   if ((it->flags & MF_POPUP) && it->sub) DestroyMenu(it->sub);
-  holder->items.erase(holder->items.begin() + index);
+  ItemsOf(holder).erase(ItemsOf(holder).begin() + index);
   return TRUE;
 }
 
@@ -504,21 +527,21 @@ BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
   HMENU holder = nullptr;
   int index = 0;
   if (!FindItem(menu, position, flags, &holder, &index)) return FALSE;
-  holder->items.erase(holder->items.begin() + index);
+  ItemsOf(holder).erase(ItemsOf(holder).begin() + index);
   return TRUE;
 }
 
-int GetMenuItemCount(HMENU menu) { return Live(menu) ? static_cast<int>(menu->items.size()) : -1; }
+int GetMenuItemCount(HMENU menu) { return Live(menu) ? static_cast<int>(ItemsOf(menu).size()) : -1; }
 
 UINT GetMenuItemID(HMENU menu, int position) {
-  if (!Live(menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size()) return static_cast<UINT>(-1);
-  auto& it = menu->items[static_cast<size_t>(position)];
+  if (!Live(menu) || position < 0 || static_cast<size_t>(position) >= ItemsOf(menu).size()) return static_cast<UINT>(-1);
+  auto& it = ItemsOf(menu)[static_cast<size_t>(position)];
   return (it.flags & MF_POPUP) ? static_cast<UINT>(-1) : static_cast<UINT>(it.id);
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-  if (!Live(menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size()) return nullptr;
-  auto& it = menu->items[static_cast<size_t>(position)];
+  if (!Live(menu) || position < 0 || static_cast<size_t>(position) >= ItemsOf(menu).size()) return nullptr;
+  auto& it = ItemsOf(menu)[static_cast<size_t>(position)];
   return (it.flags & MF_POPUP) ? it.sub : nullptr;
 }
 
@@ -526,7 +549,7 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
   auto* it = FindItem(menu, item, flags);
   if (!it) return static_cast<UINT>(-1);
   UINT s = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_OWNERDRAW | MF_POPUP | MF_HILITE);
-  if ((it->flags & MF_POPUP) && Live(it->sub)) s = (s & 0xFF) | (static_cast<UINT>(it->sub->items.size()) << 8);
+  if ((it->flags & MF_POPUP) && Live(it->sub)) s = (s & 0xFF) | (static_cast<UINT>(ItemsOf(it->sub).size()) << 8);
   return s;
 }
 

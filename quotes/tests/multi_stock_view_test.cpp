@@ -259,9 +259,12 @@ TEST_F(MultiStockTest, RotationAndDoubleClicks) {
   EXPECT_EQ(grand.heard[0].key.kind, 2);
   EXPECT_EQ(grand.heard[1].message, WM_SET_STOCK_LIST);
   EXPECT_EQ(grand.heard[1].info.kind, 15);
-  ASSERT_EQ(grand.heard[1].payload.size(), 9u);
+  // The list the view shows, without its fillers.
+  ASSERT_EQ(grand.heard[1].payload.size(), 4u);
+  EXPECT_EQ(grand.heard[1].info.count, 4);
+  EXPECT_EQ(grand.heard[1].info.currentIndex, 0);
   EXPECT_STREQ(grand.heard[1].payload[1].code, "600010");
-  EXPECT_EQ(grand.heard[1].payload[8].market, 0);  // filler
+  EXPECT_STREQ(grand.heard[1].payload[3].code, "600004");
   // Not in the dictionary: zeros for name and kind.
   desk->Advance(600);
   desk->DoubleClick(view->Cell(1).m_hWnd, 20, 20);
@@ -269,6 +272,24 @@ TEST_F(MultiStockTest, RotationAndDoubleClicks) {
   ASSERT_EQ(grand.heard.size(), 4u);
   EXPECT_STREQ(grand.heard[2].key.name, "");
   EXPECT_EQ(grand.heard[2].key.kind, 0);
+  EXPECT_EQ(grand.heard[3].info.currentIndex, 1);
+
+  // A list of two pages: a stock of the second page browses all twelve, at
+  // its place in the whole list.
+  view->SetStockArray(Keys({"600000", "600004", "600009", "600010", "600011", "600015", "600016", "600018",
+                            "600019", "600020", "600021", "600022"}),
+                      nullptr);
+  view->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  desk->Advance(600);
+  desk->DoubleClick(view->Cell(2).m_hWnd, 20, 20);
+  desk->RunUntilIdle();
+  ASSERT_EQ(grand.heard.size(), 6u);
+  EXPECT_STREQ(grand.heard[4].key.code, "600022");
+  EXPECT_EQ(grand.heard[5].info.count, 12);
+  EXPECT_EQ(grand.heard[5].info.currentIndex, 11);
+  ASSERT_EQ(grand.heard[5].payload.size(), 12u);
+  EXPECT_STREQ(grand.heard[5].payload[0].code, "600000");
+  EXPECT_STREQ(grand.heard[5].payload[11].code, "600022");
 }
 
 TEST_F(MultiStockTest, ServedListAndReplacedStock) {

@@ -273,9 +273,14 @@ TEST_F(QuoteViewPages, FunctionKeys) {
     EXPECT_EQ(TakeCalls(), c.calls) << c.name;
     EXPECT_TRUE(main.Take().empty()) << c.name;
   }
-  // F6: the own-stock board of the quote table.
+  // F6: the own-stock board of the quote table; the main window's tab bar
+  // is told the table is on show.
   TakeCalls();
+  main.Take();
   Key(40117);
+  const auto shown = main.Take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].msg, WM_QUOTE_TABLE_SHOWN);
   EXPECT_EQ(TakeCalls(), (Calls{"stock.CancelRequests(0)", "table.ClearTable", "stock.CancelRequests(0)",
                                 "table.SetBoardBarItem(1)", "table.WM_TABLEBAR_SELECT(board,1)"}));
   EXPECT_EQ(view->VisiblePage(), CQuoteView::kTablePage);

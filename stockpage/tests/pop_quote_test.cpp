@@ -16,6 +16,7 @@
 #include "foundation/server_directory.h"
 #include "foundation/tests/temp_user_folders.h"
 #include "foundation/user_folders.h"
+#include "marketdata/code_dictionary.h"
 #include "marketdata/tests/loopback_test_support.h"
 #include "platform/window/win_desktop.h"
 #include "quotes/multi_stock_view.h"
@@ -234,6 +235,33 @@ TEST_F(PopQuoteTest, AStocksRequestsTitleStripChartsAndNews) {
   ASSERT_TRUE(desk->RunUntil([&] { return Filled(); }, engine_test::kLoopbackWaitMs));
   EXPECT_EQ(Title(), u"招商银行 (600036)");
   EXPECT_EQ(view->MinuteCopyCode(), "600036");
+}
+
+// A web page's link gives only the code and the market: the name and the kind
+// come from the code dictionary before the quote is shown, and the prices
+// are printed with the stock's own two decimals, not three.
+TEST_F(PopQuoteTest, AKeyFromALinkTakesNameKindAndDecimalsBeforeShown) {
+  sqlite3* db = MakeDictionary({{"1", "2", "600000", "浦发银行", "PFYH"}});
+  SetDictionaryDatabase(db);
+  Serve(200);
+  StockKey link{};
+  std::memcpy(link.code, "600000", 6);
+  link.market = 1;
+  view->ShowStock(link);
+  EXPECT_STREQ(view->Key().name, "浦发银行");
+  EXPECT_EQ(view->Key().kind, 2);
+  ASSERT_TRUE(desk->RunUntil([&] { return view->HasFields(); }, engine_test::kLoopbackWaitMs));
+  EXPECT_EQ(view->Key().decimals, 2);
+  const std::u16string price = CPopQuote::PriceText(12.5f, view->Key().decimals);
+  EXPECT_EQ(price, u"12.50");
+  // A key that came with its decimals keeps them and its own name.
+  StockKey full = MakeStockKey("600000", 1, 2, 3);
+  std::strcpy(full.name, "别名");
+  view->ShowStock(full);
+  EXPECT_STREQ(view->Key().name, "别名");
+  EXPECT_EQ(view->Key().decimals, 3);
+  SetDictionaryDatabase(nullptr);
+  sqlite3_close(db);
 }
 
 TEST(PopQuoteStrip, TextsAndColours) {

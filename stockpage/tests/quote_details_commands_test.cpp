@@ -4,6 +4,9 @@
 // replies that match no handle.
 #include "stockpage/tests/quote_details_support.h"
 
+#include "charts/kline_chart.h"
+#include "charts/kline_markers.h"
+#include "charts/kline_rel_data.h"
 #include "controls/control_messages.h"
 #include "marketdata/ex_rights.h"
 #include "marketdata/f10_alert_decoders.h"
@@ -29,6 +32,23 @@ class MainRecorder : public CWnd {
       pages.push_back(text ? text : u"");
       delete[] text;
       got.push_back({msg, 0});
+    }
+    return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+// A main window that keeps a copy of each WM_POP_HTML address it is lent
+// (the chart sends its address for the call).
+class LentPageRecorder : public CWnd {
+ public:
+  std::vector<std::u16string> pages;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_POP_HTML) {
+      const auto* text = reinterpret_cast<const WCHAR*>(w);
+      pages.push_back(text ? text : u"");
+      return 1;
     }
     return CWnd::WindowProc(msg, w, l);
   }
@@ -136,6 +156,148 @@ TEST_F(QuoteDetailsActions, ContextMenusListTheirItemsByKind) {
     if (c.kline) {
       EXPECT_TRUE(periodChecked) << "the day period is checked";
     }
+  }
+}
+
+// The K-line menu's 分析周期 and 复权处理 submenus, opened one after the other
+// many times (each opening rebuilds the menus): every item of the opened
+// submenu shows its text, none only its background and check mark.
+TEST_F(QuoteDetailsActions, SubmenusOpenedInTurnKeepEveryItemsText) {
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  page->SelectMainTab(0);
+  desk->RunUntilIdle();
+  for (int round = 0; round < 12; ++round) {
+    const bool periods = round % 2 == 0;
+    std::vector<int> textPixels;
+    int rows = 0;
+    desk->Until([] { return FindWindowW(WC_POPUPMENU, nullptr) != nullptr; });
+    desk->Then([&] {
+      desk->Key(VK_UP);  // the last item: 复权处理
+      if (periods) desk->Key(VK_UP);
+    });
+    desk->Then([&] { desk->Key(VK_RIGHT); });
+    desk->Then([&] {
+      HMENU top = page->ContextMenu()->GetSafeHmenu();
+      HWND sub = nullptr;
+      for (HWND h = GetWindow(FindWindowW(WC_POPUPMENU, nullptr), GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (MenuOfMenuWindow(h) && MenuOfMenuWindow(h) != top) sub = h;
+      if (sub) {
+        rows = GetMenuItemCount(MenuOfMenuWindow(sub));
+        const QImage shot = desk->Snapshot(sub);
+        for (int r = 0; r < rows; ++r) {
+          int n = 0;
+          for (int y = r * CMenuEx::kItemHeight; y < (r + 1) * CMenuEx::kItemHeight && y < shot.height(); ++y)
+            for (int x = 24; x < shot.width(); ++x) n += (board_test::PixelRgb(shot, x, y) >> 8 & 0xFF) > 0xA0;
+          textPixels.push_back(n);
+        }
+      }
+      desk->Key(VK_ESCAPE);
+    });
+    desk->Then([&] { desk->Key(VK_ESCAPE); });
+    page->SendMessage(WM_CHART_MENU_KLINE, MAKEWPARAM(300, 200), 0);
+    desk->RunUntilIdle();
+    SCOPED_TRACE(testing::Message() << "round " << round << (periods ? " 分析周期" : " 复权处理"));
+    ASSERT_EQ(rows, periods ? 8 : 3);
+    ASSERT_EQ(static_cast<int>(textPixels.size()), rows);
+    for (int r = 0; r < rows; ++r) EXPECT_GT(textPixels[r], 20) << "item " << r << " has no text";
+    // The label bar's menus are rebuilt in between, as a user would use them.
+    desk->Until([] { return FindWindowW(WC_POPUPMENU, nullptr) != nullptr; });
+    desk->Then([&] { desk->Key(VK_ESCAPE); });
+    const UINT bar = periods ? WM_PERIOD_MENU : WM_EXRIGHTS_MENU;
+    page->SendMessage(bar, MAKEWPARAM(300, 60), bar);
+    desk->RunUntilIdle();
+  }
+}
+
+// Two ratings of one date and side: the rating flag's pop-up list shows them
+// in the order of the rating rows, and a double click on a row opens that
+// row's own report.
+TEST_F(QuoteDetailsActions, RatingListRowsOpenTheirOwnReports) {
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  page->SelectMainTab(0);
+  ASSERT_TRUE(Served());
+  desk->RunUntilIdle();
+  CKLineView& view = page->KLineChart();
+  char date[16] = {};
+  {
+    std::lock_guard<CriticalSection> hold(view.DataLock());
+    KLineChart* c = view.Chart();
+    FormatKLineBarDate(c, c->bars->bars[KLineFirstValid(c) + KLineBarCount(c) - 3].time, date);
+  }
+  const std::string reply = std::string("{\"total\":\"3\",\"data\":[") +
+                            "{\"pubDate\":\"" + date + "\",\"ratingSide\":\"1\",\"comName\":\"甲证券\",\"invRatingOriginal\":\"买入\",\"url\":\"http://r/a\"}," +
+                            "{\"pubDate\":\"" + date + "\",\"ratingSide\":\"0\",\"comName\":\"丙证券\",\"invRatingOriginal\":\"卖出\",\"url\":\"http://r/c\"}," +
+                            "{\"pubDate\":\"" + date + "\",\"ratingSide\":\"1\",\"comName\":\"乙证券\",\"invRatingOriginal\":\"增持\",\"url\":\"http://r/b\"}]}";
+  // The ratings' reply as the page's fetcher receives it (its own request
+  // id), which tells the page.
+  view.ToggleMainOverlay(1);
+  KLineRelData& fetcher = page->RelatedData();
+  fetcher.requestIds[2] = 9001;
+  fetcher.OnReply(reply.c_str(), 9001);
+  fetcher.requestIds[2] = 0;  // no request of ours is running
+  ASSERT_TRUE(desk->RunUntil([&] {
+    std::lock_guard<CriticalSection> hold(view.DataLock());
+    return view.Chart()->ratingCount == 3;
+  }));
+  desk->RunUntilIdle();
+  // Rest on the flag of the two side-1 ratings.
+  int flag = -1;
+  RatingMark mark{};
+  {
+    std::lock_guard<CriticalSection> hold(view.DataLock());
+    for (int i = 0; i < view.Chart()->ratingCount; ++i)
+      if (view.GetRatingMarks()[i].visible == 1 && view.GetRatingMarks()[i].kind == 1) flag = i, mark = view.GetRatingMarks()[i];
+  }
+  ASSERT_GE(flag, 0);
+  EXPECT_STREQ(mark.countText, "2");
+  desk->MoveMouse(view.m_hWnd, mark.stemRect.left + 1, (mark.stemRect.top + mark.stemRect.bottom) / 2);
+  desk->Advance(1001);
+  desk->RunUntilIdle();
+  CVexloPopListView& list = page->MineList1();
+  ASSERT_TRUE(list.IsWindowVisible());
+  LentPageRecorder lent;
+  ASSERT_TRUE(lent.CreateEx(0, nullptr, u"main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  app.m_pMainWnd = &lent;
+  const std::vector<std::pair<std::string, std::u16string>> want = {{"http://r/a", u"http://r/a"},
+                                                                      {"http://r/b", u"http://r/b"}};
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(std::string(list.GetItemData(row, 0)), want[static_cast<size_t>(row)].first) << "row " << row;
+    view.SendMessage(WM_POPLIST_DBLCLK, 0, row);
+    ASSERT_FALSE(lent.pages.empty());
+    EXPECT_EQ(lent.pages.back(), want[static_cast<size_t>(row)].second) << "row " << row << " opens its own report";
+  }
+  app.m_pMainWnd = &main;
+  lent.DestroyWindow();
+}
+
+// 基础资料 (F10) and 深度F9 open the brokerage's pages of the stock: the
+// market picks sh or sz, a fund its own F9 page.
+TEST_F(QuoteDetailsActions, F10AndF9AddressesFollowTheMarketAndTheKind) {
+  struct Case {
+    StockKey key;
+    std::u16string f10, f9;
+  } cases[] = {
+      {Key("600000", "浦发银行", 1, 2), u"sh/600000/", u"stock/600000/stockmain.htm"},
+      {Key("000001", "平安银行", 2, 2), u"sz/000001/", u"stock/000001/stockmain.htm"},
+      {Key("510050", "50ETF", 1, 3), u"sh/510050/", u"fund/510050/fundmain.htm"},
+  };
+  ASSERT_FALSE(helpers.empty());
+  RecordingHelper* f10 = helpers[0];
+  const auto endsWith = [](const std::u16string& text, const std::u16string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.code);
+    page->ShowStock(c.key, 0);
+    desk->RunUntilIdle();
+    page->SelectMainTab(2);
+    EXPECT_TRUE(endsWith(f10->navigated, c.f10)) << std::string(f10->navigated.begin(), f10->navigated.end());
+    EXPECT_EQ(f10->shows, SW_SHOW);
+    page->SelectMainTab(3);
+    EXPECT_TRUE(endsWith(f10->navigated, c.f9)) << std::string(f10->navigated.begin(), f10->navigated.end());
+    EXPECT_EQ(f10->shows, SW_SHOW);
+    page->SelectMainTab(1);
+    EXPECT_EQ(f10->shows, SW_HIDE) << "the minute chart hides the page";
   }
 }
 

@@ -3,6 +3,8 @@
 // replies reaching every panel; the layout of both kinds; snapshots.
 #include "stockpage/tests/quote_details_support.h"
 
+#include "charts/kline_chart.h"
+#include "charts/kline_painter.h"
 #include "controls/control_messages.h"
 #include "monitor/sms_market_view.h"
 #include "stockpage/cycle_res_view.h"
@@ -470,4 +472,87 @@ TEST_F(QuoteDetailsServed, PushesWhileTheUserWorksThePage) {
   EXPECT_GT(rounds.load(), 0);
   desk->RunUntilIdle();
   EXPECT_EQ(std::string(page->GetStockKey().code), "600036");
+}
+
+// The K-line keys on the page. ← shows the cursor on the newest bar; ↓ zooms
+// out until older bars are needed: once they are merged into the day store
+// and read back, the same bars stay where they were (the newest still on
+// screen) and the cursor on its bar, then the chart zooms out. The period
+// labels stay drawn over every repaint of the title strips.
+TEST_F(QuoteDetailsServed, ZoomingOutForOlderBarsKeepsTheBarsInViewAndTheLabelsDrawn) {
+  page->ShowStock(Key("600036", "招商银行", 1, 2), 0);
+  ASSERT_TRUE(RunUntil([&] {
+    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount == 512;
+  }));
+  page->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(&page->MainBar()), 0);
+  desk->RunUntilIdle();
+  ASSERT_TRUE(page->KLineChart().IsWindowVisible());
+  // Label pixels: the bar's texts on its black ground.
+  const auto labelPixels = [&] {
+    desk->RunUntilIdle();
+    const QImage shot = desk->Snapshot(page->PeriodBar().m_hWnd);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const uint32_t p = board_test::PixelRgb(shot, x, y);
+        n += std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) > 0x60;
+      }
+    return n;
+  };
+  ASSERT_TRUE(page->PeriodBar().IsWindowVisible());
+  const int labels = labelPixels();
+  EXPECT_GT(labels, 40) << "不复权▼ 日线▼ drawn";
+
+  KLineChart* chart = page->KLineChart().Chart();
+  const auto cursorTime = [&] {
+    std::lock_guard<CriticalSection> hold(page->KLineChart().DataLock());
+    return chart->bars->bars[chart->firstVisible + chart->cursor].time;
+  };
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(labelPixels(), labels) << "the labels after the first cursor key";
+  uint32_t newest = 0;
+  {
+    std::lock_guard<CriticalSection> hold(page->KLineChart().DataLock());
+    ASSERT_TRUE(chart->crossHairShown);
+    newest = chart->bars->bars[KLineFirstValid(chart) + KLineBarCount(chart) - 1].time;
+  }
+  EXPECT_EQ(cursorTime(), newest) << "the cursor on the newest bar";
+
+  server->HoldReplies({68});
+  for (int press = 0; press < 8 && page->GetHandles().olderBars == 0; ++press) {
+    page->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(labelPixels(), labels) << "the labels after ↓ " << press;
+  }
+  ASSERT_NE(page->GetHandles().olderBars, 0) << "a zoom that needs older bars";
+  const uint32_t cursorBefore = cursorTime();
+  int visibleBefore = 0;
+  {
+    std::lock_guard<CriticalSection> hold(page->KLineChart().DataLock());
+    visibleBefore = GetKLineVisibleCount(chart);
+  }
+  server->ReleaseReplies();
+  ASSERT_TRUE(RunUntil([&] { return page->GetHandles().olderBars == 0 && page->KLineCopy()->barCount > 512; }));
+  desk->RunUntilIdle();
+  {
+    std::lock_guard<CriticalSection> hold(page->KLineChart().DataLock());
+    const int last = KLineFirstValid(chart) + KLineBarCount(chart) - 1;
+    const int visible = GetKLineVisibleCount(chart);
+    EXPECT_GT(visible, visibleBefore) << "zoomed out after the bars came";
+    EXPECT_EQ(chart->bars->bars[last].time, newest);
+    EXPECT_LE(chart->firstVisible, last);
+    EXPECT_GT(chart->firstVisible + visible, last) << "the newest bar still on screen";
+    ASSERT_GE(chart->cursor, 0);
+    EXPECT_LT(chart->cursor, visible);
+  }
+  EXPECT_EQ(cursorTime(), cursorBefore) << "the cursor stays on its bar";
+  EXPECT_EQ(labelPixels(), labels) << "the labels after the older bars";
+  // The tip shows the cursor bar's eight-digit date whole.
+  CRect tip;
+  page->KLineChart().TipView().GetWindowRect(&tip);
+  EXPECT_TRUE(page->KLineChart().TipView().IsWindowVisible());
+  {
+    std::lock_guard<CriticalSection> hold(page->KLineChart().DataLock());
+    EXPECT_EQ(tip.Width(), MeasureKLineDataTipWidth(chart, page->KLineChart().TipView().GetMemoryDC()));
+  }
+  SaveSnapshot("quote_details_600036_kline_tip");
 }

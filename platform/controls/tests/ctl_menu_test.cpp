@@ -185,6 +185,32 @@ TEST_F(CtlMenuTest, OwnerDrawnSubmenuItemIsMeasuredByItsMenu) {
   EXPECT_EQ(shown.bottom - shown.top, 44);
 }
 
+// The owner-drawn items of a submenu are measured by the submenu's own
+// object, not by its parent's (which was made first and would find them by
+// command inside the submenu).
+TEST_F(CtlMenuTest, SubmenuItemsAreMeasuredByTheirOwnMenu) {
+  OwnerMenu parent, sub;
+  ASSERT_TRUE(parent.CreatePopupMenu());
+  ASSERT_TRUE(sub.CreatePopupMenu());
+  sub.AppendMenu(MF_OWNERDRAW, 7301, reinterpret_cast<LPCWSTR>(&sub));
+  sub.AppendMenu(MF_OWNERDRAW, 7302, reinterpret_cast<LPCWSTR>(&sub));
+  parent.AppendMenu(MF_OWNERDRAW, 7001, reinterpret_cast<LPCWSTR>(&parent));
+  parent.AppendMenu(MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(sub.GetSafeHmenu()),
+                    reinterpret_cast<LPCWSTR>(&parent));
+  desk.Until([&] { return MenuWindow() != nullptr; });
+  desk.Then([&] { desk.Key(VK_UP); });
+  desk.Then([&] { desk.Key(VK_RIGHT); });
+  desk.Then([&] {
+    desk.Key(VK_ESCAPE);
+    desk.Key(VK_ESCAPE);
+  });
+  EXPECT_FALSE(parent.TrackPopupMenu(0, 150, 150, &owner));
+  desk.RunUntilIdle();
+  EXPECT_EQ(parent.measures, 2);
+  EXPECT_EQ(sub.measures, 2) << "the submenu's items asked of the submenu's object";
+  parent.DestroyMenu();  // takes the submenu's handle along
+}
+
 // The application flattens menu windows from a creation hook: it sees the
 // "#32768" class and replaces the procedure before the window's first message.
 WNDPROC g_menuSuper = nullptr;
@@ -221,6 +247,33 @@ TEST_F(CtlMenuTest, CreationHookSubclassesMenuWindows) {
   ASSERT_EQ(owner.commands.size(), 1u);
   EXPECT_EQ(owner.commands[0], 401u);
   DestroyMenu(m);
+}
+
+// A destroyed menu's handle is never given again: a handle kept after its
+// menu went (a submenu destroyed with its parent, then destroyed again by
+// its own holder) never reaches a menu made later.
+TEST_F(CtlMenuTest, HandlesAreNeverReused) {
+  std::vector<HMENU> seen;
+  for (int round = 0; round < 50; ++round) {
+    HMENU parent = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 201, u"前复权");
+    AppendMenuW(parent, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"复权处理");
+    for (HMENU h : {parent, sub}) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), h), 0) << "round " << round;
+      seen.push_back(h);
+    }
+    EXPECT_TRUE(DestroyMenu(sub));  // its holder goes first
+    HMENU fresh = CreatePopupMenu();  // made while the parent still names sub
+    AppendMenuW(fresh, MF_STRING, 301, u"日线");
+    EXPECT_TRUE(DestroyMenu(parent));  // destroys sub's old handle again: nothing
+    EXPECT_FALSE(DestroyMenu(sub));
+    ASSERT_TRUE(IsMenu(fresh)) << "round " << round;
+    EXPECT_EQ(GetMenuItemCount(fresh), 1);
+    seen.push_back(fresh);
+    DestroyMenu(fresh);
+  }
+  EXPECT_EQ(GetMenuItemCount(seen.front()), -1);
 }
 
 // The desktop's public input calls, queued as steps, reach the menu inside

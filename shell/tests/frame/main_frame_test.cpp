@@ -869,6 +869,16 @@ TEST_F(FrameTest, RelayedMessagesAndSmallHandlers) {
   EXPECT_EQ(made_.quote->calls.back(), "ShowBlockStocks(88,2)");
   EXPECT_EQ(frame_->SendMessage(WM_OPEN_ANALYSIS_TAB), 1);
   EXPECT_EQ(SelectedTab(), "大盘分析");
+  // F6 on the market analysis shows the main quote table: the tab bar
+  // highlights "行情" and nothing is shown again.
+  const size_t callsBefore = made_.quote->calls.size();
+  EXPECT_EQ(frame_->SendMessage(WM_QUOTE_TABLE_SHOWN), 1);
+  EXPECT_EQ(SelectedTab(), "行情");
+  ASSERT_GE(frame_->TabBar().GetCurSel(), 0);
+  EXPECT_STREQ(frame_->TabBar().GetTabTitle(frame_->TabBar().GetCurSel()), "行情");
+  for (int i = 0; i < frame_->TabBar().GetTabCount(); ++i)
+    EXPECT_EQ(frame_->TabBar().GetTabButton(i)->selected != 0, i == frame_->TabBar().GetCurSel()) << i;
+  EXPECT_EQ(made_.quote->calls.size(), callsBefore) << "the table is not shown again";
   // The status bar's index parts run "03" and "04".
   made_.quote->stockPageVisible = true;
   frame_->SendMessage(WM_STATUS_DBLCLK, 0, 0);

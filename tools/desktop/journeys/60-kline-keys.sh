@@ -1,0 +1,73 @@
+# A stock's K-line with the cursor keys: a stock opened from the keyboard
+# search, Enter to the K-line, ← puts the cursor on the newest bar, ↓ twice
+# zooms out (fetching older bars when the chart needs them). The newest bar
+# stays in view (the date under the chart's right end does not change), the
+# tip's date is drawn whole and the period labels stay drawn after every key.
+
+# The stock page's K-line chart on the screen: right of the 22-pixel tab
+# column, left of the 202-pixel right-hand column, from the page area's top.
+read -r px py pw ph < <(page_area)
+CX=$((px + 22)) CY=$py CR=$((px + pw - 202)) CB=$((py + ph - 202))
+
+# pixels_near X Y W H COLOUR: how many pixels of the area are within 12% of
+# the colour.
+pixels_near() {
+  xwd -root -silent | convert xwd:- -crop "${3}x${4}+${1}+${2}" +repage -fuzz 12% -fill white -opaque "$5" \
+    -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]\n' info:
+}
+# dates_hash: a digest of the date row's blue under the chart's right end
+# (the date of the last bar shown is right-aligned there, in the chart's
+# bottom 18 pixels), everything else black.
+dates_hash() {
+  xwd -root -silent | convert xwd:- -crop "110x24+$((CR - 112))+$((CB - 24))" +repage -fuzz 12% \
+    -fill black +opaque '#00AAFF' rgb:- | md5sum | cut -d' ' -f1
+}
+dates_shown() { area_has_detail $((CR - 112)) $((CB - 24)) 110 24 10; }
+labels_drawn() { area_has_detail $((CR - 121)) $((CY + 1)) 120 15 20; }
+# The tip's date row (its value row below " 时间:"): white digits, none cut
+# at the tip's left edge.
+tip_date_whole() {
+  local inside edge
+  inside=$(pixels_near $((CX + 1)) $((CY + 18 + 21)) 160 20 '#FFFFFF')
+  edge=$(pixels_near $((CX + 1)) $((CY + 18 + 21)) 2 20 '#FFFFFF')
+  ((inside > 20 && edge == 0))
+}
+
+step "open-stock"
+show_quote_table
+mark_popups
+type_text 600000
+wait_for 10 "the keyboard search" popup_shown
+keys Return
+wait_for 10 "the keyboard search to close on Enter" no_popup
+wait_for 30 "the minute chart drawn" area_has_detail "$CX" "$CY" $((CR - CX)) $((CB - CY))
+shot minute
+
+step "kline"
+keys Return
+wait_for 30 "the period labels over the K-line" labels_drawn
+shot kline
+
+step "cursor"
+keys Left
+wait_for 10 "the tip's date, whole" tip_date_whole
+labels_drawn || die "the period labels went after ←"
+dates_shown || die "no date under the chart's right end"
+before=$(dates_hash)
+shot cursor
+
+step "zoom-out"
+keys Down
+labels_drawn || die "the period labels went after the first ↓"
+# The second ↓ zooms out once the chart has the bars it needs (older ones
+# come from the brokerage first when the day store lacks them).
+main_before=$(region_hash "$CX" $((CY + 20)) $((CR - CX)) $((CB - CY - 40)))
+keys Down
+main_changed() { [[ "$(region_hash "$CX" $((CY + 20)) $((CR - CX)) $((CB - CY - 40)))" != "$main_before" ]]; }
+wait_for 30 "the chart zoomed out after the second ↓" main_changed
+wait_for 10 "the tip's date, whole, after the zoom" tip_date_whole
+shot zoomed
+labels_drawn || die "the period labels went after the second ↓"
+[[ "$(dates_hash)" == "$before" ]] || die "the date of the last bar shown changed: the newest bar left the view"
+
+keys Escape
