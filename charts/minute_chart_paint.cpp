@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/draw_helpers.h"
+#include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
 #include "marketdata/minute_decoders.h"
 #include "marketdata/minute_indicators.h"
@@ -55,6 +56,14 @@ void Utf16ToUtf8(const char16_t* in, char* out, int outSize) {
 void CountText(int64_t v, char* out, int outSize) {
   char16_t wide[64];
   FormatCount(v, wide, 64);
+  Utf16ToUtf8(wide, out, outSize);
+}
+
+// The count text of v at most room pixels wide in the DC's font, shortened
+// by the shared rule (fewer decimals, then 亿) when the usual text is wider.
+void FittedCountText(HDC dc, int64_t v, int room, char* out, int outSize) {
+  char16_t wide[64];
+  FitCountText(dc, v, room, wide, 64);
   Utf16ToUtf8(wide, out, outSize);
 }
 
@@ -230,6 +239,9 @@ void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {
     Text(dc, 0, top, 70, bottom, t, 0x00AAFF, kRight);
     if (right) Text(dc, rl, top, rr, bottom, t, 0x00AAFF, kLeft);
   };
+  // A count shown on both sides fits the narrower right cell (9468.28万 lost
+  // its first digit on the left and its 万 on the right).
+  const int countRoom = rr - rl;
   auto bars = [&](const ChartPoint* pts, int count, int toY, uint32_t color) {
     for (int i = 0; i < count && i < c->SlotCapacity && pts; ++i)
       DrawLine(dc, pts[i].x, pts[i].y, pts[i].x, toY, color, kSolid);
@@ -238,7 +250,7 @@ void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {
   auto countRows = [&](const int64_t* scale, int restUp, int high) {
     const int tops[3] = {T - 10, T + H / 2 - restUp, T + H - restUp};
     for (int i = 0; i < 3; ++i) {
-      CountText(scale[i], t, sizeof t);
+      FittedCountText(dc, scale[i], countRoom, t, sizeof t);
       label(tops[i], tops[i] + high, true);
     }
   };
@@ -256,12 +268,12 @@ void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {
     case kMinuteSubVolume: {
       bars(c->VolumeBars, n, VolumeBottom(c), c->VolumeColor);
       const int lines = c->VolumeLineCount;
-      CountText(c->VolumeScale[0], t, sizeof t);
+      FittedCountText(dc, c->VolumeScale[0], countRoom, t, sizeof t);
       label(T - 8, T + 8, true);
       if (lines > 1) {
         const int step = (H + 2) / (lines - 1);
         for (int k = 1; k <= lines - 2 && k < kMinuteScaleRows; ++k) {
-          CountText(c->VolumeScale[k], t, sizeof t);
+          FittedCountText(dc, c->VolumeScale[k], countRoom, t, sizeof t);
           label(T - 8 + k * step, T + 8 + k * step, true);
         }
       }
