@@ -1,5 +1,6 @@
 #include "charts/minute_chart_paint.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -163,18 +164,78 @@ void DrawMinuteTimeAxis(MinuteChart* c, HDC dc, int m0, int m1, uint32_t color) 
   if (!h) return;
   const int W = Width(c), P = W - 128;
   const int y = c->LayoutMode == kMinuteLayoutPriceLight ? PriceBottom(c) : LowestBottom(c);
-  char t[16];
-  auto fmt = [&](int v) { std::snprintf(t, sizeof t, "%02d:%02d", (v / 100) % 100, v % 100); };
-  fmt(h->firstOpen);
-  Text(dc, 70, y, 70 + P, y + 16, t, color, kLeft);
-  fmt(h->firstClose);
-  Text(dc, m0 - 50, y, m0 + 50, y + 16, t, color, kCentre);
-  fmt(h->secondClose);
+  // The labels: the opening at the left, the session ends centred on their
+  // grid lines, the close at the right.
+  struct Label {
+    char text[16];
+    int at;     // left edge, centre or right edge by align
+    int align;  // kLeft, kCentre, kRight
+  };
+  Label labels[4];
+  int count = 0;
+  auto add = [&](int v, int at, int align) {
+    std::snprintf(labels[count].text, sizeof labels[count].text, "%02d:%02d", (v / 100) % 100, v % 100);
+    labels[count].at = at;
+    labels[count].align = align;
+    ++count;
+  };
+  add(h->firstOpen, 70, kLeft);
+  add(h->firstClose, m0, kCentre);
   if (h->thirdClose != 0) {
-    Text(dc, m1 - 50, y, m1 + 50, y + 16, t, color, kCentre);
-    fmt(h->thirdClose);
+    add(h->secondClose, m1, kCentre);
+    add(h->thirdClose, 70 + P, kRight);
+  } else {
+    add(h->secondClose, 70 + P, kRight);
   }
-  Text(dc, 70, y, 70 + P, y + 16, t, color, kRight);
+  // In a narrow chart (the tactical board's index chart) the labels would
+  // run together: they take the largest smaller font of the face in which
+  // each stands 4 pixels clear of the next; where none does, the session
+  // ends are left out.
+  auto left = [&](const Label& l, int width) {
+    return l.align == kLeft ? l.at : l.align == kRight ? l.at - width : l.at - width / 2;
+  };
+  auto apart = [&](bool withMiddle) {
+    int previousRight = INT_MIN / 2;
+    for (int i = 0; i < count; ++i) {
+      if (!withMiddle && i != 0 && i != count - 1) continue;
+      const int width = MeasureTextWidth(dc, labels[i].text, 0);
+      const int x = left(labels[i], width);
+      if (x < previousRight + 4) return false;
+      previousRight = x + width;
+    }
+    return true;
+  };
+  HFONT smaller = nullptr;
+  HGDIOBJ previous = nullptr;
+  if (!apart(true)) {
+    TEXTMETRICW tm{};
+    const int own = GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
+    for (int height = own - 1; height >= 8; --height) {
+      HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               CLEARTYPE_QUALITY, 32, GetUiFontFace());
+      HGDIOBJ was = SelectObject(dc, font);
+      if (!smaller) previous = was;
+      if (smaller) DeleteObject(smaller);
+      smaller = font;
+      if (apart(true)) break;
+    }
+  }
+  const bool withMiddle = apart(true);
+  for (int i = 0; i < count; ++i) {
+    const Label& l = labels[i];
+    if (!withMiddle && i != 0 && i != count - 1) continue;
+    if (!withMiddle && i == count - 1 && !apart(false)) continue;
+    if (l.align == kLeft)
+      Text(dc, 70, y, 70 + P, y + 16, l.text, color, kLeft);
+    else if (l.align == kRight)
+      Text(dc, 70, y, 70 + P, y + 16, l.text, color, kRight);
+    else
+      Text(dc, l.at - 50, y, l.at + 50, y + 16, l.text, color, kCentre);
+  }
+  if (smaller) {
+    SelectObject(dc, previous);
+    DeleteObject(smaller);
+  }
 }
 
 void DrawMinutePriceAxis(MinuteChart* c, HDC dc) {

@@ -188,6 +188,25 @@ std::vector<DrawnText> MinuteVolumeAxes(int layout, int width, int height, int v
   return texts;
 }
 
+// The time axis ("09:30" … "15:00") of a whole minute chart of the layout
+// and size.
+std::vector<DrawnText> MinuteTimeAxis(int layout, int width, int height) {
+  auto area = LongestMinutes();
+  const TradingHoursTable hours = StandardHours();
+  MinuteChart* chart = CreateMinuteChart(ChartRect{0, 0, width, height}, nullptr);
+  SetMinuteChartLayout(chart, layout);
+  SetMinuteChartStock(chart, area.get(), &hours);
+  CalcMinuteIndicators(chart);
+  Picture picture(width, height);
+  DrawnTextLog log;
+  DrawMinuteChart(chart, picture.dc);
+  std::vector<DrawnText> times;
+  for (const DrawnText& t : WithinPicture(log.OnPicture(picture.dc), width, height))
+    if (t.text.size() == 5 && t.text[2] == u':') times.push_back(t);
+  FreeMinuteChart(chart);
+  return times;
+}
+
 // The price and volume titles of a K-line chart of the width, on the last
 // of 60 bars at 9999.99 with the longest volume and amount.
 std::vector<DrawnText> KLineTitles(int width, int height) {
@@ -360,6 +379,9 @@ TEST_F(PanelTexts, ChartTextsWholeAndApartWithTheLongestValues) {
       {"stock page minute chart, volume axes", [] { return MinuteVolumeAxes(kMinuteLayoutFull, 800, 480, 5); }},
       {"pop-up quote minute chart, volume axes", [] { return MinuteVolumeAxes(kMinuteLayoutCompact, 300, 200, 3); }},
       {"pop-up quote K-line titles", [] { return KLineTitles(300, 200); }},
+      // The tactical board's index chart: the right column's 256 pixels.
+      {"tactical board index chart, time axis", [] { return MinuteTimeAxis(kMinuteLayoutPriceVolume, 256, 230); }},
+      {"stock page minute chart, time axis", [] { return MinuteTimeAxis(kMinuteLayoutFull, 800, 480); }},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.name);
