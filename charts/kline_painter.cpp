@@ -9,6 +9,7 @@
 
 #include "charts/kline_chart.h"
 #include "foundation/draw_helpers.h"
+#include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
 #include "platform/kernel/kernel_utf.h"
 #include "marketdata/day_bar.h"
@@ -319,16 +320,44 @@ void DrawKLineVolumePane(KLineChart* c, HDC dc, int) {
   Text(dc, 0, top + height / 2 - 9, 72, top + height / 2 + 9, text, static_cast<uint32_t>(c->labelColor), 2);
 }
 
+namespace {
+
+// The least space between two title items that share a line.
+constexpr int kTitleGap = 4;
+
+// label followed by the count text of v, the count shortened by the shared
+// rule (fewer decimals, then 亿) when the whole is wider than room. Returns
+// the width of the text written to out.
+int LabelledCount(HDC dc, const char* label, int64_t v, int room, char* out, int size) {
+  char value[64];
+  FormatKLineLargeNumber(static_cast<double>(v), true, value, sizeof value);
+  std::snprintf(out, static_cast<size_t>(size), "%s%s", label, value);
+  const int width = MeasureTextWidth(dc, out, 0);
+  if (width <= room) return width;
+  char16_t wide[kNumberTextSize];
+  FitCountText(dc, v, room - MeasureTextWidth(dc, label, 0), wide, kNumberTextSize);
+  std::snprintf(out, static_cast<size_t>(size), "%s%s", label, WideToUtf8(std::u16string_view(wide)).c_str());
+  return MeasureTextWidth(dc, out, 0);
+}
+
+}  // namespace
+
 void DrawKLineVolumeTitle(KLineChart* c, HDC dc, int bar) {
   if (!HasBars(c) || bar < 0 || bar >= kKLineBarRoom) return;
   const DayBar& b = c->bars->bars[bar];
-  char value[64], text[96];
-  FormatKLineLargeNumber(static_cast<double>(b.volume), true, value, sizeof value);
-  std::snprintf(text, sizeof text, "成交量:%s", value);
-  Text(dc, 0, 1, W(c) - 73, 17, text, kLabelBlue, 0);
-  FormatKLineLargeNumber(static_cast<double>(b.amount), true, value, sizeof value);
-  std::snprintf(text, sizeof text, "成交金额:%s", value);
-  Text(dc, 0, 1, W(c) - 73, 17, text, kLabelBlue, 2);
+  // The volume stands left and the amount right, apart: where both do not
+  // fit the strip (成交量:939.76万 ran into 成交金额:158.85亿 in the pop-up
+  // quote's 300 pixels) the counts are shortened to half the strip each.
+  const int room = W(c) - 73;
+  char volume[96], amount[96];
+  int volumeWidth = LabelledCount(dc, "成交量:", b.volume, room, volume, sizeof volume);
+  const int amountWidth = LabelledCount(dc, "成交金额:", b.amount, room, amount, sizeof amount);
+  if (volumeWidth + kTitleGap + amountWidth > room) {
+    volumeWidth = LabelledCount(dc, "成交量:", b.volume, (room - kTitleGap) / 2, volume, sizeof volume);
+    LabelledCount(dc, "成交金额:", b.amount, room - kTitleGap - volumeWidth, amount, sizeof amount);
+  }
+  Text(dc, 0, 1, room, 17, volume, kLabelBlue, 0);
+  Text(dc, 0, 1, room, 17, amount, kLabelBlue, 2);
 }
 
 void DrawKLineMainTitle(KLineChart* c, HDC dc, int bar) {
@@ -343,12 +372,46 @@ void DrawKLineMainTitle(KLineChart* c, HDC dc, int bar) {
   static const char* const kLabels[] = {"M5:", "M10:", "M20:"};
   const uint32_t colours[] = {static_cast<uint32_t>(c->ma1Color), static_cast<uint32_t>(c->ma2Color),
                               static_cast<uint32_t>(c->ma3Color)};
+  char texts[3][48];
   for (int k = 0; k < 3; ++k) {
-    char value[32], text[48];
+    char value[32];
     Price(c, c->workspace->ma[k][bar], value, sizeof value);
-    std::snprintf(text, sizeof text, "%s%s", kLabels[k], value);
-    Text(dc, x, 0, W(c), 18, text, colours[k], 0);
-    x += MeasureTextWidth(dc, text, 0) + 10;
+    std::snprintf(texts[k], sizeof texts[k], "%s%s", kLabels[k], value);
+  }
+  // The three averages end inside the strip: where they do not fit it (the
+  // pop-up quote's M20 was cut at the edge) they take the largest smaller
+  // font of the same face that holds them.
+  const int strip = c->mainTitleRect.right - c->mainTitleRect.left;
+  const int right = strip > 0 ? std::min(W(c), strip) : W(c);
+  auto widths = [&] {
+    int total = 2 * 10;
+    for (const char* text : texts) total += MeasureTextWidth(dc, text, 0);
+    return total;
+  };
+  HFONT smaller = nullptr;
+  HGDIOBJ previous = nullptr;
+  if (x + widths() > right) {
+    TEXTMETRICW tm{};
+    const int own = GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
+    for (int height = own - 1; height >= 8; --height) {
+      // The face at a raw height: CreateUiFont never goes below 16 pixels
+      // with the 微软雅黑 face.
+      HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               CLEARTYPE_QUALITY, 32, GetUiFontFace());
+      HGDIOBJ was = SelectObject(dc, font);
+      if (!smaller) previous = was;
+      if (smaller) DeleteObject(smaller);
+      smaller = font;
+      if (x + widths() <= right) break;
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    Text(dc, x, 0, right, 18, texts[k], colours[k], 0);
+    x += MeasureTextWidth(dc, texts[k], 0) + 10;
+  }
+  if (smaller) {
+    SelectObject(dc, previous);
+    DeleteObject(smaller);
   }
 }
 

@@ -1,10 +1,12 @@
 #include "charts/minute_chart_paint.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "foundation/draw_helpers.h"
+#include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
 #include "marketdata/minute_decoders.h"
 #include "marketdata/minute_indicators.h"
@@ -55,6 +57,14 @@ void Utf16ToUtf8(const char16_t* in, char* out, int outSize) {
 void CountText(int64_t v, char* out, int outSize) {
   char16_t wide[64];
   FormatCount(v, wide, 64);
+  Utf16ToUtf8(wide, out, outSize);
+}
+
+// The count text of v at most room pixels wide in the DC's font, shortened
+// by the shared rule (fewer decimals, then 亿) when the usual text is wider.
+void FittedCountText(HDC dc, int64_t v, int room, char* out, int outSize) {
+  char16_t wide[64];
+  FitCountText(dc, v, room, wide, 64);
   Utf16ToUtf8(wide, out, outSize);
 }
 
@@ -155,18 +165,78 @@ void DrawMinuteTimeAxis(MinuteChart* c, HDC dc, int m0, int m1, uint32_t color) 
   if (!h) return;
   const int W = Width(c), P = W - 128;
   const int y = c->LayoutMode == kMinuteLayoutPriceLight ? PriceBottom(c) : LowestBottom(c);
-  char t[16];
-  auto fmt = [&](int v) { std::snprintf(t, sizeof t, "%02d:%02d", (v / 100) % 100, v % 100); };
-  fmt(h->firstOpen);
-  Text(dc, 70, y, 70 + P, y + 16, t, color, kLeft);
-  fmt(h->firstClose);
-  Text(dc, m0 - 50, y, m0 + 50, y + 16, t, color, kCentre);
-  fmt(h->secondClose);
+  // The labels: the opening at the left, the session ends centred on their
+  // grid lines, the close at the right.
+  struct Label {
+    char text[16];
+    int at;     // left edge, centre or right edge by align
+    int align;  // kLeft, kCentre, kRight
+  };
+  Label labels[4];
+  int count = 0;
+  auto add = [&](int v, int at, int align) {
+    std::snprintf(labels[count].text, sizeof labels[count].text, "%02d:%02d", (v / 100) % 100, v % 100);
+    labels[count].at = at;
+    labels[count].align = align;
+    ++count;
+  };
+  add(h->firstOpen, 70, kLeft);
+  add(h->firstClose, m0, kCentre);
   if (h->thirdClose != 0) {
-    Text(dc, m1 - 50, y, m1 + 50, y + 16, t, color, kCentre);
-    fmt(h->thirdClose);
+    add(h->secondClose, m1, kCentre);
+    add(h->thirdClose, 70 + P, kRight);
+  } else {
+    add(h->secondClose, 70 + P, kRight);
   }
-  Text(dc, 70, y, 70 + P, y + 16, t, color, kRight);
+  // In a narrow chart (the tactical board's index chart) the labels would
+  // run together: they take the largest smaller font of the face in which
+  // each stands 4 pixels clear of the next; where none does, the session
+  // ends are left out.
+  auto left = [&](const Label& l, int width) {
+    return l.align == kLeft ? l.at : l.align == kRight ? l.at - width : l.at - width / 2;
+  };
+  auto apart = [&](bool withMiddle) {
+    int previousRight = INT_MIN / 2;
+    for (int i = 0; i < count; ++i) {
+      if (!withMiddle && i != 0 && i != count - 1) continue;
+      const int width = MeasureTextWidth(dc, labels[i].text, 0);
+      const int x = left(labels[i], width);
+      if (x < previousRight + 4) return false;
+      previousRight = x + width;
+    }
+    return true;
+  };
+  HFONT smaller = nullptr;
+  HGDIOBJ previous = nullptr;
+  if (!apart(true)) {
+    TEXTMETRICW tm{};
+    const int own = GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
+    for (int height = own - 1; height >= 8; --height) {
+      HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               CLEARTYPE_QUALITY, 32, GetUiFontFace());
+      HGDIOBJ was = SelectObject(dc, font);
+      if (!smaller) previous = was;
+      if (smaller) DeleteObject(smaller);
+      smaller = font;
+      if (apart(true)) break;
+    }
+  }
+  const bool withMiddle = apart(true);
+  for (int i = 0; i < count; ++i) {
+    const Label& l = labels[i];
+    if (!withMiddle && i != 0 && i != count - 1) continue;
+    if (!withMiddle && i == count - 1 && !apart(false)) continue;
+    if (l.align == kLeft)
+      Text(dc, 70, y, 70 + P, y + 16, l.text, color, kLeft);
+    else if (l.align == kRight)
+      Text(dc, 70, y, 70 + P, y + 16, l.text, color, kRight);
+    else
+      Text(dc, l.at - 50, y, l.at + 50, y + 16, l.text, color, kCentre);
+  }
+  if (smaller) {
+    SelectObject(dc, previous);
+    DeleteObject(smaller);
+  }
 }
 
 void DrawMinutePriceAxis(MinuteChart* c, HDC dc) {
@@ -231,6 +301,9 @@ void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {
     Text(dc, 0, top, 70, bottom, t, 0x00AAFF, kRight);
     if (right) Text(dc, rl, top, rr, bottom, t, 0x00AAFF, kLeft);
   };
+  // A count shown on both sides fits the narrower right cell (9468.28万 lost
+  // its first digit on the left and its 万 on the right).
+  const int countRoom = rr - rl;
   auto bars = [&](const ChartPoint* pts, int count, int toY, uint32_t color) {
     for (int i = 0; i < count && i < c->SlotCapacity && pts; ++i)
       DrawLine(dc, pts[i].x, pts[i].y, pts[i].x, toY, color, kSolid);
@@ -239,7 +312,7 @@ void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {
   auto countRows = [&](const int64_t* scale, int restUp, int high) {
     const int tops[3] = {T - 10, T + H / 2 - restUp, T + H - restUp};
     for (int i = 0; i < 3; ++i) {
-      CountText(scale[i], t, sizeof t);
+      FittedCountText(dc, scale[i], countRoom, t, sizeof t);
       label(tops[i], tops[i] + high, true);
     }
   };
@@ -258,12 +331,12 @@ void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {
     case kMinuteSubVolume: {
       bars(c->VolumeBars, n, VolumeBottom(c), c->VolumeColor);
       const int lines = c->VolumeLineCount;
-      CountText(c->VolumeScale[0], t, sizeof t);
+      FittedCountText(dc, c->VolumeScale[0], countRoom, t, sizeof t);
       label(T - 8, T + 8, true);
       if (lines > 1) {
         const int step = (H + 2) / (lines - 1);
         for (int k = 1; k <= lines - 2 && k < kMinuteScaleRows; ++k) {
-          CountText(c->VolumeScale[k], t, sizeof t);
+          FittedCountText(dc, c->VolumeScale[k], countRoom, t, sizeof t);
           label(T - 8 + k * step, T + 8 + k * step, true);
         }
       }

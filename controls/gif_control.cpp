@@ -185,6 +185,24 @@ CGifCtrl::~CGifCtrl() {
   if (m_hWnd) DestroyWindow();
   ReleasePicture();
   if (font_) DeleteObject(font_);
+  if (bandFont_) DeleteObject(bandFont_);
+}
+
+// The status text is drawn whole inside its band: the control's font when
+// its lines fit the band, else the face at the band's height (the login
+// banner's band is 13 pixels, lower than the 14 font's lines). Under lock_.
+HFONT CGifCtrl::BandFont(int band) {
+  if (band == bandFontBand_) return bandFont_ ? bandFont_ : font_;
+  bandFontBand_ = band;
+  if (bandFont_) DeleteObject(bandFont_);
+  bandFont_ = nullptr;
+  TEXTMETRICW tm{};
+  HGDIOBJ old = SelectObject(memDc_, font_);
+  const bool fits = GetTextMetricsW(memDc_, &tm) && tm.tmHeight <= band;
+  SelectObject(memDc_, old);
+  if (fits || band < 8) return font_;
+  bandFont_ = CreateFontW(band, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 5, 32, GetUiFontFace());
+  return bandFont_ ? bandFont_ : font_;
 }
 
 BOOL CGifCtrl::Create(const RECT& rect, CWnd* parent, UINT id, const WCHAR* name) {
@@ -262,7 +280,7 @@ void CGifCtrl::OnTimer(UINT_PTR id) {
 
       SetBkMode(memDc_, TRANSPARENT);
       SetTextColor(memDc_, textColor_);
-      HGDIOBJ oldFont = SelectObject(memDc_, font_);
+      HGDIOBJ oldFont = SelectObject(memDc_, BandFont(band));
       RECT textRc{rc.left, rc.bottom - band, rc.right, rc.bottom};
       DrawTextW(memDc_, text_.c_str(), -1, &textRc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
       SelectObject(memDc_, oldFont);
@@ -306,6 +324,9 @@ BOOL CGifCtrl::DestroyWindow() {
   if (m_hWnd) KillTimer(kFrameTimer);
   if (font_) DeleteObject(font_);
   font_ = nullptr;
+  if (bandFont_) DeleteObject(bandFont_);
+  bandFont_ = nullptr;
+  bandFontBand_ = -1;
   ReleasePicture();
   return CWnd::DestroyWindow();
 }

@@ -96,9 +96,12 @@ class CGifCtrl : public CWnd {
 
  private:
   void ReleasePicture();
+  HFONT BandFont(int band);
 
   CriticalSection lock_;          // the memory picture and the status text
   HFONT font_ = nullptr;
+  HFONT bandFont_ = nullptr;      // a smaller font of the face for a band lower than font_'s lines
+  int bandFontBand_ = -1;         // the band height bandFont_ was chosen for
   bool ready_ = false;
   HDC memDc_ = nullptr;
   HBITMAP memBitmap_ = nullptr;

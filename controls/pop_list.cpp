@@ -208,6 +208,8 @@ void CVexloPopListView::DrawList(CDC& dc, const CRect& client) {
       FillRectColor(dc, &bar, selectionColor_);
     }
     CRect text(client.left + kTextIndent, band.top, band.right, band.bottom);
+    // Cells end where the scroll bar begins, so right-aligned ones stay in view.
+    if (scrollBar_->m_hWnd && scrollBar_->IsWindowVisible()) text.right -= kBarWidth + kBarRightGap;
     for (int column = 0; column < columnCount_; ++column) {
       const PopListCell& cell = cells_[static_cast<size_t>(row) * columnCount_ + column];
       if (cell.text.empty()) continue;

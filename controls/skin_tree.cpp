@@ -25,6 +25,7 @@ void CVexloTreeCtrl::OnPaint() {
     CBitmap itemsBitmap;
     itemsBitmap.CreateCompatibleBitmap(&dc, w, h);
     CBitmap* oldItems = items.SelectObject(&itemsBitmap);
+    FollowPanelTextColour(&items);
     DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(items.m_hDC), 0);
 
     // Mask: 1 where the tree left its background colour, 0 on item pixels.
@@ -50,6 +51,22 @@ void CVexloTreeCtrl::OnPaint() {
     items.SelectObject(oldItems);
   }
   lock_.Leave();
+}
+
+// The items' text takes the panel's text colour: the parent's answer to the
+// static colour query (the default answer is the system's window text, the
+// tree's own default). Set on the tree only when it changes, so the repaint
+// that follows finds it set.
+void CVexloTreeCtrl::FollowPanelTextColour(CDC* dc) {
+  CWnd* parent = GetParent();
+  if (!parent) return;
+  dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+  parent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc->m_hDC), reinterpret_cast<LPARAM>(m_hWnd));
+  const COLORREF wanted = dc->GetTextColor();
+  const bool treeDefault = textColour_ == CLR_INVALID && wanted == GetSysColor(COLOR_WINDOWTEXT);
+  if (wanted == textColour_ || treeDefault) return;
+  textColour_ = wanted;
+  DefWindowProc(TVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(wanted));
 }
 
 BOOL CVexloTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

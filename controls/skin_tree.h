@@ -4,7 +4,9 @@
 // then copies only the item pixels onto the window, treating the tree's own
 // background colour as transparent, over a tiled background bitmap or, when
 // it has none, over whatever the window showed (its parent's painting).
-// An item drawn exactly in the background colour therefore vanishes.
+// An item drawn exactly in the background colour therefore vanishes. The
+// items' text takes the colour the parent answers to the static colour
+// query (WM_CTLCOLORSTATIC), so a dark panel gets its light text.
 // Redrawing is switched off while a branch expands or collapses, and one
 // full repaint follows. Items, images, selection, keys and notifications
 // stay the platform tree's; the owner fills the tree and handles them.
@@ -30,5 +32,8 @@ class CVexloTreeCtrl : public CTreeCtrl {
   BOOL OnEraseBkgnd(CDC* dc) override;
 
  private:
+  void FollowPanelTextColour(CDC* dc);
+
   CriticalSection lock_;  // held while painting
+  COLORREF textColour_ = CLR_INVALID;  // the item text colour set on the tree
 };

@@ -61,6 +61,12 @@ void PaintGlyphAndCaption(CWnd* button, CDC& dc, UINT glyphState, HFONT font) {
   CRect glyph(client.left, client.top, client.left + kGlyphWidth, client.bottom);
   dc.DrawFrameControl(&glyph, DFC_BUTTON, glyphState);
   HGDIOBJ oldFont = font ? dc.SelectObject(static_cast<HGDIOBJ>(font)) : nullptr;
+  // The caption takes the panel's text colour: the parent's answer to the
+  // static colour query, as the platform's own check boxes ask it (a dark
+  // panel answers with its light text).
+  if (CWnd* parent = button->GetParent())
+    parent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC),
+                        reinterpret_cast<LPARAM>(button->m_hWnd));
   dc.SetBkMode(TRANSPARENT);
   CRect caption = client;
   caption.OffsetRect(kCaptionOffset, 0);

@@ -1,6 +1,7 @@
 #include "stockpage/detail_views.h"
 
 #include "foundation/draw_helpers.h"
+#include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
 #include "stockpage/panel_formats.h"
 
@@ -45,6 +46,59 @@ const WCHAR* DirectionLetter(uint8_t direction, uint32_t* color) {
     return u"S";
   }
   return nullptr;
+}
+
+// The UI face at a raw cell height (CreateUiFont never goes below 16 pixels
+// with the 微软雅黑 face), for rows that need a smaller font than their own.
+HFONT SmallerUiFont(int height) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     CLEARTYPE_QUALITY, 32, GetUiFontFace());
+}
+
+// The cell height of the DC's font.
+int FontHeight(HDC dc) {
+  TEXTMETRICW tm{};
+  return GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
+}
+
+// The least space between two texts of a row.
+constexpr int kTextGap = 4;
+// The smallest font height the small list's rows may shrink to.
+constexpr int kSmallestRowHeight = 8;
+
+struct SmallRowTexts {
+  WCHAR time[kNumberTextSize];
+  WCHAR price[kNumberTextSize];
+  WCHAR volume[kNumberTextSize];
+};
+
+// The widths of the small list's columns in the DC's font: the widest time
+// and price, and the widest volume once each is shortened (fewer decimals,
+// then 亿) to the room the time and price leave in width. False when the
+// three do not stand apart there.
+struct SmallColumns {
+  int time = 0, price = 0, volume = 0;
+};
+bool LayOutSmallRows(HDC dc, const TickRows& ticks, int first, int width, std::vector<SmallRowTexts>* out,
+                     SmallColumns* columns) {
+  const int count = static_cast<int>(ticks.rows.size());
+  out->assign(static_cast<size_t>(std::max(0, count - first)), SmallRowTexts{});
+  *columns = SmallColumns{};
+  for (int i = first; i < count; ++i) {
+    SmallRowTexts& row = (*out)[static_cast<size_t>(i - first)];
+    const TickRecord& t = ticks.rows[static_cast<size_t>(i)];
+    FormatTickTime(t.time, row.time, kNumberTextSize);
+    columns->time = std::max(columns->time, MeasureTextWidth(dc, row.time, 1));
+    FormatPrice(t.price, ticks.decimals, row.price, kNumberTextSize);
+    columns->price = std::max(columns->price, MeasureTextWidth(dc, row.price, 1));
+  }
+  const int room = width - columns->time - columns->price - 2 * kTextGap;
+  for (int i = first; i < count; ++i) {
+    SmallRowTexts& row = (*out)[static_cast<size_t>(i - first)];
+    const int w = FitCountText(dc, ticks.rows[static_cast<size_t>(i)].volume, room, row.volume, kNumberTextSize);
+    columns->volume = std::max(columns->volume, w);
+  }
+  return columns->volume <= room;
 }
 
 }  // namespace
@@ -334,29 +388,38 @@ void CDetailSmallView::DrawStockRows(HDC dc, int w, int h) {
   const int count = static_cast<int>(ticks_.rows.size());
   const int first = std::max(0, count - std::max(0, (h - kTitleHeight) / kRowHeight));
   if (first >= count) return;
-  WCHAR text[kNumberTextSize];
-  FormatTickTime(ticks_.rows[static_cast<size_t>(first)].time, text, kNumberTextSize);
-  const int timeWidth = MeasureTextWidth(dc, text, 1);
-  int volumeWidth = 0;
-  for (int i = first; i < count; ++i) {
-    FormatVolume(ticks_.rows[static_cast<size_t>(i)].volume, text, kNumberTextSize);
-    volumeWidth = std::max(volumeWidth, MeasureTextWidth(dc, text, 1));
+  // The time, the price and the volume stand apart in the room left of the
+  // direction letter: a long volume (an index's 3.92万 beside 2977.49) is
+  // shortened, and where even that does not part them the rows take a
+  // smaller font of the same face.
+  const int width = w - 20 - 2;
+  std::vector<SmallRowTexts> texts;
+  SmallColumns columns;
+  HFONT smaller = nullptr;
+  if (!LayOutSmallRows(dc, ticks_, first, width, &texts, &columns)) {
+    for (int height = FontHeight(dc) - 1; height >= kSmallestRowHeight; --height) {
+      HFONT font = SmallerUiFont(height);
+      SelectGdiObject(dc, font);
+      if (smaller) DeleteGdiObject(smaller);
+      smaller = font;
+      if (LayOutSmallRows(dc, ticks_, first, width, &texts, &columns)) break;
+    }
   }
   for (int i = first; i < count; ++i) {
     const TickRecord& t = ticks_.rows[static_cast<size_t>(i)];
+    const SmallRowTexts& row = texts[static_cast<size_t>(i - first)];
     const int y = kTitleHeight + (i - first) * kRowHeight;
     const RECT cell{2, y, w - 20, y + kRowHeight};
-    FormatTickTime(t.time, text, kNumberTextSize);
-    DrawCellText(dc, cell, text, kLabelGrey, 0);
-    FormatVolume(t.volume, text, kNumberTextSize);
-    DrawCellText(dc, cell, text, TickVolumeColor(ticks_.kind, t.volume), 2);
+    DrawCellText(dc, cell, row.time, kLabelGrey, 0);
+    DrawCellText(dc, cell, row.volume, TickVolumeColor(ticks_.kind, t.volume), 2);
     uint32_t color = kWhite;
     if (const WCHAR* letter = DirectionLetter(t.direction, &color))
       DrawCellText(dc, RECT{w - 20, y, w, y + kRowHeight}, letter, color, 1);
-    FormatPrice(t.price, ticks_.decimals, text, kNumberTextSize);
-    DrawCellText(dc, RECT{2 + timeWidth, y, w - 20 - volumeWidth, y + kRowHeight}, text,
-                 ColorAgainst(t.price, ticks_.referencePrice), 1);
+    DrawCellText(dc, RECT{2 + columns.time + kTextGap, y, w - 20 - columns.volume - kTextGap, y + kRowHeight},
+                 row.price, ColorAgainst(t.price, ticks_.referencePrice), 1);
   }
+  SelectGdiObject(dc, rowFont_);
+  if (smaller) DeleteGdiObject(smaller);
 }
 
 void CDetailSmallView::DrawFuturesRows(HDC dc, int w, int h) {

@@ -14,6 +14,7 @@
 // the panel whole. See panel_window.h for the threads.
 #pragma once
 
+#include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
 #include "marketdata/quote_record.h"
 #include "stockpage/panel_window.h"
@@ -40,11 +41,6 @@ struct HandicapRows {
 // The rows of record q (null: the stock labels without values).
 void BuildHandicapRows(const QuoteRecord* q, HandicapRows* rows);
 
-// The count text of value that is at most room pixels wide in the DC's
-// font: the usual count text when it fits; else, in this order, one and no
-// decimal in the same unit, then 亿 with two, one and no decimal; the
-// shortest of these when none fits. Returns the text's width.
-int FitCountText(HDC dc, int64_t value, int room, char16_t* out, int outSize);
 
 class CHandicapView : public CPanelWnd {
  public:

@@ -2,6 +2,7 @@
 
 #include "controls/control_messages.h"
 #include "foundation/draw_helpers.h"
+#include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
 #include "stockpage/panel_formats.h"
 
@@ -22,6 +23,47 @@ int64_t MulDiv64(int64_t a, int64_t b, int64_t c) {
   if (q > INT64_MAX) return INT64_MAX;
   if (q < INT64_MIN) return INT64_MIN;
   return static_cast<int64_t>(q);
+}
+
+// The UI face at a raw cell height (CreateUiFont never goes below 16 pixels
+// with the 微软雅黑 face), for rows that need a smaller font than their own.
+HFONT SmallerUiFont(int height) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     CLEARTYPE_QUALITY, 32, GetUiFontFace());
+}
+
+// The cell height of the DC's font.
+int FontHeight(HDC dc) {
+  TEXTMETRICW tm{};
+  return GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
+}
+
+// The least space between a row's price and its volume.
+constexpr int kTextGap = 4;
+// The smallest font height a row may shrink to.
+constexpr int kSmallestRowHeight = 8;
+
+struct RowTexts {
+  WCHAR price[kNumberTextSize];
+  WCHAR volume[kNumberTextSize];
+};
+
+// The price and volume texts of the rows shown, in the DC's font, each
+// volume shortened (fewer decimals, then 亿) to the room its price leaves in
+// the price cell. False when a row's texts still do not stand apart there.
+bool LayOutRows(HDC dc, const std::vector<PriceLevel>& levels, int first, int rows, uint8_t decimals, int room,
+                std::vector<RowTexts>* out) {
+  out->assign(static_cast<size_t>(std::max(0, rows)), RowTexts{});
+  bool fits = true;
+  for (int i = 0; i < rows; ++i) {
+    const PriceLevel& level = levels[static_cast<size_t>(first + i)];
+    RowTexts& row = (*out)[static_cast<size_t>(i)];
+    FormatPrice(level.price, decimals, row.price, kNumberTextSize);
+    const int priceWidth = MeasureTextWidth(dc, row.price, 1);
+    const int volumeWidth = FitCountText(dc, level.volume, room - priceWidth - kTextGap, row.volume, kNumberTextSize);
+    if (priceWidth + kTextGap + volumeWidth > room) fits = false;
+  }
+  return fits;
 }
 
 }  // namespace
@@ -189,16 +231,28 @@ void CPriceStatisView::Render(HDC dc) {
   SelectGdiObject(dc, rowFont_);
   const int g = (w - 28) / 2;
   const int rows = std::min(static_cast<int>(levels_.size()) - firstRow_, pageSize_);
+  // A price and a long volume (9999.99 and 10000.00万) do not both fit the
+  // narrow price cell: the volume is shortened, and where even that does not
+  // part them the rows take a smaller font of the same face.
+  std::vector<RowTexts> texts;
+  HFONT smaller = nullptr;
+  if (!LayOutRows(dc, levels_, firstRow_, rows, decimals_, g - 2, &texts)) {
+    for (int height = FontHeight(dc) - 1; height >= kSmallestRowHeight; --height) {
+      HFONT font = SmallerUiFont(height);
+      SelectGdiObject(dc, font);
+      if (smaller) DeleteGdiObject(smaller);
+      smaller = font;
+      if (LayOutRows(dc, levels_, firstRow_, rows, decimals_, g - 2, &texts)) break;
+    }
+  }
   WCHAR text[kNumberTextSize];
   for (int i = 0; i < rows; ++i) {
     const PriceLevel& level = levels_[static_cast<size_t>(firstRow_ + i)];
     const int y = kTitleHeight + i * kRowHeight;
     const uint32_t priceColor = ColorAgainst(level.price, referencePrice_);
     const RECT priceCell{0, y, g - 2, y + kRowHeight};
-    FormatPrice(level.price, decimals_, text, kNumberTextSize);
-    DrawCellText(dc, priceCell, text, priceColor, 0);
-    FormatCount(level.volume, text, kNumberTextSize);
-    DrawCellText(dc, priceCell, text, kYellow, 2);
+    DrawCellText(dc, priceCell, texts[static_cast<size_t>(i)].price, priceColor, 0);
+    DrawCellText(dc, priceCell, texts[static_cast<size_t>(i)].volume, kYellow, 2);
 
     const int cellRight = w - 18;
     const RECT outline{g, y + 2, cellRight, y + 24};
@@ -222,4 +276,5 @@ void CPriceStatisView::Render(HDC dc) {
     DrawCellText(dc, RECT{g, y, cellRight, y + kRowHeight}, text, kLabelGrey, 2);
   }
   SelectGdiObject(dc, previousFont);
+  if (smaller) DeleteGdiObject(smaller);
 }

@@ -128,6 +128,38 @@ TEST_F(SkinTreeTest, ATiledBackgroundShowsWhereThereIsNoItem) {
   EXPECT_GT(CountColor(desk, tree.m_hWnd, CRect(0, 0, 220, 300), RGB(60, 200, 80)), 100);
 }
 
+// A dark panel answers the static colour query with its light text: the
+// items are drawn in it, readable over the dark painting.
+class DarkPanel : public RecordingParent {
+ public:
+  static constexpr COLORREF kText = RGB(216, 216, 216);
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg != WM_CTLCOLORSTATIC) return RecordingParent::WindowProc(msg, w, l);
+    ::SetTextColor(reinterpret_cast<HDC>(w), kText);
+    return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+  }
+};
+
+TEST(SkinTreeOnADarkPanel, ItemsTakeThePanelsTextColour) {
+  UseProgramFonts();
+  TestDesktop desk;
+  DarkPanel panel;
+  panel.fill = RGB(30, 34, 42);
+  ASSERT_TRUE(panel.Make(300, 200));
+  CVexloTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASLINES | TVS_LINESATROOT, CRect(10, 10, 230, 190), &panel, 300));
+  HTREEITEM item = tree.InsertItem(u"委托下单");
+  desk.RunUntilIdle();
+  CRect label;
+  tree.GetItemRect(item, &label, TRUE);
+  EXPECT_GT(CountNear(desk, tree.m_hWnd, label, DarkPanel::kText, 40), 5);
+  EXPECT_EQ(CountNear(desk, tree.m_hWnd, label, RGB(0, 0, 0), 20), 0) << "no black text on the dark panel";
+  desk.SavePng(panel.m_hWnd, SnapshotPath("tree_on_dark_panel"));
+  panel.DestroyWindow();
+}
+
 TEST_F(SkinTreeTest, AnItemInTheBackgroundColourVanishes) {
   tree.SetTextColor(RGB(255, 255, 255));  // the tree's own background is white
   tree.Expand(root, TVE_EXPAND);

@@ -250,6 +250,35 @@ TEST_F(SkinnedButtonsTest, RadioChecksOnlyForStateOneGroupsAndDrawsNothingElse) 
   EXPECT_FALSE(Ink(desk, radios[1].m_hWnd, CRect(20, 0, 100, 24), parent.fill).IsRectEmpty());
 }
 
+TEST(SkinnedButtonsOnADarkPanel, CaptionsTakeThePanelsTextColour) {
+  // The panel answers the static colour query with its light text.
+  class DarkPanel : public RecordingParent {
+   protected:
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg != WM_CTLCOLORSTATIC) return RecordingParent::WindowProc(msg, w, l);
+      ::SetTextColor(reinterpret_cast<HDC>(w), RGB(216, 216, 216));
+      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    }
+  };
+  UseProgramFonts();
+  TestDesktop desk;
+  DarkPanel panel;
+  panel.fill = RGB(30, 34, 42);
+  ASSERT_TRUE(panel.Make(300, 120));
+  CVexloCheckBox box;
+  CVexloRadio radio;
+  ASSERT_TRUE(box.Create(u"记住账号", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(10, 10, 160, 34), &panel, 1));
+  ASSERT_TRUE(radio.Create(u"限价委托", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(10, 50, 160, 74), &panel, 2));
+  desk.RunUntilIdle();
+  for (CWnd* button : {static_cast<CWnd*>(&box), static_cast<CWnd*>(&radio)}) {
+    const CRect caption(20, 0, 150, 24);
+    EXPECT_GT(CountNear(desk, button->m_hWnd, caption, RGB(216, 216, 216), 40), 5);
+    EXPECT_EQ(CountNear(desk, button->m_hWnd, caption, RGB(0, 0, 0), 20), 0) << "no black caption on the dark panel";
+  }
+  desk.SavePng(panel.m_hWnd, SnapshotPath("buttons_on_dark_panel"));
+  panel.DestroyWindow();
+}
+
 TEST_F(SkinnedButtonsTest, StaticDrawsOnlyItsCaptionInItsFont) {
   CVexloStatic label, large;
   ASSERT_TRUE(label.Create(u"委托数量", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(10, 10, 200, 40), &parent));

@@ -38,15 +38,21 @@ bool Multi(HWND h) { return (ctl::Style(h) & ES_MULTILINE) != 0; }
 WString TextOf(HWND h) { return GetWindowTextString(h); }
 
 // Line starts of a multi-line text ("\r\n" separated); one line otherwise.
-std::vector<int> LineStarts(const WString& t, bool multi) {
+std::vector<int> HardLineStarts(const WString& t, bool multi) {
   std::vector<int> starts{0};
   if (!multi) return starts;
   for (size_t i = 0; i + 1 < t.size(); ++i)
     if (t[i] == u'\r' && t[i + 1] == u'\n') starts.push_back(static_cast<int>(i + 2));
   return starts;
 }
+// The end of a line: before its "\r\n", or where the next line starts when
+// the line was wrapped.
 int LineEnd(const WString& t, const std::vector<int>& starts, size_t line) {
-  return line + 1 < starts.size() ? starts[line + 1] - 2 : static_cast<int>(t.size());
+  if (line + 1 >= starts.size()) return static_cast<int>(t.size());
+  const int next = starts[line + 1];
+  return next >= 2 && t[static_cast<size_t>(next - 2)] == u'\r' && t[static_cast<size_t>(next - 1)] == u'\n'
+             ? next - 2
+             : next;
 }
 size_t LineOf(const std::vector<int>& starts, int pos) {
   size_t line = 0;
@@ -84,12 +90,70 @@ RECT TextArea(HWND h) {
   return rc;
 }
 
+// A multi-line edit wraps its lines at the text area's width unless it
+// scrolls sideways (ES_AUTOHSCROLL or WS_HSCROLL).
+bool Wraps(HWND h) {
+  const DWORD style = ctl::Style(h);
+  return (style & ES_MULTILINE) && !(style & ES_AUTOHSCROLL) && !(style & WS_HSCROLL);
+}
+
+bool IsIdeograph(WCHAR c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+         (c >= 0x3000 && c <= 0x303F);
+}
+
+// A wrapped line may start at i: after a space, or before or after an
+// ideograph (Chinese text breaks between any two characters); never on a
+// space, which stays at the end of the line before.
+bool MayStartLine(const WString& t, int i) {
+  const WCHAR before = t[static_cast<size_t>(i - 1)], at = t[static_cast<size_t>(i)];
+  if (at == u' ') return false;
+  return before == u' ' || IsIdeograph(before) || IsIdeograph(at);
+}
+
+// Appends the starts of the lines of the paragraph [begin, end) wrapped to
+// width: at the last word or ideograph boundary that fits; a word longer
+// than the line is cut where the line is full.
+void WrapParagraph(HDC dc, const WString& t, int begin, int end, int width, std::vector<int>* starts) {
+  starts->push_back(begin);
+  int lineStart = begin;
+  for (;;) {
+    int fit = lineStart;
+    while (fit < end && ctl::TextWidth(dc, t.c_str() + lineStart, fit + 1 - lineStart) <= width) ++fit;
+    while (fit < end && t[static_cast<size_t>(fit)] == u' ') ++fit;  // spaces may hang past the edge
+    if (fit >= end) return;
+    int cut = fit;
+    while (cut > lineStart && !MayStartLine(t, cut)) --cut;
+    if (cut <= lineStart) cut = std::max(fit, lineStart + 1);
+    starts->push_back(cut);
+    lineStart = cut;
+  }
+}
+
+// Line starts as the edit shows them: the text's own lines, each wrapped to
+// the text area when the edit wraps.
+std::vector<int> LineStarts(HWND h, const WString& t) {
+  std::vector<int> hard = HardLineStarts(t, Multi(h));
+  if (!Wraps(h)) return hard;
+  const RECT area = TextArea(h);
+  const int width = area.right - area.left;
+  if (width <= 0) return hard;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, ctl::FontOf(h));
+  std::vector<int> starts;
+  for (size_t line = 0; line < hard.size(); ++line)
+    WrapParagraph(dc, t, hard[line], LineEnd(t, hard, line), width, &starts);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return starts;
+}
+
 // Pixel position of a character index (client coordinates).
 POINT PosOf(HWND h, Edit* e, HDC dc, int lineHeight, int pos) {
   WString t = TextOf(h);
   WString s = Shown(e, t);
   RECT area = TextArea(h);
-  auto starts = LineStarts(t, Multi(h));
+  auto starts = LineStarts(h, t);
   size_t line = LineOf(starts, pos);
   int x = ctl::TextWidth(dc, s.c_str() + starts[line], pos - starts[line]);
   if (!Multi(h)) return POINT{area.left + x - e->scrollX, area.top};
@@ -101,7 +165,7 @@ int HitTest(HWND h, Edit* e, POINT p) {
   WString t = TextOf(h);
   WString s = Shown(e, t);
   RECT area = TextArea(h);
-  auto starts = LineStarts(t, Multi(h));
+  auto starts = LineStarts(h, t);
   size_t line = 0;
   int x = p.x - area.left;
   if (Multi(h)) {
@@ -130,7 +194,7 @@ void ScrollToCaret(HWND h, Edit* e) {
   RECT area = TextArea(h);
   WString t = TextOf(h);
   if (Multi(h)) {
-    auto starts = LineStarts(t, true);
+    auto starts = LineStarts(h, t);
     int line = static_cast<int>(LineOf(starts, e->caret));
     int visible = std::max(1, static_cast<int>((area.bottom - area.top) / std::max(1, lay.lineHeight)));
     int old = e->firstLine;
@@ -258,7 +322,7 @@ void KeyDown(HWND h, Edit* e, UINT vk) {
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
   WString t = TextOf(h);
   int n = static_cast<int>(t.size());
-  auto starts = LineStarts(t, Multi(h));
+  auto starts = LineStarts(h, t);
   size_t line = LineOf(starts, e->caret);
   int to = e->caret;
   switch (vk) {
@@ -376,7 +440,7 @@ void Paint(HWND h, Edit* e, HDC dc) {
   WString s = Shown(e, t);
   RECT area = TextArea(h);
   int lh = ctl::TextHeight(dc);
-  auto starts = LineStarts(t, Multi(h));
+  auto starts = LineStarts(h, t);
   int selA = std::min(e->anchor, e->caret), selB = std::max(e->anchor, e->caret);
   bool showSel = e->focus || (ctl::Style(h) & ES_NOHIDESEL);
   IntersectClipRect(dc, area.left, area.top - 1, area.right, rc.bottom);
@@ -526,7 +590,7 @@ LRESULT OnChar(HWND h, Edit* e, WPARAM ch) {
 
 LRESULT OnVScroll(HWND h, Edit* e, WPARAM w) {
   if (!Multi(h)) return 0;
-  int lines = static_cast<int>(LineStarts(TextOf(h), true).size());
+  int lines = static_cast<int>(LineStarts(h, TextOf(h)).size());
   int first = e->firstLine;
   switch (LOWORD(w)) {
     case SB_LINEUP: --first; break;
@@ -650,24 +714,24 @@ LRESULT SetModify(Edit* e, WPARAM on) {
   return 0;
 }
 
-LRESULT LineCount(HWND h) { return static_cast<LRESULT>(LineStarts(TextOf(h), Multi(h)).size()); }
+LRESULT LineCount(HWND h) { return static_cast<LRESULT>(LineStarts(h, TextOf(h)).size()); }
 
 LRESULT LineIndex(HWND h, Edit* e, WPARAM w) {
-  auto starts = LineStarts(TextOf(h), Multi(h));
+  auto starts = LineStarts(h, TextOf(h));
   int line = static_cast<int>(w);
   if (line < 0) line = static_cast<int>(LineOf(starts, e->caret));
   return line < static_cast<int>(starts.size()) ? starts[static_cast<size_t>(line)] : -1;
 }
 
 LRESULT LineFromChar(HWND h, Edit* e, WPARAM w) {
-  auto starts = LineStarts(TextOf(h), Multi(h));
+  auto starts = LineStarts(h, TextOf(h));
   int pos = static_cast<int>(w) < 0 ? e->caret : static_cast<int>(w);
   return static_cast<LRESULT>(LineOf(starts, pos));
 }
 
 LRESULT LineLength(HWND h, Edit* e, WPARAM w) {
   WString t = TextOf(h);
-  auto starts = LineStarts(t, Multi(h));
+  auto starts = LineStarts(h, t);
   int pos = static_cast<int>(w) < 0 ? e->caret : static_cast<int>(w);
   size_t line = LineOf(starts, std::clamp(pos, 0, static_cast<int>(t.size())));
   return LineEnd(t, starts, line) - starts[line];
@@ -676,7 +740,7 @@ LRESULT LineLength(HWND h, Edit* e, WPARAM w) {
 // The first WORD of the buffer holds its capacity; no terminator is added.
 LRESULT GetLine(HWND h, WPARAM w, WCHAR* out) {
   WString t = TextOf(h);
-  auto starts = LineStarts(t, Multi(h));
+  auto starts = LineStarts(h, t);
   size_t line = static_cast<size_t>(w);
   if (!out || line >= starts.size()) return 0;
   int cap = *reinterpret_cast<WORD*>(out);
@@ -687,7 +751,7 @@ LRESULT GetLine(HWND h, WPARAM w, WCHAR* out) {
 
 LRESULT LineScroll(HWND h, Edit* e, LPARAM lines) {
   if (!Multi(h)) return TRUE;
-  int count = static_cast<int>(LineStarts(TextOf(h), true).size());
+  int count = static_cast<int>(LineStarts(h, TextOf(h)).size());
   e->firstLine = std::clamp(e->firstLine + static_cast<int>(lines), 0, std::max(0, count - 1));
   InvalidateRect(h, nullptr, TRUE);
   if (ctl::Style(h) & WS_VSCROLL) SetScrollPos(h, SB_VERT, e->firstLine, TRUE);

@@ -67,6 +67,7 @@ void FreeObject(HGDIOBJ obj) {
     std::lock_guard<std::mutex> guard(LiveLock());
     Live().erase(obj);
   }
+  if (obj->gdiType == OBJ_BITMAP) ForgetDrawnTexts(&static_cast<BitmapObject*>(obj)->image);
   delete obj;
 }
 
@@ -1262,8 +1263,9 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   BrushObject* b = AsBrush(brush);
   if (!b) return 0;
   if (rc->right <= rc->left || rc->bottom <= rc->top) return 1;
-  FillWithBrush(hdc, QRect(hdc->ToImage(rc->left, rc->top), hdc->ToImage(rc->right - 1, rc->bottom - 1)), b,
-                R2_COPYPEN);
+  const QRect area(hdc->ToImage(rc->left, rc->top), hdc->ToImage(rc->right - 1, rc->bottom - 1));
+  FillWithBrush(hdc, area, b, R2_COPYPEN);
+  if (b->style != BS_NULL) LogPaintedOver(hdc, area);
   NotifyDcDrawn(hdc);
   return 1;
 }
@@ -1475,6 +1477,10 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
     part = ConvertSource(dst, src, SourceView(src, sx, sy, w, h, dst, target));
   }
   BlitImage(dst, target, part, rop);
+  if (rop == SRCCOPY)
+    LogCopiedTexts(dst, target, src, QRect(src->ToImage(sx, sy), QSize(w, h)));
+  else
+    LogPaintedOver(dst, target);
   NotifyDcDrawn(dst);
   return TRUE;
 }

@@ -130,6 +130,15 @@ FontObject* AsFont(HGDIOBJ obj);
 BitmapObject* AsBitmap(HGDIOBJ obj);
 RegionObject* AsRegion(HGDIOBJ obj);
 
+// The drawn-text log (gdi_text_log.cpp); each call does nothing while no
+// DrawnTextLog lives. Rectangles in picture coordinates.
+// shortened: the text was cut with an ellipsis to fit, so it is not whole.
+void LogDrawnText(HDC hdc, const QString& text, const QRect& rect, const QRect& cell, bool shortened = false);
+void LogCopiedTexts(HDC dst, const QRect& target, HDC src, const QRect& source);
+void LogPaintedOver(HDC hdc, const QRect& area);
+// The picture is going away: its texts with it.
+void ForgetDrawnTexts(const QImage* surface);
+
 // Fills a rectangle in picture coordinates with a brush, clipped.
 void FillImageRect(HDC hdc, const QRect& imageRect, BrushObject* brush);
 // This thread's own copy of a font (QFont internals are not shared

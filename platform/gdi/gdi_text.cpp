@@ -439,11 +439,14 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
     return total;
   }
   if (!hdc->image) return 0;
+  std::vector<bool> shortened(lines.size(), false);
   if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
-    for (TextLine& l : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      TextLine& l = lines[i];
       if (l.width <= boxWidth) continue;
       l.text = layout.Ellipsised(l.text, boxWidth);
       l.width = layout.Width(l.text);
+      shortened[i] = true;
     }
   }
   int y = rect->top;
@@ -458,21 +461,25 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
     }
   }
   QRegion clip = hdc->Clip();
+  QRect cell = clip.boundingRect();
   if (!(format & DT_NOCLIP)) {
     QRect box(hdc->ToImage(rect->left, rect->top), hdc->ToImage(rect->right - 1, rect->bottom - 1));
     clip &= QRegion(box);
+    cell = box;
   }
   if (clip.isEmpty()) return result;
   QPainter p(hdc->image);
   BeginText(p, hdc, clip);
   QPoint offset = hdc->Offset();
-  for (const TextLine& l : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
     int x = rect->left;
     if (format & DT_CENTER)
       x = (rect->left + rect->right - l.width) / 2;
     else if (format & DT_RIGHT)
       x = rect->right - l.width;
     PaintLine(p, hdc, layout, l.text, x + offset.x(), y + offset.y(), l.width);
+    LogDrawnText(hdc, l.text, QRect(x + offset.x(), y + offset.y(), l.width, font->height), cell, shortened[i]);
     y += lineHeight;
   }
   p.end();
@@ -489,6 +496,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
     QRect box(hdc->ToImage(rect->left, rect->top), hdc->ToImage(rect->right - 1, rect->bottom - 1));
     p.setClipRegion(clip);
     p.fillRect(box, QColorOf(hdc->s.bkColor));
+    LogPaintedOver(hdc, box);
   }
   if (rect && (options & ETO_CLIPPED))
     clip &= QRegion(QRect(hdc->ToImage(rect->left, rect->top), hdc->ToImage(rect->right - 1, rect->bottom - 1)));
@@ -513,6 +521,10 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
     BeginText(p, hdc, clip);
     TextLayout layout(font, 0);
     PaintLine(p, hdc, layout, s, x + offset.x(), y + offset.y(), (options & ETO_OPAQUE) ? 0 : width);
+    const QRect cell = rect && (options & ETO_CLIPPED)
+                           ? QRect(hdc->ToImage(rect->left, rect->top), hdc->ToImage(rect->right - 1, rect->bottom - 1))
+                           : hdc->Clip().boundingRect();
+    LogDrawnText(hdc, s, QRect(x + offset.x(), y + offset.y(), width, font->height), cell);
     if (align & TA_UPDATECP) hdc->s.curPos.x += width;
   }
   p.end();

@@ -140,3 +140,75 @@ TEST_F(CtlEditTest, MultiLineWithVerticalScrollBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of an edit as it shows them (EM_GETLINE of each line).
+std::vector<WString> ShownLines(HWND e) {
+  std::vector<WString> lines;
+  const int count = static_cast<int>(SendMessageW(e, EM_GETLINECOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR buffer[256] = {};
+    *reinterpret_cast<WORD*>(buffer) = 255;
+    const int n = static_cast<int>(SendMessageW(e, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer)));
+    lines.emplace_back(buffer, static_cast<size_t>(n));
+  }
+  return lines;
+}
+
+int Width(HWND e, const WString& s) {
+  HDC dc = GetDC(e);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(e, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(e, dc);
+  return size.cx;
+}
+
+TEST_F(CtlEditTest, MultiLineWrapsAtWordsAndBetweenChineseCharacters) {
+  struct Case {
+    const char* name;
+    const WCHAR* text;
+  };
+  const Case cases[] = {
+      {"words", u"the quick brown fox jumps over the lazy dog again and again"},
+      {"Chinese", u"上证指数今日低开高走，沪深两市成交金额较上一交易日明显放大。"},
+      {"mixed, with its own line break", u"MACD 指标由快线和慢线组成\r\nDIF 上穿 DEA 时为买入信号"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND e = Make(ES_MULTILINE | ES_READONLY, 10, 10, 130, 200, 80, c.text);
+    RECT client;
+    GetClientRect(e, &client);
+    const int room = client.right - 4;  // the margins
+    const std::vector<WString> lines = ShownLines(e);
+    ASSERT_GT(lines.size(), 2u);
+    WString joined;
+    for (const WString& line : lines) {
+      WString kept = line;
+      while (!kept.empty() && kept.back() == u' ') kept.pop_back();
+      EXPECT_LE(Width(e, kept), room) << "a line wider than the edit";
+      joined += line;
+    }
+    WString text(c.text);
+    for (size_t cut; (cut = text.find(u"\r\n")) != WString::npos;) text.erase(cut, 2);
+    EXPECT_EQ(joined, text) << "the lines hold the whole text, in order";
+    // No word is split: every line but the first starts after a space or
+    // beside a Chinese character.
+    const WString all(c.text);
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const int start = static_cast<int>(SendMessageW(e, EM_LINEINDEX, i, 0));
+      ASSERT_GT(start, 0);
+      const WCHAR before = all[static_cast<size_t>(start - 1)], at = all[static_cast<size_t>(start)];
+      EXPECT_TRUE(before == u' ' || before == u'\n' || before >= 0x2E80 || at >= 0x2E80)
+          << "line " << i << " starts inside a word";
+    }
+    DestroyWindow(e);
+  }
+  // An edit that scrolls sideways keeps its long line whole.
+  HWND e = Make(ES_MULTILINE | ES_AUTOHSCROLL, 10, 10, 130, 200, 81, cases[0].text);
+  EXPECT_EQ(SendMessageW(e, EM_GETLINECOUNT, 0, 0), 1);
+}
+
+}  // namespace
