@@ -8,7 +8,10 @@ program's resident size (VmRSS) one minute and ten minutes after the main
 window is up, the brokerage pushing every second. Reports the figures; it
 asserts nothing (the sizes depend on the machine's fonts and libraries).
 
-  bench/memory_bench.py [--build DIR] [--minutes FIRST SECOND]
+  bench/memory_bench.py [--build DIR] [--minutes FIRST SECOND] [--program NAME]
+
+(--program: another build of the main program in the same folder, for a
+before-and-after comparison.)
 
 A brokerage already answering on 127.0.0.1:8889 is used as it is (as
 ./run.sh does); otherwise one is started with --demo --push-ms 1000 and
@@ -59,9 +62,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build-bench")
     parser.add_argument("--minutes", nargs=2, type=float, default=[1, 10], metavar=("FIRST", "SECOND"))
+    parser.add_argument("--program", default="Korvane")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    korvane = os.path.join(build, "Korvane")
+    korvane = os.path.join(build, args.program)
     broker_program = os.path.join(build, "tools", "simbroker", "simbroker")
     if not os.access(korvane, os.X_OK) or not os.access(broker_program, os.X_OK):
         print(f"memory: {korvane} or {broker_program} not built; nothing measured")
