@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode and runs every one of them; each
-# compares our code with the reference it names in the same run.
+# compares our code with the reference it names in the same run. The goals
+# table (every goal, the figure reached and whether it is met) comes last.
+# --quick-memory runs the memory benchmark for 1 + 2 minutes instead of
+# 1 + 10; any other argument goes to every Google Benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")"
+memory_args=()
+bench_args=()
+for a in "$@"; do
+  if [[ "$a" == --quick-memory ]]; then memory_args=(--minutes 1 2); else bench_args+=("$a"); fi
+done
 ./tools/install-deps.sh
 cmake -S . -B build-bench -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DORV_BENCH=ON -DORV_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)"
-for b in build-bench/bench/bench_*; do
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for b in build-bench/bench_*; do
   [[ -x "$b" ]] || continue
   echo "== $(basename "$b")"
-  "$b" "$@"
+  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$b" "${bench_args[@]}" | tee -a "$log"
 done
+echo "== memory after sign-in"
+python3 bench/memory_bench.py --build build-bench "${memory_args[@]}" | tee -a "$log"
+echo
+echo "== goals"
+grep '^goal row |' "$log" | sed 's/^goal row | //' |
+  awk -F' \\| ' 'BEGIN { printf "%-72s %-34s %-18s %s\n", "path", "figure", "goal", "" }
+                 { printf "%-72s %-34s %-18s %s\n", $1, $2, $3, $4 }'

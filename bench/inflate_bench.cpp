@@ -10,6 +10,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_reporter.h"
 #include "foundation/blowfish.h"
 #include "foundation/gzip_inflate.h"
 
@@ -191,12 +193,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
-  void PrintRatio(const std::string& label, const std::string& ours, const std::string& ref,
-                  const char* goal = "") const {
+  // The ratio of the two runs' times (printed), 0 when either is missing.
+  double PrintRatio(const std::string& label, const std::string& ours, const std::string& ref,
+                    const char* goal = "") const {
     auto a = times_.find(ours);
     auto b = times_.find(ref);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+    if (a == times_.end() || b == times_.end() || b->second <= 0) return 0;
     std::printf("ratio ours/%-8s %-20s %.2f%s\n", label.c_str(), ours.c_str(), a->second / b->second, goal);
+    return a->second / b->second;
   }
 
  private:
@@ -211,11 +215,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   const auto& bodies = Bodies();
+  std::vector<double> ratios;
   for (size_t i = 0; i < bodies.size(); ++i) {
     const std::string n = std::to_string(i);
     std::printf("%-20s ", bodies[i].name);
-    reporter.PrintRatio("zlib", "BM_Ours/" + n, "BM_Zlib/" + n, "   (goal <= 1.0)");
+    ratios.push_back(reporter.PrintRatio("zlib", "BM_Ours/" + n, "BM_Zlib/" + n, i == 2 ? "   (goal <= 1.0)" : "   (goal <= 0.65)"));
   }
+  std::printf("\n");
+  PrintGoalRow("gzip inflate, 2 KB reply, against zlib", Figure("%.2fx", ratios[2]), "<= 1.0x",
+               ratios[2] > 0 && ratios[2] <= 1.0);
+  const double large = std::max(ratios[0], ratios[1]);
+  PrintGoalRow("gzip inflate, 1.2 MB and 300 KB bodies, against zlib", Figure("%.2fx, %.2fx", ratios[0], ratios[1]),
+               "<= 0.65x", ratios[0] > 0 && ratios[1] > 0 && large <= 0.65);
   reporter.PrintRatio("openssl", "BM_BlowfishOursEncrypt", "BM_BlowfishOpenSslEncrypt");
   reporter.PrintRatio("openssl", "BM_BlowfishOursDecrypt", "BM_BlowfishOpenSslDecrypt");
   benchmark::Shutdown();

@@ -11,6 +11,7 @@
 // repaint and the goal line.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -215,7 +216,16 @@ int main(int argc, char** argv) {
       std::printf("  zoom step, %-15s %.3f ms  (%.1fx repaint)\n", kLevels[level], z, repaint > 0 ? z / repaint : 0);
     }
   }
-  std::printf("goal: one scroll or zoom step over 8,000 bars (recalculation + repaint) < 4 ms\n");
+  std::printf("goal: one scroll or zoom step over 8,000 bars (recalculation + repaint) < 4 ms\n\n");
+  double worst = 0;
+  std::string where;
+  for (const auto& [name, ms] : collect.time) {
+    if (name.rfind("repaint/", 0) == 0 || ms <= worst) continue;
+    worst = ms;
+    where = name;
+  }
+  PrintGoalRow("K-line scroll or zoom step, 8,000 bars, five indicators (slowest step)",
+               Figure("%.2f ms (%s)", worst, where.c_str()), "< 4 ms every step", worst > 0 && worst < 4.0);
   g_scene = nullptr;
   return 0;
 }

@@ -8,6 +8,7 @@
 // and the goal line.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -128,7 +129,17 @@ int main(int argc, char** argv) {
     std::printf("  cursor move   %.1f us  (%.2fx repaint)\n", cursor, repaint > 0 ? cursor / repaint : 0);
     std::printf("  dirty render  %.1f us  (%.2fx repaint)\n", dirty, repaint > 0 ? dirty / repaint : 0);
   }
-  std::printf("goal: a cursor move < 1 ms and at most 0.3 x a full repaint\n");
+  std::printf("goal: a cursor move < 1 ms and at most 0.3 x a full repaint\n\n");
+  double worst = 0;
+  std::string figures;
+  for (int n : kPoints) {
+    const std::string k = std::to_string(n);
+    const double repaint = collect.time["repaint/" + k + "/" + k];
+    const double ratio = repaint > 0 ? collect.time["cursor/" + k + "/" + k] / repaint : 0;
+    worst = std::max(worst, ratio);
+    figures += Figure("%s%.2fx (%d points)", figures.empty() ? "" : ", ", ratio, n);
+  }
+  PrintGoalRow("minute chart cursor move, against a full repaint", figures, "<= 0.3x", worst > 0 && worst <= 0.3);
   g_scene = nullptr;
   return 0;
 }

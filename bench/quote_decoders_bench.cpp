@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_reporter.h"
 #include "marketdata/quote_list_decoders.h"
 #include "marketdata/sorted_list_decoders.h"
 #include "tools/simbroker/quote_list_replies.h"
@@ -110,4 +111,18 @@ BENCHMARK(BM_StockList32_1000x57)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reference_Memcpy32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CategoryPage42_5000x22)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reference_Memcpy42)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TimesReporter collect;
+  benchmark::RunSpecifiedBenchmarks(&collect);
+  benchmark::Shutdown();
+  const double list = collect.time["BM_StockList32_1000x57"], copy32 = collect.time["BM_Reference_Memcpy32"];
+  const double page = collect.time["BM_CategoryPage42_5000x22"], copy42 = collect.time["BM_Reference_Memcpy42"];
+  const double r32 = copy32 > 0 ? list / copy32 : 0, r42 = copy42 > 0 ? page / copy42 : 0;
+  std::printf("\n");
+  PrintGoalRow("quote list decode, 1,000 records x 57 ids, against memcpy", Figure("%.0fx (%.0f us)", r32, list),
+               "<= 40x", r32 > 0 && r32 <= 40);
+  PrintGoalRow("category page decode, 5,000 records x 22 ids, against memcpy", Figure("%.0fx (%.0f us)", r42, page),
+               "<= 40x", r42 > 0 && r42 <= 40);
+  return 0;
+}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_reporter.h"
 #include "foundation/json_reader.h"
 #include "foundation/xml_reader.h"
 
@@ -140,7 +141,7 @@ double Seconds(bool (*parse)(const std::string&), const std::string& text) {
 
 // Best of 40 runs of each parser, first one parser's runs and then the
 // other's (each warm), then alternating (each after the other's frees).
-void PrintRatio(const char* name, const std::string& text) {
+double PrintRatio(const char* name, const std::string& text) {
   double ours = 1e9;
   double rapid = 1e9;
   for (int i = 0; i < 40; ++i) ours = std::min(ours, Seconds(ParseOurs, text));
@@ -154,6 +155,7 @@ void PrintRatio(const char* name, const std::string& text) {
   }
   printf("%-20s %8zu bytes  alternating: ours %7.3f ms  RapidJSON %7.3f ms  ratio %.2f\n", name,
          text.size(), ours * 1e3, rapid * 1e3, ours / rapid);
+  return ours / rapid;
 }
 
 }  // namespace
@@ -162,8 +164,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  PrintRatio("JSON news list", NewsText());
-  PrintRatio("JSON menu document", MenuText());
+  const double news = PrintRatio("JSON news list", NewsText());
+  const double menu = PrintRatio("JSON menu document", MenuText());
   const char* cursor = ServerText().c_str();
   double best = 1e9;
   for (int i = 0; i < 15; ++i) {
@@ -176,5 +178,8 @@ int main(int argc, char** argv) {
   }
   printf("%-22s %8zu bytes  %.2f ns per byte (parse only)\n", "XML server list", ServerText().size(),
          best * 1e9 / static_cast<double>(ServerText().size()));
+  printf("\n");
+  PrintGoalRow("JSON menu document, 300 KB, against RapidJSON", Figure("%.2fx", menu), "<= 1.5x", menu > 0 && menu <= 1.5);
+  PrintGoalRow("JSON news list, against RapidJSON", Figure("%.2fx", news), "<= 1.0x", news > 0 && news <= 1.0);
   return 0;
 }

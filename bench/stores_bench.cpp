@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_reporter.h"
 #include "foundation/user_folders.h"
 #include "marketdata/code_dictionary.h"
 #include "marketdata/day_store.h"
@@ -128,4 +129,13 @@ BENCHMARK(DownloadMerge4000x730Under10s)->Unit(benchmark::kMillisecond)->Iterati
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TimesReporter collect;
+  benchmark::RunSpecifiedBenchmarks(&collect);
+  benchmark::Shutdown();
+  const double apply = collect.time["DictionaryApply30000Under1s/iterations:5"];
+  std::printf("\n");
+  PrintGoalRow("code dictionary apply, 30,000 records", Figure("%.1f ms", apply), "<= 30 ms", apply > 0 && apply <= 30);
+  return 0;
+}

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_reporter.h"
+
 #include <QPainter>
 
 #include <time.h>
@@ -251,6 +253,9 @@ void ReportGridSpread() {
   std::printf("675-cell grid through a memory DC and blitted, CPU time: p50 %.2f ms, p99 %.2f ms: %.2fx (goal <= 1.5x)\n",
               p(cpu, 50), p(cpu, 99), p(cpu, 99) / p(cpu, 50));
   std::printf("  (wall clock on this machine: p50 %.2f ms, p99 %.2f ms)\n", p(wall, 50), p(wall, 99));
+  const double spread = p(cpu, 99) / p(cpu, 50);
+  PrintGoalRow("675-cell grid through a memory DC and blitted, p99 against p50", Figure("%.2fx", spread), "<= 1.5x",
+               spread <= 1.5);
   grid.mem.SelectObject(CFont::FromHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))));
 }
 

@@ -43,6 +43,22 @@ void Line(HDC dc, const ChartPoint* points, int n, uint32_t color) {
   DrawPolylineSkipLeading(dc, reinterpret_cast<const POINT*>(points), n, color);
 }
 
+// count one-pixel solid lines of one colour under one pen, each without its
+// end point: segment(i) gives line i's ends as {x1, y1, x2, y2}.
+template <typename Segment>
+void SolidLines(HDC dc, int count, uint32_t color, Segment segment) {
+  if (count <= 0) return;
+  HPEN pen = CreatePen(PS_SOLID, 1, ColorFromRgb(color));
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int i = 0; i < count; ++i) {
+    const RECT e = segment(i);
+    MoveToEx(dc, e.left, e.top, nullptr);
+    LineTo(dc, e.right, e.bottom);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 const RECT* Rects(const ChartRect* r) { return reinterpret_cast<const RECT*>(r); }
 
 void Price(const KLineChart* c, double v, char* out, int size) {
@@ -168,20 +184,19 @@ void DrawKLineChart(KLineChart* c, HDC dc) {
     static const uint32_t kTrend[4] = {0xFF0000, 0xFFFF00, 0x00FF00, 0x0000FF};
     for (int k = 0; k < 4; ++k) {
       const int rising = c->trendCounts[k * 2], falling = c->trendCounts[k * 2 + 1];
-      for (int i = 0; i < rising + falling; ++i) {
-        const KLineWick& wk = c->trendWicks[k][i];
-        DrawLine(dc, wk.x, wk.yHigh, wk.x, wk.yLow, kTrend[k], 0);
-      }
+      const KLineWick* wicks = c->trendWicks[k];
+      SolidLines(dc, rising + falling, kTrend[k],
+                 [wicks](int i) { return RECT{wicks[i].x, wicks[i].yHigh, wicks[i].x, wicks[i].yLow}; });
       DrawBars(dc, Rects(c->trendBodies[k * 2]), rising, kTrend[k], 0x000000, 0);
       FillRects(dc, Rects(c->trendBodies[k * 2 + 1]), falling, kTrend[k]);
     }
   } else {
-    for (int i = 0; i < c->upCount; ++i)
-      DrawLine(dc, c->upWicks[i].x, c->upWicks[i].yHigh, c->upWicks[i].x, c->upWicks[i].yLow,
-               static_cast<uint32_t>(c->upColor), 0);
-    for (int i = 0; i < c->downCount; ++i)
-      DrawLine(dc, c->downWicks[i].x, c->downWicks[i].yHigh, c->downWicks[i].x, c->downWicks[i].yLow,
-               static_cast<uint32_t>(c->downColor), 0);
+    const KLineWick* up = c->upWicks;
+    const KLineWick* down = c->downWicks;
+    SolidLines(dc, c->upCount, static_cast<uint32_t>(c->upColor),
+               [up](int i) { return RECT{up[i].x, up[i].yHigh, up[i].x, up[i].yLow}; });
+    SolidLines(dc, c->downCount, static_cast<uint32_t>(c->downColor),
+               [down](int i) { return RECT{down[i].x, down[i].yHigh, down[i].x, down[i].yLow}; });
     DrawBars(dc, Rects(c->upBodies), c->upCount, static_cast<uint32_t>(c->upColor), static_cast<uint32_t>(c->backColor), 0);
     FillRects(dc, Rects(c->downBodies), c->downCount, static_cast<uint32_t>(c->downColor));
     Line(dc, c->maPoints3, n, static_cast<uint32_t>(c->ma3Color));
@@ -497,12 +512,14 @@ void DdzBand(KLineChart* c, HDC dc, int n) {
 }
 
 void BollCandles(HDC dc, const KLineCandle* candles, int count, uint32_t colour) {
-  for (int i = 0; i < count; ++i) {
-    const KLineCandle& k = candles[i];
-    DrawLine(dc, k.x, k.yHigh, k.x, k.yLow, colour, 0);
-    DrawLine(dc, k.left, k.yOpen, k.x, k.yOpen, colour, 0);
-    DrawLine(dc, k.right, k.yClose, k.x, k.yClose, colour, 0);
-  }
+  SolidLines(dc, count * 3, colour, [candles](int i) {
+    const KLineCandle& k = candles[i / 3];
+    switch (i % 3) {
+      case 0: return RECT{k.x, k.yHigh, k.x, k.yLow};
+      case 1: return RECT{k.left, k.yOpen, k.x, k.yOpen};
+      default: return RECT{k.right, k.yClose, k.x, k.yClose};
+    }
+  });
 }
 
 }  // namespace
@@ -515,10 +532,14 @@ void DrawKLineLowerPane(KLineChart* c, HDC dc, int n) {
       return;
     case 1:
       DrawLine(dc, 72, c->MacdZeroY, w, c->MacdZeroY, kGrey, 1);
-      for (int i = 0; i < c->MacdUpCount; ++i)
-        DrawLine(dc, c->MacdUpBars[i].x, c->MacdUpBars[i].y, c->MacdUpBars[i].x, c->MacdZeroY, kRed, 0);
-      for (int i = 0; i < c->MacdDownCount; ++i)
-        DrawLine(dc, c->MacdDownBars[i].x, c->MacdDownBars[i].y, c->MacdDownBars[i].x, c->MacdZeroY, kGreen, 0);
+      {
+        const ChartPoint* up = c->MacdUpBars;
+        const ChartPoint* down = c->MacdDownBars;
+        const int zero = c->MacdZeroY;
+        SolidLines(dc, c->MacdUpCount, kRed, [up, zero](int i) { return RECT{up[i].x, up[i].y, up[i].x, zero}; });
+        SolidLines(dc, c->MacdDownCount, kGreen,
+                   [down, zero](int i) { return RECT{down[i].x, down[i].y, down[i].x, zero}; });
+      }
       Line(dc, c->DifLine, n, kWhite);
       Line(dc, c->DeaLine, n, kYellow);
       ScaleLabels(c, dc, c->MacdScale, "%.2f");

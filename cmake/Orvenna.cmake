@@ -149,5 +149,9 @@ function(orv_benchmark name)
   add_executable(bench_${name} ${A_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark)
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # Beside the programs in the program folder, with its resources (skin
+  # pictures, text files), so that a benchmark draws what the program draws.
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_dependencies(bench_${name} resources)
   set_property(GLOBAL APPEND PROPERTY ORV_BENCH_TARGETS bench_${name})
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -31,11 +32,10 @@ int MeasuredWidth(HDC dc, HFONT font, const WCHAR* text) {
 // Copies at most capacity - 1 units of text (null: empty) and a terminator,
 // never ending on the first half of a surrogate pair.
 void CopyCut(WCHAR* out, int capacity, const WCHAR* text) {
-  int n = 0;
-  if (text)
-    while (n < capacity - 1 && text[n]) ++n;
-  if (n == capacity - 1 && text[n] && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
-  std::copy(text, text + n, out);
+  const size_t length = text ? std::char_traits<WCHAR>::length(text) : 0;
+  size_t n = std::min(length, static_cast<size_t>(std::max(capacity - 1, 0)));
+  if (n < length && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  if (n > 0) std::copy(text, text + n, out);
   out[n] = 0;
 }
 

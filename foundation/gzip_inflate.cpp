@@ -225,13 +225,17 @@ bool BuildDecoder(Decoder<RootBits>* d, Alphabet alphabet, const BYTE* lengths, 
   }
   std::uint32_t next[16] = {};
   std::uint32_t code = 0;
+  std::uint32_t reached = 0;  // table slots the codes fill
   for (int len = 1; len < 16; ++len) {
     code = (code + std::uint32_t(perLength[len - 1])) << 1;
     next[len] = code;
     if (perLength[len] != 0 && code + std::uint32_t(perLength[len]) > (1u << len))
       return false;  // over-subscribed
+    if (len <= int(RootBits)) reached += std::uint32_t(perLength[len]) << (RootBits - unsigned(len));
   }
-  d->table.fill(Entry(1, kInvalid, 0, 0));
+  // A complete code fills every slot below; only an incomplete one leaves
+  // slots to mark invalid.
+  if (reached != (1u << RootBits)) d->table.fill(Entry(1, kInvalid, 0, 0));
   for (int sym = 0; sym < count; ++sym) {
     const unsigned len = lengths[sym];
     if (len == 0) continue;

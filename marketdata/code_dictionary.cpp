@@ -26,6 +26,12 @@ namespace {
 
 constexpr char kVersionFile[] = "res\\qver.data";
 constexpr char kReplaceSql[] = "replace into qdic VALUES (?1, ?2, ?3, ?4, ?5)";
+// The same row as kReplaceSql leaves, written in place when the stock is
+// there (its row keeps its place; no delete and insert in both trees). Every
+// reader orders by type, market and code, so the place is never seen.
+constexpr char kUpsertSql[] =
+    "insert into qdic VALUES (?1, ?2, ?3, ?4, ?5) on conflict(marketid, code) do update set "
+    "type = excluded.type, name = excluded.name, abb = excluded.abb";
 constexpr char kDeleteSql[] = "delete from qdic where marketid=?1 and code=?2";
 constexpr int kMaxRepairReply = 64 * 1024 * 1024;
 
@@ -54,15 +60,15 @@ int TextLength(const unsigned char* bytes, int width) {
   return n;
 }
 
+// The record outlives the step, so its bytes are bound without a copy.
 int BindText(sqlite3_stmt* s, int index, const unsigned char* bytes, int width) {
-  return sqlite3_bind_text(s, index, reinterpret_cast<const char*>(bytes), TextLength(bytes, width), SQLITE_TRANSIENT);
+  return sqlite3_bind_text(s, index, reinterpret_cast<const char*>(bytes), TextLength(bytes, width), SQLITE_STATIC);
 }
 
 // Binds the record to a prepared replace (5 parameters) or delete (2) and
 // steps it once; the step's result.
 int StepRecord(sqlite3_stmt* s, const unsigned char* record, bool replace) {
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  sqlite3_reset(s);  // every parameter is bound again below
   int rc = sqlite3_bind_int(s, 1, record[1]);
   if (replace) {
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, record[2]);
@@ -169,7 +175,14 @@ int ApplyInTransaction(const unsigned char* records, int length, bool clearDownl
   }
   if (clearDownloaded) rc = sqlite3_exec(db, kClearDownloadedSql, nullptr, nullptr, nullptr);
   sqlite3_stmt* raw = nullptr;
-  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kReplaceSql, -1, &raw, nullptr);
+  if (rc == SQLITE_OK) {
+    // A table without the key (a file made elsewhere) takes the plain replace.
+    if (sqlite3_prepare_v2(db, kUpsertSql, -1, &raw, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      raw = nullptr;
+      rc = sqlite3_prepare_v2(db, kReplaceSql, -1, &raw, nullptr);
+    }
+  }
   Statement replace(raw);
   raw = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kDeleteSql, -1, &raw, nullptr);

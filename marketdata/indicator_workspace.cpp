@@ -1,10 +1,16 @@
 // Creation of the K-line indicator workspace with its default parameters.
 #include "marketdata/indicator_workspace.h"
 
-#include <new>
+#include <cstdlib>
+#include <type_traits>
 
+static_assert(std::is_trivially_default_constructible_v<IndicatorWorkspace> &&
+              std::is_trivially_destructible_v<IndicatorWorkspace>);
+
+// Zero-filled by calloc: the series' pages (3 MB in all) become resident only
+// as far as a calculation writes them, where new T() would write every byte.
 IndicatorWorkspace* CreateIndicatorWorkspace() {
-  auto* ws = new (std::nothrow) IndicatorWorkspace();  // value-initialised: zero-filled
+  auto* ws = static_cast<IndicatorWorkspace*>(std::calloc(1, sizeof(IndicatorWorkspace)));
   if (!ws) return nullptr;
   ws->kdjN = 9;
   ws->kdjM1 = 3;
@@ -38,4 +44,4 @@ IndicatorWorkspace* CreateIndicatorWorkspace() {
   return ws;
 }
 
-void FreeIndicatorWorkspace(IndicatorWorkspace* workspace) { delete workspace; }
+void FreeIndicatorWorkspace(IndicatorWorkspace* workspace) { std::free(workspace); }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "marketdata/announcements.h"
 #include "marketdata/indicator_params.h"
@@ -85,10 +86,29 @@ void SetCodePairs(PairList<128>* list, const uint8_t (&codes)[M], uint8_t value)
   }
 }
 
+// A plain area (most are sized for the largest reply and mostly unused)
+// comes zero-filled from calloc: its pages join the resident set only when
+// a reply writes them, where new T() would write every byte at start.
+template <typename T>
+constexpr bool kPlainArea = std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
+
 template <typename T>
 bool NewArea(T** area) {
-  *area = new (std::nothrow) T();
+  if constexpr (kPlainArea<T>) {
+    *area = static_cast<T*>(std::calloc(1, sizeof(T)));
+  } else {
+    *area = new (std::nothrow) T();
+  }
   return *area != nullptr;
+}
+
+template <typename T>
+void DeleteArea(T* area) {
+  if constexpr (kPlainArea<T>) {
+    std::free(area);
+  } else {
+    delete area;
+  }
 }
 
 bool NewRecords(QuoteRecordArray* array, int capacity) {
@@ -191,7 +211,7 @@ void FreeOwned(QuoteEngine* e) {
   e->pending = nullptr;
   ForEachArea(e, [](auto*& area, int) {
     if (area) ReleaseAreaContents(area);
-    delete area;
+    DeleteArea(area);
     area = nullptr;
   });
   for (auto& w : e->workspaces) {

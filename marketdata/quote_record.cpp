@@ -308,6 +308,32 @@ int DecodeQuoteField(const unsigned char* body, int length, int id, int* positio
   return result;
 }
 
+int DecodeQuoteFields(const unsigned char* body, int length, const uint16_t* ids, int count, int* position,
+                      QuoteRecord* record) {
+  if (count <= 0) return 1;
+  int at = *position;
+  int complete = 1;
+  for (int i = 0; i < count; ++i) {
+    const int id = ids[i];
+    if (id > kMaxId) continue;
+    const Slot& slot = kSlots[id];
+    if (slot.form == kNone) continue;
+    const int width = kWireWidth[slot.form];
+    if (at < 0 || at > length || width > length - at) {
+      complete = 0;
+      break;
+    }
+    Store(record, slot, body + at);
+    at += width;
+  }
+  *position = at;
+  // The inner volume as each single field's decode leaves it after the last.
+  const int64_t inner = static_cast<int64_t>(static_cast<uint64_t>(record->totalVolume) -
+                                             static_cast<uint64_t>(record->outerVolume));
+  record->innerVolume = inner > 0 ? inner : 0;
+  return complete;
+}
+
 QuoteRecord* NewQuoteRecords(int count) {
   if (count < 1) return nullptr;
   return new (std::nothrow) QuoteRecord[count]();

@@ -216,6 +216,12 @@ void DecodeStockKey(StockKey* key, const unsigned char* source);
 int DecodeQuoteField(const unsigned char* body, int length, int id, int* position,
                      QuoteRecord* record);
 
+// DecodeQuoteField for each of count ids in turn, stopping at the first
+// short value: the record and *position end as the calls one by one leave
+// them. Returns 1 when every value was there, 0 when one ran short.
+int DecodeQuoteFields(const unsigned char* body, int length, const uint16_t* ids, int count, int* position,
+                      QuoteRecord* record);
+
 // The wire width of quote-field id: 33, 7, 24, 8, 4, 2 or 1; 0 for an id
 // outside the table.
 int QuoteFieldWireSize(int id);

@@ -34,13 +34,8 @@ bool ReadQuoteValues(ReplyReader* body, const std::vector<uint16_t>& ids, QuoteR
   const unsigned char* values = body->Current();
   const int available = body->Remaining();
   int position = 0;
-  bool complete = true;
-  for (uint16_t id : ids) {
-    if (DecodeQuoteField(values, available, id, &position, record) == kQuoteFieldShort) {
-      complete = false;
-      break;
-    }
-  }
+  const bool complete =
+      DecodeQuoteFields(values, available, ids.data(), static_cast<int>(ids.size()), &position, record) != 0;
   body->Skip(position);
   if (!complete) body->MarkShort("quote value runs past the body");
   return complete;

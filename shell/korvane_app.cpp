@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "controls/control_messages.h"
 #include "controls/menu_ex.h"
 #include "foundation/config_store.h"
 #include "foundation/user_folders.h"
+#include "marketdata/quote_record.h"
 #include "platform/kernel/kernel_clock.h"
 #include "platform/kernel/kernel_files.h"
 #include "platform/kernel/kernel_port.h"
@@ -169,5 +172,19 @@ void CKorvaneApp::StartSnapshotCapture() {
   g_snapshotPath = snapshot_.path;
   g_snapshotExitCode = &exitCode_;
   exitCode_ = 1;  // until the picture is written
-  SetTimer(m_pMainWnd->m_hWnd, kSnapshotTimer, kSnapshotSettleMs, CaptureMainWindow);
+  // ORV_SNAPSHOT_SETTLE_MS lengthens the wait (the memory benchmark keeps the
+  // signed-in program running under pushes for minutes).
+  UINT settle = kSnapshotSettleMs;
+  if (const char* text = std::getenv("ORV_SNAPSHOT_SETTLE_MS")) {
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > 0 && value <= 24L * 3600 * 1000) settle = static_cast<UINT>(value);
+  }
+  SetTimer(m_pMainWnd->m_hWnd, kSnapshotTimer, settle, CaptureMainWindow);
+  // ORV_SNAPSHOT_CODE: a keyboard code carried out first, as typed in the
+  // keyboard wizard ("60" opens the Shanghai and Shenzhen A-share table).
+  if (const char* code = std::getenv("ORV_SNAPSHOT_CODE")) {
+    auto* key = new StockKey{};
+    std::snprintf(key->code, sizeof key->code, "%s", code);
+    if (!m_pMainWnd->PostMessage(WM_SHOW_STOCK, 0, reinterpret_cast<LPARAM>(key))) delete key;
+  }
 }

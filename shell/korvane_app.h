@@ -15,7 +15,9 @@
 class CLoginDlg;
 
 // The demo and test switch: `Korvane --snapshot FILE` signs in with the
-// demo account, waits for the main window and saves its picture to FILE.
+// demo account, waits for the main window and saves its picture to FILE
+// (after 2.5 s, or ORV_SNAPSHOT_SETTLE_MS milliseconds when that is set;
+// ORV_SNAPSHOT_CODE=60 first opens the quote table, as the keyboard code 60).
 struct SnapshotSwitch {
   bool on = false;
   std::string path;     // absolute (made so against the starting folder)

@@ -502,7 +502,9 @@ void LoginChain::UpdateCheckDone(int outcome, const std::string& address) {
 void LoginChain::StartUpdater(const std::string& address) {
   const std::string folder = InstallRoot();
   const WString file = Utf8ToWide(folder + kUpdaterProgram);
-  const WString parameters = Utf8ToWide(" " + std::string(kUpdaterSection) + " " + GetClientVersion() + " " + address);
+  std::string arguments(" ");
+  arguments.append(kUpdaterSection).append(" ").append(GetClientVersion()).append(" ").append(address);
+  const WString parameters = Utf8ToWide(arguments);
   const WString directory = Utf8ToWide(folder);
   SHELLEXECUTEINFOW info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;

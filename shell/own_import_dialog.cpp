@@ -149,6 +149,13 @@ int ImportFile(QuoteEngine* engine, const char* path, Reader read) {
   return result;
 }
 
+// "(name)" and the terminal's display name after it: a list's row text.
+WString Bracketed(const WString& name, const WString& display) {
+  WString text(u"(");
+  text.append(name).append(u")").append(display);
+  return text;
+}
+
 }  // namespace
 
 const WCHAR kUninstallKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -286,7 +293,7 @@ void COwnImportDlg::AddDzhRows(const UninstallEntry& entry) {
   }
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
-    AddRow(u"(" + Utf8ToWide(file.stem().string()) + u")" + display, Utf8ToWide(file.string()), u"DZH");
+    AddRow(Bracketed(Utf8ToWide(file.stem().string()), display), Utf8ToWide(file.string()), u"DZH");
   }
 }
 
@@ -307,7 +314,7 @@ void COwnImportDlg::AddThsRows(const UninstallEntry& entry) {
       file = entry.LocalPath(entry.Value(u"InstallLocation") + u"\\" + Utf8ToWide(sub.filename().string()) +
                              u"\\StockBlock.ini");
     if (!IsFile(file)) continue;
-    AddRow(u"(" + Utf8ToWide(sub.filename().string()) + u")" + display, Utf8ToWide(file), u"THS");
+    AddRow(Bracketed(Utf8ToWide(sub.filename().string()), display), Utf8ToWide(file), u"THS");
   }
 }
 

@@ -101,7 +101,7 @@ int ReadThsList(const char* data, size_t size, std::vector<ImportedStock>* stock
       if (market != 0) {
         if (prefix == "-79") {
           code.remove_prefix(code.size() < 2 ? code.size() : 2);
-          stocks->push_back({"0" + std::string(code), market});
+          stocks->push_back({std::string("0").append(code), market});
         } else {
           stocks->push_back({std::string(code), market});
         }

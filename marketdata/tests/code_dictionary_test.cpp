@@ -119,6 +119,25 @@ TEST_F(CodeDictionaryTest, OperationsReplaceDeleteAndIgnore) {
   EXPECT_EQ(commits.load(), 2);
 }
 
+// A stock named twice in one update ends with the later record; a table
+// made without the market-and-code key (a file from elsewhere) still takes
+// the records, one row each, as a plain replace leaves them.
+TEST_F(CodeDictionaryTest, RepeatedStockAndATableWithoutTheKey) {
+  ASSERT_EQ(Apply(Records({Row(1, 1, 2, "600000", "浦发银行", "PFYH"), Row(2, 1, 2, "600000", "浦发二", "PFE"),
+                           Row(1, 2, 2, "600000", "深市同码", "SSTM")})),
+            1);
+  std::vector<DbRow> expected = {{1, 2, "600000", "浦发二", "PFE"}, {2, 2, "600000", "深市同码", "SSTM"}};
+  EXPECT_EQ(Rows(), expected);
+
+  ASSERT_EQ(sqlite3_exec(db, "drop table qdic", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "create table qdic (marketid INTEGER, type INTEGER, code TEXT, name TEXT, abb TEXT)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(Apply(Records({Row(1, 1, 2, "600000", "浦发银行", "PFYH"), Row(1, 2, 1, "399001", "深证成指", "SZCZ")})), 1);
+  expected = {{1, 2, "600000", "浦发银行", "PFYH"}, {2, 1, "399001", "深证成指", "SZCZ"}};
+  EXPECT_EQ(Rows(), expected);
+}
+
 TEST_F(CodeDictionaryTest, QuotesInTextsAreStoredExactly) {
   const std::string fullOfQuotes(24, '\'');
   ASSERT_EQ(Apply(Records({Row(1, 1, 2, "600001", "O'Brien \"B\"", "O'B\""), Row(1, 1, 2, "600002", fullOfQuotes, "''''''"),

@@ -171,17 +171,49 @@ bool DcIsMono(HDC dc) { return dc->memory && dc->s.bitmap && dc->s.bitmap->mono;
 // Writes single pixels under the DC's clip and mix mode.
 class PixelWriter {
  public:
+  // The picture's rows are taken once (one detach), not for every pixel.
   explicit PixelWriter(HDC dc) : dc_(dc), clip_(dc->Clip()) {
     simple_ = clip_.rectCount() <= 1;
     box_ = clip_.boundingRect();
+    left_ = box_.left();
+    top_ = box_.top();
+    right_ = box_.right();
+    bottom_ = box_.bottom();
     mono_ = DcIsMono(dc);
+    rop_ = dc->s.rop2;
+    bits_ = dc->image->bits();
+    stride_ = dc->image->bytesPerLine();
   }
   void Put(int x, int y, uint32_t color) {
-    if (!box_.contains(x, y)) return;
+    if (x < left_ || x > right_ || y < top_ || y > bottom_) return;
     if (!simple_ && !InClip(x, y)) return;
-    auto* line = reinterpret_cast<uint32_t*>(dc_->image->scanLine(y));
-    uint32_t v = Rop2(dc_->s.rop2, line[x], color);
+    auto* line = reinterpret_cast<uint32_t*>(bits_ + static_cast<qsizetype>(y) * stride_);
+    uint32_t v = rop_ == R2_COPYPEN ? 0xFF000000u | (color & 0xFFFFFFu) : Rop2(rop_, line[x], color);
     line[x] = mono_ ? MonoMap(v) : v;
+  }
+  // A vertical run of pixels (x, y0) .. (x, y1), y0 <= y1, in a solid
+  // colour; true when written here (one clip rectangle, plain copy), false
+  // when the caller must put them one by one.
+  bool PutColumn(int x, int y0, int y1, uint32_t color) {
+    if (!simple_ || mono_ || rop_ != R2_COPYPEN) return false;
+    if (x < left_ || x > right_) return true;
+    y0 = std::max(y0, top_);
+    y1 = std::min(y1, bottom_);
+    const uint32_t v = 0xFF000000u | (color & 0xFFFFFFu);
+    uchar* at = bits_ + static_cast<qsizetype>(y0) * stride_ + static_cast<qsizetype>(x) * 4;
+    for (int y = y0; y <= y1; ++y, at += stride_) *reinterpret_cast<uint32_t*>(at) = v;
+    return true;
+  }
+  // The same for a horizontal run (x0, y) .. (x1, y), x0 <= x1.
+  bool PutRow(int x0, int x1, int y, uint32_t color) {
+    if (!simple_ || mono_ || rop_ != R2_COPYPEN) return false;
+    if (y < top_ || y > bottom_) return true;
+    x0 = std::max(x0, left_);
+    x1 = std::min(x1, right_);
+    if (x0 > x1) return true;
+    auto* line = reinterpret_cast<uint32_t*>(bits_ + static_cast<qsizetype>(y) * stride_);
+    std::fill(line + x0, line + x1 + 1, 0xFF000000u | (color & 0xFFFFFFu));
+    return true;
   }
 
  private:
@@ -202,6 +234,10 @@ class PixelWriter {
   const QRegion& clip_;
   QRect box_;
   QRect last_;
+  int left_ = 0, top_ = 0, right_ = -1, bottom_ = -1;
+  int rop_ = R2_COPYPEN;
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
   bool simple_ = true;
   bool mono_ = false;
 };
@@ -232,13 +268,23 @@ struct StyleState {
   }
 };
 
-// A one-pixel line from a to b in picture coordinates, b itself not set.
-void CosmeticLine(HDC dc, QPoint a, QPoint b, StyleState& style) {
-  PixelWriter writer(dc);
+// A one-pixel line from a to b in picture coordinates, b itself not set,
+// through the writer of the DC (one for all lines of a polyline).
+void CosmeticLine(HDC dc, PixelWriter& writer, QPoint a, QPoint b, StyleState& style) {
   uint32_t color = ToPixel(PenColor(dc));
   uint32_t gap = ToPixel(dc->s.bkColor);
   bool fillGaps = dc->s.bkMode == OPAQUE && dc->s.pen->style != PS_ALTERNATE && !style.pattern.empty();
   int x = a.x(), y = a.y();
+  // A solid vertical or horizontal line: one run of pixels.
+  if (style.pattern.empty() && (x == b.x()) != (y == b.y())) {
+    bool done;
+    if (x == b.x()) {
+      done = y < b.y() ? writer.PutColumn(x, y, b.y() - 1, color) : writer.PutColumn(x, b.y() + 1, y, color);
+    } else {
+      done = x < b.x() ? writer.PutRow(x, b.x() - 1, y, color) : writer.PutRow(b.x() + 1, x, y, color);
+    }
+    if (done) return;
+  }
   int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
   int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
   int err = dx - dy;
@@ -327,11 +373,15 @@ bool CheckDc(HDC dc, const char* where) {
 void FillRectPixels(HDC dc, const QRect& r, uint32_t color, int rop) {
   bool mono = DcIsMono(dc);
   if (mono) color = MonoMap(color);
-  for (const QRect& c : dc->Clip()) {
+  const QRegion& clip = dc->Clip();
+  if (clip.isEmpty()) return;
+  uchar* bits = dc->image->bits();  // one detach for all rows
+  const qsizetype stride = dc->image->bytesPerLine();
+  for (const QRect& c : clip) {
     QRect a = c.intersected(r);
     if (a.isEmpty()) continue;
     for (int y = a.top(); y <= a.bottom(); ++y) {
-      auto* line = reinterpret_cast<uint32_t*>(dc->image->scanLine(y));
+      auto* line = reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(y) * stride);
       if (rop == R2_COPYPEN) {
         std::fill(line + a.left(), line + a.right() + 1, color);
       } else {
@@ -382,10 +432,11 @@ void DrawPolyline(HDC dc, const POINT* pts, int count, bool closed) {
   if (count < 2 || NullPen(dc)) return;
   if (dc->s.pen->Cosmetic()) {
     StyleState st = NewStyle(dc);
+    PixelWriter writer(dc);
     for (int i = 0; i + 1 < count; ++i)
-      CosmeticLine(dc, dc->ToImage(pts[i].x, pts[i].y), dc->ToImage(pts[i + 1].x, pts[i + 1].y), st);
+      CosmeticLine(dc, writer, dc->ToImage(pts[i].x, pts[i].y), dc->ToImage(pts[i + 1].x, pts[i + 1].y), st);
     if (closed)
-      CosmeticLine(dc, dc->ToImage(pts[count - 1].x, pts[count - 1].y), dc->ToImage(pts[0].x, pts[0].y), st);
+      CosmeticLine(dc, writer, dc->ToImage(pts[count - 1].x, pts[count - 1].y), dc->ToImage(pts[0].x, pts[0].y), st);
   } else {
     QPainter p(dc->image);
     Prepare(p, dc);

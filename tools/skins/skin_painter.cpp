@@ -21,6 +21,13 @@ std::vector<std::string> Words(const std::string& s) {
   return words;
 }
 
+// prefix, number, '.', key: one qualified key.
+std::string Qualified(const char* prefix, int number, const std::string& key) {
+  std::string name(prefix);
+  name.append(std::to_string(number)).append(".").append(key);
+  return name;
+}
+
 // The keys of one frame or cell: f<i>.key, then row<r>.key, then
 // col<c>.key, then the plain key.
 class FrameKeys {
@@ -29,8 +36,7 @@ class FrameKeys {
       : d_(d), p_(p), index_(index), row_(row), col_(col) {}
 
   const SkinValue* Find(const std::string& key) const {
-    for (const std::string& name : {"f" + std::to_string(index_) + "." + key, "row" + std::to_string(row_) + "." + key,
-                                    "col" + std::to_string(col_) + "." + key, key}) {
+    for (const std::string& name : {Qualified("f", index_, key), Qualified("row", row_, key), Qualified("col", col_, key), key}) {
       auto it = p_.keys.find(name);
       if (it != p_.keys.end()) return &it->second;
     }

@@ -217,7 +217,7 @@ OrderFields MakeOrderFields(const OrderInput& input, int market) {
   fields.market = market;
   fields.shareholderCode = Narrow(ShareholderCode(input.shareholder));
   fields.stockCode = Narrow(input.code);
-  fields.side = input.side == 0 ? "0" : "1";
+  fields.side.assign(1, input.side == 0 ? '0' : '1');
   fields.quantity = Narrow(input.quantity);
   fields.price = Narrow(input.price);
   fields.priceType = TradePriceTypeCode(market, input.kindIndex);

@@ -70,6 +70,41 @@ TEST(GdiLines, EndPointIsNotSet) {
   }
 }
 
+// Straight solid lines in either direction under a one-rectangle clip, also
+// running out of the clip and out of the picture: exactly the pixels from
+// the start up to the end point (excluded) that lie inside the clip.
+TEST(GdiLines, StraightLinesStopAtTheClipAndThePicture) {
+  struct Case {
+    const char* name;
+    POINT a, b;
+  };
+  const Case cases[] = {{"down through the clip", {8, -5}, {8, 30}},  {"up through the clip", {9, 30}, {9, -5}},
+                        {"right through the clip", {-3, 7}, {40, 7}}, {"left through the clip", {40, 8}, {-3, 8}},
+                        {"down ending inside", {10, 0}, {10, 9}},     {"up ending inside", {11, 19}, {11, 6}},
+                        {"right beside the clip", {0, 2}, {20, 2}},   {"one pixel", {12, 12}, {12, 13}}};
+  const RECT clip{4, 4, 16, 16};
+  for (const Case& c : cases) {
+    Canvas cv(20, 20);
+    HRGN rgn = CreateRectRgnIndirect(&clip);
+    SelectClipRgn(cv.dc, rgn);
+    DeleteObject(rgn);
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    HGDIOBJ old = SelectObject(cv.dc, pen);
+    MoveToEx(cv.dc, c.a.x, c.a.y, nullptr);
+    LineTo(cv.dc, c.b.x, c.b.y);
+    SelectObject(cv.dc, old);
+    DeleteObject(pen);
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        const bool onLine = c.a.x == c.b.x ? x == c.a.x && ((y >= c.a.y && y < c.b.y) || (y <= c.a.y && y > c.b.y))
+                                           : y == c.a.y && ((x >= c.a.x && x < c.b.x) || (x <= c.a.x && x > c.b.x));
+        const bool inClip = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+        ASSERT_EQ(cv.At(x, y) == kRed, onLine && inClip) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(GdiLines, InvertingLineTwiceRestoresPicture) {
   Canvas cv(20, 20);
   RECT half{0, 0, 10, 20};
