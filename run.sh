@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
-export CCACHE_BASEDIR="$root"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 snapshot=""
 if [[ "${1:-}" == "--snapshot" ]]; then

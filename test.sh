@@ -12,12 +12,13 @@
 # Packages are installed with apt-get as root or through sudo
 # (tools/install-deps.sh); ORV_SKIP_DEPS=1 skips that step. The four build
 # trees (build, build-asan, build-tsan, build-fuzz) share ccache; paths are
-# hashed relative to the checkout, so another clone on the same machine
-# reuses the cache too.
+# hashed relative to the checkout and the build folder is left out of the
+# hash (the objects carry debug information, which would otherwise tie them
+# to one folder), so another clone on the same machine reuses the cache too.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
-export CCACHE_BASEDIR="$root"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 quick=0
 [[ "${1:-}" == "--quick" ]] && quick=1
 

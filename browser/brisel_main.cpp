@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QWebEngineUrlScheme>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "browser/brisel_catalogue.h"
+#include "browser/brisel_relay.h"
 #include "browser/brisel_view.h"
 #include "platform/controls/win_controls.h"
 #include "platform/kernel/debug_sink.h"
@@ -27,6 +29,18 @@ std::vector<std::string> g_args;
 BriselProxy g_proxy;
 bool g_proxyView = false;
 bool g_proxyFailed = false;
+
+// The relay lives as long as the process.
+int StartRelay(const BriselProxy& proxy) {
+  ProxyFields upstream;
+  upstream.type = proxy.type;
+  std::snprintf(upstream.address, sizeof upstream.address, "%s", proxy.host.c_str());
+  upstream.port = proxy.port;
+  std::snprintf(upstream.user, sizeof upstream.user, "%s", proxy.user.c_str());
+  std::snprintf(upstream.password, sizeof upstream.password, "%s", proxy.password.c_str());
+  static BriselSocksRelay* relay = new BriselSocksRelay(upstream);
+  return relay->Start();
+}
 
 void AddEngineFlags(const std::string& flags) {
   const char* old = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -55,12 +69,21 @@ void PrepareEngine() {
       g_proxyFailed = true;
     } else {
       static const char* schemes[] = {"socks4", "socks5", "http"};
+      std::string server = std::string(schemes[g_proxy.type]) + "://" + g_proxy.host + ":" + std::to_string(g_proxy.port);
+      if (g_proxy.type != 2 && !g_proxy.user.empty()) {
+        // The engine cannot sign in to a SOCKS proxy: it goes through the
+        // relay, which does, with the user name and password.
+        const int port = StartRelay(g_proxy);
+        if (port > 0) {
+          server = "socks5://127.0.0.1:" + std::to_string(port);
+          Trace("the SOCKS proxy asks for a sign-in: pages go through the relay on 127.0.0.1:" + std::to_string(port));
+        } else {
+          Trace("the relay did not start: the SOCKS proxy is used without its user name and password");
+        }
+      }
       // Every address goes through the proxy the user set, local ones too
       // (the engine would otherwise reach loopback addresses directly).
-      AddEngineFlags(std::string("--proxy-server=") + schemes[g_proxy.type] + "://" + g_proxy.host + ":" +
-                     std::to_string(g_proxy.port) + " --proxy-bypass-list=<-loopback>");
-      if (g_proxy.type != 2 && !g_proxy.user.empty())
-        Trace("the web engine cannot sign in to a SOCKS proxy: its user name and password are not used");
+      AddEngineFlags("--proxy-server=" + server + " --proxy-bypass-list=<-loopback>");
     }
   }
 

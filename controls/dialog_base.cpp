@@ -39,8 +39,12 @@ void VexloDialog::DockCompanion() {
   ::MoveWindow(companionHwnd_, self.right, self.top, companion.Width(), self.Height(), TRUE);
 }
 
-void VexloDialog::OnClose() {
+void VexloDialog::CloseCompanion() {
   if (companionHwnd_ && ::IsWindow(companionHwnd_)) ::DestroyWindow(companionHwnd_);
+}
+
+void VexloDialog::OnClose() {
+  CloseCompanion();
   CDialog::OnClose();
 }
 

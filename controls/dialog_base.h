@@ -31,6 +31,9 @@ class VexloDialog : public CDialog {
  protected:
   // Destroys the companion's window, then the default close handling.
   void OnClose() override;
+  // Destroys the companion's window (nothing without a living companion):
+  // for subclasses that close by other paths than WM_CLOSE.
+  void CloseCompanion();
 
  private:
   CWnd* companion_ = nullptr;     // set by the owner; dereferenced only while companionHwnd_ lives

@@ -87,11 +87,13 @@ void ComposeFrame(const GifFrame& frame, std::uint32_t screenWidth, std::uint32_
   const std::uint32_t right = std::min<std::uint32_t>(frame.left + frame.width, screenWidth);
   const std::uint32_t bottom = std::min<std::uint32_t>(frame.top + frame.height, screenHeight);
   const bool coversScreen = frame.left == 0 && frame.top == 0 && right == screenWidth && bottom == screenHeight;
-  if (!coversScreen && previous) std::memcpy(picture, previous, stride * screenHeight);
+  const bool skipTransparent = frame.control.transparency && previous;
+  // Only an opaque frame over the whole screen hides everything before it;
+  // through a transparent pixel the previous picture shows.
+  if (previous && (!coversScreen || skipTransparent)) std::memcpy(picture, previous, stride * screenHeight);
   if (frame.left >= right || frame.top >= bottom) return;
 
   const std::size_t count = right - frame.left;
-  const bool skipTransparent = frame.control.transparency && previous;
   const auto transparent = static_cast<std::uint8_t>(frame.control.transparentIndex);
   for (std::uint32_t y = frame.top; y < bottom; ++y) {
     const std::uint8_t* source = frame.pixels.get() + static_cast<std::size_t>(y - frame.top) * frame.width;
@@ -492,8 +494,10 @@ bool GifDecoder::DecodeImage(GifFrame* frame) {
     }
     produced += stringLength;
     if (next >= kLzwTableSize) {
-      state = kFailed;  // a clear code must come before the table overflows
-      break;
+      // A full table stays as it is until the next clear code: encoders may
+      // go on with 12-bit codes of the entries they have ("deferred clear").
+      previous = code;
+      continue;
     }
     prefix[next] = static_cast<std::uint16_t>(previous);
     suffix[next] = firstByte;

@@ -13,6 +13,8 @@
 #include <unzip.h>
 #include <zlib.h>
 
+#include "platform/kernel/debug_sink.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -131,11 +133,14 @@ bool DecodeUtf8(std::string_view bytes, std::u16string* out) {
 // the systems the packages are made for. The flag alone decides: many GBK
 // names also form valid UTF-8 ('系统' is CF B5 CD B3). A flagged name that is
 // not valid UTF-8 is read as GBK too; bytes GBK cannot map become '_'.
-std::u16string NameFromArchiveBytes(std::string_view bytes, bool utf8Flag) {
+// *converter is the archive's GBK converter, opened on its first use (one
+// per archive: opening one costs more than converting a name).
+std::u16string NameFromArchiveBytes(std::string_view bytes, bool utf8Flag, iconv_t* converter) {
   std::u16string out;
   if (utf8Flag && DecodeUtf8(bytes, &out)) return out;
   out.clear();
-  iconv_t cd = iconv_open("UTF-16LE", "GBK");
+  if (*converter == iconv_t(-1)) *converter = iconv_open("UTF-16LE", "GBK");
+  iconv_t cd = *converter;
   if (cd == iconv_t(-1)) {
     for (unsigned char b : bytes) out.push_back(b < 0x80 ? char16_t(b) : u'_');
     return out;
@@ -161,7 +166,7 @@ std::u16string NameFromArchiveBytes(std::string_view bytes, bool utf8Flag) {
     }
     break;  // EINVAL: a cut character at the end
   }
-  iconv_close(cd);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state for the next name
   return out;
 }
 
@@ -300,22 +305,54 @@ DWORD AttributesFromItem(const unz_file_info64& info) {
 
 // ---- File source ----------------------------------------------------------
 
+// minizip reads the directory a few bytes at a time; the source serves those
+// reads from a window of the file, so a directory costs a handful of system
+// calls rather than one per field. The window lasts one call of the reader:
+// each call sees the file as it is then.
+constexpr size_t kSourceWindow = 64 * 1024;
+
 struct FileSource {
   int fd = -1;
   bool failed = false;
+  off_t size = 0;                       // the file's size when it was opened
+  off_t position = 0;                   // minizip's position in the file
+  std::unique_ptr<char[]> window;       // kSourceWindow bytes, made on the first read
+  off_t windowStart = 0;                // file offset of window[0]
+  size_t windowLength = 0;              // bytes of the file in the window
 };
 
 voidpf ZCALLBACK SourceOpen(voidpf opaque, const void*, int) { return opaque; }
 
 uLong ZCALLBACK SourceRead(voidpf, voidpf stream, void* buf, uLong size) {
   auto* src = static_cast<FileSource*>(stream);
+  char* out = static_cast<char*>(buf);
   uLong done = 0;
   while (done < size) {
-    const ssize_t n = ::read(src->fd, static_cast<char*>(buf) + done, size - done);
+    const off_t at = src->position;
+    if (at >= src->windowStart && at < src->windowStart + off_t(src->windowLength)) {
+      const size_t offset = size_t(at - src->windowStart);
+      const size_t n = std::min<size_t>(src->windowLength - offset, size - done);
+      std::memcpy(out + done, src->window.get() + offset, n);
+      done += uLong(n);
+      src->position += off_t(n);
+      continue;
+    }
+    if (size - done >= kSourceWindow) {  // a large read goes straight to the caller
+      const ssize_t n = ::pread(src->fd, out + done, size - done, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) src->failed = true;
+      if (n <= 0) break;
+      done += uLong(n);
+      src->position += off_t(n);
+      continue;
+    }
+    if (!src->window) src->window.reset(new char[kSourceWindow]);
+    const ssize_t n = ::pread(src->fd, src->window.get(), kSourceWindow, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) src->failed = true;
+    src->windowStart = at;
+    src->windowLength = n > 0 ? size_t(n) : 0;
     if (n <= 0) break;
-    done += uLong(n);
   }
   return done;
 }
@@ -323,15 +360,18 @@ uLong ZCALLBACK SourceRead(voidpf, voidpf stream, void* buf, uLong size) {
 uLong ZCALLBACK SourceWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 
 ZPOS64_T ZCALLBACK SourceTell(voidpf, voidpf stream) {
-  const off_t at = ::lseek(static_cast<FileSource*>(stream)->fd, 0, SEEK_CUR);
-  return at < 0 ? ZPOS64_T(-1) : ZPOS64_T(at);
+  return ZPOS64_T(static_cast<FileSource*>(stream)->position);
 }
 
 long ZCALLBACK SourceSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  int whence = SEEK_SET;
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) whence = SEEK_CUR;
-  if (origin == ZLIB_FILEFUNC_SEEK_END) whence = SEEK_END;
-  return ::lseek(static_cast<FileSource*>(stream)->fd, off_t(offset), whence) < 0 ? -1 : 0;
+  auto* src = static_cast<FileSource*>(stream);
+  off_t from = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) from = src->position;
+  if (origin == ZLIB_FILEFUNC_SEEK_END) from = src->size;
+  const off_t to = from + off_t(offset);
+  if (to < 0) return -1;
+  src->position = to;
+  return 0;
 }
 
 int ZCALLBACK SourceClose(voidpf, voidpf) { return 0; }  // the archive object closes the file
@@ -352,8 +392,10 @@ struct ZipArchive {
   ZipEntry cached{};                     // that entry
   std::unique_ptr<BYTE[]> transfer;      // 16 KB, allocated on the first unpack
   std::u16string base;                   // base folder, always ending in a separator
+  iconv_t gbk = iconv_t(-1);             // GBK names' converter, opened on the first one
 
   ~ZipArchive() {
+    if (gbk != iconv_t(-1)) iconv_close(gbk);
     if (unz) {
       unzCloseCurrentFile(unz);
       unzClose(unz);
@@ -392,6 +434,7 @@ DWORD MoveToItem(ZipArchive* a, int index) {
 // Positions on item `index` and fills `entry` from its directory record and
 // local extra field.
 DWORD ReadItemEntry(ZipArchive* a, int index, ZipEntry* entry) {
+  a->source.windowLength = 0;  // each call reads the file as it is now
   DWORD result = MoveToItem(a, index);
   if (result != kZipOk) return result;
   char rawName[kZipNameUnits + 1] = {};
@@ -414,7 +457,7 @@ DWORD ReadItemEntry(ZipArchive* a, int index, ZipEntry* entry) {
   if (result != kZipOk) return result;
 
   const std::u16string given =
-      NameFromArchiveBytes(std::string_view(rawName, nameBytes), (a->info.flag & kUtf8NameFlag) != 0);
+      NameFromArchiveBytes(std::string_view(rawName, nameBytes), (a->info.flag & kUtf8NameFlag) != 0, &a->gbk);
   const std::u16string name = SanitiseItemName(given);
   entry->nameChanged = name != given ? TRUE : FALSE;
   const size_t units = std::min<size_t>(name.size(), kZipNameUnits - 1);
@@ -528,6 +571,25 @@ DWORD CopyItemData(ZipArchive* a, int fd) {
   return kZipOk;
 }
 
+// The items' packed data lies side by side in the file, so together it is
+// never larger than the file. Items whose data overlaps (directory records
+// that all point at one well-packed item: a few kilobytes that unpack to
+// gigabytes) claim more, and the archive is refused. One pass over the
+// directory; a directory that ends early is left to the item calls.
+bool ItemsFitTheFile(ZipArchive* a) {
+  const ZPOS64_T size = ZPOS64_T(a->source.size);
+  ZPOS64_T packed = 0;
+  for (int r = unzGoToFirstFile(a->unz); r == UNZ_OK; r = unzGoToNextFile(a->unz)) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(a->unz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    packed += info.compressed_size;
+    if (info.compressed_size > size || packed > size) return false;
+  }
+  unzGoToFirstFile(a->unz);
+  a->position = a->itemCount > 0 ? 0 : -1;
+  return true;
+}
+
 }  // namespace
 
 ZipHandle* OpenZipFile(const WCHAR* path) {
@@ -541,6 +603,9 @@ ZipHandle* OpenZipFile(const WCHAR* path) {
   const std::string native = NativePathFromUtf16(path);
   archive->source.fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (archive->source.fd < 0) return nullptr;
+  struct stat file {};
+  if (::fstat(archive->source.fd, &file) != 0) return nullptr;
+  archive->source.size = file.st_size;
 
   zlib_filefunc64_def io{};
   io.zopen64_file = SourceOpen;
@@ -558,6 +623,10 @@ ZipHandle* OpenZipFile(const WCHAR* path) {
     return nullptr;
   archive->itemCount = int(global.number_entry);
   archive->position = archive->itemCount > 0 ? 0 : -1;
+  if (!ItemsFitTheFile(archive.get())) {
+    OutputDebugStringA("OpenZipFile: the items claim more data than the archive holds (items overlap)\n");
+    return nullptr;
+  }
   return new ZipHandle{kZipHandleUnzip, archive.release()};
 }
 
@@ -602,8 +671,19 @@ DWORD UnzipItemToFile(ZipHandle* handle, int index, const WCHAR* target) {
   ZipArchive* a = handle->archive;
   if (index >= a->itemCount) return kZipOk;
 
+  // The entry GetZipItem just read for this index is not read again (its
+  // local header is opened once).
   ZipEntry entry{};
-  result = ReadItemEntry(a, index, &entry);
+  if (index == a->cachedIndex) {
+    a->source.windowLength = 0;
+    result = MoveToItem(a, index);
+    if (result == kZipOk &&
+        unzGetCurrentFileInfo64(a->unz, &a->info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      result = kZipHeaderMismatch;
+    entry = a->cached;
+  } else {
+    result = ReadItemEntry(a, index, &entry);
+  }
   if (result != kZipOk) return result;
 
   const std::u16string_view targetText(target);

@@ -139,18 +139,24 @@ void CBlogItem::Draw(HDC dc, int offset, int width, int position, int page, HFON
   if (lines_.empty()) rows = 1;
   if (!stopped) {
     y += kBlogLineHeight;
+    // Each picture in the next bands, its width and height each capped and
+    // the picture stretched to them, taking the bands its height needs.
     const int cap = std::max(0, width - 82);
     for (const Picture& p : pictures_) {
-      const int h = p.loaded ? std::min(p.image->GetHeight(), cap) : std::min(p.lines * kBlogLineHeight, cap);
-      const int w = p.image->IsNull() ? 0 : std::min(p.image->GetWidth() * h / std::max(1, p.image->GetHeight()), cap);
-      if (!p.image->IsNull() && h > 0) p.image->Draw(dc, kTextLeft, y, w, h);
-      y += p.lines * kBlogLineHeight;
+      if (p.image->IsNull()) {
+        y += p.lines * kBlogLineHeight;
+        continue;
+      }
+      const int w = std::min(p.image->GetWidth(), cap), h = std::min(p.image->GetHeight(), cap);
+      if (w > 0 && h > 0) p.image->Draw(dc, kTextLeft, y, w, h);
+      y += (h + kBlogLineHeight - 1) / kBlogLineHeight * kBlogLineHeight;
     }
-    // The time in the next band, the separator 12 pixels below it (inside
-    // the entry's three extra lines).
-    RECT t{kTextLeft, y, width, y + kBlogLineHeight};
+    // The time 15 pixels below the last band, the separator 15 pixels
+    // below the time's band.
+    RECT t{kTextLeft, y + 15, width, y + 15 + kBlogLineHeight};
     DrawTextInRect(dc, &t, time_.c_str(), kTimeColour, 0);
-    DrawLine(dc, 0, y + kBlogLineHeight + 12, width, y + kBlogLineHeight + 12, kTimeColour, 0);
+    const int line = t.bottom + 15;
+    DrawLine(dc, 0, line, width, line, kTimeColour, 0);
   }
   SelectObject(dc, before);
 }
@@ -442,12 +448,29 @@ void CBlogWnd::OnPaint() {
   FillRectColor(memDc, &inner, kEntriesGround);
   for (CBlogItem* item : items_) item->Draw(memDc, kBlogTitleHeight, textWidth_, position_, page_, textFont_);
   HGDIOBJ before = SelectObject(memDc, titleFont_);
-  RECT band{0, 1, w, 29};
-  FillRectColor(memDc, &band, titleFill_);
-  RECT title{20, 1, w, 1 + kBlogTitleHeight};
-  DrawTextUtf8InRect(memDc, &title, title_.c_str(), titleColor_, 0);
+  if (titleBackground_.IsNull()) {
+    RECT band{0, 1, w, 29};
+    FillRectColor(memDc, &band, titleFill_);
+  } else {
+    titleBackground_.Draw(memDc, 0, 0, w, titleBackground_.GetHeight());
+  }
+  if (titlePicture_.IsNull()) {
+    RECT title{20, 1, w, 1 + kBlogTitleHeight};
+    DrawTextUtf8InRect(memDc, &title, title_.c_str(), titleColor_, 0);
+  } else {
+    titlePicture_.Draw(memDc, 0, 0);
+  }
   SelectObject(memDc, before);
   picture_.CopyTo(dc.GetSafeHdc());
+}
+
+void CBlogWnd::SetTitlePictures(const std::string& background, const std::string& title) {
+  std::lock_guard<CriticalSection> guard(lock_);
+  titleBackground_.Destroy();
+  titlePicture_.Destroy();
+  if (!background.empty()) titleBackground_.Load(background);
+  if (!title.empty()) titlePicture_.Load(title);
+  if (m_hWnd) Invalidate();
 }
 
 void CBlogWnd::SetPosition(int position) {

@@ -105,6 +105,10 @@ class CBlogWnd : public CWnd {
   ~CBlogWnd() override;
 
   void SetControlId(int id) { controlId_ = id; }
+  // The title bar's pictures (UTF-8 paths; empty or unreadable: none). A
+  // background is stretched over the width at its own height in place of
+  // the fill colour; a title picture at the origin replaces the title text.
+  void SetTitlePictures(const std::string& background, const std::string& title);
   void AddTabButton(const WCHAR* hotPicture, const WCHAR* normalPicture, const WCHAR* text, UINT id, BOOL checked);
   // Shows the statuses of a holder: sources 1 and 4 a SinaWeiboClient, 2 and 5
   // a QqWeiboClient, 3 and 6 a SohuStatusList; others nothing.
@@ -166,6 +170,8 @@ class CBlogWnd : public CWnd {
   uint32_t titleFill_ = 0x2E4C86;
   uint32_t border_ = 0x586578;
   std::string title_ = "微博";
+  CImage titleBackground_;  // empty: the title fill colour
+  CImage titlePicture_;     // empty: the title text
   uint32_t titleColor_ = 0xECF4FF;
   MemoryPicture picture_;
   CVexloScrollBar scrollBar_;

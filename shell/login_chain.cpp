@@ -640,7 +640,6 @@ void LoginChain::HandleFallbackLogin(const char* body, int length, int status) {
   if (!reply.sessionId.empty()) results_.sessionId = reply.sessionId;
   switch (reply.kind) {
     case FallbackLoginReply::kSignedIn:
-      results_.userId = reply.userId;
       Queue([this] { SignedIn(); });
       return;
     case FallbackLoginReply::kRefused: {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/dialog_base.h"
 #include "foundation/config_store.h"
 #include "foundation/http_request.h"
 #include "foundation/server_directory.h"
@@ -270,13 +271,16 @@ void CMainFrame::ShowPopQuote(const StockKey& key, const RECT& rect, CWnd* windo
   popQuote_->CreatePopQuote(this);
   popQuote_->Window()->MoveWindow(&rect, TRUE);
   if (window != nullptr && window->GetSafeHwnd() != nullptr) {
-    // The page and the quote beside it stay centred together.
-    CRect page;
-    window->GetWindowRect(&page);
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - page.Width()) / 2 - kPopQuoteWidth / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - page.Height()) / 2;
-    window->MoveWindow(x, y, page.Width(), page.Height(), TRUE);
-    popQuote_->Window()->MoveWindow(x + page.Width(), y, kPopQuoteWidth, page.Height(), TRUE);
+    // The quote becomes the page's companion: it follows the page's right
+    // edge and closes with it. The two stay centred together.
+    auto* page = dynamic_cast<VexloDialog*>(CWnd::FromHandlePermanent(window->GetSafeHwnd()));
+    if (page != nullptr) page->SetCompanion(popQuote_->Window());
+    CRect rc;
+    window->GetWindowRect(&rc);
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - rc.Width()) / 2 - kPopQuoteWidth / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - rc.Height()) / 2;
+    window->MoveWindow(x, y, rc.Width(), rc.Height(), TRUE);
+    if (page == nullptr) popQuote_->Window()->MoveWindow(x + rc.Width(), y, kPopQuoteWidth, rc.Height(), TRUE);
   }
   popQuote_->Window()->ShowWindow(SW_SHOW);
   popQuote_->ShowStock(key);

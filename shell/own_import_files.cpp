@@ -38,16 +38,21 @@ int ReadNadrelList(const char* data, size_t size, std::vector<ImportedStock>* st
   if (data == nullptr || size < 7) return -1;
   const std::string_view text(data, size);
   size_t start = 0;
+  bool first = true;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // Headers, empty and short lines carry no stock.
-    if (line.size() < 7) continue;
+    // A short first line is the file's header; empty lines carry nothing.
+    // Later "prefix#code" lines may be short ("27#700").
+    const bool header = first && line.size() < 7;
+    first = false;
+    if (header || line.empty()) continue;
     const size_t hash = line.find('#');
     if (hash == std::string_view::npos) {
+      if (line.size() < 7) continue;  // no room for a market digit and six digits
       stocks->push_back({std::string(line.substr(1, 6)), line[0] == '1' ? 1 : 2});
       continue;
     }

@@ -104,6 +104,7 @@ void CPopHtmlDlg::OnCancel() {
 void CPopHtmlDlg::FinishClosing() {
   if (closing_) KillTimer(kCloseTimer);
   closing_ = false;
+  CloseCompanion();  // a pop-up quote beside the page goes with it
   ShowWindow(SW_HIDE);
   helper_.TerminateBrowser();
 }
@@ -119,6 +120,7 @@ LRESULT CPopHtmlDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_BRISEL_CLOSED:
       if (lParam != 0) {
         if (nested_ && nested_->GetSafeHwnd()) nested_->OnCancel();
+        CloseCompanion();
         ShowWindow(SW_HIDE);
       } else if (closing_) {
         FinishClosing();

@@ -205,9 +205,9 @@ void CPopMsgDialog::Hide() {
 BOOL CPopMsgDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) == BN_CLICKED && (LOWORD(wParam) == kOk || LOWORD(wParam) == kClose) && lParam != 0) {
     if (LOWORD(wParam) == kOk) {
-      CWnd* parent = GetParent();
-      // The frame frees nothing of WM_POP_HTML's address: it stays ours.
-      if (parent) parent->PostMessage(WM_POP_HTML, reinterpret_cast<WPARAM>(pageAddress_.c_str()), 0);
+      // WM_POP_HTML lends its address for the call: sent, so the frame has
+      // read it before the next check may change it or the notice goes.
+      if (CWnd* parent = GetParent()) parent->SendMessage(WM_POP_HTML, reinterpret_cast<WPARAM>(pageAddress_.c_str()), 0);
     }
     Hide();
     return TRUE;

@@ -79,11 +79,9 @@ LRESULT CQuoteDetailsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       if (CWnd* parent = GetParent()) parent->PostMessage(WM_KEY_COMMAND, 0, lParam);
       return 0;
     case WM_POP_HTML:
-      if (CWnd* main = AfxGetMainWnd()) {
-        main->PostMessage(WM_POP_HTML, wParam, lParam);
-      } else {
-        delete[] reinterpret_cast<WCHAR*>(wParam);
-      }
+      // The address is lent for this call (a page's browser frees it once
+      // the send returns): passed on by a send, never posted.
+      if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_POP_HTML, wParam, lParam);
       return 1;
     case WM_REQUEST_RELATED_DATA:
       for (int kind = 1; kind <= 3; ++kind)

@@ -377,16 +377,15 @@ LRESULT CQuoteDetailsView::OnGridActivate(WPARAM grid, LPARAM row) {
   if (from != newsGrid_.get() && from != researchGrid_.get()) return 0;
   WCHAR address[2048] = {};
   from->GetCellText(address, static_cast<int>(row), 2);
-  if (address[0]) PostPopHtml(address);
+  if (address[0]) SendPopHtml(address);
   return 0;
 }
 
-void CQuoteDetailsView::PostPopHtml(const std::u16string& address) {
+void CQuoteDetailsView::SendPopHtml(const std::u16string& address) {
   CWnd* main = AfxGetMainWnd();
   if (!main || address.empty()) return;
-  auto* copy = new WCHAR[address.size() + 1];
-  std::memcpy(copy, address.c_str(), (address.size() + 1) * sizeof(WCHAR));
-  if (!main->PostMessage(WM_POP_HTML, reinterpret_cast<WPARAM>(copy), 0)) delete[] copy;
+  // The frame reads the address during the call.
+  main->SendMessage(WM_POP_HTML, reinterpret_cast<WPARAM>(address.c_str()), 0);
 }
 
 LRESULT CQuoteDetailsView::OpenOrderPage() {
@@ -542,6 +541,6 @@ LRESULT CQuoteDetailsView::OnPopListDblClk(WPARAM list, LPARAM row) {
   if (row < 0 || list != reinterpret_cast<WPARAM>(&mineList2_) || !minView_.IsWindowVisible()) return 0;
   if (row >= static_cast<LPARAM>(mineUrls2_.size())) return 0;
   const char* address = mineList2_.GetItemData(static_cast<int>(row), 0);
-  if (address && *address) PostPopHtml(Utf8ToWide(address));
+  if (address && *address) SendPopHtml(Utf8ToWide(address));
   return 0;
 }

@@ -268,7 +268,7 @@ class CQuoteDetailsView : public CWnd, public IStockPage {
   LRESULT OpenOrderPage();
   void PlaceMineList(CVexloPopListView& list, CWnd& chart, int x, int y, int width, int rows, int maxHeight,
                      bool minute);
-  void PostPopHtml(const std::u16string& address);
+  void SendPopHtml(const std::u16string& address);
   IBriselHelper* HelperOf(WPARAM w);
   std::u16string ServiceAddress(const char* service);
 

@@ -110,16 +110,62 @@ BOOL CUpdateDlg::OnInitDialog() {
 }
 
 void CUpdateDlg::CheckVersion() {
+  if (worker_.joinable()) worker_.join();  // an earlier check or run has ended
   SetStatus(u"正在连接到服务器...");
-  const VersionCheckResult result =
-      CheckForNewVersion(address_, tempFolder_ + kUpdateFileName, programFolder_ + kUpdateFileName, section_,
-                         currentVersion_, http_, &newVersion_);
+  checking_ = true;
+  okButton_.EnableWindow(FALSE);  // its caption tells the state once the check has ended
+  cancel_ = false;
+  wake_ = m_hWnd;
+  const HWND self = wake_;
+  const std::string address = address_, descriptionPath = tempFolder_ + kUpdateFileName,
+                    installedPath = programFolder_ + kUpdateFileName, section = section_,
+                    current = currentVersion_;
+  const HttpDownloadSettings http = http_;
+  // The description is fetched on a worker so that the dialog keeps
+  // painting and Cancel works while the server is slow.
+  worker_ = std::thread([this, self, address, descriptionPath, installedPath, section, current, http] {
+    {
+      std::lock_guard<std::mutex> hold(reportLock_);
+      reportStatus_ = u"读取版本信息...";
+    }
+    ::PostMessageW(self, WM_UPDATE_PROGRESS, 0, 0);
+    std::string version;
+    const VersionCheckResult result =
+        CheckForNewVersion(address, descriptionPath, installedPath, section, current, http, &version,
+                           [](void* user, long long, long long) {
+                             return !static_cast<std::atomic<bool>*>(user)->load();
+                           },
+                           &cancel_);
+    {
+      std::lock_guard<std::mutex> hold(reportLock_);
+      checkResult_ = result;
+      checkedVersion_ = std::move(version);
+    }
+    ::PostMessageW(self, WM_VERSION_CHECKED, 0, 0);
+  });
+}
+
+void CUpdateDlg::OnVersionChecked() {
+  if (worker_.joinable()) worker_.join();
+  checking_ = false;
+  okButton_.EnableWindow(TRUE);
+  OnRunProgress();
+  VersionCheckResult result;
+  {
+    std::lock_guard<std::mutex> hold(reportLock_);
+    result = checkResult_;
+    newVersion_ = checkedVersion_;
+    reportStatus_.clear();
+  }
+  if (closing_) {
+    EndDialog(IDCANCEL);
+    return;
+  }
   if (result == VersionCheckResult::kConnectFailed) {
     SetStatus(u"连接服务器失败！");
     SetOkCaption(kCaptionRetry);
     return;
   }
-  SetStatus(u"读取版本信息...");
   if (result == VersionCheckResult::kNewer) {
     SetStatus(u"发现新的版本:" + Wide(section_ + " " + newVersion_));
     SetOkCaption(kCaptionUpdate);
@@ -131,7 +177,7 @@ void CUpdateDlg::CheckVersion() {
 }
 
 void CUpdateDlg::OnOK() {
-  if (running_) return;
+  if (running_ || checking_) return;
   const WString caption = OkCaption();
   if (caption == kCaptionUpdate) {
     SetOkCaption(kCaptionDone);
@@ -148,7 +194,7 @@ void CUpdateDlg::OnOK() {
 }
 
 void CUpdateDlg::OnCancel() {
-  if (running_) {
+  if (running_ || checking_) {
     // The run deletes what it staged; the dialog closes when it has ended.
     closing_ = true;
     cancel_ = true;
@@ -361,6 +407,9 @@ LRESULT CUpdateDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_UPDATE_FINISHED:
       OnRunFinished();
+      return 0;
+    case WM_VERSION_CHECKED:
+      OnVersionChecked();
       return 0;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<LRESULT>(icon_);

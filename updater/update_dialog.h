@@ -9,7 +9,7 @@
 //   "重试(&R)"  the description could not be fetched: OK checks again
 //
 // The version check runs when the dialog opens (after an interrupted swap
-// is put back) and from the retry state. The update run goes on a worker
+// is put back) and from the retry state, on a worker thread like the run. The update run goes on a worker
 // thread (update_run.h); it reaches the dialog only through posted
 // messages, so the dialog stays responsive and Cancel works during a
 // download. Cancel and closing end the updater without starting anything;
@@ -38,6 +38,8 @@ constexpr int kStatus = 1012;    // IDC_UPDATE_STATUS
 constexpr UINT WM_UPDATE_PROGRESS = WM_APP + 0x341;
 // The run has ended (wParam, lParam 0).
 constexpr UINT WM_UPDATE_FINISHED = WM_APP + 0x342;
+// The version check has ended (wParam, lParam 0).
+constexpr UINT WM_VERSION_CHECKED = WM_APP + 0x343;
 
 class CUpdateDlg : public CDialog, private UpdateRunListener {
  public:
@@ -55,6 +57,7 @@ class CUpdateDlg : public CDialog, private UpdateRunListener {
   WString OkCaption() const;
   const WString& Status() const { return status_; }
   bool Running() const { return running_; }
+  bool Checking() const { return checking_; }
   FooProgressCtrl& ProgressBar() { return progress_; }
   // The program the dialog started on its way out (0: none).
   int StartedProcess() const { return startedPid_; }
@@ -76,6 +79,7 @@ class CUpdateDlg : public CDialog, private UpdateRunListener {
   void FileArrived(const std::string& address) override;
 
   void CheckVersion();
+  void OnVersionChecked();
   void RunUpdate();
   void OnRunProgress();
   void OnRunFinished();
@@ -105,11 +109,14 @@ class CUpdateDlg : public CDialog, private UpdateRunListener {
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   bool running_ = false;
-  bool closing_ = false;   // Cancel during a run: close once it has ended
-  std::mutex reportLock_;  // guards the three below (the run's thread writes them)
+  bool checking_ = false;  // the version check's worker is fetching the description
+  bool closing_ = false;   // Cancel during a check or run: close once it has ended
+  std::mutex reportLock_;  // guards the five below (the worker writes them)
   WString reportStatus_;
   int reportPercent_ = -1;
   UpdateRunResult result_;
+  VersionCheckResult checkResult_ = VersionCheckResult::kConnectFailed;
+  std::string checkedVersion_;
   HWND wake_ = nullptr;     // the dialog's window, set before the run's thread starts
   int startedPid_ = 0;
 };

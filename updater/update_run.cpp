@@ -270,10 +270,11 @@ int RestoreInterruptedSwap(const std::string& folder) {
 VersionCheckResult CheckForNewVersion(const std::string& address, const std::string& descriptionPath,
                                       const std::string& installedPath, const std::string& product,
                                       const std::string& currentVersion, const HttpDownloadSettings& settings,
-                                      std::string* newVersion) {
+                                      std::string* newVersion, HttpDownloadProgress progress, void* progressUser) {
   newVersion->clear();
   HttpDownloadInfo info;
-  const HttpDownloadResult result = DownloadUrlToFile(address, descriptionPath, settings, nullptr, nullptr, &info);
+  const HttpDownloadResult result =
+      DownloadUrlToFile(address, descriptionPath, settings, progress, progressUser, &info);
   if (result != kHttpDownloadDone || info.statusCode != 200) {
     DebugPrintf("update: the description could not be fetched (result %d, status %ld)\n", static_cast<int>(result),
                 info.statusCode);

@@ -84,10 +84,13 @@ enum class VersionCheckResult {
 // the product's VERSION against currentVersion (byte order), or the
 // server's product MINVER against the installed copy's (installedPath).
 // *newVersion receives the server's product VERSION (at most 127 bytes).
+// progress (may be null) is DownloadUrlToFile's: false cancels the fetch,
+// which then counts as kConnectFailed.
 VersionCheckResult CheckForNewVersion(const std::string& address, const std::string& descriptionPath,
                                       const std::string& installedPath, const std::string& product,
                                       const std::string& currentVersion, const HttpDownloadSettings& settings,
-                                      std::string* newVersion);
+                                      std::string* newVersion, HttpDownloadProgress progress = nullptr,
+                                      void* progressUser = nullptr);
 
 // ---------------------------------------------------------------- update run
 

@@ -217,11 +217,11 @@ TEST(GifBlockLayout, DelaysAndGraphicControlCarryOver) {
     EXPECT_EQ(b.frames[i].timeMs, times[i]) << i;
     EXPECT_EQ(b.frames[i].number, i + 1);
   }
-  // Frame 4 is full-screen: its transparent pixels (all of them) stay at
-  // zero. Frame 5's one pixel is index 3, still transparent: frame 4 shows.
+  // Frame 4 is full-screen but all transparent: frame 3 shows through.
+  // Frame 5's one pixel is index 3, still transparent: frame 4 shows.
   EXPECT_EQ(b.Index(2, 0, 0), 2);
-  EXPECT_EQ(b.Index(3, 0, 0), 0);
-  EXPECT_EQ(b.Index(4, 0, 0), 0);
+  EXPECT_EQ(b.Index(3, 0, 0), 2);
+  EXPECT_EQ(b.Index(4, 0, 0), 2);
 }
 
 TEST(GifDecoderApi, PresentFlagClearedOtherValuesKept) {
@@ -313,10 +313,11 @@ TEST(GifLzw, WidthGrowsToTwelveBits) {
   ExpectSameAsQt(gif, "noise 120x100");
 }
 
-TEST(GifLzw, TableFullOnlyWithClear) {
+TEST(GifLzw, TableFullWithOrWithoutAClear) {
   // m = 8: after the first data code, 3,838 more add entries 258 to 4095 and
-  // fill the table. A clear code right then decodes on; one more data code
-  // instead fails the image and so the whole file.
+  // fill the table. A clear code right then starts a new table; without one
+  // (the "deferred clear" many encoders write) the full table stays and the
+  // 12-bit codes go on, including codes of entries near the table's end.
   auto fill = [](std::vector<int> tail) {
     std::vector<int> codes{256};
     for (int i = 0; i < 3839; ++i) codes.push_back(i % 256);
@@ -326,8 +327,12 @@ TEST(GifLzw, TableFullOnlyWithClear) {
   const int width = 3840;
   Bytes clearAtFull =
       GifWriter().Header(width, 1, Colours(256, 2)).Raw(CodedImage(width, 1, 8, fill({256, 9, 257}))).Trailer().bytes;
-  Bytes overflow =
-      GifWriter().Header(width, 1, Colours(256, 2)).Raw(CodedImage(width, 1, 8, fill({7, 257}))).Trailer().bytes;
+  // 4095 is the last entry: 3837 % 256 followed by the first byte of 3838 % 256.
+  Bytes deferred = GifWriter()
+                       .Header(width + 2, 1, Colours(256, 2))
+                       .Raw(CodedImage(width + 2, 1, 8, fill({7, 4095, 257})))
+                       .Trailer()
+                       .bytes;
 
   Block b = LoadBlock(clearAtFull);
   ASSERT_EQ(b.frames.size(), 1u);
@@ -335,9 +340,23 @@ TEST(GifLzw, TableFullOnlyWithClear) {
   EXPECT_EQ(b.Index(0, 3838, 0), 3838 % 256);
   EXPECT_EQ(b.Index(0, 3839, 0), 9);  // the first code after the clear
   ExpectSameAsQt(clearAtFull, "clear at full");
-  DebugCapture capture;
-  EXPECT_EQ(Load(overflow), nullptr);
-  EXPECT_TRUE(capture.Contains("GifDecoder::DecodeImage"));
+
+  Block d = LoadBlock(deferred);
+  ASSERT_EQ(d.frames.size(), 1u);
+  EXPECT_EQ(d.Index(0, 3838, 0), 3838 % 256);
+  EXPECT_EQ(d.Index(0, 3839, 0), 7);
+  EXPECT_EQ(d.Index(0, 3840, 0), 3837 % 256);
+  EXPECT_EQ(d.Index(0, 3841, 0), 3838 % 256);
+  // A clear code after a full table still starts afresh.
+  Bytes deferredThenClear = GifWriter()
+                                .Header(width + 1, 1, Colours(256, 2))
+                                .Raw(CodedImage(width + 1, 1, 8, fill({7, 256, 9, 257})))
+                                .Trailer()
+                                .bytes;
+  Block c = LoadBlock(deferredThenClear);
+  ASSERT_EQ(c.frames.size(), 1u);
+  EXPECT_EQ(c.Index(0, 3839, 0), 7);
+  EXPECT_EQ(c.Index(0, 3840, 0), 9);
 }
 
 TEST(GifLzw, MinimumCodeSizes) {
@@ -441,10 +460,9 @@ TEST(GifCompose, SmallFramesDrawOverThePreviousOne) {
   ExpectSameAsQt(gif, "small frames over the previous one");
 }
 
-TEST(GifCompose, FullScreenFrameStartsFromZeroEvenWhenTransparent) {
-  // A full-screen frame does not copy the previous picture, so its
-  // transparent pixels come out as index 0. Qt's reader keeps the previous
-  // pixel there instead; this decoder is kept as the animation files expect.
+TEST(GifCompose, TransparentPixelsOfAFullScreenFrameShowThePreviousPicture) {
+  // A full-screen frame hides what was before it only where it is opaque:
+  // its transparent pixels keep the previous frame's, as the format says.
   Bytes gif = GifWriter()
                   .Header(2, 2, kFour)
                   .Image(0, 0, 2, 2, {2, 2, 2, 2})
@@ -454,10 +472,11 @@ TEST(GifCompose, FullScreenFrameStartsFromZeroEvenWhenTransparent) {
                   .bytes;
   Block b = LoadBlock(gif);
   ASSERT_EQ(b.frames.size(), 2u);
-  EXPECT_EQ(b.Index(1, 0, 0), 0);
+  EXPECT_EQ(b.Index(1, 0, 0), 2);
   EXPECT_EQ(b.Index(1, 1, 0), 3);
   EXPECT_EQ(b.Index(1, 0, 1), 3);
-  EXPECT_EQ(b.Index(1, 1, 1), 0);
+  EXPECT_EQ(b.Index(1, 1, 1), 2);
+  ExpectSameAsQt(gif, "transparent full-screen frame");
 }
 
 TEST(GifCompose, FirstSmallFrameOnZeroScreen) {

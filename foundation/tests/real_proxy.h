@@ -94,17 +94,30 @@ inline const char* kTinyproxy = "/usr/bin/tinyproxy";
 
 // logConnections: dante logs every connection it passes (its log then shows
 // where a client went).
-inline std::unique_ptr<ProxyProcess> StartDante(int port, bool logConnections = false) {
+// signIn: SOCKS5 clients must sign in with a user name and password of the
+// system's (see EnsureSocksUser); SOCKS4 clients are then refused.
+inline std::unique_ptr<ProxyProcess> StartDante(int port, bool logConnections = false, bool signIn = false) {
   std::string config = "logoutput: stderr\n"
                        "internal: 127.0.0.1 port = " + std::to_string(port) + "\n"
                        "external: 127.0.0.1\n"
-                       "clientmethod: none\n"
-                       "socksmethod: none\n";
+                       "clientmethod: none\n";
+  config += signIn ? "socksmethod: username\n" : "socksmethod: none\n";
   if (geteuid() == 0) config += "user.privileged: root\nuser.unprivileged: nobody\n";
   const std::string log = logConnections ? "\n  log: connect error\n" : " ";  // on a line of its own
   config += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0" + log + "}\n"
             "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 protocol: tcp" + log + "}\n";
   return std::make_unique<ProxyProcess>(kDanted, std::vector<std::string>{"-f", "CONF", "-N", "1"}, config, port);
+}
+
+// dante checks user names and passwords against the system's accounts: a
+// locked-down account (no home, no shell) with this password, made or
+// updated as root. False when not root or the tools failed.
+inline bool EnsureSocksUser(const std::string& user, const std::string& password) {
+  if (geteuid() != 0) return false;
+  std::string make = "id -u " + user + " >/dev/null 2>&1 || useradd --system --no-create-home --shell "
+                     "/usr/sbin/nologin " + user + " >/dev/null 2>&1";
+  std::string set = "echo '" + user + ":" + password + "' | chpasswd >/dev/null 2>&1";
+  return std::system(make.c_str()) == 0 && std::system(set.c_str()) == 0;
 }
 
 // user empty: no authentication.

@@ -15,6 +15,10 @@
 #include <iterator>
 #include <string>
 
+#include <zlib.h>
+
+#include "platform/kernel/debug_sink.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -365,6 +369,85 @@ TEST_F(ZipReaderTest, RepeatedRequestReturnsTheCachedEntry) {
   ASSERT_EQ(GetZipItem(h, 1, &again), kZipOk);
   EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0);
   EXPECT_EQ(GetZipItem(h, 0, &again), kZipHeaderMismatch) << "an uncached index reads the archive";
+}
+
+void PutLe(std::string* out, unsigned long long value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+// An archive of one deflated megabyte of zeros (about 1 KB packed) and
+// `records` directory records that all point at it.
+std::string SharedDataArchive(int records) {
+  const std::string zeros(1 << 20, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string packed(deflateBound(&z, zeros.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+  z.avail_in = uInt(zeros.size());
+  z.next_out = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_out = uInt(packed.size());
+  deflate(&z, Z_FINISH);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), uInt(zeros.size()));
+  std::string local;
+  PutLe(&local, 0x04034b50, 4);
+  for (unsigned long long v : {20ull, 0ull, 8ull, 0ull, 0ull}) PutLe(&local, v, 2);
+  PutLe(&local, crc, 4);
+  PutLe(&local, packed.size(), 4);
+  PutLe(&local, zeros.size(), 4);
+  PutLe(&local, 2, 2);
+  PutLe(&local, 0, 2);
+  local += "f0" + packed;  // the first record's name: a local header repeats it
+  std::string directory;
+  for (int i = 0; i < records; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    PutLe(&directory, 0x02014b50, 4);
+    for (unsigned long long v : {20ull, 20ull, 0ull, 8ull, 0ull, 0ull}) PutLe(&directory, v, 2);
+    PutLe(&directory, crc, 4);
+    PutLe(&directory, packed.size(), 4);
+    PutLe(&directory, zeros.size(), 4);
+    PutLe(&directory, name.size(), 2);
+    for (int k = 0; k < 4; ++k) PutLe(&directory, 0, 2);
+    PutLe(&directory, 0, 4);
+    PutLe(&directory, 0, 4);  // every record points at the one local header
+    directory += name;
+  }
+  std::string end;
+  PutLe(&end, 0x06054b50, 4);
+  PutLe(&end, 0, 2);
+  PutLe(&end, 0, 2);
+  PutLe(&end, records, 2);
+  PutLe(&end, records, 2);
+  PutLe(&end, directory.size(), 4);
+  PutLe(&end, local.size(), 4);
+  PutLe(&end, 0, 2);
+  return local + directory + end;
+}
+
+// A few kilobytes whose records share one well-packed item would unpack to
+// many megabytes: such an archive is refused when it is opened. One record
+// of the same item is an ordinary archive.
+TEST_F(ZipReaderTest, RecordsThatShareTheirDataAreRefused) {
+  const fs::path shared = root_ / "shared.zip";
+  const fs::path single = root_ / "single.zip";
+  std::ofstream(shared, std::ios::binary) << SharedDataArchive(60);
+  std::ofstream(single, std::ios::binary) << SharedDataArchive(1);
+  ASSERT_LT(fs::file_size(shared), 8192u);
+
+  DebugCapture capture;
+  EXPECT_EQ(OpenZipFile(U16(shared.string()).c_str()), nullptr);
+  EXPECT_TRUE(capture.Contains("items overlap"));
+
+  ZipHandle* h = OpenZipFile(U16(single.string()).c_str());
+  ASSERT_NE(h, nullptr);
+  handles_.push_back(h);
+  ASSERT_EQ(SetUnzipBaseDir(h, U16(base_.string()).c_str()), kZipOk);
+  ZipEntry e{};
+  ASSERT_EQ(GetZipItem(h, -1, &e), kZipOk);
+  EXPECT_EQ(e.index, 1);
+  EXPECT_EQ(UnzipItemToFile(h, 0, u"zeros.bin"), kZipOk);
+  EXPECT_EQ(fs::file_size(base_ / "zeros.bin"), 1u << 20);
 }
 
 TEST_F(ZipReaderTest, HandlesAndBadArchives) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -234,6 +239,60 @@ TEST_F(BlogWndTest, DownloadsArriveInOrderAndAreCachedOnlyWhenTheyArePictures) {
   std::vector<std::string> again;
   for (const auto& r : root_.server->Requests("blogpic")) again.push_back(r.path);
   EXPECT_EQ(again, (std::vector<std::string>{"/blogpic/broken.jpg"}));
+}
+
+bool Near(QRgb pixel, int r, int g, int b, int slack = 24) {
+  return std::abs(qRed(pixel) - r) <= slack && std::abs(qGreen(pixel) - g) <= slack &&
+         std::abs(qBlue(pixel) - b) <= slack;
+}
+
+// One entry of one text line and a 100 x 400 picture (from the cache) in a
+// 384-pixel text width: the picture stretched to 100 x 302 below the text
+// band (y 63), its 16 bands, the time 15 pixels below them (y 398) and the
+// separator 15 pixels below the time's band (y 433).
+TEST_F(BlogWndTest, PicturesStretchToTheirCapsAndTheTimeAndSeparatorFollow) {
+  const std::string address = root_.Base() + "/blogpic/tall.jpg";
+  std::string rgb;
+  for (int i = 0; i < 100 * 400; ++i) rgb += std::string{char(200), char(30), char(30)};
+  const std::string jpeg = simhttp::EncodeJpegRgb(100, 400, rgb);
+  const std::string file = CBlogWnd::CacheFile(address);
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  ASSERT_TRUE(WriteFileUtf8Path(file.c_str(), jpeg.data(), static_cast<int>(jpeg.size())));
+  Show({Status(u"甲", u"一行", u"", {Utf8ToWide(address)})});
+  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle() && blog_.ItemPictureLoaded(0, 0); }, 10000));
+  desk_.RunUntilIdle();
+  const QImage shot = desk_.Snapshot(blog_.GetSafeHwnd());
+  desk_.SavePng(blog_.GetSafeHwnd(), std::string(ORV_BINARY_DIR) + "/snapshots/blog_timeline_picture.png");
+  EXPECT_TRUE(Near(shot.pixel(80 + 2, 63 + 2), 200, 30, 30));
+  EXPECT_TRUE(Near(shot.pixel(80 + 97, 63 + 299), 200, 30, 30)) << "the whole width, the capped height";
+  EXPECT_TRUE(Near(shot.pixel(80 + 103, 200), 236, 245, 255)) << "no wider than the picture";
+  EXPECT_TRUE(Near(shot.pixel(120, 63 + 305), 236, 245, 255)) << "no taller than the cap";
+  EXPECT_TRUE(Near(shot.pixel(200, 433), 131, 131, 131, 4));
+  EXPECT_TRUE(Near(shot.pixel(200, 432), 236, 245, 255, 4));
+  EXPECT_TRUE(Near(shot.pixel(200, 434), 236, 245, 255, 4));
+  bool timeDrawn = false;
+  for (int y = 398; y < 418; ++y)
+    for (int x = 80; x < 200; ++x) timeDrawn = timeDrawn || Near(shot.pixel(x, y), 131, 131, 131, 40);
+  EXPECT_TRUE(timeDrawn) << "the time in its band";
+}
+
+TEST_F(BlogWndTest, TitlePicturesReplaceTheFillAndTheText) {
+  const std::string folder = root_.top + "/program/res/";
+  QImage band(8, 29, QImage::Format_RGB32);
+  band.fill(QColor(0, 0, 200));
+  QImage title(30, 20, QImage::Format_RGB32);
+  title.fill(QColor(0, 160, 0));
+  ASSERT_TRUE(band.save(QString::fromStdString(folder + "band.png")));
+  ASSERT_TRUE(title.save(QString::fromStdString(folder + "title.png")));
+  blog_.SetTitlePictures(folder + "band.png", folder + "title.png");
+  desk_.RunUntilIdle();
+  QImage shot = desk_.Snapshot(blog_.GetSafeHwnd());
+  EXPECT_TRUE(Near(shot.pixel(5, 5), 0, 160, 0, 4)) << "the title picture at the origin";
+  EXPECT_TRUE(Near(shot.pixel(60, 3), 0, 0, 200, 4)) << "the background stretched over the width";
+  blog_.SetTitlePictures("", "");
+  desk_.RunUntilIdle();
+  shot = desk_.Snapshot(blog_.GetSafeHwnd());
+  EXPECT_TRUE(Near(shot.pixel(60, 3), 0x2E, 0x4C, 0x86, 4)) << "the fill colour again";
 }
 
 TEST_F(BlogWndTest, AFailedDownloadRemovesOnlyItsOwnEntry) {

@@ -36,8 +36,8 @@ TEST_F(QuoteEngineTest, FreshEngineHasItsDefaults) {
     std::vector<int> head;
   };
   const ListCase lists[] = {
-      {"quote list 0", &engine->quoteListParams[0].fields, 58, {0, 8, 34, 35, 9, 37, 5, 6, 7, 4, 1015}},
-      {"quote list 1", &engine->quoteListParams[1].fields, 58, {0, 8, 34, 35}},
+      {"quote list 0", &engine->quoteListParams[0].fields, 57, {0, 8, 34, 35, 9, 37, 5, 6, 7, 4, 1015}},
+      {"quote list 1", &engine->quoteListParams[1].fields, 57, {0, 8, 34, 35}},
       {"quote list 2", &engine->quoteListParams[2].fields, 30, {0, 8, 34, 35, 9, 37, 5, 6, 7, 4, 13}},
       {"quote list 3", &engine->quoteListParams[3].fields, 4, {0, 8, 34, 36}},
       {"view list", &engine->viewListParams.fields, 1, {1}},
@@ -53,13 +53,16 @@ TEST_F(QuoteEngineTest, FreshEngineHasItsDefaults) {
     for (size_t i = 0; i < c.head.size(); ++i) EXPECT_EQ(c.list->ids[i], c.head[i]) << i;
   }
   EXPECT_EQ(engine->stockFieldsParams[0].fields.ids[70], 703);
-  EXPECT_EQ(engine->quoteListParams[0].fields.ids[57], 5500);
-  // The star map's three-day factors travel in the lists of slots 0 and 1.
+  EXPECT_EQ(engine->quoteListParams[0].fields.ids[56], 5500);
+  // Slots 0 and 1 ask for exactly the servers' list: 5001 travels, 5000
+  // (the star map's three-day change) does not.
   for (int slot : {0, 1}) {
     const FieldIdList& f = engine->quoteListParams[slot].fields;
     const uint16_t* end = f.ids + f.count;
-    EXPECT_NE(std::find(f.ids, end, 5000), end) << slot;
+    EXPECT_EQ(std::find(f.ids, end, 5000), end) << slot;
     EXPECT_NE(std::find(f.ids, end, 5001), end) << slot;
+    EXPECT_EQ((std::vector<uint16_t>(f.ids + 50, end)),
+              (std::vector<uint16_t>{5074, 5001, 852, 858, 864, 870, 5500})) << slot;
   }
   EXPECT_EQ(engine->viewListParams.compactForm, 1);
   EXPECT_EQ(engine->quoteListParams[0].compactForm, 0);

@@ -238,6 +238,20 @@ std::string PathFromStartingFolder(std::string_view path) {
 namespace {
 // Read while the process starts, before anything can change the folder.
 [[maybe_unused]] const bool g_startingFolderKept = !StartingFolder().empty();
+
+// $HOME when absolute, else the user's home from the password database;
+// empty when neither is known.
+std::string HomeFolder() {
+  const char* env = ::getenv("HOME");
+  if (env && env[0] == '/') return env;
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return std::string();
+}
 }  // namespace
 
 std::string AppDataFolder() {
@@ -247,18 +261,7 @@ std::string AppDataFolder() {
   }
   const char* xdg = ::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return WithSlash(xdg);
-  std::string home;
-  const char* env = ::getenv("HOME");
-  if (env && env[0] == '/') {
-    home = env;
-  } else {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
-      home = found->pw_dir;
-  }
+  const std::string home = HomeFolder();
   if (home.empty()) return std::string();
   return WithSlash(home) + ".local/share/";
 }
@@ -371,8 +374,15 @@ std::string PrivateRuntimeFolder() {
   if (runtime && runtime[0] == '/' && FolderExists(runtime)) {
     folder = WithSlash(runtime) + "orvenna";
   } else {
-    const char* temp = ::getenv("TMPDIR");
-    folder = WithSlash(temp && temp[0] == '/' ? temp : "/tmp") + "orvenna-" + std::to_string(::geteuid());
+    // Not in the shared temporary folder, where another user could make
+    // the name first: below the user's home, which only the user can write.
+    const std::string home = HomeFolder();
+    if (home.empty()) {
+      OutputDebugStringA("kernel: neither XDG_RUNTIME_DIR nor a home folder; no private runtime folder\n");
+      return std::string();
+    }
+    folder = WithSlash(home) + ".cache/orvenna-run";
+    ::mkdir((WithSlash(home) + ".cache").c_str(), 0700);  // an existing one is left as it is
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700);

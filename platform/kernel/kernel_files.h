@@ -92,9 +92,10 @@ bool CreateFolder(std::string_view path, FileAccess access = FileAccess::Shared)
 bool CreateFolderTree(std::string_view path, FileAccess access = FileAccess::Shared);
 
 // The user's private runtime folder, ending in '/': "orvenna" in
-// $XDG_RUNTIME_DIR when that names a folder, else "orvenna-<uid>" in the
-// temporary folder ($TMPDIR when absolute, else /tmp). Created 0700 when
-// missing. Returned only when it is a real folder (not a link) owned by the
+// $XDG_RUNTIME_DIR when that names a folder, else ".cache/orvenna-run" in
+// the user's home ($HOME when absolute, else the password database's), so
+// that no other user can make it first. Created 0700 when missing (a
+// missing .cache too). Returned only when it is a real folder (not a link) owned by the
 // caller with mode exactly 0700; otherwise empty, with a trace, and nothing
 // of the user's may be kept there. Shared objects between the user's own
 // processes (message ports, the token table) live here.

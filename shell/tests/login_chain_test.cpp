@@ -203,6 +203,26 @@ TEST_F(LoginChainTest, FallBackSignInDecipheredFormAndUnidForTheFrame) {
   }
 }
 
+// PCLogin's unid is stored, but the session keeps the user id the first
+// sign-in gave: the frame and the watch-list request use that one.
+TEST_F(LoginChainTest, FallBackSignInKeepsTheFirstSignInsUserId) {
+  folders.Scenario([](SimHttpScenario& s) {
+    s.iaLogin = simhttp::SimIaLogin::kNoLoginInfo;
+    s.fallbackUnid = "90001";
+  });
+  Ready();
+  SignIn("demo", "demo123");
+  ASSERT_TRUE(view.finished) << Narrow(view.LastStatus());
+  const simhttp::SimAccount* demo = simhttp::FindSimAccount("demo");
+  ASSERT_NE(demo->userId, "90001");
+  EXPECT_EQ(Chain().Results().userId, demo->userId);
+  LoadConfig();
+  EXPECT_EQ(Config("userid"), "90001");
+  const auto lists = folders.Server().Requests("mystocks");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_NE(lists[0].body.find("<signature>" + demo->userId + "</signature>"), std::string::npos) << lists[0].body;
+}
+
 TEST_F(LoginChainTest, SecondLoginWhileTheChainRunsSendsNothing) {
   Ready();
   folders.Scenario([](SimHttpScenario& s) { s.silent = {"ialogin"}; });

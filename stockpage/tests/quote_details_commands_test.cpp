@@ -27,10 +27,9 @@ class MainRecorder : public CWnd {
  protected:
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     if (msg == WM_QUICK_TRADE) got.push_back({msg, w});
-    if (msg == WM_POP_HTML) {
-      auto* text = reinterpret_cast<WCHAR*>(w);
+    if (msg == WM_POP_HTML) {  // the address is lent for the call, as the frame takes it
+      auto* text = reinterpret_cast<const WCHAR*>(w);
       pages.push_back(text ? text : u"");
-      delete[] text;
       got.push_back({msg, 0});
     }
     return CWnd::WindowProc(msg, w, l);
@@ -113,6 +112,20 @@ TEST_F(QuoteDetailsActions, QuickTradeCommandsGoToTheMainWindow) {
   ASSERT_EQ(main.got.size(), 4u);
   const WPARAM want[] = {4608, 4609, 4606, 4607};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(main.got[i].second, want[i]);
+}
+
+// A page's browser sends its pop-up address and frees it once the send
+// returns: the stock page hands it on within the call.
+TEST_F(QuoteDetailsActions, PopUpAddressesOfItsPagesReachTheFrameWithinTheCall) {
+  const std::u16string address = u"http://127.0.0.1/f10/pop.html";
+  auto* lent = new WCHAR[address.size() + 1];
+  std::copy(address.begin(), address.end(), lent);
+  lent[address.size()] = 0;
+  page->SendMessage(WM_POP_HTML, reinterpret_cast<WPARAM>(lent), 0);
+  delete[] lent;
+  desk->RunUntilIdle();
+  ASSERT_EQ(main.pages.size(), 1u);
+  EXPECT_EQ(main.pages[0], address);
 }
 
 TEST_F(QuoteDetailsActions, ContextMenusListTheirItemsByKind) {

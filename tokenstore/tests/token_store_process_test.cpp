@@ -408,8 +408,8 @@ int PreemptTheFolder(const char* folder) {
 }
 
 // Two real users: the other one can neither read the victim's table nor
-// pre-empt the victim's private folder to read its tokens. Needs root to
-// play the other user.
+// take the victim's private folder first, not even by making the shared
+// temporary folder's name of it. Needs root to play the other user.
 TEST_F(TokenStoreSecurity, AnotherUserCanNeitherReadNorPreempt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to play a second user";
   uid_t other = UnusedId();
@@ -418,26 +418,34 @@ TEST_F(TokenStoreSecurity, AnotherUserCanNeitherReadNorPreempt) {
   ASSERT_NE(nullptr, mkdtemp(pattern));
   std::string temp = pattern;
   ASSERT_EQ(0, chmod(temp.c_str(), 01777));  // as /tmp is
+  const std::string home = temp + "/home";
+  ASSERT_EQ(0, mkdir(home.c_str(), 0700));  // the victim's own
   const char* oldTmp = getenv("TMPDIR");
   std::string savedTmp = oldTmp ? oldTmp : "";
+  const char* oldHome = getenv("HOME");
+  std::string savedHome = oldHome ? oldHome : "";
   const char* oldRuntime = getenv("XDG_RUNTIME_DIR");
   std::string savedRuntime = oldRuntime ? oldRuntime : "";
   setenv("TMPDIR", temp.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
   unsetenv("XDG_RUNTIME_DIR");
   unsetenv("TMRQ_SECTION_NAME");
-  std::string folder = temp + "/orvenna-" + std::to_string(geteuid());
+  const std::string folder = home + "/.cache/orvenna-run";
 
+  // The other user goes first: the name in the shared temporary folder is
+  // theirs to make, the victim's folder is not.
+  EXPECT_EQ(0, AsAnotherUser(other, PreemptTheFolder, (temp + "/orvenna-" + std::to_string(geteuid())).c_str()));
+  EXPECT_EQ(1, AsAnotherUser(other, PreemptTheFolder, folder.c_str()));
   {
-    // The victim first: its table is out of the other user's reach.
+    // The victim stores all the same, out of the other user's reach.
     Helper& victim = Start();
     EXPECT_EQ("0", victim.Ask("set 7 1 secret"));
+    EXPECT_EQ("0 1 secret", victim.Ask("get 7"));
     EXPECT_EQ(1, AsAnotherUser(other, ReadTheTable, (folder + "/TMRQToke").c_str())) << "denied";
     EXPECT_TRUE(victim.Exit());
   }
-  ASSERT_TRUE(DeleteFolderTree(folder));
-
-  // The other user first: the victim refuses the folder and stores nothing.
-  ASSERT_EQ(0, AsAnotherUser(other, PreemptTheFolder, folder.c_str()));
+  // A private folder that became reachable is refused: nothing is stored.
+  ASSERT_EQ(0, chmod(folder.c_str(), 0777));
   {
     DebugCapture capture;
     void* factory = reinterpret_cast<void*>(1);
@@ -446,11 +454,12 @@ TEST_F(TokenStoreSecurity, AnotherUserCanNeitherReadNorPreempt) {
     EXPECT_TRUE(capture.Contains("private runtime folder"));
     CoFreeUnusedLibraries();
   }
-  EXPECT_EQ(0, GetFileSizeOf(folder + "/TMRQToke")) << "nothing stored in the other user's file";
 
   DeleteFolderTree(temp);
   if (savedRuntime.empty()) unsetenv("XDG_RUNTIME_DIR");
   else setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+  if (savedHome.empty()) unsetenv("HOME");
+  else setenv("HOME", savedHome.c_str(), 1);
   if (savedTmp.empty()) unsetenv("TMPDIR");
   else setenv("TMPDIR", savedTmp.c_str(), 1);
 }

@@ -75,6 +75,11 @@ class UpdateDialogTest : public ::testing::Test {
   // Opens it modeless (the tests that do not end it).
   void Open(const std::string& current = kDefaultClientVersion) {
     ASSERT_TRUE(Make(current).Create(kTemplate, nullptr));
+    CheckEnded();
+  }
+  // Runs the queue until the version check has shown its result.
+  void CheckEnded() {
+    ASSERT_TRUE(desk.RunUntil([&] { return !dlg->Checking(); }, 30000));
     desk.RunUntilIdle();
   }
   HWND Item(int id) const { return ::GetDlgItem(dlg->m_hWnd, id); }
@@ -148,9 +153,27 @@ TEST_F(UpdateDialogTest, VersionCheckStates) {
   ASSERT_EQ(1, folder.Server().SetSiteListening(0, true));
   Newer();
   ClickItem(IDOK);
-  desk.RunUntilIdle();
+  CheckEnded();
   EXPECT_EQ(u"发现新的版本:Tamsel tq_winpc_tqx1_1.0.0.2_016", dlg->Status());
   EXPECT_EQ(u"更新(&U)", dlg->OkCaption());
+}
+
+// The description is fetched while the dialog answers: its status says so,
+// and Cancel ends the dialog without waiting for the server.
+TEST_F(UpdateDialogTest, ReadingTheDescriptionIsShownAndCancelEndsIt) {
+  folder.Scenario([](simhttp::SimHttpScenario& s) { s.silent = {"update.ini"}; });
+  InstallFakeMainProgram();
+  CUpdateDlg& d = Make();
+  desk.Until([&] { return d.m_hWnd && d.Status() == u"读取版本信息..."; });
+  desk.Then([&] {
+    EXPECT_TRUE(d.Checking());
+    EXPECT_FALSE(Enabled(IDOK)) << "nothing to do before the check has ended";
+    Snap("update_dialog_reading.png");
+    ClickItem(IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, d.DoModal());
+  EXPECT_FALSE(desk.StepsTimedOut());
+  EXPECT_EQ(0, d.StartedProcess());
 }
 
 TEST_F(UpdateDialogTest, UpdateEndsWithTheMainProgramStarted) {
@@ -158,7 +181,7 @@ TEST_F(UpdateDialogTest, UpdateEndsWithTheMainProgramStarted) {
   InstallFakeMainProgram();
   CUpdateDlg& d = Make();
   std::vector<int> percents;
-  desk.Until([&] { return d.m_hWnd && d.OkCaption() == u"更新(&U)"; });
+  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; });
   desk.Then([&] { ClickItem(IDOK); });
   desk.Until([&] {
     percents.push_back(d.ProgressBar().GetPos());
@@ -271,7 +294,7 @@ TEST_F(UpdateDialogTest, CancelDuringASlowDownloadEndsWithoutStarting) {
   folder.Scenario([](simhttp::SimHttpScenario& s) { s.fileFaults["updatelog.txt"].msPerKiB = 30000; });
   const auto before = folder.Files();
   CUpdateDlg& d = Make();
-  desk.Until([&] { return d.m_hWnd && d.OkCaption() == u"更新(&U)"; });
+  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; });
   desk.Then([&] { ClickItem(IDOK); });
   const WString slowFile = u"正在下载文件：" + Utf8ToWide(folder.Base() + "/update/files/updatelog.txt");
   desk.Until([&] {
@@ -297,7 +320,7 @@ TEST_F(UpdateDialogTest, InstallerRunsInsteadOfTheMainProgram) {
   folder.Scenario([](simhttp::SimHttpScenario& s) { s.updateIni = simhttp::SimUpdateIni::kWithSetup; });
   InstallFakeMainProgram();
   CUpdateDlg& d = Make();
-  desk.Until([&] { return d.m_hWnd && d.OkCaption() == u"更新(&U)"; });
+  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; });
   desk.Then([&] { ClickItem(IDOK); });
   EXPECT_EQ(IDOK, d.DoModal());
   ASSERT_GT(d.StartedProcess(), 0);

@@ -107,24 +107,39 @@ TEST(PrivateFiles, StaleTemporaryFilesOfDeadWritersAreRemoved) {
     EXPECT_TRUE(FileExists(top / name)) << name;
 }
 
-TEST(PrivateRuntimeFolder, LivesInTheRuntimeFolderElseInTheTemporaryFolder) {
+TEST(PrivateRuntimeFolder, LivesInTheRuntimeFolderElseBelowTheHome) {
   TestFolder top;
   ASSERT_FALSE(top.Path().empty());
   ScopedUmask mask(022);
   ASSERT_TRUE(CreateFolder(top / "run"));
   ASSERT_TRUE(CreateFolder(top / "tmp"));
+  ASSERT_TRUE(CreateFolder(top / "home"));
   ScopedEnv temp("TMPDIR", (top / "tmp").c_str());
+  ScopedEnv home("HOME", (top / "home").c_str());
   {
     ScopedEnv runtime("XDG_RUNTIME_DIR", (top / "run").c_str());
     EXPECT_EQ(top / "run/orvenna/", PrivateRuntimeFolder());
     EXPECT_EQ(0700u, ModeOf(top / "run/orvenna"));
   }
-  std::string fallback = top / ("tmp/orvenna-" + std::to_string(::geteuid()));
+  // Never in the shared temporary folder, where another user could make
+  // the name first.
+  std::string fallback = top / "home/.cache/orvenna-run";
   for (const char* runtime : {static_cast<const char*>(nullptr), "", "relative", "/no/such/folder"}) {
     ScopedEnv env("XDG_RUNTIME_DIR", runtime);
     EXPECT_EQ(fallback + "/", PrivateRuntimeFolder()) << (runtime ? runtime : "(unset)");
   }
   EXPECT_EQ(0700u, ModeOf(fallback));
+  EXPECT_EQ(0700u, ModeOf(top / "home/.cache")) << "made private when missing";
+  EXPECT_NE(0, ::access((top / ("tmp/orvenna-" + std::to_string(::geteuid()))).c_str(), F_OK));
+
+  // An existing .cache keeps its mode.
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  ASSERT_TRUE(CreateFolder(top / "home2"));
+  ASSERT_TRUE(CreateFolder(top / "home2/.cache"));
+  ASSERT_EQ(0, ::chmod((top / "home2/.cache").c_str(), 0755));
+  ScopedEnv home2("HOME", (top / "home2").c_str());
+  EXPECT_EQ(top / "home2/.cache/orvenna-run/", PrivateRuntimeFolder());
+  EXPECT_EQ(0755u, ModeOf(top / "home2/.cache"));
 }
 
 TEST(PrivateRuntimeFolder, RefusesAFolderOthersCouldReachOrRedirect) {

@@ -267,6 +267,26 @@ TEST_F(PopHtmlTest, CommandsGoToTheParentWithTheDialogAndMinimumSizeFollowsTheFl
   EXPECT_EQ(info.ptMinTrackSize.y, 550);
 }
 
+// However the page closes (Esc, its own close, its browser ending), a
+// companion beside it closes too.
+TEST_F(PopHtmlTest, ACompanionClosesWithThePage) {
+  CPopHtmlDlg* page = pages_->OpenFramePopup(&frame_, u"http://a/", nullptr, SIZE{800, 600}, "demo");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(WaitLog("record 1 http://a/"));
+  CWnd companion;
+  ASSERT_TRUE(companion.CreateEx(0, nullptr, u"quote", WS_POPUP | WS_VISIBLE, CRect(0, 0, 310, 600), nullptr, 0));
+  page->SetCompanion(&companion);
+  page->MoveWindow(50, 60, 800, 600, TRUE);
+  CRect rc;
+  companion.GetWindowRect(&rc);
+  EXPECT_EQ(rc, CRect(850, 60, 1160, 660)) << "docked at the right edge";
+  const HWND quote = companion.GetSafeHwnd();
+  page->OnCancel();  // the page is asked to close itself, within a limit
+  desk_.Advance(CPopHtmlDlg::kCloseWaitMs);
+  EXPECT_TRUE(desk_.RunUntil([&] { return !::IsWindow(quote); }, 15000));
+  EXPECT_FALSE(page->IsWindowVisible());
+}
+
 TEST_F(PopHtmlTest, TheSignUpPageOpensAt550By250WithItsBrowser) {
   std::unique_ptr<CPopHtmlDlg> page = MakeSignUpPage(&frame_);
   ASSERT_TRUE(page);

@@ -41,10 +41,10 @@ class PopMsgTest : public ::testing::Test {
     notice.reset();
   }
   // Made as the frame makes it: user name, window under the frame, first check.
-  void Make(const char* user = "demo") {
+  void Make(const char* user = "demo", CWnd* under = nullptr) {
     notice = std::make_unique<CPopMsgDialog>();
     notice->SetUserName(user);
-    ASSERT_TRUE(notice->CreateNotice(&parent));
+    ASSERT_TRUE(notice->CreateNotice(under ? under : &parent));
     notice->CheckMessages();
   }
   size_t Checks() { return folders.Server().Requests("checkmsg").size(); }
@@ -174,6 +174,35 @@ TEST_F(PopMsgTest, OkWithoutAnAddressPostsAnEmptyOne) {
   desk.RunUntilIdle();
   ASSERT_EQ(parent.messages.size(), 1u);
   EXPECT_EQ(reinterpret_cast<const WCHAR*>(parent.messages[0].wParam), WString());
+}
+
+// The frame reads WM_POP_HTML's address when the message arrives: the
+// notice may be gone by the time a posted one would be read.
+class AddressReader : public CWnd {
+ public:
+  std::vector<std::u16string> read;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_POP_HTML) return CWnd::WindowProc(message, wParam, lParam);
+    read.push_back(wParam ? reinterpret_cast<const WCHAR*>(wParam) : u"");
+    return 1;
+  }
+};
+
+TEST_F(PopMsgTest, OkHandsItsAddressOverBeforeTheNoticeGoes) {
+  AddressReader frame;
+  ASSERT_TRUE(frame.CreateEx(0, nullptr, u"frame", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+  Make("demo", &frame);
+  ASSERT_TRUE(Answered(1));
+  const CRect ok = ChildRect(kOk);
+  desk.Click(notice->m_hWnd, ok.CenterPoint().x, ok.CenterPoint().y);
+  notice->DestroyWindow();
+  notice.reset();
+  desk.RunUntilIdle();
+  ASSERT_EQ(frame.read.size(), 1u);
+  EXPECT_EQ(frame.read[0], shelltest::Wide(folders.Server().BaseUrl() + "/msgbox.html"));
+  frame.DestroyWindow();
 }
 
 TEST_F(PopMsgTest, WithoutTheServiceNothingIsAsked) {

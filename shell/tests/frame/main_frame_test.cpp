@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/dialog_base.h"
 #include "marketdata/code_dictionary.h"
 #include "shell/tests/frame/frame_fixture.h"
 #include "stockpage/find_stock_view.h"
@@ -540,6 +541,43 @@ TEST_F(FrameTest, RelationOpensOnePopQuoteBesideAWindowOrCentred) {
   EXPECT_EQ(quoteRc.Height(), pageRc.Height());
   EXPECT_EQ(pageRc.left + (pageRc.Width() + 310) / 2, GetSystemMetrics(SM_CXSCREEN) / 2);
   page.DestroyWindow();
+}
+
+// A pop-up page docks its companion on every move, as the pop-up page does.
+class DockingPage : public VexloDialog {
+ public:
+  DockingPage() : VexloDialog(0, nullptr) {}
+
+ protected:
+  void OnMove(int x, int y) override {
+    VexloDialog::OnMove(x, y);
+    DockCompanion();
+  }
+};
+
+TEST_F(FrameTest, APopQuoteBesideAPopUpPageFollowsItAndClosesWithIt) {
+  MakeFrame();
+  DockingPage page;
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"page", WS_POPUP | WS_VISIBLE, CRect(100, 100, 900, 700), nullptr, 0));
+  frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText("goto::quote::relation,600000,1")),
+                      reinterpret_cast<LPARAM>(page.GetSafeHwnd()));
+  ASSERT_EQ(made_.popQuotes.size(), 1u);
+  CWnd* quote = made_.popQuotes[0];
+  EXPECT_EQ(page.GetCompanion(), quote);
+
+  // Dragged: the quote keeps to the page's right edge, its own width kept.
+  page.MoveWindow(40, 30, 700, 500, TRUE);
+  desk_->RunUntilIdle();
+  CRect quoteRc;
+  quote->GetWindowRect(&quoteRc);
+  EXPECT_EQ(quoteRc, CRect(740, 30, 740 + 310, 530));
+
+  // Closed: the quote goes with it.
+  const HWND quoteWindow = quote->GetSafeHwnd();
+  page.SendMessage(WM_CLOSE);
+  desk_->RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(quoteWindow));
+  if (page.GetSafeHwnd()) page.DestroyWindow();
 }
 
 TEST_F(FrameTest, PasswordPageOpensSmallAndLaterPopupsAtFullSize) {

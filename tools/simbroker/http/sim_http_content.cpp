@@ -265,7 +265,7 @@ std::string BuildFallbackPlainReply(const std::string& form, const SimHttpScenar
     return x + "<retmsg><action>login</action><msg>账号已冻结，请联系客服</msg></retmsg>";
   if (account == nullptr || account->password != password)
     return x + "<retmsg><action>login</action><msg>用户名或密码错误</msg></retmsg>";
-  std::string info = Element("unid", account->userId);
+  std::string info = Element("unid", s.fallbackUnid.empty() ? account->userId : s.fallbackUnid);
   if (s.fallback != SimFallback::kNoSession) info += Element("sessionid", account->sessionId);
   return x + "<retmsg><action>login</action>" + Element("logininfo", info) + "<msg>ok</msg></retmsg>";
 }

@@ -88,6 +88,7 @@ struct SimHttpScenario {
   SimIaLogin iaLogin = SimIaLogin::kNormal;
   std::string refuseInfo = "验证码错误";  // info of a forced PCIALogin refusal
   SimFallback fallback = SimFallback::kNormal;
+  std::string fallbackUnid;          // unid of a PCLogin sign-in; empty: the account's user id
   SimBoardConf boardConf = SimBoardConf::kNormal;
   bool boardConfGzip = false;
   SimMystocks mystocks = SimMystocks::kNormal;
