@@ -243,12 +243,13 @@ class QtHost final : public ScreenHost {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     SetScreenSize(screen->virtualGeometry().width(), screen->virtualGeometry().height());
-    // The desktop's panels, when it has some, leave this much room.
+    // The room the desktop's panels leave; the whole screen when it has none
+    // (the test desktop's 40-pixel task bar is no part of a real screen: a
+    // window placed inside it lay 40 pixels above a maximised main window's
+    // bottom edge).
     const QRect free = screen->availableGeometry();
-    if (free.isValid() && free != screen->geometry())
-      SetWorkArea(RECT{free.left(), free.top(), free.right() + 1, free.bottom() + 1});
-    else
-      SetWorkArea(RECT{});
+    const QRect area = free.isValid() ? free : screen->geometry();
+    SetWorkArea(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
   }
   bool Ours(QWindow* w) const {
     if (!w) return false;

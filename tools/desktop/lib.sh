@@ -391,6 +391,14 @@ sign_in() {
   wait_for 60 "the captcha picture" area_has_detail "$cx" "$cy" 56 "$ch"
   shot login
   step "type"
+  # The keys go where the X server's focus is: a click given to a window the
+  # window manager has not focused yet sends the keys after it elsewhere (on a
+  # loaded machine the remembered account was typed over as "demomo", its End
+  # key lost). The window is activated and has the focus before any key.
+  login_focused() {
+    timeout 5 xdotool windowactivate --sync "$login" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$login"
+  }
+  wait_for 30 "the login window to have the keyboard" login_focused
   # Each field as a user fills it: clicked, emptied (the account field may
   # hold the remembered account), typed.
   local field x

@@ -237,7 +237,18 @@ TEST_F(ScreenHostTest, ScreenSizeIsTheRealScreens) {
   QRect real = QGuiApplication::primaryScreen()->virtualGeometry();
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), real.width());
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), real.height());
+  // The work area is the screen's own: the whole screen without panels, no
+  // simulated task bar.
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  RECT area{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+  EXPECT_EQ(area.left, free.left());
+  EXPECT_EQ(area.top, free.top());
+  EXPECT_EQ(area.right, free.right() + 1);
+  EXPECT_EQ(area.bottom, free.bottom() + 1);
   DisableScreenHost();
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+  EXPECT_EQ(area.bottom, 1080 - 40);  // the test desktop's task bar
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
   EnableScreenHost();
