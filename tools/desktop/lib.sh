@@ -74,6 +74,10 @@ region_hash() {
   xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage rgb:- | md5sum | cut -d' ' -f1
 }
 
+# window_hash WID: a digest of the pixels the window itself holds (its own
+# contents, whatever lies over it on the screen).
+window_hash() { xwd -id "$1" -silent | convert xwd:- rgb:- | md5sum | cut -d' ' -f1; }
+
 # area_is_dark X Y W H [MAX]: the area's mean is below MAX (default 60) in
 # every channel: the terminal's own dark colours.
 area_is_dark() {

@@ -109,7 +109,7 @@ TEST_F(UpdateEndToEndTest, TheRestartedMainProgramUnpacksThePackage) {
     ::ScreenToClient(dlg.m_hWnd, reinterpret_cast<POINT*>(&r.right));
     desk.Click(dlg.m_hWnd, r.CenterPoint().x, r.CenterPoint().y);
   };
-  desk.Until([&] { return dlg.m_hWnd && dlg.OkCaption() == u"更新(&U)"; });
+  desk.Until([&] { return dlg.m_hWnd && !dlg.Checking() && dlg.OkCaption() == u"更新(&U)"; });
   desk.Then([&] { click(IDOK); });
   desk.Until([&] { return !dlg.Running() && dlg.Status() == u"完成更新！"; }, 30000);
   desk.Then([&] {

@@ -152,7 +152,9 @@ holdings=$(rows_shown)
 log "today's orders: $orders rows, holdings: $holdings rows"
 
 step "buy-at-ask"
-place_order - 100 buy
+# The market moves while the order is confirmed: a limit above the ask
+# (within the day's upper limit of 11.61) fills at the ask.
+place_order 11.40 100 buy
 
 step "orders-and-holdings"
 tree_item 6

@@ -1,3 +1,5 @@
+# Runs before 30-f10-in-stock-page: the stock page keeps the area it showed
+# last, and this journey starts from the minute chart a first opening shows.
 # A stock's K-line with the cursor keys: a stock opened from the keyboard
 # search, Enter to the K-line, ← puts the cursor on the newest bar, ↓ twice
 # zooms out (fetching older bars when the chart needs them). The newest bar
