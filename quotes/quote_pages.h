@@ -1,8 +1,6 @@
 // What the quote view calls of its seven pages and of the quote table's
 // multi-stock view. Each page class derives from CWnd (or a CWnd-based
-// class) and from its interface here, and answers Window() with itself; a
-// page whose window has not been written yet is a placeholder
-// (quotes/page_placeholders.h) until its own change replaces it.
+// class) and from its interface here, and answers Window() with itself.
 //
 // Every call comes from the user-interface thread.
 #pragma once

@@ -88,8 +88,8 @@ class CMainFrame : public CWnd {
                        const std::string& content);
 
   // The session dialogs and the pop-up web page; each records its call in
-  // SessionCalls() (the day-bar download answers IDCANCEL until it is
-  // built). The site dialog gives the ids of the new sign-in after IDOK.
+  // SessionCalls(). The site dialog gives the ids of the new sign-in after
+  // IDOK.
   virtual INT_PTR RunSelectSiteDialog(std::string* userId, std::string* sessionId);
   virtual INT_PTR RunDataRepairDialog();
   virtual INT_PTR RunOwnImportDialog();

@@ -239,9 +239,9 @@ constexpr WORD DC_HASDEFID = 0x534B;
 constexpr UINT WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
-// One control of a template: id, class, text, style (WS_CHILD and
-// WS_VISIBLE are added unless the style holds WS_POPUP), position and size
-// in dialog units.
+// One control of a template: id, class, text, style (WS_CHILD is added
+// unless the style holds WS_POPUP; as in a resource template, a control
+// without WS_VISIBLE starts hidden), position and size in dialog units.
 struct DialogItem {
   int id = 0;
   const WCHAR* className = nullptr;

@@ -323,8 +323,6 @@ class CWindowDC : public CDC {
 // Pictures (PNG, JPEG, BMP) through QImage, in place of the framework's
 // image class.
 
-constexpr long S_OK = 0;
-constexpr long E_FAIL = static_cast<long>(0x80004005L);
 
 class CImage {
  public:
@@ -332,8 +330,8 @@ class CImage {
   ~CImage();
   CImage(const CImage&) = delete;
   CImage& operator=(const CImage&) = delete;
-  long Load(LPCWSTR path);                 // S_OK or E_FAIL; `\` accepted as a separator
-  long Load(const std::string& utf8Path);
+  HRESULT Load(LPCWSTR path);              // S_OK or E_FAIL; `\` accepted as a separator
+  HRESULT Load(const std::string& utf8Path);
   BOOL Create(int width, int height, int bpp);  // bpp 24 or 32 (32 keeps alpha)
   void Destroy();
   bool IsNull() const { return bitmap_ == nullptr; }

@@ -308,7 +308,7 @@ void CImage::Destroy() {
   bitmap_ = nullptr;
 }
 
-long CImage::Load(const std::string& utf8Path) {
+HRESULT CImage::Load(const std::string& utf8Path) {
   Destroy();
   std::string path = utf8Path;
   for (char& c : path)
@@ -320,7 +320,7 @@ long CImage::Load(const std::string& utf8Path) {
   return bitmap_ ? S_OK : E_FAIL;
 }
 
-long CImage::Load(LPCWSTR path) {
+HRESULT CImage::Load(LPCWSTR path) {
   if (!path) return E_FAIL;
   return Load(QString::fromStdU16String(WString(path)).toStdString());
 }
