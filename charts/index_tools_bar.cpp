@@ -1,6 +1,7 @@
 #include "charts/index_tools_bar.h"
 
 #include "foundation/draw_helpers.h"
+#include "foundation/smaller_font.h"
 #include "foundation/text_codec.h"
 
 #include <algorithm>
@@ -67,8 +68,7 @@ void CIndexToolsBar::FitFont(int cy) {
   if (!dc) return;
   if (LineHeight(dc, font_) > room) {
     for (int height = room; height >= kSmallest && !fitFont_; --height) {
-      HFONT f = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            CLEARTYPE_QUALITY, 32, GetUiFontFace());
+      HFONT f = CreateSmallerUiFont(height);
       if (f && LineHeight(dc, f) <= room)
         fitFont_ = f;
       else if (f)

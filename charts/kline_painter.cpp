@@ -11,6 +11,7 @@
 #include "foundation/draw_helpers.h"
 #include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
+#include "foundation/smaller_font.h"
 #include "platform/kernel/kernel_utf.h"
 #include "marketdata/day_bar.h"
 #include "marketdata/indicator_workspace.h"
@@ -406,13 +407,9 @@ void DrawKLineMainTitle(KLineChart* c, HDC dc, int bar) {
   HFONT smaller = nullptr;
   HGDIOBJ previous = nullptr;
   if (x + widths() > right) {
-    TEXTMETRICW tm{};
-    const int own = GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
+    const int own = SelectedFontHeight(dc);
     for (int height = own - 1; height >= 8; --height) {
-      // The face at a raw height: CreateUiFont never goes below 16 pixels
-      // with the 微软雅黑 face.
-      HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               CLEARTYPE_QUALITY, 32, GetUiFontFace());
+      HFONT font = CreateSmallerUiFont(height);
       HGDIOBJ was = SelectObject(dc, font);
       if (!smaller) previous = was;
       if (smaller) DeleteObject(smaller);

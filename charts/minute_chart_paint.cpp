@@ -8,6 +8,7 @@
 #include "foundation/draw_helpers.h"
 #include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
+#include "foundation/smaller_font.h"
 #include "marketdata/minute_decoders.h"
 #include "marketdata/minute_indicators.h"
 #include "marketdata/quote_engine.h"
@@ -209,11 +210,9 @@ void DrawMinuteTimeAxis(MinuteChart* c, HDC dc, int m0, int m1, uint32_t color) 
   HFONT smaller = nullptr;
   HGDIOBJ previous = nullptr;
   if (!apart(true)) {
-    TEXTMETRICW tm{};
-    const int own = GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
+    const int own = SelectedFontHeight(dc);
     for (int height = own - 1; height >= 8; --height) {
-      HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               CLEARTYPE_QUALITY, 32, GetUiFontFace());
+      HFONT font = CreateSmallerUiFont(height);
       HGDIOBJ was = SelectObject(dc, font);
       if (!smaller) previous = was;
       if (smaller) DeleteObject(smaller);

@@ -3,6 +3,7 @@
 #include "foundation/draw_helpers.h"
 #include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
+#include "foundation/smaller_font.h"
 #include "stockpage/panel_formats.h"
 
 #include <algorithm>
@@ -46,19 +47,6 @@ const WCHAR* DirectionLetter(uint8_t direction, uint32_t* color) {
     return u"S";
   }
   return nullptr;
-}
-
-// The UI face at a raw cell height (CreateUiFont never goes below 16 pixels
-// with the 微软雅黑 face), for rows that need a smaller font than their own.
-HFONT SmallerUiFont(int height) {
-  return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     CLEARTYPE_QUALITY, 32, GetUiFontFace());
-}
-
-// The cell height of the DC's font.
-int FontHeight(HDC dc) {
-  TEXTMETRICW tm{};
-  return GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
 }
 
 // The least space between two texts of a row.
@@ -397,8 +385,8 @@ void CDetailSmallView::DrawStockRows(HDC dc, int w, int h) {
   SmallColumns columns;
   HFONT smaller = nullptr;
   if (!LayOutSmallRows(dc, ticks_, first, width, &texts, &columns)) {
-    for (int height = FontHeight(dc) - 1; height >= kSmallestRowHeight; --height) {
-      HFONT font = SmallerUiFont(height);
+    for (int height = SelectedFontHeight(dc) - 1; height >= kSmallestRowHeight; --height) {
+      HFONT font = CreateSmallerUiFont(height);
       SelectGdiObject(dc, font);
       if (smaller) DeleteGdiObject(smaller);
       smaller = font;

@@ -4,6 +4,7 @@
 #include "foundation/draw_helpers.h"
 #include "foundation/fit_count_text.h"
 #include "foundation/number_formats.h"
+#include "foundation/smaller_font.h"
 #include "stockpage/panel_formats.h"
 
 #include <algorithm>
@@ -23,19 +24,6 @@ int64_t MulDiv64(int64_t a, int64_t b, int64_t c) {
   if (q > INT64_MAX) return INT64_MAX;
   if (q < INT64_MIN) return INT64_MIN;
   return static_cast<int64_t>(q);
-}
-
-// The UI face at a raw cell height (CreateUiFont never goes below 16 pixels
-// with the 微软雅黑 face), for rows that need a smaller font than their own.
-HFONT SmallerUiFont(int height) {
-  return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     CLEARTYPE_QUALITY, 32, GetUiFontFace());
-}
-
-// The cell height of the DC's font.
-int FontHeight(HDC dc) {
-  TEXTMETRICW tm{};
-  return GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
 }
 
 // The least space between a row's price and its volume.
@@ -237,8 +225,8 @@ void CPriceStatisView::Render(HDC dc) {
   std::vector<RowTexts> texts;
   HFONT smaller = nullptr;
   if (!LayOutRows(dc, levels_, firstRow_, rows, decimals_, g - 2, &texts)) {
-    for (int height = FontHeight(dc) - 1; height >= kSmallestRowHeight; --height) {
-      HFONT font = SmallerUiFont(height);
+    for (int height = SelectedFontHeight(dc) - 1; height >= kSmallestRowHeight; --height) {
+      HFONT font = CreateSmallerUiFont(height);
       SelectGdiObject(dc, font);
       if (smaller) DeleteGdiObject(smaller);
       smaller = font;

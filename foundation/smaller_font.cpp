@@ -1,0 +1,13 @@
+#include "foundation/smaller_font.h"
+
+#include "foundation/draw_helpers.h"
+
+HFONT CreateSmallerUiFont(int height) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     CLEARTYPE_QUALITY, 32, GetUiFontFace());
+}
+
+int SelectedFontHeight(HDC dc) {
+  TEXTMETRICW tm{};
+  return GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 16;
+}
