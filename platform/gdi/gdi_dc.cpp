@@ -172,7 +172,7 @@ bool DcIsMono(HDC dc) { return dc->memory && dc->s.bitmap && dc->s.bitmap->mono;
 class PixelWriter {
  public:
   // The picture's rows are taken once (one detach), not for every pixel.
-  explicit PixelWriter(HDC dc) : dc_(dc), clip_(dc->Clip()) {
+  explicit PixelWriter(HDC dc) : clip_(dc->Clip()) {
     simple_ = clip_.rectCount() <= 1;
     box_ = clip_.boundingRect();
     left_ = box_.left();
@@ -230,7 +230,6 @@ class PixelWriter {
     return false;
   }
 
-  HDC dc_;
   const QRegion& clip_;
   QRect box_;
   QRect last_;
