@@ -596,6 +596,21 @@ void CKLineView::ChangePaneCount(int layout) {
   LayoutPopups();
 }
 
+int CKLineView::GetMainOverlay() const {
+  Locked hold(lock_);
+  return chart_->mainOverlay;
+}
+
+int CKLineView::GetPaneCount() const {
+  Locked hold(lock_);
+  return chart_->paneLayout;
+}
+
+int CKLineView::GetFundamentalsPane() const {
+  Locked hold(lock_);
+  return chart_->fundKind;
+}
+
 bool CKLineView::ToggleMainOverlay(int overlay) {
   bool off = false;
   {

@@ -67,9 +67,11 @@ class CKLineView : public CWnd {
   void ChangePaneCount(int layout);
   bool ToggleMainOverlay(int overlay);
   bool ToggleFundamentalsPane(int kind);
-  int GetMainOverlay() const { return chart_->mainOverlay; }
-  int GetPaneCount() const { return chart_->paneLayout; }
-  int GetFundamentalsPane() const { return chart_->fundKind; }
+  // Read under the view's lock: a reply's thread asks while the user
+  // changes them.
+  int GetMainOverlay() const;
+  int GetPaneCount() const;
+  int GetFundamentalsPane() const;
   // Takes the fetcher's pending table of the type, points the chart at it
   // and frees the table it replaces.
   void SetRelatedData(KLineRelData* reply, int type);
@@ -130,7 +132,7 @@ class CKLineView : public CWnd {
   HFONT font_ = nullptr;
   RECT tipArea_{}, crossStripV_{}, crossStripH_{};
   RECT titleStrips_[3]{};
-  CriticalSection lock_;
+  mutable CriticalSection lock_;
   int dataRight_ = 0;
   RECT noRightRect_{};
   int lastMouseX_ = -1, lastMouseY_ = -1;
