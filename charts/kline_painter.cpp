@@ -404,19 +404,8 @@ void DrawKLineMainTitle(KLineChart* c, HDC dc, int bar) {
     for (const char* text : texts) total += MeasureTextWidth(dc, text, 0);
     return total;
   };
-  HFONT smaller = nullptr;
   HGDIOBJ previous = nullptr;
-  if (x + widths() > right) {
-    const int own = SelectedFontHeight(dc);
-    for (int height = own - 1; height >= 8; --height) {
-      HFONT font = CreateSmallerUiFont(height);
-      HGDIOBJ was = SelectObject(dc, font);
-      if (!smaller) previous = was;
-      if (smaller) DeleteObject(smaller);
-      smaller = font;
-      if (x + widths() <= right) break;
-    }
-  }
+  HFONT smaller = SelectFittingSmallerFont(dc, 8, [&] { return x + widths() <= right; }, &previous);
   for (int k = 0; k < 3; ++k) {
     Text(dc, x, 0, right, 18, texts[k], colours[k], 0);
     x += MeasureTextWidth(dc, texts[k], 0) + 10;

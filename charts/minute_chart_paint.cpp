@@ -207,19 +207,8 @@ void DrawMinuteTimeAxis(MinuteChart* c, HDC dc, int m0, int m1, uint32_t color) 
     }
     return true;
   };
-  HFONT smaller = nullptr;
   HGDIOBJ previous = nullptr;
-  if (!apart(true)) {
-    const int own = SelectedFontHeight(dc);
-    for (int height = own - 1; height >= 8; --height) {
-      HFONT font = CreateSmallerUiFont(height);
-      HGDIOBJ was = SelectObject(dc, font);
-      if (!smaller) previous = was;
-      if (smaller) DeleteObject(smaller);
-      smaller = font;
-      if (apart(true)) break;
-    }
-  }
+  HFONT smaller = SelectFittingSmallerFont(dc, 8, [&] { return apart(true); }, &previous);
   const bool withMiddle = apart(true);
   for (int i = 0; i < count; ++i) {
     const Label& l = labels[i];
