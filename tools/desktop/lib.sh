@@ -455,3 +455,40 @@ quote_table_shown() {
   area_is_dark "$px" "$py" "$pw" "$ph" &&
     (($(text_strips $((px + pw / 2)) "$py" $((pw / 2 - 40)) "$ph" | wc -l) >= 10))
 }
+
+# ---- the end of what a stage started -----------------------------------------
+
+# end_all: ends the terminal's page processes and their helpers (found by
+# their parents), then the pids in `started` (in the order started): TERM,
+# then KILL to whatever still runs after 5 s.
+end_all() {
+  local p all=()
+  if [[ -n "${KORVANE_PID:-}" ]]; then mapfile -t all < <(descendants "$KORVANE_PID"); fi
+  all+=("${started[@]}")
+  for p in "${all[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  local deadline=$((SECONDS + 5))
+  for p in "${all[@]}"; do
+    while kill -0 "$p" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+    kill -KILL "$p" 2>/dev/null
+  done
+  wait 2>/dev/null
+}
+
+# ---- the terminal's windows ----------------------------------------------------
+
+# terminal_windows: the viewable top-level windows of the terminal, one id a line.
+terminal_windows() {
+  local id
+  for id in $(windows_of_class Korvane); do viewable "$id" && echo "$id"; done
+  true
+}
+
+# new_window BEFORE: a viewable window of the terminal not in BEFORE (sets NEW).
+new_window() {
+  local id
+  NEW=""
+  for id in $(terminal_windows); do grep -qx "$id" <<<"$1" || NEW=$id; done
+  [[ -n "$NEW" ]]
+}
+
+window_gone() { ! viewable "$1"; }

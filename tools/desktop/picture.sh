@@ -20,20 +20,11 @@ source "$here/lib.sh"
 export STAGE_DEADLINE=$((SECONDS + 180))
 
 started=()
-end_all() {
-  local p all=()
-  if [[ -n "$KORVANE_PID" ]]; then mapfile -t all < <(descendants "$KORVANE_PID"); fi
-  all+=("${started[@]}")
-  for p in "${all[@]}"; do kill -TERM "$p" 2>/dev/null; done
-  local deadline=$((SECONDS + 5))
-  for p in "${all[@]}"; do
-    while kill -0 "$p" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
-    kill -KILL "$p" 2>/dev/null
-  done
-  wait 2>/dev/null
+end_picture() {
+  end_all
   rm -rf "$WORK_DIR"
 }
-trap end_all EXIT
+trap end_picture EXIT
 trap 'exit 1' INT TERM
 
 step "x-server"

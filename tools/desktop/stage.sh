@@ -58,21 +58,7 @@ source "$here/lib.sh"
 export STAGE_DEADLINE=$((SECONDS + ${DESKTOP_SECONDS:-200}))
 
 # ---- what the stage starts, and its end -------------------------------------
-started=()   # pids, in the order started
-end_all() {
-  local p all=()
-  # The terminal's page processes and their helpers first (found by their
-  # parents), then the terminal, then what the stage started itself.
-  if [[ -n "$KORVANE_PID" ]]; then mapfile -t all < <(descendants "$KORVANE_PID"); fi
-  all+=("${started[@]}")
-  for p in "${all[@]}"; do kill -TERM "$p" 2>/dev/null; done
-  local deadline=$((SECONDS + 5))
-  for p in "${all[@]}"; do
-    while kill -0 "$p" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
-    kill -KILL "$p" 2>/dev/null
-  done
-  wait 2>/dev/null
-}
+started=()   # pids, in the order started (end_all in lib.sh ends them)
 trap 'end_all' EXIT
 trap 'echo "desktop: interrupted" >&2; exit 1' INT TERM
 

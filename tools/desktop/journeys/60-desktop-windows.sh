@@ -25,20 +25,13 @@ all_inside() {
   done
 }
 
-# shown_now: the viewable windows of the terminal.
-shown_now() {
-  local id
-  for id in $(windows_of_class Korvane); do viewable "$id" && echo "$id"; done
-  true
-}
-
 # new_window: a viewable window of the terminal that was not shown when
 # BEFORE was taken, other than the drop-down menu MENU (a dialog, the keyboard
 # search); sets SHOWN.
 new_window() {
   local id
   SHOWN=""
-  for id in $(shown_now); do
+  for id in $(terminal_windows); do
     [[ "$id" == "${MENU:-}" ]] && continue
     grep -qx "$id" <<<"$BEFORE" || SHOWN=$id
   done
@@ -51,7 +44,7 @@ outside=$(all_inside) || die "a window of the terminal lies outside the screen: 
 step "about-box"
 # (The new-message notice may be up at the bottom right: windows are told
 # apart by what each step brought.)
-BEFORE=$(shown_now)
+BEFORE=$(terminal_windows)
 read -r mx my < <(menu_center 系统设置)
 click_in "$MAIN" "$mx" "$my"
 wait_for 10 "the drop-down menu of 系统设置" new_window
@@ -61,7 +54,7 @@ read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$MENU")
 # before the last (退出).
 n=$((POPUP_H / 25))
 ((n >= 2)) || die "the 系统设置 menu holds $n items"
-BEFORE=$(shown_now)
+BEFORE=$(terminal_windows)
 choose_item $((n - 2)) "$n"
 wait_for 10 "the about box" new_window
 box=$SHOWN
@@ -80,7 +73,7 @@ step "keyboard-search"
 click_tab 1
 wait_for 30 "the quote table (no page shown)" no_page_shown
 click_in "$MAIN" $((MAIN_W / 2)) $((PAGE_TOP + 200))
-BEFORE=$(shown_now)
+BEFORE=$(terminal_windows)
 type_text 600000
 wait_for 10 "the keyboard search" new_window
 search=$SHOWN

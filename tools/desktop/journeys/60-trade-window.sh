@@ -21,25 +21,6 @@ trade_geometry() {
   FORM_Y=$((PANEL_Y + 30))
 }
 
-# The viewable top-level windows of the terminal, one id a line.
-terminal_windows() {
-  local id
-  for id in $(windows_of_class Korvane); do viewable "$id" && echo "$id"; done
-  true
-}
-
-# new_window BEFORE: a viewable window of the terminal not in BEFORE (sets NEW).
-new_window() {
-  local id
-  NEW=""
-  for id in $(terminal_windows); do
-    grep -qx "$id" <<<"$1" || NEW=$id
-  done
-  [[ -n "$NEW" ]]
-}
-
-window_gone() { ! viewable "$1"; }
-
 # strip_button INDEX: clicks a button of the panel's tool strip.
 strip_button() { click $((PANEL_X + 5 + 56 * $1 + 25)) $((PANEL_Y + 14)); }
 

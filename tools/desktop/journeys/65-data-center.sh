@@ -6,19 +6,6 @@ step "quotes"
 # The quote table in front, so that no page window lies over the menus.
 show_quote_table
 
-terminal_windows() {
-  local id
-  for id in $(windows_of_class Korvane); do viewable "$id" && echo "$id"; done
-  true
-}
-new_window() {
-  local id
-  NEW=""
-  for id in $(terminal_windows); do grep -qx "$id" <<<"$1" || NEW=$id; done
-  [[ -n "$NEW" ]]
-}
-window_gone() { ! viewable "$1"; }
-
 step "menu"
 # The drop-down menu is the window that appears (the message notice at the
 # bottom right may be up as well).
