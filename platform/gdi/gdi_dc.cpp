@@ -1256,10 +1256,18 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
 BOOL Polygon(HDC hdc, const POINT* pts, int count) {
   if (!pts || count < 2) return FALSE;
   if (!CheckDc(hdc, "Polygon")) return FALSE;
-  QPolygon poly;
-  for (int i = 0; i < count; ++i) poly << QPoint(pts[i].x, pts[i].y);
+  // A polygon whose corners all lie on one row or one column encloses no
+  // pixel: only its outline is drawn (no painter for an empty fill).
+  bool oneColumn = true, oneRow = true;
+  for (int i = 1; i < count; ++i) {
+    oneColumn = oneColumn && pts[i].x == pts[0].x;
+    oneRow = oneRow && pts[i].y == pts[0].y;
+  }
+  const bool flat = oneColumn || oneRow;
   BrushObject* brush = hdc->s.brush;
-  if (brush && brush->style != BS_NULL) {
+  if (!flat && brush && brush->style != BS_NULL) {
+    QPolygon poly;
+    for (int i = 0; i < count; ++i) poly << QPoint(pts[i].x, pts[i].y);
     QPainter p(hdc->image);
     Prepare(p, hdc);
     p.setPen(Qt::NoPen);
