@@ -71,6 +71,13 @@ int LastValid(const KLineChart* c) { return KLineFirstValid(c) + KLineBarCount(c
 
 void Recalc(KLineChart* c) { CalcKLineIndicators(c); }
 
+// The same after a step that only moved or rescaled the visible bars.
+void Relayout(KLineChart* c) {
+  c->keepSeries = 1;
+  CalcKLineIndicators(c);
+  c->keepSeries = 0;
+}
+
 }  // namespace
 
 int KLineFirstValid(const KLineChart* c) {
@@ -329,7 +336,7 @@ void ZoomOutKLineChart(KLineChart* c) {
   }
   c->firstVisible = std::max(c->firstVisible, firstValid);
   c->cursor = a - c->firstVisible;
-  Recalc(c);
+  Relayout(c);
   if (c->crossHairShown) PlaceKLineCrossHair(c);
 }
 
@@ -363,7 +370,7 @@ void ZoomInKLineChart(KLineChart* c) {
     c->cursor = -1;
     c->firstVisible = std::max(firstValid, firstValid + count - k);
   }
-  Recalc(c);
+  Relayout(c);
   if (c->crossHairShown) PlaceKLineCrossHair(c);
 }
 
@@ -414,7 +421,7 @@ void PlaceKLineCrossHair(KLineChart* c) {
     const double scale = range > 0 ? usable / range : 0.0;
     c->cursorY = TruncPixel(top + (c->priceMax - c->bars->bars[bar].close) * scale, top);
   }
-  Recalc(c);
+  Relayout(c);
 }
 
 int GetKLineCrossHairY(KLineChart* c) {

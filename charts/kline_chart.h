@@ -201,6 +201,13 @@ struct KLineChart {
   HFONT__* tipFont;                       // UI font 16 (owned)
   int32_t backColor, frameColor, gridColor, upColor, downColor, ma1Color, ma2Color, ma3Color, periodColor,
       dateColor, axisColor, labelColor;
+  // Set while a scroll, zoom or cursor step relays the chart out: the bars
+  // did not change, so the moving averages and the lower indicator's series
+  // last calculated for the same bars, workspace and indicator are kept.
+  uint8_t keepSeries;
+  const void* seriesArea;                 // what the kept series were calculated for
+  const void* seriesWorkspace;
+  int32_t seriesEnd, seriesBarCount, seriesIndicator;
 };
 
 // A new chart with the creation defaults; no per-bar array yet. Free with

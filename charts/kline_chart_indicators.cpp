@@ -36,11 +36,11 @@ void Store(float* scale, double top, double middle, double bottom) {
 }
 
 // Step 10: the lower indicator's calculator and scale.
-void IndicatorScale(KLineChart* c, KLineCalcRange* r) {
+void IndicatorScale(KLineChart* c, KLineCalcRange* r, bool seriesKept) {
   IndicatorWorkspace* w = c->workspace;
   const int ind = c->lowerIndicator;
   if (ind < 1 || ind > 17) return;
-  CalcKLineIndicator(w, c->bars, ind);
+  if (!seriesKept) CalcKLineIndicator(w, c->bars, ind);
   const int f = r->first, l = r->last;
   double t = 0, b = 0;
   switch (ind) {
@@ -151,7 +151,14 @@ void CalcKLineIndicators(KLineChart* c) {
   if (!c->workspace) return;
   const KLineArea* area = c->bars;
   IndicatorWorkspace* w = c->workspace;
-  CalcMovingAverages(w, area);
+  // A scroll or zoom step keeps the series calculated for these same bars.
+  const bool seriesKept = c->keepSeries && c->seriesArea == area && c->seriesWorkspace == w &&
+                          c->seriesEnd == area->end && c->seriesBarCount == area->barCount &&
+                          c->seriesIndicator == c->lowerIndicator;
+  if (!seriesKept) {
+    c->seriesArea = nullptr;  // set again once both series are calculated
+    CalcMovingAverages(w, area);
+  }
   const int count = KLineBarCount(c);
   if (count <= 0) return;
   const int firstValid = KLineFirstValid(c);
@@ -208,7 +215,12 @@ void CalcKLineIndicators(KLineChart* c) {
   c->volumeScaleMid = topVolume / 2;
 
   // Step 10.
-  IndicatorScale(c, &r);
+  IndicatorScale(c, &r, seriesKept);
+  c->seriesArea = area;
+  c->seriesWorkspace = w;
+  c->seriesEnd = area->end;
+  c->seriesBarCount = area->barCount;
+  c->seriesIndicator = c->lowerIndicator;
 
   // Step 11: price scale with its smallest range.
   float top = r.top, bottom = r.bottom;

@@ -45,17 +45,47 @@ void Line(HDC dc, const ChartPoint* points, int n, uint32_t color) {
 }
 
 // count one-pixel solid lines of one colour under one pen, each without its
-// end point: segment(i) gives line i's ends as {x1, y1, x2, y2}.
+// end point: segment(i) gives line i's ends as {x1, y1, x2, y2}. All of them
+// being one colour copied over the picture, the order does not show: a
+// line of no length sets no pixel and is left out, and vertical lines on
+// one column that overlap or touch are drawn as one (thousands of bars a
+// few to a pixel column).
 template <typename Segment>
 void SolidLines(HDC dc, int count, uint32_t color, Segment segment) {
   if (count <= 0) return;
   HPEN pen = CreatePen(PS_SOLID, 1, ColorFromRgb(color));
   HGDIOBJ old = SelectObject(dc, pen);
+  const bool merge = GetROP2(dc) == R2_COPYPEN;
+  bool pending = false;
+  int runX = 0, runTop = 0, runBottom = 0;  // the pixels runTop..runBottom
+  auto flush = [&] {
+    if (!pending) return;
+    MoveToEx(dc, runX, runTop, nullptr);
+    LineTo(dc, runX, runBottom + 1);
+    pending = false;
+  };
   for (int i = 0; i < count; ++i) {
     const RECT e = segment(i);
+    if (merge && e.left == e.right) {
+      if (e.top == e.bottom) continue;
+      const int top = e.top < e.bottom ? e.top : e.bottom + 1;
+      const int bottom = e.top < e.bottom ? e.bottom - 1 : e.top;
+      if (pending && runX == e.left && top <= runBottom + 1 && bottom >= runTop - 1) {
+        runTop = std::min(runTop, top);
+        runBottom = std::max(runBottom, bottom);
+        continue;
+      }
+      flush();
+      pending = true;
+      runX = e.left;
+      runTop = top;
+      runBottom = bottom;
+      continue;
+    }
     MoveToEx(dc, e.left, e.top, nullptr);
     LineTo(dc, e.right, e.bottom);
   }
+  flush();
   SelectObject(dc, old);
   DeleteObject(pen);
 }
@@ -475,10 +505,47 @@ void DrawKLineFundamentalsPane(KLineChart* c, HDC dc) {
 
 namespace {
 
+// Filled polygons whose pen and brush are both one colour, made again only
+// when the colour changes (the band switches sign far less often than it
+// has quads).
+class SolidPolygons {
+ public:
+  explicit SolidPolygons(HDC dc) : dc_(dc) {}
+  ~SolidPolygons() { Release(); }
+  void Fill(const POINT* points, int count, uint32_t colour) {
+    if (points[0].y < 0) return;
+    if (!pen_ || colour != colour_) {
+      Release();
+      colour_ = colour;
+      pen_ = CreatePen(PS_SOLID, 1, ColorFromRgb(colour));
+      brush_ = CreateSolidBrush(ColorFromRgb(colour));
+      oldPen_ = SelectObject(dc_, pen_);
+      oldBrush_ = SelectObject(dc_, brush_);
+    }
+    Polygon(dc_, points, count);
+  }
+
+ private:
+  void Release() {
+    if (!pen_) return;
+    SelectObject(dc_, oldBrush_);
+    SelectObject(dc_, oldPen_);
+    DeleteObject(brush_);
+    DeleteObject(pen_);
+    pen_ = nullptr;
+  }
+  HDC dc_;
+  HPEN pen_ = nullptr;
+  HBRUSH brush_ = nullptr;
+  HGDIOBJ oldPen_ = nullptr, oldBrush_ = nullptr;
+  uint32_t colour_ = 0;
+};
+
 void DdzBand(KLineChart* c, HDC dc, int n) {
   const ChartPoint* p0 = c->Level2Lines[0];
   const ChartPoint* p1 = c->Level2Lines[1];
   const double* ddz1 = c->workspace->ddz1;
+  SolidPolygons fill(dc);
   for (int i = 1; i < n; ++i) {
     const int barA = c->firstVisible + i - 1, barB = c->firstVisible + i;
     if (barA < 0 || barB >= kIndicatorBarRoom) break;
@@ -486,13 +553,13 @@ void DdzBand(KLineChart* c, HDC dc, int n) {
     const POINT P0{p0[i].x, p0[i].y}, P1{p1[i].x, p1[i].y}, Q0{p0[i - 1].x, p0[i - 1].y}, Q1{p1[i - 1].x, p1[i - 1].y};
     if (a * b > 0) {
       const POINT quad[4] = {P0, P1, Q1, Q0};
-      FillPolygon(dc, quad, 4, SignColour(b));
+      fill.Fill(quad, 4, SignColour(b));
     } else {
       const POINT M{Q0.x + (P0.x - Q0.x) / 2, Q0.y + (P0.y - Q0.y) / 2};
       const POINT t1[3] = {P0, P1, M};
-      FillPolygon(dc, t1, 3, SignColour(b));
+      fill.Fill(t1, 3, SignColour(b));
       const POINT t2[3] = {Q0, Q1, M};
-      FillPolygon(dc, t2, 3, SignColour(a));
+      fill.Fill(t2, 3, SignColour(a));
     }
   }
 }

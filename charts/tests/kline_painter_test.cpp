@@ -381,6 +381,28 @@ TEST(KLinePainter, DdzBandColoursBySign) {
   EXPECT_EQ(pic.At(180, ys + 35), 0x00FF00u);
 }
 
+// A zoom step keeps the series of unchanged bars and merges the candles of
+// one pixel column: at every level down to all bars shown, the picture is
+// the one drawn after a full recalculation.
+TEST(KLinePainter, ZoomStepsDrawWhatAFullRecalculationDraws) {
+  for (int indicator : {5, 13, 1}) {
+    KFixture f(900, 3000, 0, 2, 600);
+    Walk(f.area.get(), 3000, 5);
+    KLineChart* c = f.chart.get();
+    SetKLineLowerIndicator(c, indicator);
+    ToggleKLineCrossHairAt(c, 500, 200);
+    for (int step = 0; step < 14; ++step) {
+      ZoomOutKLineChart(c);
+      Canvas stepped(900, 600);
+      DrawKLineChart(c, stepped.dc);
+      CalcKLineIndicators(c);
+      Canvas fresh(900, 600);
+      DrawKLineChart(c, fresh.dc);
+      ASSERT_EQ(stepped.All(), fresh.All()) << "indicator " << indicator << ", zoom step " << step;
+    }
+  }
+}
+
 TEST(KLinePainter, CrossHairTwiceRestoresThePicture) {
   KFixture f(600, 60, 0, 2, 500);
   Walk(f.area.get(), 60, 9);
