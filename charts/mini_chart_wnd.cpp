@@ -250,12 +250,18 @@ void CMiniMinKLineWnd::OnPaint() {
   }
   DrawFrame(client.right, client.bottom);
   if (chartPicture_.dc) {
+    // The charts fill their bounds, which leave the picture's first row and
+    // column out; those are shown too, so they are cleared here, or a title
+    // drawn over them again and again would smear there.
+    const RECT picture{0, 0, client.right - 2, client.bottom - titleHeight_};
     if (minuteMode_ && minuteChart_) {
+      FillRectColor(chartPicture_.dc, &picture, static_cast<uint32_t>(minuteChart_->BackColor));
       CalcMinuteIndicators(minuteChart_);
       DrawMinuteChart(minuteChart_, chartPicture_.dc);
       BitBlt(frame_.dc, minuteChart_->Bounds.left, titleHeight_ + 1, client.right, client.bottom, chartPicture_.dc, 0, 0,
              SRCCOPY);
     } else if (!minuteMode_ && klineChart_) {
+      FillRectColor(chartPicture_.dc, &picture, static_cast<uint32_t>(klineChart_->backColor));
       CalcKLineIndicators(klineChart_);
       DrawKLineChart(klineChart_, chartPicture_.dc);
       BitBlt(frame_.dc, klineChart_->rect.left, titleHeight_ + 1, client.right, client.bottom, chartPicture_.dc, 0, 0,
