@@ -76,7 +76,7 @@ if [[ -n "$snapshot" ]]; then
   mkdir -p "$(dirname "$snapshot")"
   # The picture comes from a private X server when its tools are there.
   missing_x=""
-  for tool in Xvfb xdotool xwininfo xwd convert; do
+  for tool in Xvfb xdotool xwininfo import convert; do
     command -v "$tool" >/dev/null || missing_x+="$tool "
   done
   if [[ -z "$missing_x" ]]; then

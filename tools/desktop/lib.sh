@@ -56,14 +56,26 @@ shot() {
   echo "$file"
 }
 
+# The screen's pixels are read from the root window in one request, which is
+# what the screen shows. Not with `xwd -root`: once windows of several
+# visuals and colour maps are on the screen (each program's own colour map,
+# a page's OpenGL view), xwd assembles its picture region by region from the
+# windows beneath, and windows lying over a page (message boxes, the keyboard
+# search, the notice, any other program's window) come out black or as the
+# page, though the screen shows them.
+
+# screen_area X Y W H: an area of the screen, in ImageMagick's own format on
+# standard output.
+screen_area() { import -silent -window root -crop "${3}x${4}+${1}+${2}" +repage miff:-; }
+
 # grab_screen FILE: the root window's pixels as a PNG.
-grab_screen() { xwd -root -silent | convert xwd:- "png:$1"; }
+grab_screen() { import -silent -window root "png:$1"; }
 
 # region_stats X Y W H: mean red, green and blue (0-255) and the standard
 # deviation of the grey level (0-255, 0 for a flat area) of a screen area.
 region_stats() {
   local x=$1 y=$2 w=$3 h=$4
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage \
+  screen_area "$x" "$y" "$w" "$h" | convert miff:- \
     -format '%[fx:int(255*mean.r+0.5)] %[fx:int(255*mean.g+0.5)] %[fx:int(255*mean.b+0.5)] %[fx:int(255*standard_deviation+0.5)]\n' info:
 }
 
@@ -71,12 +83,9 @@ region_stats() {
 # equal digests).
 region_hash() {
   local x=$1 y=$2 w=$3 h=$4
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage rgb:- | md5sum | cut -d' ' -f1
+  screen_area "$x" "$y" "$w" "$h" | convert miff:- rgb:- | md5sum | cut -d' ' -f1
 }
 
-# window_hash WID: a digest of the pixels the window itself holds (its own
-# contents, whatever lies over it on the screen).
-window_hash() { xwd -id "$1" -silent | convert xwd:- rgb:- | md5sum | cut -d' ' -f1; }
 
 # area_is_dark X Y W H [MAX]: the area's mean is below MAX (default 60) in
 # every channel: the terminal's own dark colours.
@@ -351,7 +360,7 @@ close_tab() {
 # brightest and the darkest grey in them lie apart.
 text_strips() {
   local x=$1 y=$2 w=$3 h=$4
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -crop "${w}x16" \
+  screen_area "$x" "$y" "$w" "$h" | convert miff:- -colorspace gray -crop "${w}x16" \
     -format '%[fx:int(255*(maxima-minima)+0.5)]\n' info: | awk '$1 >= 48 { print NR - 1 }'
 }
 

@@ -55,5 +55,5 @@ if ! (wait_for 60 "the home page inside the main window" shown) 2>/dev/null; the
   echo "picture: the home page did not show inside the main window within 60 s; taking the picture as it is" >&2
 fi
 mkdir -p "$(dirname "$file")"
-xwd -root -silent | convert xwd:- -crop "${MAIN_W}x${MAIN_H}+${MAIN_X}+${MAIN_Y}" +repage "png:$file" ||
+screen_area "$MAIN_X" "$MAIN_Y" "$MAIN_W" "$MAIN_H" | convert miff:- "png:$file" ||
   { echo "picture: could not write $file" >&2; exit 1; }

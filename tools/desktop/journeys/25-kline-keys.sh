@@ -14,14 +14,14 @@ CX=$((px + 22)) CY=$py CR=$((px + pw - 202)) CB=$((py + ph - 202))
 # pixels_near X Y W H COLOUR: how many pixels of the area are within 12% of
 # the colour.
 pixels_near() {
-  xwd -root -silent | convert xwd:- -crop "${3}x${4}+${1}+${2}" +repage -fuzz 12% -fill white -opaque "$5" \
+  screen_area "$1" "$2" "$3" "$4" | convert miff:- -fuzz 12% -fill white -opaque "$5" \
     -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]\n' info:
 }
 # dates_hash: a digest of the date row's blue under the chart's right end
 # (the date of the last bar shown is right-aligned there, in the chart's
 # bottom 18 pixels), everything else black.
 dates_hash() {
-  xwd -root -silent | convert xwd:- -crop "110x24+$((CR - 112))+$((CB - 24))" +repage -fuzz 12% \
+  screen_area $((CR - 112)) $((CB - 24)) 110 24 | convert miff:- -fuzz 12% \
     -fill black +opaque '#00AAFF' rgb:- | md5sum | cut -d' ' -f1
 }
 dates_shown() { area_has_detail $((CR - 112)) $((CB - 24)) 110 24 10; }

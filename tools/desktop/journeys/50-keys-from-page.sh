@@ -1,10 +1,6 @@
 # Digits typed while the home page has the focus reach the keyboard search
-# as digits typed on the terminal's own pages do: the search holds the same
-# picture for 600000 typed on either. The search window's own pixels are
-# compared: on an X server without a compositing manager the screen shows
-# the search black while the page's process holds the keyboard focus, though
-# the window holds its picture (a fault of the screen's composition with the
-# web engine, not of the keys).
+# as digits typed on the terminal's own pages do: the screen shows the same
+# search for 600000 typed on either.
 step "typed-on-quote-table"
 show_quote_table
 mark_popups
@@ -16,7 +12,7 @@ read -r sx sy sw sh < <(geometry "$POPUP")
 last=""
 settled() {
   local now
-  now=$(window_hash "$POPUP")
+  now=$(region_hash "$sx" "$sy" "$sw" "$sh")
   [[ "$now" == "$last" ]] && return 0
   last=$now
   return 1
@@ -37,7 +33,7 @@ mark_popups
 type_text 600000
 wait_for 10 "the keyboard search over the home page" popup_shown
 read -r sx sy sw sh < <(geometry "$POPUP")
-same() { [[ "$(window_hash "$POPUP")" == "$reference" ]]; }
+same() { [[ "$(region_hash "$sx" "$sy" "$sw" "$sh")" == "$reference" ]]; }
 wait_for 10 "the keyboard search to show 600000 as it does when typed on the quote table" same
 shot search-on-home-page
 keys Escape

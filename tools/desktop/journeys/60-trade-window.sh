@@ -35,15 +35,13 @@ fill() {
 }
 
 # answer_box KNOWN KEY WHAT NAME: waits for a window of the terminal not in
-# KNOWN (a box), lets it paint, takes its picture and answers it with KEY;
-# adds it to KNOWN.
+# KNOWN (a box) and for its text on the screen, takes its picture and answers
+# it with KEY; adds it to KNOWN.
 answer_box() {
   wait_for 20 "$3" new_window "${!1}"
   local box=$NEW bx by bw bh
   read -r bx by bw bh < <(geometry "$box")
-  # (Boxes of the terminal paint nothing on the X server yet: noted, not failed.)
-  (wait_for 5 "the text of the box ($3)" area_has_detail "$bx" "$by" "$bw" "$bh") 2>/dev/null ||
-    log "the box ($3) shows no text after 5 s"
+  wait_for 10 "the text of the box on the screen ($3)" area_has_text "$bx" "$by" "$bw" "$bh"
   shot "$4"
   printf -v "$1" '%s\n%s' "${!1}" "$box"
   keys "$2"
