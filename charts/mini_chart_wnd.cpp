@@ -9,6 +9,7 @@
 #include "controls/control_messages.h"
 #include "foundation/draw_helpers.h"
 #include "foundation/debug_trace.h"
+#include "foundation/smaller_font.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ CMiniMinKLineWnd::~CMiniMinKLineWnd() {
   klineChart_ = nullptr;
   if (font_) DeleteGdiObject(font_);
   font_ = nullptr;
+  if (buttonFont_) DeleteGdiObject(buttonFont_);
+  buttonFont_ = nullptr;
 }
 
 void CMiniMinKLineWnd::ReleasePicture(Picture& p) {
@@ -132,6 +135,7 @@ void CMiniMinKLineWnd::AddButton(const char16_t* checkedPicture, const char16_t*
   {
     Locked hold(lock_);
     buttonWidths_.push_back(width + 3);
+    buttonTexts_.push_back(text ? text : u"");
     buttons_.push_back(std::move(button));
     if (!SamePath(checkedPicture, normalPicture)) buttonsActive_ = true;
   }
@@ -139,12 +143,51 @@ void CMiniMinKLineWnd::AddButton(const char16_t* checkedPicture, const char16_t*
   LayoutButtons();
 }
 
+// The buttons stand side by side from x 1 as wide as their pictures; when
+// together they pass the strip's end (the board's 256-pixel index chart has
+// three) each is narrowed by the same share. Every text keeps 2 pixels on
+// both sides inside its button, in the largest font of the face that allows
+// it.
 void CMiniMinKLineWnd::LayoutButtons() {
+  if (buttons_.empty()) return;
+  RECT client{};
+  if (m_hWnd) GetClientRect(&client);
+  const int room = client.right - client.left - 2;
+  std::vector<int> widths = buttonWidths_;
+  int natural = 0;
+  for (int w : widths) natural += w;
+  if (room > 0 && natural > room) {
+    int used = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      widths[i] = i + 1 == widths.size() ? room - used : buttonWidths_[i] * room / natural;
+      used += widths[i];
+    }
+  }
+  HFONT smaller = nullptr;
+  if (font_) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ original = SelectObject(dc, font_);
+    auto fits = [&] {
+      for (size_t i = 0; i < widths.size(); ++i)
+        if (MeasureTextWidth(dc, buttonTexts_[i].c_str(), 1) + 4 > widths[i]) return false;
+      return true;
+    };
+    HGDIOBJ before = nullptr;
+    smaller = SelectFittingSmallerFont(dc, 9, fits, &before);
+    SelectObject(dc, original);
+    DeleteDC(dc);
+  }
+  if (smaller || buttonFont_) {
+    HFONT use = smaller ? smaller : font_;
+    for (const auto& b : buttons_) b->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(use), FALSE);
+    if (buttonFont_) DeleteGdiObject(buttonFont_);
+    buttonFont_ = smaller;
+  }
   int x = 1;
   for (size_t i = 0; i < buttons_.size(); ++i) {
-    const int w = buttonWidths_[i];
-    buttons_[i]->MoveWindow(x, 1, w, std::max(titleHeight_ - 2, 0));
-    x += w;
+    buttons_[i]->MoveWindow(x, 1, widths[i], std::max(titleHeight_ - 2, 0));
+    buttons_[i]->Invalidate(FALSE);
+    x += widths[i];
   }
 }
 

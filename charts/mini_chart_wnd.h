@@ -1,6 +1,7 @@
 // CMiniMinKLineWnd: the boards' small chart window. A one-pixel frame in
 // the border colour, a title strip of picture buttons (grey, or a stretched
-// title picture) and below it either a minute chart or a K-line chart of one
+// title picture; narrowed to the strip when they are wider together, their
+// texts in a smaller font of the face when they no longer fit) and below it either a minute chart or a K-line chart of one
 // stock: whichever data the owner handed last. No cursor, no pop-ups; every
 // paint recalculates and renders the current chart.
 //
@@ -100,6 +101,10 @@ class CMiniMinKLineWnd : public CWnd {
   CImage titleImage_;
   std::vector<std::unique_ptr<FooButton>> buttons_;
   std::vector<int> buttonWidths_;  // normal picture's width + 3
+  std::vector<std::u16string> buttonTexts_;
+  // The buttons' smaller font when their texts do not fit the strip in the
+  // window's font (null: the window's font).
+  HFONT buttonFont_ = nullptr;
   bool buttonsActive_ = false;
   bool minuteMode_ = true;
   uint32_t borderColor_ = 0xD4BFB6;

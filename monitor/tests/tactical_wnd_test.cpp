@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/tests/drawn_text_faults.h"
 #include "controls/tests/resource_fixture.h"
 #include "foundation/board_config.h"
 #include "foundation/user_folders.h"
@@ -18,6 +19,7 @@
 #include "monitor/alert_kinds.h"
 #include "monitor/tactical_wnd.h"
 #include "monitor/tests/tactical_test_support.h"
+#include "platform/gdi/drawn_text_log.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_page.h"
@@ -601,6 +603,63 @@ TEST_F(TacticalServedTest, IndexChartDoubleClickBrowsesTheFuturesTable) {
   EXPECT_EQ(lists[1].info.kind, 5);
   EXPECT_EQ(lists[1].info.count, static_cast<int>(lists[1].keys.size()));
   EXPECT_EQ(board->Handle(CTacticalWnd::kRoleFutures), 0) << "cancelled after its reply";
+}
+
+// The charts' title buttons and chart texts at the sizes the board gives
+// them: the index chart's three tabs share its 256 pixels, each caption drawn
+// whole inside its button and 4 pixels or more from the next, clear of the
+// chart's own texts.
+TEST_F(TacticalServedTest, ChartTitlesAndTextsWholeAtTheBoardsSizes) {
+  LoadBoard();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<CriticalSection> hold(board->ChartAt(6)->DataLock());
+    return board->ChartAt(6)->GetMinuteChart()->Data != nullptr;
+  }));
+  const SIZE sizes[] = {{1920, 1080}, {1280, 720}, {1024, 600}};
+  for (const SIZE& size : sizes) {
+    board->MoveWindow(0, 0, size.cx, size.cy);
+    desk->RunUntilIdle();
+    for (int position = 3; position <= 6; ++position) {
+      SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy) + ", chart " + std::to_string(position));
+      CMiniMinKLineWnd* chart = board->ChartAt(position);
+      CRect client;
+      chart->GetClientRect(&client);
+      if (position == 6) {
+        EXPECT_EQ(client.Width(), CTacticalWnd::kRightColumn);
+      }
+      DrawnTextLog log;
+      chart->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      desk->RunUntilIdle();
+      std::vector<DrawnText> strip, all;
+      for (DrawnText t : log.InWindow(chart->m_hWnd)) {
+        t.cell.left = std::max<LONG>(t.cell.left, 0);
+        t.cell.right = std::min<LONG>(t.cell.right, client.right);
+        t.cell.bottom = std::min<LONG>(t.cell.bottom, client.bottom);
+        (t.cell.top < chart->GetTitleHeight() ? strip : all).push_back(t);
+      }
+      ASSERT_EQ(strip.size(), static_cast<size_t>(chart->ButtonCount())) << "every tab drew its caption";
+      if (position == 6) {
+        EXPECT_EQ(strip.back().text, u"股指当月");
+      }
+      for (const std::string& fault : text_faults::Faults(strip, true)) ADD_FAILURE() << fault;
+      EXPECT_GE(all.size(), 2u) << "the chart drew its texts";
+      // The captions stay clear of the chart's texts below them.
+      std::vector<DrawnText> both = strip;
+      for (const DrawnText& t : all)
+        if (t.rect.top < chart->GetTitleHeight() + 4) both.push_back(t);
+      for (const std::string& fault : text_faults::Faults(both, false)) ADD_FAILURE() << fault;
+      for (int b = 0; b < chart->ButtonCount(); ++b) {
+        CRect button;
+        chart->Button(b)->GetWindowRect(&button);
+        chart->ScreenToClient(&button);
+        EXPECT_LE(button.right, client.right - 1) << "button " << b << " inside the frame";
+      }
+    }
+  }
+  board->MoveWindow(0, 0, 1920, 1080);
+  desk->RunUntilIdle();
+  const QImage shot = desk->Snapshot(board->ChartAt(6)->m_hWnd);
+  EXPECT_TRUE(shot.save(QString::fromStdString(orvtest::BuildProgramFolder() + "tactical_index_chart.png")));
 }
 
 TEST_F(TacticalServedTest, SnapshotAt1920x1080) {
