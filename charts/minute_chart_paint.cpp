@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/draw_helpers.h"
@@ -611,11 +612,22 @@ void DrawMinuteSubTitle(MinuteChart* c, HDC dc) {
   const MinutePoint& pt = c->Data->points[s];
   char t[96], v[48];
   int x = 0;
-  // Kinds 1-5: measured items in rows 0-16, 10 px apart.
-  auto item = [&](uint32_t color) {
-    int tw = MeasureTextWidth(dc, t, 0);
-    Text(dc, x, 0, x + tw, 16, t, color, kLeft);
-    x += tw + 10;
+  // Kinds 1-5: measured items in rows 0-16, 10 px apart, written once all
+  // are known (a smaller font of the face when they pass the strip's end).
+  // An amount's item keeps its label and value apart, for a shorter value
+  // text when the items do not fit.
+  struct Item {
+    std::string text;
+    uint32_t color;
+    bool amount;
+    int64_t value;
+    std::string label;
+  };
+  std::vector<Item> items;
+  auto item = [&](uint32_t color) { items.push_back({t, color, false, 0, {}}); };
+  auto amountItem = [&](const char* label, int64_t value, uint32_t color) {
+    CountText(value, v, sizeof v);
+    items.push_back({std::string(label) + v, color, true, value, label});
   };
   // Kinds 6-11: label and value in (x, 1, W, 15).
   const int gap = kind == kMinuteSubMacd ? 5 : 10;
@@ -629,15 +641,9 @@ void DrawMinuteSubTitle(MinuteChart* c, HDC dc) {
     case kMinuteSubOrderTotals: {
       const int64_t bid = pt.bidVolume, ask = pt.askVolume, diff = bid - ask;
       const uint32_t diffColor = diff > 0 ? 0xFF0000 : diff < 0 ? 0x00FF00 : 0xFFFFFF;
-      CountText(bid, v, sizeof v);
-      std::snprintf(t, sizeof t, "委买:%s", v);
-      item(0xFFFFFF);
-      CountText(ask, v, sizeof v);
-      std::snprintf(t, sizeof t, "委卖:%s", v);
-      item(0xFFFF00);
-      CountText(diff, v, sizeof v);
-      std::snprintf(t, sizeof t, "委差:%s", v);
-      item(diffColor);
+      amountItem("委买:", bid, 0xFFFFFF);
+      amountItem("委卖:", ask, 0xFFFF00);
+      amountItem("委差:", diff, diffColor);
       if (bid > 0 && ask > 0) std::snprintf(t, sizeof t, "多空比:%.2f", static_cast<double>(bid) / ask);
       else std::snprintf(t, sizeof t, "多空比:-");
       item(diffColor);
@@ -651,27 +657,52 @@ void DrawMinuteSubTitle(MinuteChart* c, HDC dc) {
       break;
     case kMinuteSubFundFlow: {
       if (s >= MinuteChartFlowCount(c)) break;
-      const char* labels[4] = {"散户:%s", "中户:%s", "大户:%s", "超大:%s"};
+      const char* labels[4] = {"散户:", "中户:", "大户:", "超大:"};
       const uint32_t colors[4] = {0x00FF00, 0xFFFF00, 0xFF0000, 0xFFFFFF};
-      for (int i = 0; i < 4; ++i) {
-        CountText(c->Data->flows[s].running[i], v, sizeof v);
-        std::snprintf(t, sizeof t, labels[i], v);
-        item(colors[i]);
-      }
+      for (int i = 0; i < 4; ++i) amountItem(labels[i], c->Data->flows[s].running[i], colors[i]);
       break;
     }
     case kMinuteSubBbd:
-      CountText(ws->bbd[s], v, sizeof v);
-      std::snprintf(t, sizeof t, "分时BBD:%s", v);
-      item(0xFFFF00);
+      amountItem("分时BBD:", ws->bbd[s], 0xFFFF00);
       break;
     case kMinuteSubOpenInterest:
-      CountText(pt.field8, v, sizeof v);
-      std::snprintf(t, sizeof t, "持仓量:%s", v);
-      item(0xFFFFFF);
+      amountItem("持仓量:", pt.field8, 0xFFFFFF);
       break;
     default:
       break;
+  }
+  if (!items.empty()) {
+    auto itemsWidth = [&] {
+      int width = 0;
+      for (const Item& i : items) width += MeasureTextWidth(dc, i.text.c_str(), 0) + 10;
+      return width - 10;
+    };
+    // Too wide: the amounts give up the excess in proportion to their
+    // widths, shortened by the shared rule (fewer decimals, then 亿); what
+    // still does not fit takes a smaller font of the face.
+    const int excess = itemsWidth() - w;
+    if (excess > 0) {
+      int amounts = 0;
+      for (const Item& i : items)
+        if (i.amount) amounts += MeasureTextWidth(dc, i.text.c_str(), 0) - MeasureTextWidth(dc, i.label.c_str(), 0);
+      for (Item& i : items) {
+        if (!i.amount || amounts <= 0) continue;
+        const int own = MeasureTextWidth(dc, i.text.c_str(), 0) - MeasureTextWidth(dc, i.label.c_str(), 0);
+        FittedCountText(dc, i.value, own - (excess * own + amounts - 1) / amounts, v, sizeof v);
+        i.text = i.label + v;
+      }
+    }
+    HGDIOBJ before = nullptr;
+    HFONT smaller = SelectFittingSmallerFont(dc, 9, [&] { return itemsWidth() <= w; }, &before);
+    for (const Item& i : items) {
+      const int tw = MeasureTextWidth(dc, i.text.c_str(), 0);
+      Text(dc, x, 0, x + tw, 16, i.text.c_str(), i.color, kLeft);
+      x += tw + 10;
+    }
+    if (smaller) {
+      SelectObject(dc, before);
+      DeleteObject(smaller);
+    }
   }
   if (!ws || kind < kMinuteSubMacd || kind > kMinuteSubPsy) return;
   switch (kind) {

@@ -18,6 +18,7 @@
 #include "marketdata/indicator_workspace.h"
 #include "marketdata/minute_decoders.h"
 #include "marketdata/quote_engine.h"
+#include "controls/tests/drawn_text_faults.h"
 #include "platform/gdi/drawn_text_log.h"
 #include "stockpage/tests/panels_test_support.h"
 
@@ -31,57 +32,12 @@
 
 using namespace board_test;
 using namespace panel_test;
+using text_faults::Describe;
+using text_faults::Faults;
 
 namespace {
 
-constexpr int kLeastGap = 4;
 constexpr int64_t kLongestVolume = 99999999;  // 10000.00万 by the count rule
-
-std::string Utf8(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
-
-std::string Describe(const DrawnText& t) {
-  return "\"" + Utf8(t.text) + "\" (" + std::to_string(t.rect.left) + "," + std::to_string(t.rect.top) + ")-(" +
-         std::to_string(t.rect.right) + "," + std::to_string(t.rect.bottom) + ")";
-}
-
-// The faults of the texts: cut ones, and pairs that overlap or stand closer
-// than the least gap on the same line. A text is cut when it is not shown
-// whole (shortened with dots, under a child window, outside the picture), or
-// runs past its cell's sides, or more than a quarter of its line height past
-// its cell's top or bottom (the extents include the font's leading; the
-// chart painters' label cells are lower than their font's lines, so for them
-// the quarter is allowed, also between neighbouring rows). Two texts share a
-// line when they overlap by more than half a line's height.
-std::vector<std::string> Faults(const std::vector<DrawnText>& texts, bool strictHeight) {
-  std::vector<std::string> faults;
-  for (const DrawnText& t : texts) {
-    const int slack = strictHeight ? 0 : (t.rect.bottom - t.rect.top) / 4;
-    const bool sides = t.rect.left >= t.cell.left && t.rect.right <= t.cell.right;
-    const bool height = t.rect.top >= t.cell.top - slack && t.rect.bottom <= t.cell.bottom + slack;
-    if (!sides || !height || (strictHeight && !t.whole))
-      faults.push_back("not whole in its cell (" + std::to_string(t.cell.left) + "," + std::to_string(t.cell.top) +
-                       ")-(" + std::to_string(t.cell.right) + "," + std::to_string(t.cell.bottom) +
-                       "): " + Describe(t));
-  }
-  for (size_t i = 0; i < texts.size(); ++i)
-    for (size_t j = i + 1; j < texts.size(); ++j) {
-      const RECT& a = texts[i].rect;
-      const RECT& b = texts[j].rect;
-      const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-      const int lower = std::min(a.bottom - a.top, b.bottom - b.top);
-      if (shared * 2 <= lower) {
-        const int allowed = strictHeight ? 0 : lower / 4;
-        if (shared > allowed && std::max(a.left, b.left) < std::min(a.right, b.right))
-          faults.push_back("overlapping: " + Describe(texts[i]) + " and " + Describe(texts[j]));
-        continue;  // different lines
-      }
-      const int gap = std::max(b.left - a.right, a.left - b.right);
-      if (gap < kLeastGap)
-        faults.push_back("closer than " + std::to_string(kLeastGap) + " px: " + Describe(texts[i]) + " and " +
-                         Describe(texts[j]));
-    }
-  return faults;
-}
 
 std::unique_ptr<PriceStatArea> LongestLevels(int n) {
   auto area = std::make_unique<PriceStatArea>();
@@ -205,6 +161,33 @@ std::vector<DrawnText> MinuteTimeAxis(int layout, int width, int height) {
     if (t.text.size() == 5 && t.text[2] == u':') times.push_back(t);
   FreeMinuteChart(chart);
   return times;
+}
+
+// The order-totals title of a full minute chart whose title strip is
+// stripWidth wide (the chart 148 pixels wider), with the longest bid and ask
+// totals.
+std::vector<DrawnText> OrderTotalsTitle(int stripWidth, int height) {
+  const int width = stripWidth + 148;
+  auto area = LongestMinutes();
+  for (int i = 0; i < 242; ++i) {
+    area->points[i].bidVolume = kLongestVolume;
+    area->points[i].askVolume = 10000001;
+  }
+  const TradingHoursTable hours = StandardHours();
+  MinuteChart* chart = CreateMinuteChart(ChartRect{0, 0, width, height}, nullptr);
+  SetMinuteChartLayout(chart, kMinuteLayoutFull);
+  SetMinuteChartStock(chart, area.get(), &hours);
+  chart->SubChart = kMinuteSubOrderTotals;
+  CalcMinuteIndicators(chart);
+  const int w = chart->SubTitleRect.right - chart->SubTitleRect.left;
+  const int h = chart->SubTitleRect.bottom - chart->SubTitleRect.top;
+  EXPECT_EQ(w, stripWidth);
+  Picture picture(w, h);
+  DrawnTextLog log;
+  DrawMinuteSubTitle(chart, picture.dc);
+  std::vector<DrawnText> texts = WithinPicture(log.OnPicture(picture.dc), w, h);
+  FreeMinuteChart(chart);
+  return texts;
 }
 
 // The price and volume titles of a K-line chart of the width, on the last
@@ -382,6 +365,8 @@ TEST_F(PanelTexts, ChartTextsWholeAndApartWithTheLongestValues) {
       // The tactical board's index chart: the right column's 256 pixels.
       {"tactical board index chart, time axis", [] { return MinuteTimeAxis(kMinuteLayoutPriceVolume, 256, 230); }},
       {"stock page minute chart, time axis", [] { return MinuteTimeAxis(kMinuteLayoutFull, 800, 480); }},
+      {"minute chart order totals title, 224-pixel strip", [] { return OrderTotalsTitle(224, 480); }},
+      {"stock page minute chart, order totals title", [] { return OrderTotalsTitle(652, 480); }},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.name);
