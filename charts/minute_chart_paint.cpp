@@ -137,6 +137,27 @@ void Polyline(HDC dc, const ChartPoint* pts, int count, uint32_t color) {
   DrawPolylineSkipLeading(dc, reinterpret_cast<const POINT*>(pts), count, color);
 }
 
+// The height of a line of the DC's font (20 when it cannot be read).
+int LineHeight(HDC dc) {
+  TEXTMETRICW tm{};
+  return GetTextMetricsW(dc, &tm) && tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 20;
+}
+
+// Every how many grid lines a label stands when the lines are step pixels
+// apart: 1 while a line of text fits between them; in a low chart (the
+// board's small charts) the fewest that keep labels a line apart, taken
+// among the divisors of gaps that keep the middle line (the previous
+// close) when middle is set.
+int LabelStride(int gaps, double step, int lineHeight, bool middle) {
+  if (gaps <= 1 || step >= lineHeight) return 1;
+  for (int d = 2; d < gaps; ++d) {
+    if (gaps % d != 0 || d * step < lineHeight) continue;
+    if (middle && (gaps % 2 != 0 || (gaps / 2) % d != 0)) continue;
+    return d;
+  }
+  return gaps;
+}
+
 void PercentText(float q, bool dropSign, char* out, int outSize) {
   std::snprintf(out, outSize, "%.2f%%", q);
   DropSignOfZero(out);
@@ -149,8 +170,18 @@ void DrawMinuteStockTitle(MinuteChart* c, HDC dc) {
   if (!c->Data) return;
   char text[64];
   std::snprintf(text, sizeof text, "%s(%s)", c->Data->key.name, c->Data->key.code);
-  int w = MeasureTextWidth(dc, text, 0);
-  Text(dc, 70, 0, 70 + w, 15, text, 0xFFFF00, kLeft);
+  // 4 pixels clear of the left labels (right-aligned to x 70) and of the
+  // right ones (from the right edge less 56); a narrow chart (the board's
+  // 256-pixel index chart) takes a smaller font of the face.
+  const int left = 74, room = c->Bounds.right - 56 - 4 - left;
+  HGDIOBJ before = nullptr;
+  HFONT smaller = SelectFittingSmallerFont(dc, 9, [&] { return MeasureTextWidth(dc, text, 0) <= room; }, &before);
+  const int w = MeasureTextWidth(dc, text, 0);
+  Text(dc, left, 0, left + w, 15, text, 0xFFFF00, kLeft);
+  if (smaller) {
+    SelectObject(dc, before);
+    DeleteObject(smaller);
+  }
 }
 
 void DrawMineMarks(MinuteChart* c, HDC dc) {
@@ -259,7 +290,9 @@ void DrawMinutePriceAxis(MinuteChart* c, HDC dc) {
     }
   } else {
     int lines = c->PriceLineCount;
-    for (int k = 1; k <= lines - 2 && k < kMinutePriceRows; ++k) {
+    const int stride =
+        lines > 2 ? LabelStride(lines - 1, static_cast<double>(c->PriceHeight) / (lines - 1), LineHeight(dc), true) : 1;
+    for (int k = stride; k <= lines - 2 && k < kMinutePriceRows; k += stride) {
       int y = c->PriceTop + c->PriceHeight * k / (lines - 1);
       row(k, y - 10, y + 10, true, true, light);
     }
@@ -324,7 +357,8 @@ void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {
       label(T - 8, T + 8, true);
       if (lines > 1) {
         const int step = (H + 2) / (lines - 1);
-        for (int k = 1; k <= lines - 2 && k < kMinuteScaleRows; ++k) {
+        const int stride = LabelStride(lines - 1, step, LineHeight(dc), false);
+        for (int k = stride; k <= lines - 2 && k < kMinuteScaleRows; k += stride) {
           FittedCountText(dc, c->VolumeScale[k], countRoom, t, sizeof t);
           label(T - 8 + k * step, T + 8 + k * step, true);
         }

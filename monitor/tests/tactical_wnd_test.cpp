@@ -607,8 +607,9 @@ TEST_F(TacticalServedTest, IndexChartDoubleClickBrowsesTheFuturesTable) {
 
 // The charts' title buttons and chart texts at the sizes the board gives
 // them: the index chart's three tabs share its 256 pixels, each caption drawn
-// whole inside its button and 4 pixels or more from the next, clear of the
-// chart's own texts.
+// whole inside its button and 4 pixels or more from the next; the charts'
+// title and axis labels (in a third of a 600-pixel board only 160 pixels
+// high) inside the chart and apart.
 TEST_F(TacticalServedTest, ChartTitlesAndTextsWholeAtTheBoardsSizes) {
   LoadBoard();
   ASSERT_TRUE(WaitFor([&] {
@@ -643,10 +644,8 @@ TEST_F(TacticalServedTest, ChartTitlesAndTextsWholeAtTheBoardsSizes) {
       }
       for (const std::string& fault : text_faults::Faults(strip, true)) ADD_FAILURE() << fault;
       EXPECT_GE(all.size(), 2u) << "the chart drew its texts";
-      // The captions stay clear of the chart's texts below them.
       std::vector<DrawnText> both = strip;
-      for (const DrawnText& t : all)
-        if (t.rect.top < chart->GetTitleHeight() + 4) both.push_back(t);
+      both.insert(both.end(), all.begin(), all.end());
       for (const std::string& fault : text_faults::Faults(both, false)) ADD_FAILURE() << fault;
       for (int b = 0; b < chart->ButtonCount(); ++b) {
         CRect button;
