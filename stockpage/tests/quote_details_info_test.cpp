@@ -8,6 +8,7 @@
 #include <map>
 
 #include "charts/kline_chart.h"
+#include "charts/min_view.h"
 #include "controls/control_messages.h"
 #include "controls/grid_ctrl.h"
 #include "foundation/json_reader.h"
@@ -223,5 +224,64 @@ TEST_F(QuoteDetailsInfo, NewsMarkerListRowsOpenTheirOwnNews) {
     view.SendMessage(WM_POPLIST_DBLCLK, 0, row);
     ASSERT_EQ(main.pages.size(), before + 1) << "row " << row;
     EXPECT_EQ(main.pages.back(), Wide(want[row])) << "row " << row << " opens its own news";
+  }
+}
+
+// The minute chart's information mines: two items of one minute and one of
+// another; resting on the first minute's mark lists its two items under
+// 信息地雷, and a double click on each row of the list opens that row's item.
+TEST_F(QuoteDetailsInfo, MinuteMineListRowsOpenTheirOwnItems) {
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  page->SelectMainTab(1);
+  ASSERT_TRUE(Served());
+  CMinView& view = page->MinuteChart();
+  // The served mines first, so that they do not replace the items below.
+  ASSERT_TRUE(desk->RunUntil([&] { return !view.CopyMineList().empty(); }, engine_test::kLoopbackWaitMs));
+  desk->RunUntilIdle();
+  NewsRecord records[3] = {};
+  const char* titles[3] = {"十点零一分之一", "十点二十分", "十点零一分之二"};
+  const char* urls[3] = {"http://m/1", "http://m/other", "http://m/2"};
+  const char* times[3] = {"202403151001", "202403151020", "202403151001"};
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(records[i].pubTime, sizeof records[i].pubTime, "2024-03-15 %.2s:%.2s:00", times[i] + 8,
+                  times[i] + 10);
+    std::snprintf(records[i].longTime, sizeof records[i].longTime, "%s", times[i]);
+    std::snprintf(records[i].title, sizeof records[i].title, "%s", titles[i]);
+    std::snprintf(records[i].url, sizeof records[i].url, "%s", urls[i]);
+    records[i].index = i;
+  }
+  NewsListArea area{};
+  std::memcpy(area.code, "600000", 6);
+  area.market = 1;
+  area.records = records;
+  area.recordCount = 3;
+  view.SetMineList(&area);
+  desk->RunUntilIdle();
+  ChartPoint mark{};
+  {
+    std::lock_guard<CriticalSection> hold(view.DataLock());
+    ASSERT_GE(view.Chart()->MineMarkCount, 1);
+    mark = view.Chart()->MineMarks[0];
+  }
+  desk->MoveMouse(view.m_hWnd, mark.x + 5, mark.y + 5);
+  desk->Advance(1001);
+  desk->RunUntilIdle();
+  CVexloPopListView& list = page->MineList2();
+  ASSERT_TRUE(list.IsWindowVisible());
+  EXPECT_STREQ(list.GetTitle(), "信息地雷");
+  EXPECT_STREQ(list.GetItemData(2, 0), "") << "two rows: the other minute's item is not listed";
+  const char* want[2] = {"http://m/1", "http://m/2"};
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_STREQ(list.GetItemData(row, 0), want[row]) << "row " << row;
+    // The list's title bar and rows are 20 pixels high.
+    const int y = 20 + row * 20 + 10;
+    desk->Click(list.m_hWnd, 40, y);
+    desk->RunUntilIdle();
+    ASSERT_EQ(list.GetSelectedRow(), row);
+    const size_t before = main.pages.size();
+    desk->DoubleClick(list.m_hWnd, 40, y);
+    desk->RunUntilIdle();
+    ASSERT_EQ(main.pages.size(), before + 1) << "row " << row;
+    EXPECT_EQ(main.pages.back(), Wide(want[row])) << "row " << row << " opens its own item";
   }
 }
