@@ -678,7 +678,7 @@ void DrawMinuteSubTitle(MinuteChart* c, HDC dc) {
       amountItem("委买:", bid, 0xFFFFFF);
       amountItem("委卖:", ask, 0xFFFF00);
       amountItem("委差:", diff, diffColor);
-      if (bid > 0 && ask > 0) std::snprintf(t, sizeof t, "多空比:%.2f", static_cast<double>(bid) / ask);
+      if (bid > 0 && ask > 0) std::snprintf(t, sizeof t, "多空比:%.2f%%", static_cast<double>(bid) / ask);
       else std::snprintf(t, sizeof t, "多空比:-");
       item(diffColor);
       break;
@@ -711,9 +711,13 @@ void DrawMinuteSubTitle(MinuteChart* c, HDC dc) {
       for (const Item& i : items) width += MeasureTextWidth(dc, i.text.c_str(), 0) + 10;
       return width - 10;
     };
-    // Too wide: the amounts give up the excess in proportion to their
-    // widths, shortened by the shared rule (fewer decimals, then 亿); what
-    // still does not fit takes a smaller font of the face.
+    // Too wide: first a font of the face up to 3 pixels smaller; then the
+    // amounts give up what still passes the end in proportion to their
+    // widths, shortened by the shared rule (fewer decimals, then 亿); then
+    // smaller fonts down to the smallest readable one.
+    const auto fits = [&] { return itemsWidth() <= w; };
+    HGDIOBJ before = nullptr, unused = nullptr;
+    HFONT smaller = SelectFittingSmallerFont(dc, std::max(SelectedFontHeight(dc) - 3, 9), fits, &before);
     const int excess = itemsWidth() - w;
     if (excess > 0) {
       int amounts = 0;
@@ -726,17 +730,16 @@ void DrawMinuteSubTitle(MinuteChart* c, HDC dc) {
         i.text = i.label + v;
       }
     }
-    HGDIOBJ before = nullptr;
-    HFONT smaller = SelectFittingSmallerFont(dc, 9, [&] { return itemsWidth() <= w; }, &before);
+    HFONT smallest = SelectFittingSmallerFont(dc, 9, fits, &unused);
+    if (!smaller) before = unused;
     for (const Item& i : items) {
       const int tw = MeasureTextWidth(dc, i.text.c_str(), 0);
       Text(dc, x, 0, x + tw, 16, i.text.c_str(), i.color, kLeft);
       x += tw + 10;
     }
-    if (smaller) {
-      SelectObject(dc, before);
-      DeleteObject(smaller);
-    }
+    if (before) SelectObject(dc, before);
+    if (smaller) DeleteObject(smaller);
+    if (smallest) DeleteObject(smallest);
   }
   if (!ws || kind < kMinuteSubMacd || kind > kMinuteSubPsy) return;
   switch (kind) {

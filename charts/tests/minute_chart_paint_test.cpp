@@ -16,6 +16,7 @@
 #include "foundation/draw_helpers.h"
 #include "marketdata/minute_decoders.h"
 #include "marketdata/quote_engine.h"
+#include "platform/gdi/drawn_text_log.h"
 #include "platform/window/win_desktop.h"
 
 #include <QImage>
@@ -464,6 +465,34 @@ TEST(MinuteChartPaint, SubChartKinds) {
 }  // namespace
 
 namespace {
+
+// Order-total title texts in a strip that holds them (a 548-pixel chart's
+// 400 pixels): the three amounts and the ratio of bid to ask as a
+// percentage; a zero total shows "-" and no ratio.
+TEST(MinuteChartPaint, OrderTotalsTitleTexts) {
+  struct Case {
+    int64_t bid, ask;
+    std::vector<std::u16string> texts;
+  } cases[] = {
+      {300000, 200000, {u"委买:30.00万", u"委卖:20.00万", u"委差:10.00万", u"多空比:1.50%"}},
+      {0, 200000, {u"委买:-", u"委卖:20.00万", u"委差:-20.00万", u"多空比:-"}},
+  };
+  for (const Case& k : cases) {
+    Fixture f(kMinuteLayoutFull, true, {0, 0, 548, 416});
+    MinuteChart* c = f.chart.get();
+    f.area->points[10].bidVolume = k.bid;
+    f.area->points[10].askVolume = k.ask;
+    c->SubChart = kMinuteSubOrderTotals;
+    c->Cursor = 10;
+    const int w = c->SubTitleRect.right - c->SubTitleRect.left, h = c->SubTitleRect.bottom - c->SubTitleRect.top;
+    Picture pic(w, h);
+    DrawnTextLog log;
+    DrawMinuteSubTitle(c, pic.dc);
+    std::vector<std::u16string> texts;
+    for (const DrawnText& t : log.OnPicture(pic.dc)) texts.push_back(t.text);
+    EXPECT_EQ(texts, k.texts) << k.bid;
+  }
+}
 
 // Order-total title: the difference and ratio items take red when bid
 // exceeds ask and green when it falls short; no cursor uses the last point.
