@@ -1,0 +1,91 @@
+// What the on-screen host and the test desktop read and change of the
+// window system: top-level pictures, native children, the screen host.
+#include "platform/window/win_system.h"
+#include "platform/window/win_icons.h"
+#include "platform/window/win_remote.h"
+
+using namespace winsys;
+
+QImage* TopLevelBacking(HWND top) {
+  return WithWin(top, static_cast<QImage*>(nullptr), [](Win& w) { return w.Child() ? nullptr : w.backing.get(); });
+}
+
+bool WindowRectInBacking(HWND hwnd, QRect* rect) {
+  if (!rect) return false;
+  return WithWin(hwnd, false, [&](Win& w) {
+    *rect = QRect(OriginInTopLocked(&w), w.rect.size());
+    return true;
+  });
+}
+
+std::uintptr_t GetNativeWindowId(HWND hwnd) {
+  if (IsForeignHandle(hwnd)) return RemoteNativeWindowId(hwnd);
+  if (!UiThreadHere()) return OnUi([&] { return GetNativeWindowId(hwnd); });
+  ScreenHost* host;
+  {
+    Guard g(W().lock);
+    Win* w = Find(hwnd);
+    host = W().host;
+    if (!w || !w->Child()) return 0;
+    w->nativeChild = true;
+    // Without a screen (the test desktop) the handle itself is the token.
+    if (!host) return reinterpret_cast<std::uintptr_t>(hwnd);
+  }
+  return host->NativeChild(hwnd);
+}
+
+bool GetNativeChildInfo(HWND child, HWND* top, QRect* rectInTop, bool* visible) {
+  Guard g(W().lock);
+  Win* w = Find(child);
+  if (!w || !w->Child()) return false;
+  Win* t = TopOfLocked(w);
+  if (!t) return false;
+  if (top) *top = t->hwnd;
+  if (rectInTop) *rectInTop = QRect(OriginInTopLocked(w), w->rect.size());
+  if (visible) *visible = VisibleChainLocked(w);
+  return true;
+}
+
+bool EmbedTopLevelOnScreen(HWND top, std::uintptr_t nativeParent) {
+  ScreenHost* host;
+  {
+    Guard g(W().lock);
+    host = W().host;
+  }
+  return host && host->EmbedTopLevel(top, nativeParent);
+}
+
+void SetScreenHost(ScreenHost* host) {
+  Guard g(W().lock);
+  W().host = host;
+}
+
+bool GetTopLevelInfo(HWND top, TopLevelInfo* info) {
+  if (!info) return false;
+  return WithWin(top, false, [&](Win& w) {
+    if (w.Child()) return false;
+    info->visible = (w.style & WS_VISIBLE) != 0;
+    info->popup = (w.style & WS_CAPTION) != WS_CAPTION;
+    info->owned = w.owner != nullptr;
+    info->maximized = (w.style & WS_MAXIMIZE) != 0;
+    info->rect = w.rect;
+    info->title = w.text;
+    info->style = w.style;
+    info->exStyle = w.exStyle;
+    info->appWindow = (w.exStyle & WS_EX_APPWINDOW) != 0;
+    info->icon = w.icons[ICON_BIG] ? w.icons[ICON_BIG] : w.icons[ICON_SMALL];
+    info->owner = w.owner;
+    info->menu = w.cls && Lower(w.cls->name) == Lower(WC_POPUPMENU);
+    return true;
+  });
+}
+
+void HostMovedTopLevel(HWND top, const QRect& rect) {
+  {
+    Guard g(W().lock);
+    Win* w = Find(top);
+    if (!w || w->rect == rect) return;
+  }
+  SetWindowPos(top, nullptr, rect.x(), rect.y(), rect.width(), rect.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
