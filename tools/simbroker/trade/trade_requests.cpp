@@ -1,0 +1,612 @@
+// The trade service's requests: login, orders, cancels, queries, transfers,
+// the paging of lists, and the book they read and change (quotes, holdings,
+// fills). Each runs under the service's lock on a connection thread.
+#include "tools/simbroker/trade/trade_service_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/simbroker/cipher/sim_blowfish.h"
+#include "trading/trade_key.h"
+
+namespace simtrade {
+namespace {
+
+std::string Money(long long cents) {
+  char text[40];
+  snprintf(text, sizeof(text), "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100, std::llabs(cents) % 100);
+  return text;
+}
+
+const char* MarketName(int market) {
+  switch (market) {
+    case 1: return "沪A";
+    case 2: return "深A";
+    case 3: return "沪B";
+    case 4: return "深B";
+    case 12: return "三板A";
+    case 13: return "三板B";
+    default: return "";
+  }
+}
+
+// Parses a non-negative decimal amount with at most two decimals into cents;
+// false for anything else.
+bool ParseCents(const std::string& text, long long* cents) {
+  if (text.empty() || text.size() > 15) return false;
+  long long whole = 0;
+  long long fraction = 0;
+  int fractionDigits = -1;
+  for (char ch : text) {
+    if (ch == '.') {
+      if (fractionDigits >= 0) return false;
+      fractionDigits = 0;
+      continue;
+    }
+    if (ch < '0' || ch > '9') return false;
+    if (fractionDigits < 0) {
+      whole = whole * 10 + (ch - '0');
+    } else if (++fractionDigits <= 2) {
+      fraction = fraction * 10 + (ch - '0');
+    } else {
+      return false;
+    }
+  }
+  if (fractionDigits == 1) fraction *= 10;
+  *cents = whole * 100 + fraction;
+  return true;
+}
+
+bool ParseCount(const std::string& text, long long* value) {
+  if (text.empty() || text.size() > 9) return false;
+  *value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    *value = *value * 10 + (ch - '0');
+  }
+  return true;
+}
+
+// A fixed stock's quote: asks a cent apart above its price, bids a cent
+// apart from it down.
+TradeQuote FixedQuote(const Stock& stock) {
+  TradeQuote q;
+  q.code = stock.code;
+  q.name = stock.name;
+  q.market = stock.market;
+  q.last = stock.last;
+  q.prevClose = stock.prevClose;
+  for (int level = 1; level <= 5; ++level) {
+    if (stock.askKind != 1) {
+      q.ask[level - 1] = stock.last + level;
+      q.askVolume[level - 1] = level * 100;
+    }
+    q.bid[level - 1] = stock.last - (level - 1);
+    q.bidVolume[level - 1] = level * 200;
+  }
+  q.firstAskReadsZero = stock.askKind == 2;
+  return q;
+}
+
+long long UpLimit(const TradeQuote& q) { return (q.prevClose * 110 + 50) / 100; }
+long long DownLimit(const TradeQuote& q) { return (q.prevClose * 90 + 50) / 100; }
+
+ReplyTable Error(const std::string& code, const std::string& message) {
+  ReplyTable table;
+  table.code = code;
+  table.message = message;
+  return table;
+}
+
+// Inclusive date filter; both empty means today.
+bool DateRange(const std::string& start, const std::string& end, const std::string& today, std::string* from,
+               std::string* to, ReplyTable* error) {
+  if (start.empty() && end.empty()) {
+    *from = today;
+    *to = today;
+    return true;
+  }
+  auto valid = [](const std::string& d) {
+    return d.size() == 8 && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!valid(start) || !valid(end)) {
+    *error = Error("1012", "日期格式错误");
+    return false;
+  }
+  if (start > end) {
+    *error = Error("1011", "起始日期不能晚于结束日期");
+    return false;
+  }
+  *from = start;
+  *to = end;
+  return true;
+}
+
+}  // namespace
+
+bool TradeService::QuoteOf(const std::string& code, TradeQuote* out) const {
+  if (options.market) return options.market->Quote(code, out) && out->prevClose > 0;
+  for (const auto& stock : stocks) {
+    if (stock.code != code) continue;
+    *out = FixedQuote(stock);
+    return true;
+  }
+  return false;
+}
+
+std::string TradeService::NameOf(const std::string& code) const {
+  TradeQuote quote;
+  return QuoteOf(code, &quote) ? quote.name : std::string();
+}
+
+void TradeService::MatchOpenOrders() {
+  if (!options.market) return;
+  for (auto& order : orders) {
+    if (order.status != "未成") continue;
+    TradeQuote q;
+    if (!QuoteOf(order.code, &q)) continue;
+    if (order.side == 0 && q.ask[0] > 0 && order.price >= q.ask[0]) Fill(order, q.ask[0]);
+    if (order.side == 1 && q.bid[0] > 0 && order.price <= q.bid[0]) Fill(order, q.bid[0]);
+  }
+}
+
+// The account's starting holdings, today's orders and deals in the market's
+// stocks, priced from their previous closes: the open buy well below the
+// market and the open sell well above it, so they wait.
+void TradeService::StartingBook(const std::vector<std::string>& codes) {
+  holdings.clear();
+  orders.clear();
+  deals.clear();
+  TradeQuote q[4];
+  for (size_t i = 0; i < 4; ++i) {
+    if (i >= codes.size() || !QuoteOf(codes[i], &q[i])) return;
+  }
+  auto at = [](const TradeQuote& quote, int percent) { return (quote.prevClose * percent + 50) / 100; };
+  auto holderOf = [this](const TradeQuote& quote) { return holders.count(quote.market) ? holders[quote.market] : ""; };
+  const std::string& t = options.today;
+  holdings = {{q[0].code, 1000, 100, at(q[0], 96)}, {q[1].code, 500, 0, at(q[1], 103)}};
+  orders = {{1001, t, q[0].code, 0, at(q[0], 100), 100, 100, "已成", holderOf(q[0]), q[0].market},
+            {1002, t, q[1].code, 1, at(q[1], 100), 100, 100, "已成", holderOf(q[1]), q[1].market},
+            {1003, t, q[2].code, 0, at(q[2], 93), 200, 0, "未成", holderOf(q[2]), q[2].market},
+            {1004, t, q[3].code, 0, at(q[3], 100), 100, 100, "已成", holderOf(q[3]), q[3].market},
+            {1005, t, q[0].code, 1, at(q[0], 108), 100, 0, "未成", holderOf(q[0]), q[0].market},
+            {1006, t, q[1].code, 0, at(q[1], 95), 100, 0, "已撤", holderOf(q[1]), q[1].market}};
+  deals = {{"20240301", 901, q[0].code, 0, at(q[0], 95), 900},
+           {"20240308", 902, q[1].code, 0, at(q[1], 103), 600},
+           {t, 1001, q[0].code, 0, at(q[0], 100), 100},
+           {t, 1002, q[1].code, 1, at(q[1], 100), 100},
+           {t, 1004, q[3].code, 0, at(q[3], 100), 100}};
+}
+
+Holding* TradeService::FindHolding(const std::string& code) {
+  for (auto& holding : holdings) {
+    if (holding.code == code) return &holding;
+  }
+  return nullptr;
+}
+
+long long TradeService::FrozenCash() const {
+  long long frozen = 0;
+  for (const auto& order : orders) {
+    if (order.side == 0 && order.status == "未成") frozen += order.price * (order.quantity - order.filled);
+  }
+  return frozen;
+}
+
+void TradeService::Fill(Order& order, long long price) {
+  long long quantity = order.quantity - order.filled;
+  order.filled = order.quantity;
+  order.status = "已成";
+  deals.push_back({order.date, order.number, order.code, order.side, price, quantity});
+  Holding* holding = FindHolding(order.code);
+  if (order.side == 0) {
+    cash -= price * quantity;
+    if (holding == nullptr) {
+      holdings.push_back({order.code, quantity, 0, price});
+    } else {
+      holding->cost = (holding->cost * holding->shares + price * quantity) / (holding->shares + quantity);
+      holding->shares += quantity;
+    }
+    return;
+  }
+  cash += price * quantity;
+  if (holding != nullptr) {
+    holding->shares -= quantity;
+    holding->frozen = std::max(0LL, holding->frozen - quantity);
+  }
+}
+
+Row TradeService::OrderRow(const Order& order) const {
+  return {std::to_string(order.number), order.date, order.code, NameOf(order.code),
+          order.side == 0 ? "买入" : "卖出", Money(order.price), std::to_string(order.quantity),
+          std::to_string(order.filled), order.status, order.holder, MarketName(order.market)};
+}
+
+bool TradeService::CredentialsOk(const DecodedRequest& request) const {
+  return request.fields.size() >= 3 && request.fields[1] == account && request.fields[2] == password;
+}
+
+ReplyTable TradeService::Page(ReplyTable table, int page) {
+  if (page < 1) page = 1;
+  size_t size = static_cast<size_t>(std::max(1, options.pageSize));
+  size_t first = (static_cast<size_t>(page) - 1) * size;
+  if (first >= table.rows.size()) {
+    table.code = "1010";
+    table.message = "没有相关数据";
+    table.rows.clear();
+    return table;
+  }
+  size_t last = std::min(table.rows.size(), first + size);
+  table.more = last < table.rows.size();
+  table.rows = std::vector<Row>(table.rows.begin() + static_cast<long>(first), table.rows.begin() + static_cast<long>(last));
+  return table;
+}
+
+ReplyTable TradeService::Login(const DecodedRequest& request, std::string* token) {
+  const auto& f = request.fields;
+  if (f.size() != 5) return Error("1003", "请输入验证码");
+  auto issued = captchaSessions.find(request.token);
+  if (f[3] != "2" || issued == captchaSessions.end() || issued->second != f[4]) return Error("1002", "验证码错误");
+  // The active account's fields may have changed (a new password).
+  accounts[active] = {account, password, fundPassword, bankPassword, holders, banks};
+  size_t found = accounts.size();
+  for (size_t i = 0; i < accounts.size(); ++i)
+    if (accounts[i].account == f[1]) found = i;
+  if (found == accounts.size() || accounts[found].password != f[2]) return Error("1001", "账号或密码错误");
+  if (f[0] != "0") return Error("1004", "账号类型不符");
+  captchaSessions.erase(issued);
+  if (found != active) {
+    const SimAccount& next = accounts[found];
+    account = next.account;
+    password = next.password;
+    fundPassword = next.fundPassword;
+    bankPassword = next.bankPassword;
+    holders = next.holders;
+    banks = next.banks;
+    active = found;
+  }
+  char text[32];
+  snprintf(text, sizeof(text), "SES%020d", nextToken++);
+  *token = text;
+  loginSessions[*token] = true;
+  ReplyTable table;
+  table.message = "登录成功";
+  table.columns = {"客户姓名", "沪A", "深A", "沪B", "深B", "三板A", "三板B", "弹出公告", "营业部"};
+  auto holder = [this](int market) {
+    auto it = holders.find(market);
+    return it == holders.end() ? std::string() : it->second;
+  };
+  table.rows = {{"王小明", holder(1), holder(2), holder(3), holder(4), "", "", "欢迎使用模拟交易", "模拟营业部"}};
+  return table;
+}
+
+ReplyTable TradeService::PlaceOrder(const DecodedRequest& request) {
+  const auto& f = request.fields;  // market, holder, password, stock, side, quantity, price, price type
+  if (f[2] != password) return Error("1001", "账号或密码错误");
+  long long market = 0;
+  if (!ParseCount(f[0], &market) || MarketName(static_cast<int>(market))[0] == 0) return Error("1031", "市场代码错误");
+  static const std::map<int, std::vector<std::string>> kPriceTypes = {
+      {1, {"0", "4", "7"}}, {3, {"0", "4", "7"}}, {2, {"0", "1", "2", "3", "4", "5"}}, {4, {"0", "1", "2", "3", "4", "5"}}};
+  auto types = kPriceTypes.find(static_cast<int>(market));
+  std::vector<std::string> allowed = types != kPriceTypes.end() ? types->second : std::vector<std::string>{"0"};
+  if (std::find(allowed.begin(), allowed.end(), f[7]) == allowed.end()) return Error("1032", "价格类型错误");
+  auto holder = holders.find(static_cast<int>(market));
+  if (holder == holders.end() || holder->second != f[1]) return Error("1033", "股东代码错误");
+  TradeQuote quote;
+  if (!QuoteOf(f[3], &quote) || quote.market != market) return Error("1034", "证券代码不存在");
+  const TradeQuote* stock = &quote;
+  if (f[4] != "0" && f[4] != "1") return Error("1040", "买卖方向错误");
+  int side = f[4] == "0" ? 0 : 1;
+  long long quantity = 0;
+  if (!ParseCount(f[5], &quantity) || quantity <= 0 || (side == 0 && quantity % 100 != 0)) {
+    return Error("1035", "委托数量错误");
+  }
+  long long price = 0;
+  bool limit = f[7] == "0";
+  if (limit) {
+    if (!ParseCents(f[6], &price) || price <= 0) return Error("1036", "委托价格错误");
+    if (price > UpLimit(*stock) || price < DownLimit(*stock)) return Error("1037", "委托价格超出涨跌停限制");
+  }
+  // Nobody sells a stock at its upper limit: a buy cannot trade.
+  if (side == 0 && stock->ask[0] <= 0) return Error("1043", "该证券涨停无卖盘，不能买入");
+  if (side == 1 && stock->bid[0] <= 0) return Error("1044", "该证券跌停无买盘，不能卖出");
+  if (!limit) price = side == 0 ? stock->ask[0] : stock->bid[0];
+  if (side == 0 && price * quantity > cash - FrozenCash()) return Error("1038", "可用资金不足");
+  Holding* holding = FindHolding(stock->code);
+  if (side == 1 && (holding == nullptr || holding->shares - holding->frozen < quantity)) {
+    return Error("1039", "可用股数不足");
+  }
+  Order order{nextOrder++, options.today, stock->code, side, price, quantity, 0, "未成", f[1], static_cast<int>(market)};
+  // A buy at or above the ask fills at the ask, a sell at or below the bid
+  // at the bid; any other limit waits for the market.
+  const bool fills = side == 0 ? price >= stock->ask[0] : price <= stock->bid[0];
+  if (fills) {
+    Fill(order, side == 0 ? stock->ask[0] : stock->bid[0]);
+  } else if (side == 1) {
+    holding->frozen += quantity;
+  }
+  orders.push_back(order);
+  return Error("0000", "委托成功，委托序号：" + std::to_string(order.number));
+}
+
+ReplyTable TradeService::Cancel(const DecodedRequest& request) {
+  const auto& f = request.fields;  // market, holder, password, order number
+  if (f[2] != password) return Error("1001", "账号或密码错误");
+  for (auto& order : orders) {
+    if (std::to_string(order.number) != f[3]) continue;
+    if (order.status != "未成") return Error("1022", "该委托不可撤");
+    if (std::to_string(order.market) != f[0] || order.holder != f[1]) return Error("1023", "股东代码与市场不符");
+    order.status = "已撤";
+    if (order.side == 1) {
+      Holding* holding = FindHolding(order.code);
+      if (holding != nullptr) holding->frozen = std::max(0LL, holding->frozen - (order.quantity - order.filled));
+    }
+    return Error("0000", "撤单成功");
+  }
+  return Error("1021", "委托不存在");
+}
+
+ReplyTable TradeService::DoOrderInfo(const DecodedRequest& request) {
+  TradeQuote quote;
+  if (!QuoteOf(request.fields[3], &quote)) return Error("1041", "证券代码不存在");
+  const TradeQuote* stock = &quote;
+  Holding* holding = FindHolding(stock->code);
+  long long available = cash - FrozenCash();
+  ReplyTable table;
+  table.message = "查询成功";
+  table.columns = {"股票代码", "股票名称", "市场代码", "可买数量", "可用股数", "可用金额",
+                   options.recentPriceColumn ? "最近价格" : "当前价", "昨收盘"};
+  Row row = {stock->code, stock->name, std::to_string(stock->market),
+             std::to_string(available / (stock->ask[0] <= 0 ? UpLimit(*stock) : stock->ask[0]) / 100 * 100),
+             std::to_string(holding != nullptr ? holding->shares - holding->frozen : 0), Money(available),
+             Money(stock->last), Money(stock->prevClose)};
+  for (int level = 5; level >= 1; --level) {
+    table.columns.push_back("卖" + std::to_string(level) + "价");
+    table.columns.push_back("卖" + std::to_string(level) + "量");
+    if (stock->ask[level - 1] <= 0) {
+      row.insert(row.end(), {"", ""});
+      continue;
+    }
+    row.push_back(level == 1 && stock->firstAskReadsZero ? "0.00" : Money(stock->ask[level - 1]));
+    row.push_back(std::to_string(stock->askVolume[level - 1]));
+  }
+  for (int level = 1; level <= 5; ++level) {
+    table.columns.push_back("买" + std::to_string(level) + "价");
+    table.columns.push_back("买" + std::to_string(level) + "量");
+    if (stock->bid[level - 1] <= 0) {
+      row.insert(row.end(), {"", ""});
+      continue;
+    }
+    row.push_back(Money(stock->bid[level - 1]));
+    row.push_back(std::to_string(stock->bidVolume[level - 1]));
+  }
+  table.columns.insert(table.columns.end(), {"涨停", "跌停", "涨幅"});
+  char change[32];
+  snprintf(change, sizeof(change), "%.2f%%", 100.0 * static_cast<double>(stock->last - stock->prevClose) /
+                                                 static_cast<double>(stock->prevClose));
+  row.insert(row.end(), {Money(UpLimit(*stock)), Money(DownLimit(*stock)), change});
+  table.rows = {row};
+  return table;
+}
+
+ReplyTable TradeService::DoTransfer(const DecodedRequest& request) {
+  const auto& f = request.fields;  // T, A, fund pw, bank code, bank account, direction, bank pw, amount, currency
+  if (f[1] != account) return Error("1001", "账号或密码错误");
+  const Bank* bank = nullptr;
+  for (const auto& entry : banks) {
+    if (entry.code == f[3] && entry.account == f[4]) bank = &entry;
+  }
+  if (bank == nullptr) return Error("1051", "银行账号错误");
+  if (f[5] != "0" && f[5] != "1") return Error("1056", "转账方向错误");
+  const std::string& flag = f[5] == "1" ? bank->inFlag : bank->outFlag;
+  if ((flag == "1" || flag == "3") && f[2] != fundPassword) return Error("1052", "资金密码错误");
+  if ((flag == "2" || flag == "3") && f[6] != bankPassword) return Error("1053", "银行密码错误");
+  long long amount = 0;
+  if (!ParseCents(f[7], &amount) || amount <= 0) return Error("1054", "转账金额错误");
+  if (f[5] == "0" && amount > cash - FrozenCash()) return Error("1055", "可取资金不足");
+  cash += f[5] == "1" ? amount : -amount;
+  transfers.push_back({options.today, "093000", bank->code, f[5] == "1" ? "转入" : "转出", amount});
+  flows.push_back({options.today, f[5] == "1" ? "银行转入" : "银行转出", f[5] == "1" ? amount : -amount, cash});
+  return Error("0000", "转账成功");
+}
+
+ReplyTable TradeService::OrderList(const DecodedRequest& request, bool dealsWanted) {
+  const auto& f = request.fields;
+  std::string from, to;
+  ReplyTable error;
+  if (!DateRange(f[4], f[5], options.today, &from, &to, &error)) return error;
+  ReplyTable table;
+  table.message = "查询成功";
+  if (!dealsWanted) {
+    table.columns = {"委托序号", "委托日期", "证券代码", "证券名称", "买卖标志", "委托价格", "委托数量", "成交数量", "委托状态", "股东代码", "市场名称"};
+    for (const auto& order : orders) {
+      if (order.date >= from && order.date <= to) table.rows.push_back(OrderRow(order));
+    }
+    return table;
+  }
+  table.columns = {"成交日期", "委托序号", "证券代码", "证券名称", "买卖标志", "成交价格", "成交数量", "成交金额"};
+  for (const auto& deal : deals) {
+    if (deal.date < from || deal.date > to) continue;
+    table.rows.push_back({deal.date, std::to_string(deal.order), deal.code, NameOf(deal.code),
+                          deal.side == 0 ? "买入" : "卖出", Money(deal.price), std::to_string(deal.quantity),
+                          Money(deal.price * deal.quantity)});
+  }
+  return table;
+}
+
+ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* token) {
+  const std::string& code = request.code;
+  const auto& f = request.fields;
+  if (code == "39") {
+    char text[32];
+    snprintf(text, sizeof(text), "CAP%020d", nextToken++);
+    *token = text;
+    captcha = std::to_string(nextCaptcha++ % 10000);
+    while (captcha.size() < 4) captcha = "0" + captcha;
+    captchaSessions[*token] = captcha;
+    // What the code picture shows, for a script that signs in as a user reads it.
+    fprintf(stderr, "simbroker trade: verification code %s\n", captcha.c_str());
+    ReplyTable table;
+    table.columns = {"验证码"};
+    table.rows = {{captcha}};
+    return table;
+  }
+  if (code == "07") return Login(request, token);
+  if (options.checkToken && loginSessions.count(request.token) == 0) return Error("9999", "会话已失效，请重新登录");
+  MatchOpenOrders();
+  if (code == "01") return PlaceOrder(request);
+  if (code == "02") return Cancel(request);
+  if (code == "13") return DoTransfer(request);
+  if (code == "08") {
+    if (f[1] != account || f[2] != password) return Error("1005", "原密码错误");
+    const std::string& next = f[3];
+    if (next.size() != 6 || !std::all_of(next.begin(), next.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return Error("1006", "新密码须为6位数字");
+    }
+    password = next;
+    return Error("0000", "密码修改成功");
+  }
+  if (!CredentialsOk(request)) return Error("1001", "账号或密码错误");
+  ReplyTable table;
+  table.message = "查询成功";
+  if (code == "31" || code == "32") return DoOrderInfo(request);
+  if (code == "20") {
+    long long value = 0;
+    long long profit = 0;
+    for (const auto& holding : holdings) {
+      TradeQuote stock;
+      if (!QuoteOf(holding.code, &stock)) continue;
+      value += stock.last * holding.shares;
+      profit += (stock.last - holding.cost) * holding.shares;
+    }
+    long long available = cash - FrozenCash();
+    table.columns = {"币种", "资金余额", "可用资金", "最新市值", "浮动盈亏", "可取资金"};
+    table.rows = {{"人民币", Money(cash), Money(available), Money(value), Money(profit), Money(available)}};
+    return table;
+  }
+  if (code == "03") {
+    table.columns = {"证券代码", "证券名称", "股份余额", "可用股数", "成本价", "当前价", "最新市值", "浮动盈亏", "股东代码", "市场名称"};
+    for (const auto& holding : holdings) {
+      TradeQuote stock;
+      if (!QuoteOf(holding.code, &stock) || holding.shares == 0) continue;
+      table.rows.push_back({holding.code, stock.name, std::to_string(holding.shares),
+                            std::to_string(holding.shares - holding.frozen), Money(holding.cost), Money(stock.last),
+                            Money(stock.last * holding.shares), Money((stock.last - holding.cost) * holding.shares),
+                            holders.count(stock.market) ? holders[stock.market] : "", MarketName(stock.market)});
+    }
+    return Page(table, request.page);
+  }
+  if (code == "05" || code == "06") {
+    table = OrderList(request, code == "06");
+    return table.code == "0000" ? Page(table, request.page) : table;
+  }
+  if (code == "21") {
+    table.columns = {"委托序号", "证券代码", "证券名称", "买卖标志", "委托价格", "委托数量", "股东代码", "市场名称"};
+    for (const auto& order : orders) {
+      if (order.status != "未成") continue;
+      Row row = OrderRow(order);
+      table.rows.push_back({row[0], row[2], row[3], row[4], row[5], row[6], row[9], row[10]});
+    }
+    return Page(table, request.page);
+  }
+  if (code == "11" || code == "09") {
+    std::string from, to;
+    ReplyTable error;
+    if (!DateRange(f[3], f[4], options.today, &from, &to, &error)) return error;
+    if (code == "11") {
+      table.columns = {"发生日期", "摘要", "发生金额", "资金余额"};
+      for (const auto& flow : flows) {
+        if (flow.date >= from && flow.date <= to) {
+          table.rows.push_back({flow.date, flow.summary, Money(flow.amount), Money(flow.balance)});
+        }
+      }
+    } else {
+      table.columns = {"配号日期", "证券代码", "证券名称", "起始配号", "配号数量"};
+      if (std::string("20240310") >= from && std::string("20240310") <= to) {
+        table.rows.push_back({"20240310", "780001", "己新股", "10023456", "2"});
+      }
+    }
+    return Page(table, request.page);
+  }
+  if (code == "12") {
+    table.columns = {"银行代码", "银行名称", "银行账号", "银行类别", "币种", "银行类型", "密码标志", "转入密码", "转出密码"};
+    for (const auto& bank : banks) {
+      table.rows.push_back({bank.code, bank.name, bank.account, "1", "人民币", "0", "1", bank.inFlag, bank.outFlag});
+    }
+    return table;
+  }
+  if (code == "33") {
+    table.columns = {"转账日期", "转账时间", "银行代码", "银行名称", "转账方向", "转账金额", "币种", "转账状态"};
+    for (const auto& transfer : transfers) {
+      if (transfer.bankCode != f[3]) continue;
+      std::string name;
+      for (const auto& bank : banks) {
+        if (bank.code == transfer.bankCode) name = bank.name;
+      }
+      table.rows.push_back({transfer.date, transfer.time, transfer.bankCode, name, transfer.direction,
+                            Money(transfer.amount), "人民币", "成功"});
+    }
+    return Page(table, request.page);
+  }
+  return Error("9001", "请求格式错误");
+}
+
+Answer TradeService::Process(const std::string& received) {
+  static const SimBlowfish cipher(kTradeCipherKey, kTradeCipherKeyLength);
+  std::lock_guard<std::mutex> guard(lock);
+  Answer answer;
+  DecodedRequest request;
+  std::string error;
+  bool decoded = DecodeRequest(cipher, received, &request, &error);
+  LoggedRequest entry;
+  entry.code = request.code;
+  entry.page = request.page;
+  entry.fields = request.fields;
+  entry.token = request.token;
+
+  for (auto it = faults.begin(); it != faults.end(); ++it) {
+    if (!it->code.empty() && it->code != request.code) continue;
+    if (it->fault == TradeFault::kMarketClosed && request.code != "31" && request.code != "32") continue;
+    answer.fault = it->fault;
+    answer.delayMs = it->delayMs;
+    if (it->times > 0 && --it->times == 0) faults.erase(it);
+    break;
+  }
+
+  ReplyTable table;
+  std::string token = request.token;
+  if (!decoded) {
+    fprintf(stderr, "simbroker trade: refused request: %s\n", error.c_str());
+    table = Error("9001", "请求格式错误");
+  } else if (answer.fault == TradeFault::kSessionExpired) {
+    table = Error("9999", "会话已失效，请重新登录");
+  } else if (answer.fault == TradeFault::kMarketClosed) {
+    table = Error("1042", "非交易时间");
+  } else {
+    table = Dispatch(request, &token);
+  }
+  std::string body = EncodeReplyBody(table);
+  if (body.size() > kMaxReplyBody) body = EncodeReplyBody(Error("9002", "返回数据过长"));
+  if (answer.fault == TradeFault::kOneFieldRecord) body = std::string("0000\0\x01", 6);
+  entry.replyCode = answer.fault == TradeFault::kOneFieldRecord ? "" : table.code;
+  log.push_back(entry);
+
+  std::string plain = EncodeReplyPlain(request.header, table.more, token, body);
+  if (answer.fault == TradeFault::kBodyLengthTooLong) memcpy(&plain[75], "9000", 4);
+  if (answer.fault == TradeFault::kWrongKey) {
+    static const SimBlowfish otherKey("000000000000000000000000", 24);
+    answer.wire = EncodeReplyWire(otherKey, plain);
+    return answer;
+  }
+  answer.wire = EncodeReplyWire(cipher, plain);
+  if (answer.fault == TradeFault::kStatedTooLong) {
+    answer.wire[3] = static_cast<char>(0xFF);  // 0x??FF plain bytes stated, far more than sent
+    answer.wire[4] = static_cast<char>(0x7F);
+  }
+  if (answer.fault == TradeFault::kShortReply) answer.wire.resize(40);
+  return answer;
+}
+
+
+}  // namespace simtrade

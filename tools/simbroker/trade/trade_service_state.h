@@ -1,0 +1,176 @@
+// The trade service's state, shared by its sources (trade_service.cpp: start,
+// stop, connections and the library's functions; trade_requests.cpp: the
+// requests and the book they act on): the records of stocks, holdings,
+// orders, deals, accounts and faults, and the TradeService that holds them.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/simbroker/trade/trade_service.h"
+#include "tools/simbroker/trade/trade_wire.h"
+
+namespace simtrade {
+
+using Row = std::vector<std::string>;
+
+// One of the fixed stocks of a service without a market.
+struct Stock {
+  std::string code;
+  std::string name;
+  int market;
+  long long last;       // cents
+  long long prevClose;  // cents
+  int askKind = 0;      // 0 five asks, 1 none (at the upper limit), 2 the first ask reads 0.00
+};
+
+struct Holding {
+  std::string code;
+  long long shares;
+  long long frozen;  // under open sell orders
+  long long cost;    // cents a share
+};
+
+struct Order {
+  int number;
+  std::string date;
+  std::string code;
+  int side;  // 0 buy, 1 sell
+  long long price;
+  long long quantity;
+  long long filled;
+  std::string status;  // 已成 未成 已撤
+  std::string holder;
+  int market;
+};
+
+struct Deal {
+  std::string date;
+  int order;
+  std::string code;
+  int side;
+  long long price;
+  long long quantity;
+};
+
+struct Bank {
+  std::string code, name, account, inFlag, outFlag;
+};
+
+// One account the service knows; the logged-in one's values live in the
+// service's own fields (account, passwords, holders, banks).
+struct SimAccount {
+  std::string account, password, fundPassword, bankPassword;
+  std::map<int, std::string> holders;
+  std::vector<Bank> banks;
+};
+
+struct Transfer {
+  std::string date, time, bankCode, direction;
+  long long amount;
+};
+
+struct FundFlow {
+  std::string date, summary;
+  long long amount, balance;
+};
+
+struct Fault {
+  std::string code;
+  TradeFault fault;
+  int times;
+  int delayMs;
+};
+
+// What the connection thread does with the reply bytes.
+struct Answer {
+  std::string wire;  // the HTTP body
+  TradeFault fault = TradeFault::kNone;
+  int delayMs = 0;
+};
+
+
+class TradeService {
+ public:
+  explicit TradeService(const TradeServiceOptions& options);
+  ~TradeService();
+  bool Start();
+  void Stop();
+
+  Answer Process(const std::string& received);
+
+  TradeServiceOptions options;
+  int port = 0;
+  std::mutex lock;  // guards everything below
+  std::vector<LoggedRequest> log;
+  std::vector<Fault> faults;
+  std::string captcha;
+  std::map<std::string, std::string> captchaSessions;  // token -> code
+  std::map<std::string, bool> loginSessions;
+  int nextToken = 1;
+  int nextCaptcha = 4821;
+  // Account.
+  std::string account = "880001";
+  std::string password = "135790";
+  std::string fundPassword = "246810";
+  std::string bankPassword = "888888";
+  std::map<int, std::string> holders = {{1, "A123456789"}, {2, "0123456789"}, {3, "C123456789"}, {4, "2123456789"}};
+  long long cash = 10000000;  // cents
+  std::vector<Stock> stocks;
+  std::vector<Holding> holdings;
+  std::vector<Order> orders;
+  std::vector<Deal> deals;
+  std::vector<Bank> banks;
+  std::vector<Transfer> transfers;
+  std::vector<FundFlow> flows;
+  int nextOrder = 1007;
+  std::vector<SimAccount> accounts;  // [0] 880001, [1] 880002
+  size_t active = 0;                 // whose values are in the fields above
+
+  // Sockets.
+  int listenFd = -1;
+  int wakePipe[2] = {-1, -1};
+  std::atomic<bool> stopping{false};
+  std::condition_variable released;  // kHold replies wait on it, with lock
+  int held = 0;                      // replies waiting now (lock)
+  unsigned releases = 0;             // ReleaseTradeReplies calls (lock)
+  std::thread acceptThread;
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex threadsLock;
+  std::vector<Connection> connections;  // finished ones are joined by the accepting thread
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+  bool WaitReadable(int fd, int timeoutMs);
+  ReplyTable Dispatch(const DecodedRequest& request, std::string* token);
+  ReplyTable Page(ReplyTable table, int page);
+  // The stock's quote now: the market's, else the fixed stock's.
+  bool QuoteOf(const std::string& code, TradeQuote* out) const;
+  std::string NameOf(const std::string& code) const;
+  // Open orders the market has reached fill at its price.
+  void MatchOpenOrders();
+  void StartingBook(const std::vector<std::string>& codes);
+  Holding* FindHolding(const std::string& code);
+  long long FrozenCash() const;
+  void Fill(Order& order, long long price);
+  Row OrderRow(const Order& order) const;
+  bool CredentialsOk(const DecodedRequest& request) const;
+  ReplyTable Login(const DecodedRequest& request, std::string* token);
+  ReplyTable PlaceOrder(const DecodedRequest& request);
+  ReplyTable Cancel(const DecodedRequest& request);
+  ReplyTable DoOrderInfo(const DecodedRequest& request);
+  ReplyTable DoTransfer(const DecodedRequest& request);
+  ReplyTable OrderList(const DecodedRequest& request, bool dealsWanted);
+};
+
+}  // namespace simtrade
