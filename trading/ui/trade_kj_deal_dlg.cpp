@@ -5,6 +5,7 @@
 #include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
 #include "trading/ui/order_ticket.h"
+#include "trading/ui/ticket_spins.h"
 #include "trading/ui/trade_messages.h"
 #include "trading/ui/trade_pages.h"
 
@@ -234,13 +235,8 @@ BOOL CTradeKJDealDlg::OnCmdMsg(UINT id, int code) {
 }
 
 BOOL CTradeKJDealDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
-  if (!hdr || hdr->code != UDN_DELTAPOS) return CDialog::OnNotify(wParam, lParam, result);
-  const NMUPDOWN* step = reinterpret_cast<const NMUPDOWN*>(lParam);
-  if (hdr->idFrom == kPriceSpin) price_.SetWindowText(order_ticket::StepPrice(price_.GetWindowText(), step->iDelta));
-  else if (hdr->idFrom == kQuantitySpin)
-    quantity_.SetWindowText(order_ticket::StepQuantity(quantity_.GetWindowText(), step->iDelta));
-  else return CDialog::OnNotify(wParam, lParam, result);
+  if (!StepTicketSpin(lParam, kPriceSpin, kQuantitySpin, price_, quantity_))
+    return CDialog::OnNotify(wParam, lParam, result);
   *result = 0;
   return TRUE;
 }
