@@ -403,6 +403,22 @@ void ParseHttpUrl(const char* address, char* host, size_t hostSize, int* port) {
   std::strncpy(host, name.c_str(), hostSize - 1);
 }
 
+std::string PercentEncode(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string BuildHttpRequestText(const char* address, const char* host, int port, const char* extraHeader,
                                  const char* contentType, const char* body, int bodyLength) {
   const bool post = bodyLength > 0 && body != nullptr;

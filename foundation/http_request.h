@@ -85,6 +85,9 @@ void AbandonHttpRequest(int id);
 // Splits "http://host[:port]/path" into host (at most hostSize - 1 bytes) and
 // port (80 when none is given).
 void ParseHttpUrl(const char* address, char* host, size_t hostSize, int* port);
+// Percent-encoding of a UTF-8 text for a query value: the unreserved
+// characters (letters, digits, "-_.~") kept, every other byte as %XX.
+std::string PercentEncode(const std::string& text);
 // The request bytes of the socket client: request line, headers, empty line
 // and body, exactly as sent.
 std::string BuildHttpRequestText(const char* address, const char* host, int port, const char* extraHeader,

@@ -171,6 +171,22 @@ TEST(HttpRequestText, ExtraHeaderAndContentType) {
   EXPECT_EQ(text.rfind("GET /" + std::string(1000, 'p') + " HTTP/1.1\r\n", 0), 0u);
 }
 
+TEST(HttpRequestText, PercentEncodeTable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string encoded;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"unreserved kept", "AZaz09-_.~", "AZaz09-_.~"},
+      {"reserved and space", "a b&c=d/e?f+%", "a%20b%26c%3Dd%2Fe%3Ff%2B%25"},
+      {"UTF-8 bytes upper-case hex", "\xE5\xBC\xA0", "%E5%BC%A0"},
+      {"control and high bytes", std::string("\x00\x7F\xFF", 3), "%00%7F%FF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PercentEncode(c.text), c.encoded) << c.name;
+}
+
 TEST(HttpReplyParse, HeadTable) {
   struct Case {
     const char* name;
