@@ -86,6 +86,19 @@ region_hash() {
   screen_area "$x" "$y" "$w" "$h" | convert miff:- rgb:- | md5sum | cut -d' ' -f1
 }
 
+# region_save X Y W H FILE: a screen area's pixels into FILE (PNG), to be
+# compared later with regions_alike.
+region_save() { screen_area "$1" "$2" "$3" "$4" | convert miff:- "png:$5"; }
+
+# regions_alike FILE FILE [PIXELS]: the two pictures differ in at most PIXELS
+# pixels (default 60): alike but for a blinking caret, which no wait can
+# count on being in one state (a look at the screen takes about as long as
+# the caret's blink under load).
+regions_alike() {
+  local differ
+  differ=$(compare -metric AE "$1" "$2" null: 2>&1) || [[ "$differ" =~ ^[0-9]+$ ]] || return 1
+  ((differ <= ${3:-60}))
+}
 
 # area_is_dark X Y W H [MAX]: the area's mean is below MAX (default 60) in
 # every channel: the terminal's own dark colours.

@@ -8,18 +8,19 @@ type_text 600000
 wait_for 10 "the keyboard search over the quote table" popup_shown
 read -r sx sy sw sh < <(geometry "$POPUP")
 # The search looks the code up as it is typed: its picture settles (two
-# looks in a row alike).
-last=""
+# looks in a row alike, the edit's caret aside).
+looks="$WORK_DIR/search-looks"
+mkdir -p "$looks"
+region_save "$sx" "$sy" "$sw" "$sh" "$looks/last.png"
 settled() {
-  local now
-  now=$(region_hash "$sx" "$sy" "$sw" "$sh")
-  [[ "$now" == "$last" ]] && return 0
-  last=$now
+  region_save "$sx" "$sy" "$sw" "$sh" "$looks/now.png"
+  regions_alike "$looks/now.png" "$looks/last.png" && return 0
+  mv "$looks/now.png" "$looks/last.png"
   return 1
 }
 wait_for 10 "the keyboard search to settle" settled
 area_has_text "$sx" "$sy" "$sw" "$sh" || die "the keyboard search shows nothing (a flat picture)"
-reference=$last
+mv "$looks/now.png" "$looks/reference.png"
 shot search-on-quote-table
 keys Escape
 wait_for 10 "the keyboard search to close" no_popup
@@ -33,7 +34,10 @@ mark_popups
 type_text 600000
 wait_for 10 "the keyboard search over the home page" popup_shown
 read -r sx sy sw sh < <(geometry "$POPUP")
-same() { [[ "$(region_hash "$sx" "$sy" "$sw" "$sh")" == "$reference" ]]; }
+same() {
+  region_save "$sx" "$sy" "$sw" "$sh" "$looks/now.png"
+  regions_alike "$looks/now.png" "$looks/reference.png"
+}
 wait_for 10 "the keyboard search to show 600000 as it does when typed on the quote table" same
 shot search-on-home-page
 keys Escape
