@@ -4,6 +4,7 @@
 #include "platform/kernel/debug_sink.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -50,7 +51,6 @@ void CGridCtrl::SetFontHeight(int height) {
   if (!font) return;
   std::lock_guard guard(lock_);
   SelectObject(measureDc_, font);
-  if (surface_) SelectObject(surface_, font);
   DeleteObject(font_);
   font_ = font;
 }
@@ -58,7 +58,6 @@ void CGridCtrl::SetFontHeight(int height) {
 CGridCtrl::~CGridCtrl() {
   if (m_hWnd) DestroyWindow();
   std::lock_guard guard(lock_);
-  ReleaseSurface();
   SelectObject(measureDc_, measureSavedFont_);
   DeleteDC(measureDc_);
   DeleteObject(font_);
@@ -442,60 +441,80 @@ int CGridCtrl::GetTopRow() const {
 
 BOOL CGridCtrl::OnEraseBkgnd(CDC*) { return TRUE; }
 
-void CGridCtrl::ReleaseSurface() {
-  if (!surface_) return;
-  SelectObject(surface_, savedBitmap_);
-  SelectObject(surface_, savedFont_);
-  DeleteObject(surfaceBitmap_);
-  DeleteDC(surface_);
-  surface_ = nullptr;
-  surfaceBitmap_ = nullptr;
-  surfaceSize_ = {0, 0};
+namespace {
+
+// The memory surface the grids paint into. A paint draws the whole client
+// area into it and copies it to the window at once, so nothing in it
+// outlives the paint: the grids of the process share one, as large as the
+// largest grid painted so far, in place of a picture of its own size kept
+// by every grid (those of pages never shown among them).
+class SharedSurface {
+ public:
+  // The surface's DC, at least width x height, its state saved; null when
+  // no picture could be made. The surface is held until Release.
+  HDC Take(int width, int height) {
+    lock_.lock();
+    if (!dc_ || width > size_.cx || height > size_.cy) {
+      const SIZE size{std::max<LONG>(width, size_.cx), std::max<LONG>(height, size_.cy)};
+      HDC screen = ::GetDC(nullptr);
+      HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+      if (!dc_) dc_ = CreateCompatibleDC(screen);
+      ::ReleaseDC(nullptr, screen);
+      if (!dc_ || !bitmap) {
+        OutputDebugStringA("CGridCtrl: no drawing surface\n");
+        if (bitmap) DeleteObject(bitmap);
+        lock_.unlock();
+        return nullptr;
+      }
+      HGDIOBJ old = SelectObject(dc_, bitmap);
+      if (bitmap_) DeleteObject(old);  // the smaller picture it replaces
+      bitmap_ = bitmap;
+      size_ = size;
+    }
+    saved_ = SaveDC(dc_);
+    return dc_;
+  }
+  // Puts the state back as Take found it and lets the next paint take it.
+  void Release() {
+    RestoreDC(dc_, saved_);
+    lock_.unlock();
+  }
+
+ private:
+  std::recursive_mutex lock_;  // paints run on the UI thread; the lock only keeps others out
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  SIZE size_{0, 0};
+  int saved_ = 0;
+};
+
+SharedSurface& Surface() {
+  static SharedSurface* surface = new SharedSurface;  // lives as long as the process
+  return *surface;
 }
 
-// A memory surface of the client size holding the grid's font, text drawn
-// transparently. Made at the first size event, or by a paint that comes first.
-bool CGridCtrl::EnsureSurface() {
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  const int width = std::max<int>(client.right - client.left, 1);
-  const int height = std::max<int>(client.bottom - client.top, 1);
-  if (surface_ && surfaceSize_.cx == width && surfaceSize_.cy == height) return true;
-  ReleaseSurface();
-  HDC windowDc = ::GetDC(m_hWnd);
-  surface_ = CreateCompatibleDC(windowDc);
-  surfaceBitmap_ = CreateCompatibleBitmap(windowDc, width, height);
-  ::ReleaseDC(m_hWnd, windowDc);
-  if (!surface_ || !surfaceBitmap_) {
-    OutputDebugStringA("CGridCtrl::EnsureSurface: no drawing surface\n");
-    if (surfaceBitmap_) DeleteObject(surfaceBitmap_);
-    if (surface_) DeleteDC(surface_);
-    surface_ = nullptr;
-    surfaceBitmap_ = nullptr;
-    return false;
-  }
-  savedBitmap_ = SelectObject(surface_, surfaceBitmap_);
-  savedFont_ = SelectObject(surface_, font_);
-  SetBkMode(surface_, TRANSPARENT);
-  surfaceSize_ = {width, height};
-  return true;
-}
+}  // namespace
 
 void CGridCtrl::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
-  {
-    std::lock_guard guard(lock_);
-    EnsureSurface();
-  }
   Invalidate(TRUE);
 }
 
+// The whole client area drawn into the shared surface, with the grid's font
+// and text drawn transparently, then copied to the window.
 void CGridCtrl::OnPaint() {
   std::unique_lock guard(lock_);
   CPaintDC dc(this);
-  if (!EnsureSurface()) return;
-  DrawGrid(surface_);
-  ::BitBlt(dc, 0, 0, surfaceSize_.cx, surfaceSize_.cy, surface_, 0, 0, SRCCOPY);
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  surfaceSize_ = {std::max<LONG>(client.right - client.left, 1), std::max<LONG>(client.bottom - client.top, 1)};
+  HDC surface = Surface().Take(surfaceSize_.cx, surfaceSize_.cy);
+  if (!surface) return;
+  SelectObject(surface, font_);
+  SetBkMode(surface, TRANSPARENT);
+  DrawGrid(surface);
+  ::BitBlt(dc, 0, 0, surfaceSize_.cx, surfaceSize_.cy, surface, 0, 0, SRCCOPY);
+  Surface().Release();
   guard.unlock();
 }
 

@@ -186,8 +186,6 @@ class CGridCtrl : public CWnd {
   int VisibleRows() const;
   std::vector<int> DisplayColumns() const;
   int ColumnWidthAt(int column) const;
-  bool EnsureSurface();
-  void ReleaseSurface();
   void DrawGrid(HDC dc);
   void DrawGroupRow(HDC dc, const RECT& client);
   void DrawHeaderRow(HDC dc, const RECT& band, const RECT& client);
@@ -235,11 +233,10 @@ class CGridCtrl : public CWnd {
   HFONT font_ = nullptr;
   HDC measureDc_ = nullptr;   // memory DC holding font_, made with the grid
   HGDIOBJ measureSavedFont_ = nullptr;
-  HDC surface_ = nullptr;     // the memory surface every paint draws into
-  HBITMAP surfaceBitmap_ = nullptr;
-  HGDIOBJ savedBitmap_ = nullptr;
-  HGDIOBJ savedFont_ = nullptr;
-  SIZE surfaceSize_{0, 0};
+  // Every paint draws the whole client area into one memory surface the
+  // grids share (as large as the largest grid painted) and copies it out, so
+  // a grid keeps no picture between paints.
+  SIZE surfaceSize_{0, 0};    // the client size of the paint under way
   BYTE rowLines_ = 0;
   int selectedRowStyle_ = 0;
   COLORREF selectedTextColor_ = 0;

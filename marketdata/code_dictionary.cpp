@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "foundation/debug_trace.h"
@@ -29,9 +30,16 @@ constexpr char kReplaceSql[] = "replace into qdic VALUES (?1, ?2, ?3, ?4, ?5)";
 // The same row as kReplaceSql leaves, written in place when the stock is
 // there (its row keeps its place; no delete and insert in both trees). Every
 // reader orders by type, market and code, so the place is never seen.
-constexpr char kUpsertSql[] =
-    "insert into qdic VALUES (?1, ?2, ?3, ?4, ?5) on conflict(marketid, code) do update set "
-    "type = excluded.type, name = excluded.name, abb = excluded.abb";
+constexpr char kUpsertHead[] = "insert into qdic VALUES ";
+constexpr char kUpsertTail[] =
+    " on conflict(marketid, code) do update set type = excluded.type, name = excluded.name, abb = excluded.abb";
+constexpr char kReplaceHead[] = "replace into qdic VALUES ";
+// Replaces go to the database this many rows to a statement: SQLite takes
+// the rows of one statement in their order, a later row of the same stock
+// updating the earlier one, so the table ends as one statement a record
+// leaves it, with a fraction of the work per statement (its start, its
+// end, the calls across the database's lock).
+constexpr int kRowsPerStatement = 64;
 constexpr char kDeleteSql[] = "delete from qdic where marketid=?1 and code=?2";
 constexpr int kMaxRepairReply = 64 * 1024 * 1024;
 
@@ -65,19 +73,23 @@ int BindText(sqlite3_stmt* s, int index, const unsigned char* bytes, int width) 
   return sqlite3_bind_text(s, index, reinterpret_cast<const char*>(bytes), TextLength(bytes, width), SQLITE_STATIC);
 }
 
+// Binds the record's five values at parameters first .. first + 4 of a
+// prepared replace.
+int BindReplace(sqlite3_stmt* s, int first, const unsigned char* record) {
+  int rc = sqlite3_bind_int(s, first, record[1]);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, first + 1, record[2]);
+  if (rc == SQLITE_OK) rc = BindText(s, first + 2, record + 3, 6);
+  if (rc == SQLITE_OK) rc = BindText(s, first + 3, record + 9, 24);
+  if (rc == SQLITE_OK) rc = BindText(s, first + 4, record + 33, 6);
+  return rc;
+}
+
 // Binds the record to a prepared replace (5 parameters) or delete (2) and
 // steps it once; the step's result.
 int StepRecord(sqlite3_stmt* s, const unsigned char* record, bool replace) {
   sqlite3_reset(s);  // every parameter is bound again below
-  int rc = sqlite3_bind_int(s, 1, record[1]);
-  if (replace) {
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, record[2]);
-    if (rc == SQLITE_OK) rc = BindText(s, 3, record + 3, 6);
-    if (rc == SQLITE_OK) rc = BindText(s, 4, record + 9, 24);
-    if (rc == SQLITE_OK) rc = BindText(s, 5, record + 33, 6);
-  } else if (rc == SQLITE_OK) {
-    rc = BindText(s, 2, record + 3, 6);
-  }
+  int rc = replace ? BindReplace(s, 1, record) : sqlite3_bind_int(s, 1, record[1]);
+  if (rc == SQLITE_OK && !replace) rc = BindText(s, 2, record + 3, 6);
   if (rc != SQLITE_OK) return rc;
   return sqlite3_step(s);
 }
@@ -160,6 +172,24 @@ namespace {
 
 constexpr char kClearDownloadedSql[] = "delete from qdic where type != '0'";
 
+// The replace of rows records: an upsert on (marketid, code), or the plain
+// replace.
+std::string ReplaceSql(int rows, bool upsert) {
+  std::string sql = upsert ? kUpsertHead : kReplaceHead;
+  for (int k = 0; k < rows; ++k) sql += k ? ",(?,?,?,?,?)" : "(?,?,?,?,?)";
+  if (upsert) sql += kUpsertTail;
+  return sql;
+}
+
+int Prepare(sqlite3* db, const std::string& sql, Statement* statement) {
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  statement->reset(raw);
+  return rc;
+}
+
+int Done(int stepResult) { return stepResult == SQLITE_DONE ? SQLITE_OK : stepResult; }
+
 // The records in one transaction, after deleting the downloaded rows when
 // asked to.
 int ApplyInTransaction(const unsigned char* records, int length, bool clearDownloaded) {
@@ -174,33 +204,42 @@ int ApplyInTransaction(const unsigned char* records, int length, bool clearDownl
     return 0;
   }
   if (clearDownloaded) rc = sqlite3_exec(db, kClearDownloadedSql, nullptr, nullptr, nullptr);
-  sqlite3_stmt* raw = nullptr;
-  if (rc == SQLITE_OK) {
-    // A table without the key (a file made elsewhere) takes the plain replace.
-    if (sqlite3_prepare_v2(db, kUpsertSql, -1, &raw, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(raw);
-      raw = nullptr;
-      rc = sqlite3_prepare_v2(db, kReplaceSql, -1, &raw, nullptr);
-    }
+  // A table without the key (a file made elsewhere) takes the plain replace.
+  bool upsert = true;
+  Statement replaceMany, replaceOne, remove;
+  if (rc == SQLITE_OK && Prepare(db, ReplaceSql(kRowsPerStatement, true), &replaceMany) != SQLITE_OK) {
+    upsert = false;
+    rc = Prepare(db, ReplaceSql(kRowsPerStatement, false), &replaceMany);
   }
-  Statement replace(raw);
-  raw = nullptr;
-  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kDeleteSql, -1, &raw, nullptr);
-  Statement remove(raw);
+  if (rc == SQLITE_OK) rc = Prepare(db, ReplaceSql(1, upsert), &replaceOne);
+  if (rc == SQLITE_OK) rc = Prepare(db, kDeleteSql, &remove);
+  // Replaces wait here until a statement's worth has come or a delete (or
+  // the end) comes; then they go in their order, before the delete.
+  const unsigned char* waiting[kRowsPerStatement];
+  int held = 0;
+  auto flush = [&] {
+    for (int k = 0; k < held && rc == SQLITE_OK; ++k) rc = Done(StepRecord(replaceOne.get(), waiting[k], true));
+    held = 0;
+  };
   const int count = none ? 0 : length / kDictionaryRecordSize;
   for (int i = 0; i < count && rc == SQLITE_OK; ++i) {
     const unsigned char* record = records + i * kDictionaryRecordSize;
     const int operation = record[0];
     if (operation == 1 || operation == 2) {
-      rc = StepRecord(replace.get(), record, true);
+      waiting[held++] = record;
+      if (held < kRowsPerStatement) continue;
+      sqlite3_reset(replaceMany.get());  // every parameter is bound again below
+      for (int k = 0; k < held && rc == SQLITE_OK; ++k) rc = BindReplace(replaceMany.get(), 1 + 5 * k, waiting[k]);
+      if (rc == SQLITE_OK) rc = Done(sqlite3_step(replaceMany.get()));
+      held = 0;
     } else if (operation == 3) {
-      rc = StepRecord(remove.get(), record, false);
-    } else {
-      continue;
+      flush();
+      if (rc == SQLITE_OK) rc = Done(StepRecord(remove.get(), record, false));
     }
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  replace.reset();
+  if (rc == SQLITE_OK) flush();
+  replaceMany.reset();
+  replaceOne.reset();
   remove.reset();
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {

@@ -436,4 +436,62 @@ TEST_F(GridFlash, HighlightGeometryFollowsTheAlignment) {
   }
 }
 
+// The grids share one painting surface: a grid painted after another with
+// another size, font and colours shows nothing of the other's and leaves the
+// first as it painted it; a grid hidden from the start takes no surface and
+// paints whole when shown.
+TEST_F(GridPaint, GridsShareOneSurfaceAndKeepTheirOwnLook) {
+  Make(420, 400);
+  grid->MoveWindow(0, 0, 400, 26 + 3 * 26);
+  Fill(3, 3, 120, [](int r, int c) { return std::u16string(u"8") + char16_t(u'0' + r + c); });
+  ProbeGrid small, hidden;  // both made before the count of bitmaps below (each has a measuring DC)
+  small.SetFontHeight(24);
+  small.SetHeaderBkColor(kRed);
+  small.SetRowColors(kYellow, kYellow);
+  ASSERT_TRUE(small.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 150, 200, 150 + 26 + 2 * 26), &parent, 2));
+  small.SetRowCount(3);
+  small.SetColumnCount(1);
+  small.SetColumnWidth(0, 200);
+  small.SetCell(0, 0, u"名称", kWhite, kLeft, 0);
+  small.SetCell(1, 0, u"浦发银行", RGB(0, 0, 255), kLeft, 0);
+
+  const QImage first = Paint();
+  ASSERT_GT(CountColor(first, kWhite, 0, 26, 400, 104), 0);
+  const int bitmaps = GdiObjectCountForTesting(OBJ_BITMAP);
+
+  small.Invalidate();
+  desk.RunUntilIdle();
+  const QImage other = desk.Snapshot(small.m_hWnd);
+  EXPECT_EQ(PixelOf(other, 150, 2), kRed);  // its own header, not the first grid's
+  EXPECT_EQ(CountColor(other, kHeaderBk, 0, 0, 200, 78) + CountColor(other, kEvenRow, 0, 0, 200, 78) +
+                CountColor(other, kOddRow, 0, 0, 200, 78),
+            0);
+  EXPECT_GT(CountColor(other, RGB(0, 0, 255), 0, 26, 200, 52), 0);
+  EXPECT_EQ(GdiObjectCountForTesting(OBJ_BITMAP), bitmaps);  // no picture of its own
+
+  EXPECT_EQ(Paint(), first);  // the other grid's font and colours left nothing behind
+
+  hidden.SetHeaderBkColor(kHeaderBk);
+  hidden.SetRowColors(kEvenRow, kOddRow);
+  ASSERT_TRUE(hidden.Create(nullptr, u"", WS_CHILD, CRect(0, 240, 420, 400), &parent, 3));
+  hidden.SetRowCount(2);
+  hidden.SetColumnCount(1);
+  hidden.SetColumnWidth(0, 100);
+  hidden.SetCell(1, 0, u"8", kWhite, kRight, 0);
+  hidden.Invalidate();
+  desk.RunUntilIdle();
+  EXPECT_EQ(hidden.paintCount, 0);
+  EXPECT_EQ(GdiObjectCountForTesting(OBJ_BITMAP), bitmaps);
+  hidden.ShowWindow(SW_SHOW);
+  desk.RunUntilIdle();
+  EXPECT_EQ(hidden.paintCount, 1);
+  EXPECT_EQ(GdiObjectCountForTesting(OBJ_BITMAP), bitmaps);  // at most a larger surface in place of the old
+  const QImage shown = desk.Snapshot(hidden.m_hWnd);
+  EXPECT_EQ(PixelOf(shown, 150, 10), kHeaderBk);
+  EXPECT_EQ(PixelOf(shown, 150, 30), kOddRow);
+  EXPECT_GT(CountColor(shown, kWhite, 0, 26, 100, 52), 0);
+  hidden.DestroyWindow();
+  small.DestroyWindow();
+}
+
 }  // namespace

@@ -94,4 +94,48 @@ TEST_F(MemoryPictureTest, TheFontGoesBackSoTheOwnerCanDeleteIt) {
   EXPECT_EQ(GdiObjectCountForTesting(OBJ_BITMAP), bitmapsBefore);
 }
 
+// Sizing makes no pixels: a window laid out but never drawn holds no
+// bitmap. The first use makes a black picture with the font asked for
+// before it, as one made at once would be.
+TEST_F(MemoryPictureTest, PixelsAreMadeAtTheFirstUse) {
+  const int bitmapsBefore = GdiObjectCountForTesting(OBJ_BITMAP);
+  HFONT font = CreateUiFont(GetUiFontFace(), 14);
+  {
+    MemoryPicture picture;
+    picture.Rebuild(window.m_hWnd, 1600, 900);
+    picture.UseFont(font);
+    picture.Rebuild(window.m_hWnd, 1920, 1000);  // a resize before any drawing
+    picture.UseFont(font);
+    EXPECT_TRUE(picture.Made());
+    EXPECT_FALSE(picture.Drawn());
+    EXPECT_EQ(picture.Width(), 1920);
+    EXPECT_EQ(GdiObjectCountForTesting(OBJ_BITMAP), bitmapsBefore);
+
+    HDC dc = picture.Dc();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_TRUE(picture.Drawn());
+    EXPECT_EQ(picture.Dc(), dc);
+    EXPECT_GT(GdiObjectCountForTesting(OBJ_BITMAP), bitmapsBefore);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), font);
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1919, 999), RGB(0, 0, 0));
+
+    // Copied before anything was drawn: black, as a picture made at once.
+    MemoryPicture target, fresh;
+    target.Rebuild(window.m_hWnd, 20, 20);
+    const RECT all{0, 0, 20, 20};
+    FillRectColor(target.Dc(), &all, 0x0000FF);
+    fresh.Rebuild(window.m_hWnd, 10, 10);
+    fresh.CopyTo(target.Dc());
+    EXPECT_EQ(GetPixel(target.Dc(), 9, 9), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(target.Dc(), 10, 10), RGB(0, 0, 255));
+
+    picture.Free();
+    EXPECT_FALSE(picture.Drawn());
+  }
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_EQ(GdiObjectCountForTesting(OBJ_BITMAP), bitmapsBefore);
+}
+
 }  // namespace

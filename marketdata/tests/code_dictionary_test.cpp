@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -169,6 +170,71 @@ TEST_F(CodeDictionaryTest, ThirtyThousandRecordsInOneTransaction) {
   EXPECT_EQ(commits.load(), 1);
   EXPECT_EQ(Rows().size(), 30000u);
   RecordProperty("apply_ms", static_cast<int>(ms));
+}
+
+// Replaces go to the database many rows to a statement: the table must end
+// as applying the records one statement each leaves it, whatever the mix of
+// repeated stocks, deletes between them and ignored operations, on the
+// keyed table and on one without the key (rows compared with their rowids).
+TEST_F(CodeDictionaryTest, ManyRecordsEndAsOneStatementEachLeavesThem) {
+  std::vector<DatasetRow> rows;
+  for (int i = 0; i < 700; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", (i * 7) % 41);  // every stock named again soon after
+    const int op = i % 23 == 5 ? 3 : i % 31 == 7 ? 0 : 1 + i % 2;
+    rows.push_back(Row(op, 1 + i % 3 % 2, 1 + i % 4, code, "名" + std::to_string(i), "M" + std::to_string(i % 10)));
+    if (i == 300 || i == 699) {  // a stock named once more and then deleted, in the middle and last
+      const std::string once = i == 300 ? "888888" : "999999";
+      rows.push_back(Row(1, 2, 2, once, "一次", "YC"));
+      rows.push_back(Row(3, 2, 2, once, "", ""));
+    }
+  }
+  const Bytes records = Records(rows);
+  struct Case {
+    const char* name;
+    const char* schema;
+  };
+  const Case cases[] = {{"keyed table", kDictionaryTableSchema},
+                        {"table without the key",
+                         "create table qdic (marketid INTEGER, type INTEGER, code TEXT, name TEXT, abb TEXT)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sqlite3* one = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &one), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(one, c.schema, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "drop table qdic", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.schema, nullptr, nullptr, nullptr), SQLITE_OK);
+    const bool keyed = c.schema == kDictionaryTableSchema;
+    // The upsert keeps a known stock's row in place where a plain replace
+    // moves it to the end, so the keyed table is compared in key order.
+    const std::string query = keyed ? "select marketid, type, code, name, abb from qdic order by marketid, code"
+                                    : "select rowid, marketid, type, code, name, abb from qdic order by rowid";
+    for (size_t at = 0; at < records.size(); at += kDictionaryRecordSize) {
+      const unsigned char* r = &records[at];
+      if (r[0] == 1 || r[0] == 2) {
+        ASSERT_EQ(ReplaceDictionaryRecord(one, r), SQLITE_DONE);
+      } else if (r[0] == 3) {
+        ASSERT_EQ(DeleteDictionaryRecord(one, r), SQLITE_DONE);
+      }
+    }
+    ASSERT_EQ(Apply(records), 1);
+    auto dump = [&](sqlite3* from) {
+      std::string out;
+      sqlite3_stmt* s = nullptr;
+      sqlite3_prepare_v2(from, query.c_str(), -1, &s, nullptr);
+      while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(s); ++i)
+          out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i))) + "|";
+        out += "\n";
+      }
+      sqlite3_finalize(s);
+      return out;
+    };
+    const std::string expected = dump(one);
+    EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 40);
+    EXPECT_EQ(dump(db), expected);
+    sqlite3_close(one);
+  }
 }
 
 TEST_F(CodeDictionaryTest, EngineReplySavesTheVersionAndSkipsEmptyTransactions) {
