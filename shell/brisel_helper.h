@@ -1,5 +1,5 @@
 // The main program's side of one Brisel process (see
-// shell/brisel_helper_interface.h and browser/brisel_catalogue.h).
+// controls/brisel_helper_interface.h and browser/brisel_catalogue.h).
 //
 // The browser's view cannot become a child window of ours on Linux, so the
 // helper keeps a slot: a black child window of the host at the browser's
@@ -24,8 +24,8 @@
 #include <memory>
 #include <string>
 
+#include "controls/brisel_helper_interface.h"
 #include "platform/mfc/afx.h"
-#include "shell/brisel_helper_interface.h"
 
 class VexloBriselHelper : public CWnd, public IBriselHelper {
  public:

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "controls/brisel_helper_interface.h"
 #include "quotes/quote_view_interface.h"
-#include "shell/brisel_helper_interface.h"
 #include "shell/pop_msg_interface.h"
 #include "stockpage/find_stock_interface.h"
 #include "stockpage/pop_quote_interface.h"
