@@ -4,9 +4,8 @@
 // pop-up quote, the new-message notice and the browser helpers only by their
 // interfaces. It makes every one of them through the functions of one
 // FrameFactories record, given at its construction; DefaultFrameFactories()
-// answers the program's real windows (a library whose window has not been
-// built yet answers its placeholder from frame_placeholders.h). Tests give
-// the frame their own record.
+// answers the program's windows. Tests give the frame their own record
+// (the recording stand-ins of tests/support/frame_placeholders.h).
 #pragma once
 
 #include <functional>

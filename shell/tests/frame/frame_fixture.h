@@ -21,8 +21,8 @@
 #include "platform/kernel/kernel_files.h"
 #include "platform/window/win_desktop.h"
 #include "shell/frame_messages.h"
-#include "shell/frame_placeholders.h"
 #include "shell/main_frame.h"
+#include "shell/tests/support/frame_placeholders.h"
 
 namespace frametest {
 
