@@ -58,6 +58,9 @@ class VexloBriselHelper : public CWnd, public IBriselHelper {
   bool PageEnded() const { return ended_; }
   // A start waits for the slot to be shown.
   bool StartWaiting() const { return waiting_; }
+  // The address and the news HTML the helper was last given (empty: none).
+  const std::u16string& LastAddress() const { return lastAddress_; }
+  const std::u16string& LastNewsHtml() const { return lastNews_; }
   // The slot was clicked (while the page is gone) or painted (while a start
   // waits).
   void OnSlotClicked();
