@@ -41,9 +41,9 @@
 #include "marketdata/quote_transport.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_desktop.h"
-#include "quotes/page_placeholders.h"
 #include "quotes/quote_grid_view.h"
 #include "quotes/quote_view.h"
+#include "quotes/tests/support/page_placeholders.h"
 #include "tools/simbroker/market_replies.h"
 #include "tools/simbroker/market_server.h"
 #include "tools/simbroker/quote_list_replies.h"
@@ -262,7 +262,7 @@ struct Scene {
     mainView.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1280, 1500), &main, 0xE900);
     auto probe = std::make_unique<PaintProbeGrid>();
     grid = probe.get();
-    QuotePages pages = MakeQuotePages();
+    QuotePages pages = MakeQuotePagesWithPlaceholderBoards();
     pages.table = std::make_unique<CQuoteGridView>(std::move(probe));
     view = std::make_unique<CQuoteView>(std::move(pages));
     SetQuoteTransportForTesting(view->Engine(), &transport);

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/brisel_helper_interface.h"
 #include "controls/foo_button.h"
 #include "platform/mfc/afx_controls.h"
-#include "shell/brisel_helper_interface.h"
 
 class QqWeiboClient;
 class SinaWeiboClient;

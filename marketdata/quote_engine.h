@@ -345,7 +345,8 @@ struct QuoteEngine {
 
   // Announcement list (DecodeAnnouncementList fills it; freed with the
   // engine): read by the announcement window (CPlacardDlg, run by
-  // the quote view); no reply fills it yet, so it stays empty.
+  // the quote view); none of the program's requests is answered with it,
+  // so it stays empty.
   AnnouncementRecord* announcements;
   int32_t announcementCount;
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "marketdata/quote_record.h"
 #include "platform/mfc/afx.h"
@@ -104,4 +105,15 @@ class IStockPage : public IQuotePage {
   virtual void SetInfoTabItem(int item) = 0;
   // Hides the cross-hairs of the minute and K-line charts.
   virtual void HideCrossHairs() = 0;
+};
+
+// The seven pages of the quote view, in the view's construction order.
+struct QuotePages {
+  std::unique_ptr<IQuoteTablePage> table;
+  std::unique_ptr<IPoolPage> pool;
+  std::unique_ptr<IStockPage> stock;
+  std::unique_ptr<IRankPage> rank;
+  std::unique_ptr<IBoardPage> tactical;
+  std::unique_ptr<IBoardPage> blockMonitor;
+  std::unique_ptr<IBoardPage> shortTerm;
 };

@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "quotes/page_placeholders.h"
 #include "quotes/quote_messages.h"
 #include "quotes/quote_page.h"
 #include "quotes/quote_pages.h"
@@ -45,7 +44,8 @@ class CQuoteView : public CWnd, public IQuoteView {
   enum Page : int { kNoPage = -1, kTablePage, kPoolPage, kStockPage, kRankPage, kTacticalPage, kBlockPage, kShortTermPage };
 
   // Creates the engine and the history client, loads the trading hours and
-  // makes the pages (MakeQuotePages() when pages is empty).
+  // takes the pages (the program's, MakeQuotePages(), when pages.table is
+  // empty; otherwise every page must be given).
   CQuoteView();
   explicit CQuoteView(QuotePages pages);
   ~CQuoteView() override;
@@ -188,3 +188,8 @@ class CQuoteView : public CWnd, public IQuoteView {
   HWND eventWindow_ = nullptr;               // null until WM_CREATE, again after WM_DESTROY
   std::vector<int> earlyEvents_;
 };
+
+// The program's seven pages: the quote table, the stock pool, the stock
+// page, the ranking boards and the three monitoring boards, each new and
+// uncreated.
+QuotePages MakeQuotePages();

@@ -1,5 +1,5 @@
 // The main program's side of one Brisel process (see
-// shell/brisel_helper_interface.h and browser/brisel_catalogue.h).
+// controls/brisel_helper_interface.h and browser/brisel_catalogue.h).
 //
 // The browser's view cannot become a child window of ours on Linux, so the
 // helper keeps a slot: a black child window of the host at the browser's
@@ -24,8 +24,8 @@
 #include <memory>
 #include <string>
 
+#include "controls/brisel_helper_interface.h"
 #include "platform/mfc/afx.h"
-#include "shell/brisel_helper_interface.h"
 
 class VexloBriselHelper : public CWnd, public IBriselHelper {
  public:
@@ -58,6 +58,9 @@ class VexloBriselHelper : public CWnd, public IBriselHelper {
   bool PageEnded() const { return ended_; }
   // A start waits for the slot to be shown.
   bool StartWaiting() const { return waiting_; }
+  // The address and the news HTML the helper was last given (empty: none).
+  const std::u16string& LastAddress() const { return lastAddress_; }
+  const std::u16string& LastNewsHtml() const { return lastNews_; }
   // The slot was clicked (while the page is gone) or painted (while a start
   // waits).
   void OnSlotClicked();

@@ -1,7 +1,10 @@
-# The main frame, the interfaces of the windows of other libraries it drives
-# and their placeholders: sources of the shell library (its glob), tests with
-# the label `frame`.
+# The main frame and the interfaces of the windows of other libraries it
+# drives: sources of the shell library (its glob), tests with the label
+# `frame` over recording stand-ins of those windows (tests/support).
 target_link_libraries(shell PUBLIC marketdata quoteview trading_ui)
+if(ORV_TESTS)
+  add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_BINARY_DIR}/tests/support)
+endif()
 
 set(SHELL_FRAME_TEST_SOURCES
   tests/frame/frame_placeholders_test.cpp
@@ -11,7 +14,7 @@ set(SHELL_FRAME_TEST_SOURCES
   tests/frame/main_frame_test.cpp
   tests/frame/navigater_test.cpp)
 list(TRANSFORM SHELL_FRAME_TEST_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-orv_test_executable(shell_frame_tests SOURCES ${SHELL_FRAME_TEST_SOURCES} DEPS shell simbroker_http simbroker_trade)
+orv_test_executable(shell_frame_tests SOURCES ${SHELL_FRAME_TEST_SOURCES} DEPS shell shell_test_support simbroker_http simbroker_trade)
 if(TARGET shell_frame_tests)
   # The frame seeds its code dictionary from the build's res/pellune.db.
   add_dependencies(shell_frame_tests resources pellune_db)

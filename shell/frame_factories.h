@@ -4,16 +4,15 @@
 // pop-up quote, the new-message notice and the browser helpers only by their
 // interfaces. It makes every one of them through the functions of one
 // FrameFactories record, given at its construction; DefaultFrameFactories()
-// answers the program's real windows (a library whose window has not been
-// built yet answers its placeholder from frame_placeholders.h). Tests give
-// the frame their own record.
+// answers the program's windows. Tests give the frame their own record
+// (the recording stand-ins of tests/support/frame_placeholders.h).
 #pragma once
 
 #include <functional>
 #include <memory>
 
+#include "controls/brisel_helper_interface.h"
 #include "quotes/quote_view_interface.h"
-#include "shell/brisel_helper_interface.h"
 #include "shell/pop_msg_interface.h"
 #include "stockpage/find_stock_interface.h"
 #include "stockpage/pop_quote_interface.h"

@@ -1,6 +1,6 @@
 // Message numbers of the main frame and its children, and the frame's fixed
 // command ids. Numbers that other libraries send to the frame live in
-// controls/control_messages.h and shell/brisel_helper_interface.h.
+// controls/control_messages.h and controls/brisel_helper_interface.h.
 //
 // Posted messages that carry a key or a text carry a heap copy owned by the
 // message: the final handler frees it (`delete` for a StockKey, `delete[]`
@@ -8,8 +8,8 @@
 // pointers for the call only.
 #pragma once
 
+#include "controls/brisel_helper_interface.h"
 #include "controls/control_messages.h"
-#include "shell/brisel_helper_interface.h"
 
 constexpr UINT WM_MENU_COMMAND = 0x0465;     // navigation bar → frame (sent): (command id, 0); answers 1
 constexpr UINT WM_NAV_BACK = 0x0466;         // (300, 0); answers 1

@@ -87,17 +87,21 @@ class CMainFrame : public CWnd {
   void ShowMarqueeItem(const std::string& url, const std::string& title, const std::string& info,
                        const std::string& content);
 
-  // The session dialogs and the pop-up web page; each records its call in
-  // SessionCalls(). The site dialog gives the ids of the new sign-in after
-  // IDOK.
-  virtual INT_PTR RunSelectSiteDialog(std::string* userId, std::string* sessionId);
-  virtual INT_PTR RunDataRepairDialog();
-  virtual INT_PTR RunOwnImportDialog();
-  virtual INT_PTR RunDownloadDialog(bool* dayStoreDeleted);
-  virtual INT_PTR RunAboutDialog();
-  virtual void OnPopHtml(const WCHAR* address, const WCHAR* newsHtml);
-  virtual void OpenNamedPopup(const char* name, const char* title, const char* address);
-  const std::vector<std::string>& SessionCalls() const { return sessionCalls_; }
+  // The session dialogs, each run modally over the frame with the frame's
+  // database, engine or history client; each answers the dialog's result.
+  // The site dialog (for the signed-in account) gives the ids of the new
+  // sign-in after IDOK; the day-bar dialog tells whether day stores were
+  // deleted.
+  INT_PTR RunSelectSiteDialog(std::string* userId, std::string* sessionId);
+  INT_PTR RunDataRepairDialog();
+  INT_PTR RunOwnImportDialog();
+  INT_PTR RunDownloadDialog(bool* dayStoreDeleted);
+  INT_PTR RunAboutDialog();
+  // The frame's pop-up web page on the address (news HTML when not null),
+  // at the frame's pop-up size, and the named pop-up pages of
+  // "goto::popwindow" (see PopupPages).
+  void OnPopHtml(const WCHAR* address, const WCHAR* newsHtml);
+  void OpenNamedPopup(const char* name, const char* title, const char* address);
 
   // What the frame holds, for the start-up and tests.
   IQuoteView* QuoteView() const { return quoteView_.get(); }
@@ -190,7 +194,6 @@ class CMainFrame : public CWnd {
   StockKey webKey_{};
   std::u16string pendingHome_;
   RECT popupSize_{};
-  std::vector<std::string> sessionCalls_;
   std::mutex requestLock_;               // guards requests_
   std::vector<int> requests_;            // HTTP requests started, abandoned at destruction
 };

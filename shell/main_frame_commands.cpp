@@ -510,10 +510,9 @@ void CMainFrame::OnGetOwnStocksReply(HttpRequest*, void* user, const char* body,
 }
 
 // ---------------------------------------------------------------------------
-// Session dialogs and pop-up pages, until their windows are built.
+// Session dialogs and pop-up pages.
 
 INT_PTR CMainFrame::RunSelectSiteDialog(std::string* userId, std::string* sessionId) {
-  sessionCalls_.push_back(std::string("SelectSite(") + account_ + ")");
   CSelectSiteDialog dialog(this);
   dialog.SetAccount(account_, password_);
   dialog.SetRelogin(TRUE);
@@ -524,7 +523,6 @@ INT_PTR CMainFrame::RunSelectSiteDialog(std::string* userId, std::string* sessio
 }
 
 INT_PTR CMainFrame::RunDataRepairDialog() {
-  sessionCalls_.push_back("DataRepair");
   CDataRepairDlg dialog(this);
   dialog.SetDatabase(db_);
   dialog.SetQuoteEngine(quoteView_->Engine());
@@ -532,14 +530,12 @@ INT_PTR CMainFrame::RunDataRepairDialog() {
 }
 
 INT_PTR CMainFrame::RunOwnImportDialog() {
-  sessionCalls_.push_back("OwnImport");
   COwnImportDlg dialog(this);
   dialog.SetQuoteEngine(quoteView_->Engine());
   return dialog.DoModal();
 }
 
 INT_PTR CMainFrame::RunDownloadDialog(bool* dayStoreDeleted) {
-  sessionCalls_.push_back("DownLoad");
   CDownLoadDlg dialog(this);
   dialog.SetHistoryClient(quoteView_->History());
   dialog.SetQuoteEngine(quoteView_->Engine());
@@ -549,22 +545,17 @@ INT_PTR CMainFrame::RunDownloadDialog(bool* dayStoreDeleted) {
 }
 
 INT_PTR CMainFrame::RunAboutDialog() {
-  sessionCalls_.push_back("About");
   ShowAboutBox(this);
   return IDOK;
 }
 
 void CMainFrame::OnPopHtml(const WCHAR* address, const WCHAR* newsHtml) {
-  sessionCalls_.push_back("PopHtml(" + WideToUtf8(address ? address : u"") + "|" +
-                          (newsHtml ? WideToUtf8(newsHtml) : std::string("none")) + "|" +
-                          std::to_string(popupSize_.right) + "x" + std::to_string(popupSize_.bottom) + ")");
   popups_.OpenFramePopup(this, address, newsHtml,
                          SIZE{popupSize_.right - popupSize_.left, popupSize_.bottom - popupSize_.top},
                          WideToUtf8(userName_));
 }
 
 void CMainFrame::OpenNamedPopup(const char* name, const char* title, const char* address) {
-  sessionCalls_.push_back(std::string("Popup(") + name + "|" + title + "|" + address + ")");
   popups_.OpenNamedPopup(this, name, title, address,
                          SIZE{popupSize_.right - popupSize_.left, popupSize_.bottom - popupSize_.top},
                          WideToUtf8(userName_));

@@ -5,7 +5,7 @@ target_link_libraries(shell PUBLIC stockpage)
 # The search inside the frame (label stock-popups).
 if(ORV_TESTS)
   orv_test_executable(shell_popup_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/frame/frame_search_test.cpp
-                      DEPS shell simbroker_http)
+                      DEPS shell shell_test_support simbroker_http)
   if(TARGET shell_popup_tests)
     add_dependencies(shell_popup_tests resources pellune_db)
   endif()

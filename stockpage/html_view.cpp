@@ -1,11 +1,11 @@
 #include "stockpage/html_view.h"
 
 #include "browser/brisel_catalogue.h"
+#include "controls/brisel_helper_interface.h"
 #include "controls/control_messages.h"
 #include "foundation/config_store.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_qtkeys.h"
-#include "shell/brisel_helper_interface.h"
 
 #include <cstring>
 

@@ -17,9 +17,9 @@
 // owner frees them. UI thread only.
 #pragma once
 
+#include "controls/brisel_helper_interface.h"
 #include "controls/dialog_base.h"
 #include "marketdata/announcements.h"
-#include "shell/brisel_helper_interface.h"
 
 #include <functional>
 #include <memory>

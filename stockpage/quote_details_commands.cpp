@@ -457,7 +457,6 @@ LRESULT CQuoteDetailsView::OnExRightsMark(WPARAM point, LPARAM date) {
       cdc->SetTextColor(0xDEDEDE);
       RECT second{0, 21, 300, 39};
       cdc->DrawText(Utf8ToWide(line).c_str(), &second, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-      lastTipText_ = line;
     }
   }
   exRightsTip_.ShowWindow(SW_SHOWNA);

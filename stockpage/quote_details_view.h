@@ -28,6 +28,7 @@
 #include "charts/kline_rel_data.h"
 #include "charts/kline_view.h"
 #include "charts/min_view.h"
+#include "controls/brisel_helper_interface.h"
 #include "controls/grid_ctrl.h"
 #include "controls/menu_ex.h"
 #include "controls/pop_list.h"
@@ -37,7 +38,6 @@
 #include "monitor/block_list_view.h"
 #include "platform/kernel/kernel_sync.h"
 #include "quotes/quote_pages.h"
-#include "shell/brisel_helper_interface.h"
 #include "stockpage/detail_views.h"
 #include "stockpage/handicap_view.h"
 #include "stockpage/pie_view.h"
@@ -166,10 +166,6 @@ class CQuoteDetailsView : public CWnd, public IStockPage {
   // The menus while they are tracked (tests).
   CMenuEx* ContextMenu() const { return contextMenu_.get(); }
   HMENU PeriodSubMenuHandle() const { return periodSubMenu_ ? periodSubMenu_->GetSafeHmenu() : nullptr; }
-  std::string ExRightsTipText() {
-    std::lock_guard<CriticalSection> hold(tipLock_);
-    return lastTipText_;
-  }
 
   // The request handles (tests read them under the page lock).
   struct Handles {
@@ -332,7 +328,6 @@ class CQuoteDetailsView : public CWnd, public IStockPage {
   std::unique_ptr<ExRightsArea> exList_;  // the page's copy of the ex-rights list
 
   int periodBarLeft_ = 0;
-  std::string lastTipText_;  // the tip's second line (tests)
   std::vector<std::string> mineUrls1_, mineUrls2_;  // the mine lists' row addresses (UI thread)
   int periodItemWidth_ = 60;
   CriticalSection lock_;     // the page lock

@@ -1,4 +1,4 @@
-// The stock page's panels that other changes build: the cycle-resonance
+// The stock page's panels that are windows of their own: the cycle-resonance
 // view, the native F10 text view and the short-term alert list. The page
 // knows them by these small interfaces and makes them through one
 // StockPagePanels record; the program's record gives CCycleResView, CF10View

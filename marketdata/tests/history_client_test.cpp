@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "marketdata/bar_decoders.h"
@@ -391,6 +392,13 @@ TEST_F(HistoryClientTest, HistoryDownloadOfACategoryFillsTheStores) {
     EXPECT_EQ(download.total, 50);
     EXPECT_EQ(download.replies, 50);
   }
+  // The client answers each reply with an empty frame after its callback
+  // has run, so the last answers may still be on their way when the
+  // download is seen finished: closing now would drop them on a loaded
+  // machine. Wait until the server has read them.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server.EmptyFramesReceived() < 51 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   CloseHistoryConnection(client);
 
   // Both stores hold every stock's served series, also after reopening.

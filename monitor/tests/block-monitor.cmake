@@ -3,5 +3,5 @@
 # server through the real engine.
 orv_test_group(monitor_tests block-monitor "StarsView*:MonitorFills*:BlockMonitor*:SmsBlock*")
 if(TARGET monitor_tests)
-  target_link_libraries(monitor_tests PRIVATE quoteview)
+  target_link_libraries(monitor_tests PRIVATE quoteview quotes_test_support)
 endif()

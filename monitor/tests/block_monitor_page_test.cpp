@@ -15,7 +15,7 @@ TEST_F(BlockMonitorPageFixture, QuoteViewShowsTheRealBlockMonitor) {
   WriteDefaultFiles();
   simbroker::MarketDataServer* server = StartServer();
   ASSERT_NE(server, nullptr);
-  QuotePages pages = MakeQuotePages();
+  QuotePages pages = MakeQuotePagesWithPlaceholderBoards();
   pages.blockMonitor = std::make_unique<CBlockMonitorWnd>();
   MakeWindows(server->Port(), std::move(pages));
   ASSERT_TRUE(ConnectAndWaitForTickers());

@@ -28,7 +28,7 @@ class AnalysisTabs : public QuoteViewFixture {
       }
       ASSERT_TRUE(WriteDataFile("res\\own.data", own.data(), static_cast<int>(own.size())));
     }
-    MakeWindows(server->Port(), MakeQuotePages());
+    MakeWindows(server->Port(), MakeQuotePagesWithPlaceholderBoards());
     ASSERT_TRUE(ConnectAndWaitForTickers());
     table = static_cast<CQuoteGridView*>(view->PageAt(CQuoteView::kTablePage));
     grid = table->Grid();

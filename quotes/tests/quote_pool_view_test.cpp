@@ -72,7 +72,7 @@ class StockPool : public QuoteViewFixture {
     ASSERT_NE(server, nullptr);
     const std::string own = std::string("600000") + char(1);  // 浦发银行 in the watch list
     ASSERT_TRUE(WriteDataFile("res\\own.data", own.data(), static_cast<int>(own.size())));
-    QuotePages pages = MakeQuotePages();
+    QuotePages pages = MakeQuotePagesWithPlaceholderBoards();
     // The stock page's calls are read from the placeholder's log.
     pages.stock = std::make_unique<PlaceholderStockPage>(&PlaceholderCalls());
     MakeWindows(server->Port(), std::move(pages));

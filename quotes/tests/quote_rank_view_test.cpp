@@ -152,7 +152,7 @@ class RankBoards : public QuoteViewFixture {
       }
       ASSERT_TRUE(WriteDataFile("res\\own.data", own.data(), static_cast<int>(own.size())));
     }
-    QuotePages pages = MakeQuotePages();
+    QuotePages pages = MakeQuotePagesWithPlaceholderBoards();
     // The stock page's calls are read from the placeholder's log.
     pages.stock = std::make_unique<PlaceholderStockPage>(&PlaceholderCalls());
     MakeWindows(server->Port(), std::move(pages));

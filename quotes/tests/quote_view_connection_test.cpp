@@ -69,7 +69,7 @@ TEST_F(QuoteViewConnection, EarlyFailureIsRetriedOnceTheWindowExists) {
   CountingListener listener;
   ASSERT_GT(listener.Port(), 0);
   // The frame connects before the view's window exists.
-  CQuoteView early;
+  CQuoteView early(MakeQuotePagesWithPlaceholderBoards());
   early.SetQuotePortForTesting(listener.Port());
   early.ConnectEngine();
   for (int i = 0; i < 2000 && listener.Accepts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -36,7 +36,7 @@ class QuoteViewStockPage : public QuoteViewFixture {
                    "<PCQuote>演示站点|http://127.0.0.1:8110/quote|http://127.0.0.2:8110/quote</PCQuote>", kV2bin);
     server = StartServer();
     ASSERT_NE(server, nullptr);
-    MakeWindows(server->Port(), MakeQuotePages());
+    MakeWindows(server->Port(), MakeQuotePagesWithPlaceholderBoards());
     ASSERT_TRUE(ConnectAndWaitForTickers());
     table = static_cast<CQuoteGridView*>(view->PageAt(CQuoteView::kTablePage));
     page = dynamic_cast<CQuoteDetailsView*>(view->PageAt(CQuoteView::kStockPage));

@@ -27,8 +27,8 @@
 #include "marketdata/quote_engine.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_desktop.h"
-#include "quotes/page_placeholders.h"
 #include "quotes/quote_view.h"
+#include "quotes/tests/support/page_placeholders.h"
 #include "tools/simbroker/market_server.h"
 
 namespace quoteview_test {

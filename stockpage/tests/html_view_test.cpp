@@ -4,10 +4,10 @@
 // flag.
 #include "stockpage/html_view.h"
 
+#include "controls/brisel_helper_interface.h"
 #include "controls/control_messages.h"
 #include "foundation/config_store.h"
 #include "platform/window/win_desktop.h"
-#include "shell/brisel_helper_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,18 @@
 // replies that match no handle.
 #include "stockpage/tests/quote_details_support.h"
 
+#include <QImage>
+
 #include "charts/kline_chart.h"
 #include "charts/kline_markers.h"
 #include "charts/kline_rel_data.h"
 #include "controls/control_messages.h"
+#include "foundation/draw_helpers.h"
 #include "marketdata/ex_rights.h"
 #include "marketdata/f10_alert_decoders.h"
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_requests.h"
+#include "platform/gdi/win_gdi.h"
 #include "platform/kernel/kernel_process.h"
 
 using namespace page_test;
@@ -35,6 +39,32 @@ class MainRecorder : public CWnd {
     return CWnd::WindowProc(msg, w, l);
   }
 };
+
+// The ex-rights tip's second line drawn on its own: the text in the pop-up
+// view's UI font, 0xDEDEDE on black, left-aligned and centred in the band
+// (0, 21)-(300, 39) of a 300 x 40 picture.
+QImage ExRightsLine(const std::u16string& text) {
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 40);
+  ::ReleaseDC(nullptr, screen);
+  HFONT font = CreateUiFont(GetUiFontFace(), 14);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  CDC* cdc = CDC::FromHandle(dc);
+  cdc->FillSolidRect(0, 0, 300, 40, 0);
+  cdc->SetBkMode(TRANSPARENT);
+  cdc->SetTextColor(0xDEDEDE);
+  RECT band{0, 21, 300, 39};
+  cdc->DrawText(text.c_str(), &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  const QImage line = GetBitmapImage(bitmap)->copy(1, 21, 298, 18);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(font);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return line.convertToFormat(QImage::Format_RGB32);
+}
 
 // A main window that keeps a copy of each WM_POP_HTML address it is lent
 // (the chart sends its address for the call).
@@ -337,8 +367,13 @@ TEST_F(QuoteDetailsActions, TheExRightsTipShowsTheRecordOfTheDate) {
   CRect chart;
   page->KLineChart().GetClientRect(&chart);
   page->SendMessage(WM_KLINE_EXRIGHTS, MAKEWPARAM(100, 200), 20240105);
-  EXPECT_EQ(page->ExRightsTipText(), " 红利5.00元 配股3.00股 配股价8.00元 送股2.00股");
   EXPECT_TRUE(page->ExRightsTip().IsWindowVisible());
+  // The second line shows the record's items (without the frame's columns).
+  desk->RunUntilIdle();
+  const QImage shown =
+      desk->Snapshot(page->ExRightsTip().m_hWnd).copy(1, 21, 298, 18).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, ExRightsLine(u" 红利5.00元 配股3.00股 配股价8.00元 送股2.00股"));
+  EXPECT_NE(shown, ExRightsLine(u" 红利5.00元 配股3.00股 配股价8.00元"));
   CRect tip;
   page->ExRightsTip().GetWindowRect(&tip);
   page->KLineChart().ScreenToClient(&tip);

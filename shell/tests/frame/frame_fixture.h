@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,73 @@
 #include "foundation/user_folders.h"
 #include "platform/gdi/win_gdi.h"
 #include "platform/kernel/kernel_files.h"
+#include "platform/kernel/kernel_thread.h"
 #include "platform/window/win_desktop.h"
 #include "shell/frame_messages.h"
-#include "shell/frame_placeholders.h"
 #include "shell/main_frame.h"
+#include "shell/tests/support/frame_placeholders.h"
 
 namespace frametest {
 
 class TestApp : public CWinApp {};
+
+// The titled top-level windows made while it exists (the dialogs and pages a
+// command opened), in creation order. A window's title is read as it is
+// destroyed, or when asked while it is still open. One at a time.
+class OpenedWindows {
+ public:
+  OpenedWindows() {
+    current_ = this;
+    hook_ = SetWindowsHookExW(WH_CBT, &OpenedWindows::Hook, nullptr, GetCurrentThreadId());
+  }
+  ~OpenedWindows() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  OpenedWindows(const OpenedWindows&) = delete;
+  OpenedWindows& operator=(const OpenedWindows&) = delete;
+
+  std::vector<std::u16string> Titles() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::u16string> titles;
+    for (Made& m : made_) {
+      if (m.open) m.title = ::GetWindowTextString(m.hwnd);
+      if (!m.title.empty()) titles.push_back(m.title);
+    }
+    return titles;
+  }
+
+ private:
+  struct Made {
+    HWND hwnd;
+    bool open;
+    std::u16string title;
+  };
+  static LRESULT Hook(int code, WPARAM w, LPARAM l) {
+    OpenedWindows* self = current_;
+    if (self != nullptr) self->Note(code, reinterpret_cast<HWND>(w), l);
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  void Note(int code, HWND hwnd, LPARAM l) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (code == HCBT_CREATEWND) {
+      const CREATESTRUCTW* cs = reinterpret_cast<CBT_CREATEWNDW*>(l)->lpcs;
+      if ((cs->style & WS_CHILD) == 0) made_.push_back({hwnd, true, u""});
+      return;
+    }
+    if (code != HCBT_DESTROYWND) return;
+    for (Made& m : made_) {
+      if (m.hwnd != hwnd || !m.open) continue;
+      m.title = ::GetWindowTextString(hwnd);
+      m.open = false;
+    }
+  }
+
+  static inline OpenedWindows* current_ = nullptr;
+  HHOOK hook_ = nullptr;
+  std::mutex lock_;
+  std::vector<Made> made_;
+};
 
 // Every window the frame made through its factories, kept for assertions.
 struct Made {

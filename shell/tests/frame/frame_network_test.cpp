@@ -7,6 +7,7 @@
 #include "foundation/transport_timing.h"
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_engine.h"
+#include "platform/kernel/kernel_utf.h"
 #include "shell/login_chain.h"
 #include "shell/tests/frame/frame_fixture.h"
 #include "tools/simbroker/http/sim_http_services.h"
@@ -124,19 +125,32 @@ TEST_F(FrameNetworkTest, RollingTextDoubleClicks) {
                            R"({"url":"","title":"T1","content":"C1","author":"A1","date":"D1"}]})";
   ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, 10000));
   ASSERT_TRUE(WriteDataFile("res\\rolling.json", file.data(), static_cast<int>(file.size())));
+  // The frame's pop-up page, at the frame's pop-up size, on the item's
+  // address; an item without one shows the default page with the item.
+  EXPECT_EQ(frame_->Popups().Find(PopupPages::kFramePopupName), nullptr);
   EXPECT_EQ(frame_->SendMessage(WM_STATUS_DBLCLK, 2, 0), 1);
-  ASSERT_EQ(frame_->SessionCalls().size(), 1u);
-  EXPECT_EQ(frame_->SessionCalls()[0], "PopHtml(http://127.0.0.1:1/n.html|none|800x600)");
+  CPopHtmlDlg* popup = frame_->Popups().Find(PopupPages::kFramePopupName);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->IsWindowVisible());
+  CRect rc;
+  popup->GetWindowRect(&rc);
+  EXPECT_EQ(rc.Size(), CSize(800, 600));
+  EXPECT_EQ(popup->Helper().LastAddress(), u"http://127.0.0.1:1/n.html");
+  EXPECT_EQ(popup->Helper().LastNewsHtml(), u"");
+  popup->ShowWindow(SW_HIDE);
   frame_->SendMessage(WM_STATUS_DBLCLK, 2, 1);
-  ASSERT_EQ(frame_->SessionCalls().size(), 2u);
-  EXPECT_EQ(frame_->SessionCalls()[1], "PopHtml(" + InstallRoot() +
-                                           "res\\default_html\\pop.html|<h1>T1</h1><h2>撰写作者:A1&nbsp;&nbsp;&nbsp;&nbsp;"
-                                           "发布日期:D1</h2><h3>C1</h3>|800x600)");
-  frame_->SendMessage(WM_STATUS_DBLCLK, 2, 2);  // past the list
+  EXPECT_TRUE(popup->IsWindowVisible());
+  EXPECT_EQ(popup->Helper().LastAddress(), Utf8ToWide(InstallRoot() + "res\\default_html\\pop.html"));
+  EXPECT_EQ(popup->Helper().LastNewsHtml(),
+            u"<h1>T1</h1><h2>撰写作者:A1&nbsp;&nbsp;&nbsp;&nbsp;发布日期:D1</h2><h3>C1</h3>");
+  // Past the list, a negative index, no file: nothing opens.
+  popup->ShowWindow(SW_HIDE);
+  frame_->SendMessage(WM_STATUS_DBLCLK, 2, 2);
   frame_->SendMessage(WM_STATUS_DBLCLK, 2, -1);
   DeleteDataFile("res\\rolling.json");
   frame_->SendMessage(WM_STATUS_DBLCLK, 2, 0);
-  EXPECT_EQ(frame_->SessionCalls().size(), 2u);
+  EXPECT_FALSE(popup->IsWindowVisible());
+  EXPECT_EQ(popup->Helper().LastAddress(), Utf8ToWide(InstallRoot() + "res\\default_html\\pop.html"));
 }
 
 TEST_F(FrameNetworkTest, WatchListChangesReachTheBrokerage) {
@@ -214,8 +228,12 @@ TEST_F(FrameNetworkTest, SiteChangeReconnectsTheQuoteEngineWithTheNewSession) {
         calls.push_back(entry);
     return calls;
   };
-  frame_->SendMessage(WM_MENU_COMMAND, 5001);
-  EXPECT_EQ(frame_->SessionCalls().back(), "SelectSite(demo)");
+  {
+    OpenedWindows opened;
+    frame_->SendMessage(WM_MENU_COMMAND, 5001);
+    EXPECT_EQ(opened.Titles(), std::vector<std::u16string>{u"选择最优行情主站"});
+  }
+  EXPECT_EQ(desk_->PendingSteps(), 0u);
   EXPECT_TRUE(sessionCalls().empty());
 
   // No record is the current site: the first one is another site.

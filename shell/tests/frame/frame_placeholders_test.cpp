@@ -7,7 +7,7 @@
 #include "controls/control_messages.h"
 #include "marketdata/quote_engine.h"
 #include "platform/window/win_desktop.h"
-#include "shell/frame_placeholders.h"
+#include "shell/tests/support/frame_placeholders.h"
 
 namespace {
 

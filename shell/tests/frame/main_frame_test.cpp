@@ -7,6 +7,7 @@
 
 #include "controls/dialog_base.h"
 #include "marketdata/code_dictionary.h"
+#include "shell/about_box.h"
 #include "shell/tests/frame/frame_fixture.h"
 #include "stockpage/find_stock_view.h"
 #include "stockpage/quote_details_view.h"
@@ -379,47 +380,45 @@ TEST_F(FrameTest, FixedCommandsAskTheirQuestions) {
     UINT id;
     int answer;
     const char16_t* text;
-    const char* call;  // recorded session call, or null
+    const char16_t* dialog;  // the title of the dialog the command opens, or null
   };
   const Case cases[] = {{5002, IDCANCEL, u"是否修复数据字典?", nullptr},
-                        {5002, IDOK, u"是否修复数据字典?", "DataRepair"},
-                        {5003, IDOK, nullptr, "OwnImport"},
-                        {5004, IDOK, nullptr, "DownLoad"},
+                        {5002, IDOK, u"是否修复数据字典?", u"数据修正"},
+                        {5003, IDOK, nullptr, u"导入自选股"},
+                        {5004, IDOK, nullptr, u"数据管理中心"},
                         {5010, IDCANCEL, u"是否退出系统？", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const size_t boxes = desk_->Boxes().size();
-    const size_t calls = frame_->SessionCalls().size();
     desk_->SetBoxAnswer(c.answer);
     // The dialogs run modally: closed with Escape.
-    const WCHAR* dialog = c.id == 5003   ? u"导入自选股"
-                          : c.id == 5004 ? u"数据管理中心"
-                          : c.id == 5002 && c.answer == IDOK ? u"数据修正"
-                                                             : nullptr;
-    if (dialog) {
-      desk_->Until([dialog] { return ::FindWindowW(nullptr, dialog) != nullptr; });
+    if (c.dialog) {
+      desk_->Until([&c] { return ::FindWindowW(nullptr, c.dialog) != nullptr; });
       desk_->Then([&] { desk_->Key(VK_ESCAPE); });
     }
+    OpenedWindows opened;
     frame_->SendMessage(WM_MENU_COMMAND, c.id);
     if (c.text != nullptr) {
       ASSERT_EQ(desk_->Boxes().size(), boxes + 1);
       EXPECT_EQ(desk_->Boxes().back().text, c.text);
     }
-    if (c.call != nullptr) {
-      ASSERT_EQ(frame_->SessionCalls().size(), calls + 1);
-      EXPECT_EQ(frame_->SessionCalls().back(), c.call);
-    } else {
-      EXPECT_EQ(frame_->SessionCalls().size(), calls);
-    }
+    EXPECT_EQ(opened.Titles(), c.dialog ? std::vector<std::u16string>{c.dialog} : std::vector<std::u16string>{});
+    EXPECT_FALSE(desk_->StepsTimedOut());
   }
   // 5009: the about box, closed with Enter.
-  desk_->Then([&] { desk_->Key(VK_RETURN); });
-  frame_->SendMessage(WM_MENU_COMMAND, 5009);
-  EXPECT_EQ(frame_->SessionCalls().back(), "About");
+  {
+    desk_->Then([&] { desk_->Key(VK_RETURN); });
+    OpenedWindows opened;
+    frame_->SendMessage(WM_MENU_COMMAND, 5009);
+    EXPECT_EQ(opened.Titles(), std::vector<std::u16string>{AboutBoxCaption()});
+  }
   // 5006 and 5012 to 5019 do nothing.
-  const size_t calls = frame_->SessionCalls().size();
-  for (UINT id : {5006u, 5012u, 5015u, 5019u}) frame_->SendMessage(WM_MENU_COMMAND, id);
-  EXPECT_EQ(frame_->SessionCalls().size(), calls);
+  {
+    OpenedWindows opened;
+    for (UINT id : {5006u, 5012u, 5015u, 5019u}) frame_->SendMessage(WM_MENU_COMMAND, id);
+    desk_->RunUntilIdle();
+    EXPECT_TRUE(opened.Titles().empty());
+  }
   EXPECT_EQ(frame_->Tabs().size(), 1u);
 
   // 5010 with OK: WM_CLOSE ends the loop.
@@ -459,8 +458,10 @@ TEST_F(FrameTest, DayBarDialogDeletionRefreshesTheStockPage) {
       desk_->Then([&] { clickItem(1081); });
     }
     desk_->Then([&] { clickItem(1094); });
+    OpenedWindows opened;
     frame_->SendMessage(WM_MENU_COMMAND, 5004);
-    EXPECT_EQ(frame_->SessionCalls().back(), "DownLoad");
+    EXPECT_EQ(opened.Titles().at(0), u"数据管理中心");
+    EXPECT_EQ(desk_->PendingSteps(), 0u);
     const auto& calls = made_.quote->calls;
     const bool refreshed = std::find(calls.begin(), calls.end(), "RefreshStockPage") != calls.end();
     EXPECT_EQ(refreshed, remove);
@@ -476,14 +477,18 @@ TEST_F(FrameTest, DayBarDialogDeletionRefreshesTheStockPage) {
 TEST_F(FrameTest, WebCommandsAndMalformedOnes) {
   MakeFrame();
   const size_t tabs = frame_->Tabs().size();
-  for (const char* text : {"goto::quote", "goto::quote::min", "goto::quote::min,600000", "goto::popwindow::a::b",
-                           "http://x", "", "goto::", "goto::trade::hold,600000,1", "::::::", "goto::quote::x,1,1"}) {
-    SCOPED_TRACE(text);
-    frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText(text)));
+  {
+    OpenedWindows opened;
+    for (const char* text : {"goto::quote", "goto::quote::min", "goto::quote::min,600000", "goto::popwindow::a::b",
+                             "http://x", "", "goto::", "goto::trade::hold,600000,1", "::::::", "goto::quote::x,1,1"}) {
+      SCOPED_TRACE(text);
+      frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText(text)));
+    }
+    desk_->RunUntilIdle();
+    EXPECT_TRUE(opened.Titles().empty());
   }
-  desk_->RunUntilIdle();
   EXPECT_EQ(frame_->Tabs().size(), tabs);
-  EXPECT_TRUE(frame_->SessionCalls().empty());
+  EXPECT_EQ(frame_->Popups().Find("a"), nullptr);
   EXPECT_TRUE(desk_->Boxes().empty());
   EXPECT_TRUE(made_.quote->received.empty());
 
@@ -505,7 +510,11 @@ TEST_F(FrameTest, WebCommandsAndMalformedOnes) {
 
   // Pop-up pages and the buy notice.
   frame_->SendMessage(WM_WEB_COMMAND, reinterpret_cast<WPARAM>(HeapText("goto::popwindow::a::T1::http://p/")));
-  EXPECT_EQ(frame_->SessionCalls().back(), "Popup(a|T1|http://p/)");
+  CPopHtmlDlg* popup = frame_->Popups().Find("a");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->IsWindowVisible());
+  EXPECT_EQ(::GetWindowTextString(popup->GetSafeHwnd()), u"T1");
+  EXPECT_EQ(popup->Helper().LastAddress(), u"http://p/");
   // Buy and sell from a page: the order page of the trade window for that
   // stock, no box.
   made_.trade->calls.clear();
@@ -583,10 +592,18 @@ TEST_F(FrameTest, APopQuoteBesideAPopUpPageFollowsItAndClosesWithIt) {
 TEST_F(FrameTest, PasswordPageOpensSmallAndLaterPopupsAtFullSize) {
   MakeFrame();
   frame_->SendMessage(WM_MENU_COMMAND, 5011);
-  ASSERT_FALSE(frame_->SessionCalls().empty());
-  EXPECT_NE(frame_->SessionCalls().back().find("|350x250)"), std::string::npos) << frame_->SessionCalls().back();
+  CPopHtmlDlg* popup = frame_->Popups().Find(PopupPages::kFramePopupName);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->IsWindowVisible());
+  CRect rc;
+  popup->GetWindowRect(&rc);
+  EXPECT_EQ(rc.Size(), CSize(350, 250));
   frame_->OnPopHtml(u"http://x/", nullptr);
-  EXPECT_EQ(frame_->SessionCalls().back(), "PopHtml(http://x/|none|800x600)");
+  EXPECT_EQ(frame_->Popups().Find(PopupPages::kFramePopupName), popup);
+  popup->GetWindowRect(&rc);
+  EXPECT_EQ(rc.Size(), CSize(800, 600));
+  EXPECT_EQ(popup->Helper().LastAddress(), u"http://x/");
+  EXPECT_EQ(popup->Helper().LastNewsHtml(), u"");
 }
 
 TEST_F(FrameTest, TradingTerminalStartsWhenPresent) {

@@ -1,11 +1,11 @@
-// Placeholder windows for the libraries whose windows are not built yet.
+// Stand-in windows for the frame's tests, in place of the windows of other
+// libraries the frame makes through its factories (shell/frame_factories.h).
 //
 // Each paints its name on black and records every call the frame makes, as
 // "Operation(arguments)" texts in its own log and, when `sharedLog` is set,
 // as "Name.Operation(arguments)" in a log shared between placeholders (so a
-// test can see the order of calls across windows). The library that builds
-// the real window replaces its placeholder in DefaultFrameFactories() and
-// deletes it here.
+// test can see the order of calls across windows). Test code only: no
+// library of the program links it.
 //
 // The placeholder quote view owns a real, unconnected market-data engine and
 // history client, so the watch list, the code dictionary and the history

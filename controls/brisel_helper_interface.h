@@ -5,8 +5,14 @@
 // child of a host window. A helper is a small hidden child window that
 // starts that process, drives it, keeps what it is given until the view
 // reports ready, and turns the process's reports into messages posted to its
-// owner window. One helper drives at most one process at a time. Helpers are
-// made through the frame's factory (shell/frame_factories.h); UI thread only.
+// owner window. One helper drives at most one process at a time. UI thread
+// only.
+//
+// The pages that show web pages (the stock page's panels, the announcement
+// window, the microblog management) hold helpers by this interface only, so
+// it sits below them; the program's helper is the shell's VexloBriselHelper
+// (shell/brisel_helper.h), made through the frame's factory
+// (shell/frame_factories.h) and handed down.
 //
 // The implementing class derives from CWnd (or a CWnd-based class) and from
 // IBriselHelper, and answers Window() with itself. The owner and host are set

@@ -1,7 +1,8 @@
-// Stand-ins for the quote view's pages whose windows are not written yet:
-// each paints its name on black and records every call the view makes (and
-// the WM_TABLEBAR_SELECT / WM_COMMAND messages it receives) in a call log.
-// Each is replaced and deleted by the change that writes its page.
+// Stand-in pages for the quote view's tests: each paints its name on black
+// and records every call the view makes (and the WM_TABLEBAR_SELECT /
+// WM_COMMAND messages it receives) in a call log, so a test sees what the
+// view asked of a page without running the page. Test code only: no library
+// of the program links it.
 #pragma once
 
 #include <memory>
@@ -160,18 +161,9 @@ class PlaceholderStockPage : public PlaceholderPage, public IStockPage {
   CWnd infoBar_;
 };
 
-// The pages of the quote view, made in the view's construction order.
-struct QuotePages {
-  std::unique_ptr<IQuoteTablePage> table;
-  std::unique_ptr<IPoolPage> pool;
-  std::unique_ptr<IStockPage> stock;
-  std::unique_ptr<IRankPage> rank;
-  std::unique_ptr<IBoardPage> tactical;
-  std::unique_ptr<IBoardPage> blockMonitor;
-  std::unique_ptr<IBoardPage> shortTerm;
-};
-
-// The pages the program uses (placeholders log into PlaceholderCalls()).
-QuotePages MakeQuotePages();
+// The program's quote table, stock pool, stock page and ranking boards with
+// placeholder monitoring boards logging into PlaceholderCalls(): the view
+// with its real pages, without the boards' own requests.
+QuotePages MakeQuotePagesWithPlaceholderBoards();
 // Placeholder pages logging into log.
 QuotePages MakePlaceholderPages(PageCallLog* log);

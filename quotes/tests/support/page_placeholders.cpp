@@ -1,4 +1,4 @@
-#include "quotes/page_placeholders.h"
+#include "quotes/tests/support/page_placeholders.h"
 
 #include "quotes/quote_grid_view.h"
 #include "quotes/quote_pool_view.h"
@@ -197,7 +197,7 @@ QuotePages MakePlaceholderPages(PageCallLog* log) {
   return pages;
 }
 
-QuotePages MakeQuotePages() {
+QuotePages MakeQuotePagesWithPlaceholderBoards() {
   QuotePages pages = MakePlaceholderPages(&PlaceholderCalls());
   pages.table = std::make_unique<CQuoteGridView>();
   pages.stock = std::make_unique<CQuoteDetailsView>();

@@ -1,4 +1,4 @@
-#include "shell/frame_placeholders.h"
+#include "shell/tests/support/frame_placeholders.h"
 
 #include <cstdio>
 #include <cstring>
