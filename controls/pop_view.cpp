@@ -34,21 +34,9 @@ CVexloPopView::~CVexloPopView() {
   if (m_hWnd) DestroyWindow();
   {
     OwnerLock hold(lock_);
-    ReleaseMemoryPicture();
+    picture_.Free();
   }
   DeleteObject(font_);
-}
-
-void CVexloPopView::ReleaseMemoryPicture() {
-  if (!memDc_) return;
-  SelectObject(memDc_, oldBitmap_);
-  SelectObject(memDc_, oldFont_);
-  DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  oldBitmap_ = nullptr;
-  oldFont_ = nullptr;
 }
 
 void CVexloPopView::OnSize(UINT type, int cx, int cy) {
@@ -56,14 +44,9 @@ void CVexloPopView::OnSize(UINT type, int cx, int cy) {
   {
     // Under the owner's lock: a data thread may be drawing into the old picture.
     OwnerLock hold(lock_);
-    ReleaseMemoryPicture();
-    HDC screen = ::GetDC(m_hWnd);
-    memDc_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, std::max(cx, 1), std::max(cy, 1));
-    ::ReleaseDC(m_hWnd, screen);
-    oldBitmap_ = SelectObject(memDc_, memBitmap_);
-    oldFont_ = SelectObject(memDc_, font_);
-    SetBkMode(memDc_, TRANSPARENT);
+    // At least 1 x 1: an owner always finds a picture to draw into once sized.
+    picture_.Rebuild(m_hWnd, std::max(cx, 1), std::max(cy, 1));
+    picture_.UseFont(font_);
   }
   Invalidate(TRUE);
 }
@@ -71,10 +54,7 @@ void CVexloPopView::OnSize(UINT type, int cx, int cy) {
 void CVexloPopView::OnPaint() {
   CPaintDC dc(this);
   OwnerLock hold(lock_);
-  if (!memDc_) return;
-  CRect client;
-  GetClientRect(&client);
-  BitBlt(dc, 0, 0, client.Width(), client.Height(), memDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc);
 }
 
 BOOL CVexloPopView::OnEraseBkgnd(CDC*) { return TRUE; }

@@ -15,6 +15,7 @@
 // window paints without locking.
 #pragma once
 
+#include "controls/memory_picture.h"
 #include "platform/mfc/afx.h"
 #include "platform/kernel/kernel_sync.h"
 
@@ -27,7 +28,7 @@ class CVexloPopView : public CWnd {
   void SetLock(CriticalSection* lock) { lock_ = lock; }
   // The memory picture's DC (client size, the UI font selected, transparent
   // background mode); null before the first size. Valid under the lock only.
-  HDC GetMemoryDC() const { return memDc_; }
+  HDC GetMemoryDC() const { return picture_.Dc(); }
 
  protected:
   void OnSize(UINT type, int cx, int cy) override;
@@ -38,12 +39,7 @@ class CVexloPopView : public CWnd {
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
  private:
-  void ReleaseMemoryPicture();  // under the owner's lock
-
-  HDC memDc_ = nullptr;              // the owner draws here (null: not ready)
-  HBITMAP memBitmap_ = nullptr;      // of the client size
-  HGDIOBJ oldBitmap_ = nullptr;      // the bitmap memDc_ held before
-  HFONT font_ = nullptr;             // UI font, CreateUiFont(14)
-  HGDIOBJ oldFont_ = nullptr;        // the font memDc_ held before
+  MemoryPicture picture_;            // the owner draws here; guarded by the owner's lock
+  HFONT font_ = nullptr;             // UI font, CreateUiFont(14), drawn with in picture_
   CriticalSection* lock_ = nullptr;  // the owner's lock (shared)
 };
