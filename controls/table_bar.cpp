@@ -42,7 +42,7 @@ CTableBar::~CTableBar() {
   if (m_hWnd) DestroyWindow();
   std::lock_guard<CriticalSection> hold(lock_);
   FreeTexts();
-  ReleaseMemoryPicture();
+  picture_.Free();
   DeleteObject(font_);
 }
 
@@ -197,29 +197,12 @@ void CTableBar::GetItemRect(int index, RECT* rect) {
   *rect = RECT{index * itemSize_, 0, (index + 1) * itemSize_, client.bottom};
 }
 
-void CTableBar::ReleaseMemoryPicture() {
-  if (!memDc_) return;
-  SelectObject(memDc_, oldFont_);
-  SelectObject(memDc_, oldBitmap_);
-  DeleteObject(memBitmap_);
-  DeleteDC(memDc_);
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  oldBitmap_ = nullptr;
-  oldFont_ = nullptr;
-}
-
 void CTableBar::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard<CriticalSection> hold(lock_);
-    ReleaseMemoryPicture();
-    HDC screen = ::GetDC(nullptr);
-    memDc_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, std::max(cx, 1), std::max(cy, 1));
-    ::ReleaseDC(nullptr, screen);
-    oldBitmap_ = SelectObject(memDc_, memBitmap_);
-    oldFont_ = SelectObject(memDc_, font_);
+    picture_.Rebuild(m_hWnd, std::max(cx, 1), std::max(cy, 1));
+    picture_.UseFont(font_);
   }
   Invalidate(TRUE);
 }
@@ -227,12 +210,11 @@ void CTableBar::OnSize(UINT type, int cx, int cy) {
 void CTableBar::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard<CriticalSection> hold(lock_);
-  if (!memDc_) return;
-  SetBkMode(memDc_, TRANSPARENT);
-  DrawItems(memDc_);
-  CRect client;
-  GetClientRect(&client);
-  BitBlt(dc, 0, 0, client.Width(), client.Height(), memDc_, 0, 0, SRCCOPY);
+  HDC picture = picture_.Dc();
+  if (!picture) return;
+  SetBkMode(picture, TRANSPARENT);
+  DrawItems(picture);
+  picture_.CopyTo(dc);
 }
 
 BOOL CTableBar::OnEraseBkgnd(CDC*) { return TRUE; }

@@ -23,6 +23,7 @@
 // without a background picture the bar is black.
 #pragma once
 
+#include "controls/memory_picture.h"
 #include "platform/mfc/afx.h"
 #include "platform/kernel/kernel_sync.h"
 
@@ -84,17 +85,13 @@ class CTableBar : public CWnd {
   void DrawVertical(HDC dc, const RECT& client);                 // under lock_
   const char* TextAt(int index) const;                           // under lock_
   RECT VerticalBand(int index) const;                            // under lock_
-  void ReleaseMemoryPicture();                                   // under lock_
 
-  HFONT font_ = nullptr;              // UI font, CreateUiFont(14)
-  HGDIOBJ oldFont_ = nullptr;         // the font memDc_ held before
+  HFONT font_ = nullptr;              // UI font, CreateUiFont(14), drawn with in picture_
   int itemSize_ = 98;                 // tab width (horizontal) or height (vertical)
   CImage background_;                 // stretched over the whole bar
   CImage unselected_;                 // one unselected tab
   CImage selected_;                   // the selected tab
-  HDC memDc_ = nullptr;               // memory picture of the client size (null: not ready)
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  MemoryPicture picture_;             // of the client size, at least 1 x 1 (none: not sized yet)
   CriticalSection lock_;              // guards the texts, the selection, the settings and painting
   char* textBuffer_ = nullptr;        // every tab text, zero-terminated one after the other (owned)
   StringList* texts_ = nullptr;       // one node per tab, pointing into textBuffer_
