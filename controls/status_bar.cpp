@@ -39,27 +39,6 @@ void CopyCut(WCHAR* out, int capacity, const WCHAR* text) {
   out[n] = 0;
 }
 
-// The memory picture of a window: a DC compatible with the screen holding a
-// bitmap of the size (at least 1 x 1).
-HDC CreateMemoryDc(int width, int height, HBITMAP* bitmap, HGDIOBJ* oldBitmap) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  *bitmap = CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1));
-  ReleaseDC(nullptr, screen);
-  *oldBitmap = SelectObject(dc, *bitmap);
-  return dc;
-}
-
-void DeleteMemoryDc(HDC* dc, HBITMAP* bitmap, HGDIOBJ* oldBitmap) {
-  if (!*dc) return;
-  SelectObject(*dc, *oldBitmap);
-  DeleteObject(*bitmap);
-  DeleteDC(*dc);
-  *dc = nullptr;
-  *bitmap = nullptr;
-  *oldBitmap = nullptr;
-}
-
 // The background picture stretched over the rectangle; black when the
 // picture failed to load, so that earlier texts never show through.
 void DrawBackground(HDC dc, const CImage* background, const RECT& rc) {
@@ -81,7 +60,7 @@ RECT Shrunk(RECT rc, int dx, int dy) {
 
 FooBanner::~FooBanner() {
   std::lock_guard<CriticalSection> hold(lock_);
-  ReleaseMemoryPicture();
+  picture_.Free();
   if (font_) DeleteObject(font_);
 }
 
@@ -124,24 +103,15 @@ void FooBanner::OnSize(UINT type, int cx, int cy) {
   CStatic::OnSize(type, cx, cy);
   std::lock_guard<CriticalSection> hold(lock_);
   KillTimer(kTickTimer);
-  ReleaseMemoryPicture();
   CreateMemoryPicture(cx, cy);
   SetTimer(kTickTimer, kTickMs);
 }
 
 void FooBanner::CreateMemoryPicture(int width, int height) {
-  memDc_ = CreateMemoryDc(width, height, &memBitmap_, &oldBitmap_);
-  SetBkMode(memDc_, TRANSPARENT);
-  oldFont_ = SelectObject(memDc_, font_);
+  picture_.Rebuild(m_hWnd, std::max(width, 1), std::max(height, 1));
+  picture_.UseFont(font_);
   // Until the first tick renders, the banner shows the bar's background.
-  DrawBackground(memDc_, background_, RECT{0, 0, width, height});
-}
-
-void FooBanner::ReleaseMemoryPicture() {
-  if (!memDc_) return;
-  SelectObject(memDc_, oldFont_);
-  oldFont_ = nullptr;
-  DeleteMemoryDc(&memDc_, &memBitmap_, &oldBitmap_);
+  if (HDC dc = picture_.Dc()) DrawBackground(dc, background_, RECT{0, 0, width, height});
 }
 
 void FooBanner::OnTimer(UINT_PTR id) {
@@ -156,11 +126,12 @@ void FooBanner::OnTimer(UINT_PTR id) {
 }
 
 void FooBanner::RenderTick() {
-  if (!memDc_) return;
+  HDC memDc = picture_.Dc();
+  if (!memDc) return;
   CRect c;
   GetClientRect(&c);
-  DrawBackground(memDc_, background_, c);
-  SetTextColor(memDc_, kBannerTextColor);
+  DrawBackground(memDc, background_, c);
+  SetTextColor(memDc, kBannerTextColor);
   // The list may have shrunk since the last tick: start again at the first text.
   if (currentIndex_ >= static_cast<int>(texts_.size())) {
     currentIndex_ = 0;
@@ -170,7 +141,7 @@ void FooBanner::RenderTick() {
   if (texts_.empty()) return;
   const WString& text = texts_[currentIndex_];
   RECT measure = c;
-  DrawTextW(memDc_, text.c_str(), static_cast<int>(text.size()), &measure, DT_CALCRECT);
+  DrawTextW(memDc, text.c_str(), static_cast<int>(text.size()), &measure, DT_CALCRECT);
   int width = measure.right - measure.left;
   revealWidth_ += kTickStep;
   RECT draw{c.left, c.top, c.left + revealWidth_, c.bottom};
@@ -179,7 +150,7 @@ void FooBanner::RenderTick() {
     draw.left = scrollOffset_;
     draw.right = scrollOffset_ + revealWidth_;
   }
-  DrawTextW(memDc_, text.c_str(), static_cast<int>(text.size()), &draw, DT_SINGLELINE | DT_VCENTER);
+  DrawTextW(memDc, text.c_str(), static_cast<int>(text.size()), &draw, DT_SINGLELINE | DT_VCENTER);
   if (width + scrollOffset_ >= 0) return;
   // The text has left the banner: the next one follows.
   revealWidth_ = 0;
@@ -190,10 +161,7 @@ void FooBanner::RenderTick() {
 void FooBanner::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard<CriticalSection> hold(lock_);
-  if (!memDc_) return;
-  CRect rc;
-  GetClientRect(&rc);
-  BitBlt(dc, 0, 0, rc.Width(), rc.Height(), memDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc);
 }
 
 BOOL FooBanner::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -202,7 +170,7 @@ void FooBanner::OnDestroy() {
   KillTimer(kTickTimer);
   {
     std::lock_guard<CriticalSection> hold(lock_);
-    ReleaseMemoryPicture();
+    picture_.Free();
     if (font_) DeleteObject(font_);
     font_ = nullptr;
   }
@@ -225,7 +193,7 @@ FooStatus::~FooStatus() {
   // The banner is a child: destroying the bar destroys it first.
   if (m_hWnd) DestroyWindow();
   std::lock_guard<CriticalSection> hold(lock_);
-  ReleaseMemoryPicture();
+  picture_.Free();
   if (normalFont_) DeleteObject(normalFont_);
   if (boldFont_) DeleteObject(boldFont_);
   if (labelFont_) DeleteObject(labelFont_);
@@ -379,8 +347,7 @@ void FooStatus::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   {
     std::lock_guard<CriticalSection> hold(lock_);
-    ReleaseMemoryPicture();
-    memDc_ = CreateMemoryDc(cx, cy, &memBitmap_, &oldBitmap_);
+    picture_.Rebuild(m_hWnd, std::max(cx, 1), std::max(cy, 1));
     if (banner_.IsWindow()) {
       RECT part{};
       GetPartRect(3, &part);
@@ -391,42 +358,41 @@ void FooStatus::OnSize(UINT type, int cx, int cy) {
   Invalidate(FALSE);
 }
 
-void FooStatus::ReleaseMemoryPicture() { DeleteMemoryDc(&memDc_, &memBitmap_, &oldBitmap_); }
-
 void FooStatus::OnPaint() {
   CPaintDC dc(this);
   std::lock_guard<CriticalSection> hold(lock_);
-  if (!memDc_) return;
+  HDC memDc = picture_.Dc();
+  if (!memDc) return;
   CRect client;
   GetClientRect(&client);
-  DrawBackground(memDc_, &background_, client);
+  DrawBackground(memDc, &background_, client);
   const int count = static_cast<int>(parts_.size());
   for (int i = 1; i < count && !separator_.IsNull(); ++i) {
     RECT left{};
     GetPartRect(i - 1, &left);
-    separator_.StretchBlt(memDc_, left.right - 1, client.top, 2, client.Height());
+    separator_.StretchBlt(memDc, left.right - 1, client.top, 2, client.Height());
   }
   if (count > 0 && banner_.IsWindow()) {
-    SetBkMode(memDc_, TRANSPARENT);
+    SetBkMode(memDc, TRANSPARENT);
     RECT part{};
     GetPartRect(0, &part);
     RECT rc = Shrunk(part, 2, 1);
-    HGDIOBJ old = SelectObject(memDc_, LabelFont(rc.right - rc.left));
-    SetTextColor(memDc_, labelColor_);
-    DrawTextW(memDc_, label_, -1, &rc, DT_CENTER);
+    HGDIOBJ old = SelectObject(memDc, LabelFont(rc.right - rc.left));
+    SetTextColor(memDc, labelColor_);
+    DrawTextW(memDc, label_, -1, &rc, DT_CENTER);
     GetPartRect(1, &part);
-    DrawBlock(memDc_, part, shanghai_);
+    DrawBlock(memDc, part, shanghai_);
     GetPartRect(2, &part);
-    DrawBlock(memDc_, part, shenzhen_);
+    DrawBlock(memDc, part, shenzhen_);
     if (GetPartRect(4, &part)) {
       rc = Shrunk(part, 3, 1);
-      SelectObject(memDc_, normalFont_);
-      SetTextColor(memDc_, statusColor_);
-      DrawTextW(memDc_, status_, -1, &rc, DT_CENTER);
+      SelectObject(memDc, normalFont_);
+      SetTextColor(memDc, statusColor_);
+      DrawTextW(memDc, status_, -1, &rc, DT_CENTER);
     }
-    SelectObject(memDc_, old);
+    SelectObject(memDc, old);
   }
-  BitBlt(dc, 0, 0, client.Width(), client.Height(), memDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc);
 }
 
 // The caption and the four values side by side from the part's left edge:
@@ -453,11 +419,11 @@ HFONT FooStatus::LabelFont(int width) {
   if (labelFont_) DeleteObject(labelFont_);
   labelFont_ = nullptr;
   labelFontWidth_ = width;
-  if (MeasuredWidth(memDc_, normalFont_, label_) <= width) return normalFont_;
+  if (MeasuredWidth(picture_.Dc(), normalFont_, label_) <= width) return normalFont_;
   for (int height = ScaleFontHeight(14) - 1; height >= kSmallestLabelHeight; --height) {
     if (labelFont_) DeleteObject(labelFont_);
     labelFont_ = CreateBarFont(400, height);
-    if (MeasuredWidth(memDc_, labelFont_, label_) <= width) break;
+    if (MeasuredWidth(picture_.Dc(), labelFont_, label_) <= width) break;
   }
   return labelFont_;
 }

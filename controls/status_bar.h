@@ -24,6 +24,7 @@
 // is empty.
 #pragma once
 
+#include "controls/memory_picture.h"
 #include "platform/mfc/afx_controls.h"
 #include "platform/kernel/kernel_sync.h"
 
@@ -62,17 +63,13 @@ class FooBanner : public CStatic {
 
  private:
   void CreateMemoryPicture(int width, int height);  // under lock_
-  void ReleaseMemoryPicture();                       // under lock_
   void RenderTick();                                 // under lock_
 
   CriticalSection lock_;                  // guards everything below
   int revealWidth_ = 0;                   // pixels of the current text uncovered so far
   int scrollOffset_ = 0;                  // left edge of the text once it scrolls (<= 0)
-  HFONT font_ = nullptr;                  // UI face, ScaleFontHeight(14), weight 400
-  HGDIOBJ oldFont_ = nullptr;             // the font memDc_ held before
-  HDC memDc_ = nullptr;                   // memory picture of the client size
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  HFONT font_ = nullptr;                  // UI face, ScaleFontHeight(14), weight 400, drawn with in picture_
+  MemoryPicture picture_;                 // of the client size, at least 1 x 1
   int currentIndex_ = 0;                  // text on show; may pass the list's end after a change
   std::vector<WString> texts_;            // the news texts in order
   const CImage* background_ = nullptr;    // the bar's background picture (shared)
@@ -148,7 +145,6 @@ class FooStatus : public CWnd {
   void SetBlockColors(IndexBlock& block, COLORREF value, COLORREF change, COLORREF rate);
   int PartAt(CPoint point) const;  // -1 outside every part
   void DrawBlock(HDC dc, const RECT& part, const IndexBlock& block);
-  void ReleaseMemoryPicture();     // under lock_
   HFONT LabelFont(int width);      // under lock_, with the memory picture ready
 
   Text label_;                          // part 0
@@ -165,8 +161,6 @@ class FooStatus : public CWnd {
   std::vector<int> parts_;              // the layout values (empty: none)
   CImage background_;                   // stretched over the whole bar, shared with the banner
   CImage separator_;                    // stretched over the 2-px strips between parts
-  HDC memDc_ = nullptr;                 // memory picture of the client size (null: not ready)
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  MemoryPicture picture_;               // of the client size, at least 1 x 1 (none: not sized yet)
   mutable CriticalSection lock_;        // guards painting, resizing, the texts, colours and layout
 };
