@@ -197,9 +197,10 @@ HFONT CGifCtrl::BandFont(int band) {
   if (bandFont_) DeleteObject(bandFont_);
   bandFont_ = nullptr;
   TEXTMETRICW tm{};
-  HGDIOBJ old = SelectObject(memDc_, font_);
-  const bool fits = GetTextMetricsW(memDc_, &tm) && tm.tmHeight <= band;
-  SelectObject(memDc_, old);
+  HDC measure = picture_.Dc();
+  HGDIOBJ old = SelectObject(measure, font_);
+  const bool fits = GetTextMetricsW(measure, &tm) && tm.tmHeight <= band;
+  SelectObject(measure, old);
   if (fits || band < 8) return font_;
   bandFont_ = CreateFontW(band, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 5, 32, GetUiFontFace());
   return bandFont_ ? bandFont_ : font_;
@@ -238,55 +239,48 @@ void CGifCtrl::OnTimer(UINT_PTR id) {
   const int w = rc.Width(), h = rc.Height();
   player_.Advance();
 
-  HDC wdc = ::GetDC(m_hWnd);
   {
     std::lock_guard<CriticalSection> hold(lock_);
-    if (!memDc_) {
-      memDc_ = CreateCompatibleDC(wdc);
-      memBitmap_ = CreateCompatibleBitmap(wdc, w, h);
-      oldBitmap_ = SelectObject(memDc_, memBitmap_);
-      memWidth_ = w;
-      memHeight_ = h;
-    }
-    RECT all{0, 0, memWidth_, memHeight_};
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    FillRect(memDc_, &all, black);
-    RECT dst{0, 0, w, h};
-    player_.DrawFrame(memDc_, dst);
-    if (!text_.empty()) {
-      // One twentieth of the height, grown to hold the font's line with a
-      // few pixels above and below (the UI font is taller than a twentieth
-      // of the login banner).
-      TEXTMETRICW tm{};
-      HGDIOBJ measured = SelectObject(memDc_, font_);
-      GetTextMetricsW(memDc_, &tm);
-      SelectObject(memDc_, measured);
-      const int band = std::min(h, std::max(h / 20, static_cast<int>(tm.tmHeight) + 2 * kBandPadding));
-      HDC bandDc = CreateCompatibleDC(wdc);
-      HBITMAP bandBitmap = CreateCompatibleBitmap(wdc, w, band);
-      HGDIOBJ oldBand = SelectObject(bandDc, bandBitmap);
-      RECT bandRc{0, 0, w, band};
-      HBRUSH fill = CreateSolidBrush(bandColor_);
-      FillRect(bandDc, &bandRc, fill);
-      DeleteObject(fill);
-      BLENDFUNCTION blend;
-      blend.BlendOp = AC_SRC_OVER;
-      blend.SourceConstantAlpha = kBandAlpha;
-      blend.AlphaFormat = 0;
-      AlphaBlend(memDc_, rc.left, rc.bottom - band, w, band, bandDc, 0, 0, w, band, blend);
-      SelectObject(bandDc, oldBand);
-      DeleteObject(bandBitmap);
-      DeleteDC(bandDc);
+    // Made at the first tick, of the client size then.
+    if (!picture_.Made()) picture_.Rebuild(m_hWnd, w, h);
+    if (HDC mem = picture_.Dc()) {
+      RECT all{0, 0, picture_.Width(), picture_.Height()};
+      HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+      FillRect(mem, &all, black);
+      RECT dst{0, 0, w, h};
+      player_.DrawFrame(mem, dst);
+      if (!text_.empty()) {
+        // One twentieth of the height, grown to hold the font's line with a
+        // few pixels above and below (the UI font is taller than a twentieth
+        // of the login banner).
+        TEXTMETRICW tm{};
+        HGDIOBJ measured = SelectObject(mem, font_);
+        GetTextMetricsW(mem, &tm);
+        SelectObject(mem, measured);
+        const int band = std::min(h, std::max(h / 20, static_cast<int>(tm.tmHeight) + 2 * kBandPadding));
+        MemoryPicture bandPicture;
+        bandPicture.Rebuild(m_hWnd, w, band);
+        if (HDC bandDc = bandPicture.Dc()) {
+          RECT bandRc{0, 0, w, band};
+          HBRUSH fill = CreateSolidBrush(bandColor_);
+          FillRect(bandDc, &bandRc, fill);
+          DeleteObject(fill);
+          BLENDFUNCTION blend;
+          blend.BlendOp = AC_SRC_OVER;
+          blend.SourceConstantAlpha = kBandAlpha;
+          blend.AlphaFormat = 0;
+          AlphaBlend(mem, rc.left, rc.bottom - band, w, band, bandDc, 0, 0, w, band, blend);
+        }
 
-      SetBkMode(memDc_, TRANSPARENT);
-      SetTextColor(memDc_, textColor_);
-      HGDIOBJ oldFont = SelectObject(memDc_, BandFont(band));
-      RECT textRc{rc.left, rc.bottom - band, rc.right, rc.bottom};
-      DrawTextW(memDc_, text_.c_str(), -1, &textRc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-      SelectObject(memDc_, oldFont);
+        SetBkMode(mem, TRANSPARENT);
+        SetTextColor(mem, textColor_);
+        HGDIOBJ oldFont = SelectObject(mem, BandFont(band));
+        RECT textRc{rc.left, rc.bottom - band, rc.right, rc.bottom};
+        DrawTextW(mem, text_.c_str(), -1, &textRc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        SelectObject(mem, oldFont);
+      }
     }
   }
-  ::ReleaseDC(m_hWnd, wdc);
   ready_ = true;
 
   RECT left{rc.left, rc.top, rc.right - kCornerSize, rc.bottom};
@@ -301,21 +295,15 @@ void CGifCtrl::OnPaint() {
   CRect rc;
   GetClientRect(&rc);
   std::lock_guard<CriticalSection> hold(lock_);
-  if (memDc_) ::BitBlt(dc.m_hDC, 0, 0, rc.Width(), rc.Height(), memDc_, 0, 0, SRCCOPY);
+  // The client may have grown since the picture was made: copied at its size.
+  if (HDC mem = picture_.Dc()) ::BitBlt(dc.m_hDC, 0, 0, rc.Width(), rc.Height(), mem, 0, 0, SRCCOPY);
 }
 
 BOOL CGifCtrl::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CGifCtrl::ReleasePicture() {
   std::lock_guard<CriticalSection> hold(lock_);
-  if (memDc_) {
-    SelectObject(memDc_, oldBitmap_);
-    DeleteObject(memBitmap_);
-    DeleteDC(memDc_);
-  }
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  oldBitmap_ = nullptr;
+  picture_.Free();
   ready_ = false;
 }
 

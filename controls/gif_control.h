@@ -18,6 +18,7 @@
 // band.
 #pragma once
 
+#include "controls/memory_picture.h"
 #include "platform/kernel/kernel_global_memory.h"
 #include "platform/kernel/kernel_sync.h"
 #include "platform/mfc/afx.h"
@@ -103,11 +104,7 @@ class CGifCtrl : public CWnd {
   HFONT bandFont_ = nullptr;      // a smaller font of the face for a band lower than font_'s lines
   int bandFontBand_ = -1;         // the band height bandFont_ was chosen for
   bool ready_ = false;
-  HDC memDc_ = nullptr;
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
-  int memWidth_ = 0;
-  int memHeight_ = 0;
+  MemoryPicture picture_;         // of the client size at the first tick
   GifPlayer player_;
   WString text_;
   // Light text on a dark band: readable over the dark banner whatever frame
