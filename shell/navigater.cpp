@@ -21,11 +21,7 @@ CNavigater::CNavigater() = default;
 
 CNavigater::~CNavigater() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (memoryDc_ != nullptr) {
-    SelectObject(memoryDc_, oldBitmap_);
-    DeleteDC(memoryDc_);
-  }
-  if (memoryBitmap_ != nullptr) DeleteObject(memoryBitmap_);
+  picture_.Free();
   if (font_ != nullptr) DeleteObject(font_);
 }
 
@@ -158,21 +154,7 @@ void CNavigater::Relayout(BOOL show) {
 void CNavigater::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (memoryDc_ != nullptr) {
-    SelectObject(memoryDc_, oldBitmap_);
-    DeleteDC(memoryDc_);
-    memoryDc_ = nullptr;
-  }
-  if (memoryBitmap_ != nullptr) {
-    DeleteObject(memoryBitmap_);
-    memoryBitmap_ = nullptr;
-  }
-  if (cx > 0 && cy > 0) {
-    CClientDC dc(this);
-    memoryDc_ = CreateCompatibleDC(dc.GetSafeHdc());
-    memoryBitmap_ = CreateCompatibleBitmap(dc.GetSafeHdc(), cx, cy);
-    oldBitmap_ = SelectObject(memoryDc_, memoryBitmap_);
-  }
+  picture_.Rebuild(m_hWnd, cx, cy);
   LayOut(cx, cy);
   Invalidate(FALSE);
 }
@@ -205,16 +187,17 @@ void CNavigater::OnPaint() {
   CRect rc;
   GetClientRect(&rc);
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (memoryDc_ == nullptr) return;
-  if (!background_.IsNull()) background_.Draw(memoryDc_, 0, 0, rc.Width(), rc.Height());
-  if (!logo_.IsNull()) logo_.Draw(memoryDc_, kLogoX, 0, kLogoWidth, rc.Height());
+  HDC memoryDc = picture_.Dc();
+  if (memoryDc == nullptr) return;
+  if (!background_.IsNull()) background_.Draw(memoryDc, 0, 0, rc.Width(), rc.Height());
+  if (!logo_.IsNull()) logo_.Draw(memoryDc, kLogoX, 0, kLogoWidth, rc.Height());
   for (int i = 1; i < GetMenuCount() && !separator_.IsNull(); ++i) {
     CRect button;
     menus_[i].button->GetWindowRect(&button);
     ScreenToClient(&button);
-    separator_.Draw(memoryDc_, button.left - 1, kMenuTop, 1, rc.Height() - kMenuTop - kMenuBottomGap);
+    separator_.Draw(memoryDc, button.left - 1, kMenuTop, 1, rc.Height() - kMenuTop - kMenuBottomGap);
   }
-  BitBlt(dc.GetSafeHdc(), 0, 0, rc.Width(), rc.Height(), memoryDc_, 0, 0, SRCCOPY);
+  picture_.CopyTo(dc.GetSafeHdc());
 }
 
 CWnd* CNavigater::Frame() const {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "controls/foo_button.h"
+#include "controls/memory_picture.h"
 #include "controls/menu_ex.h"
 #include "platform/mfc/afx.h"
 
@@ -99,8 +100,6 @@ class CNavigater : public CWnd {
   std::u16string menuNormal_, menuHot_;
   COLORREF menuKey_ = RGB(255, 0, 255);
   CImage background_, logo_, separator_;
-  HDC memoryDc_ = nullptr;             // owned with memoryBitmap_, under lock_
-  HBITMAP memoryBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  MemoryPicture picture_;              // of the client size, under lock_
   std::recursive_mutex lock_;          // layout and painting
 };
