@@ -39,8 +39,8 @@ CMiniMinKLineWnd::~CMiniMinKLineWnd() {
   if (m_hWnd) DestroyWindow();
   buttons_.clear();
   Locked hold(lock_);
-  ReleasePicture(frame_);
-  ReleasePicture(chartPicture_);
+  frame_.Free();
+  chartPicture_.Free();
   // Created but never shown windows still own their charts and font.
   FreeMinuteChart(minuteChart_);
   FreeKLineChart(klineChart_);
@@ -50,15 +50,6 @@ CMiniMinKLineWnd::~CMiniMinKLineWnd() {
   font_ = nullptr;
   if (buttonFont_) DeleteGdiObject(buttonFont_);
   buttonFont_ = nullptr;
-}
-
-void CMiniMinKLineWnd::ReleasePicture(Picture& p) {
-  if (!p.dc) return;
-  if (p.oldFont) SelectObject(p.dc, p.oldFont);
-  SelectObject(p.dc, p.oldBitmap);
-  if (p.bitmap) DeleteObject(p.bitmap);
-  DeleteDC(p.dc);
-  p = {};
 }
 
 int CMiniMinKLineWnd::OnCreate(LPCREATESTRUCT cs) {
@@ -81,10 +72,8 @@ int CMiniMinKLineWnd::OnCreate(LPCREATESTRUCT cs) {
 void CMiniMinKLineWnd::OnDestroy() {
   {
     Locked hold(lock_);
-    if (chartPicture_.dc && chartPicture_.oldFont) {
-      SelectObject(chartPicture_.dc, chartPicture_.oldFont);
-      chartPicture_.oldFont = nullptr;
-    }
+    // The chart picture is drawn with font_: it goes first.
+    chartPicture_.Free();
     if (font_) DeleteGdiObject(font_);
     font_ = nullptr;
     FreeMinuteChart(minuteChart_);
@@ -233,27 +222,12 @@ void CMiniMinKLineWnd::ClearChart() {
 void CMiniMinKLineWnd::OnSize(UINT, int cx, int cy) {
   {
     Locked hold(lock_);
-    ReleasePicture(frame_);
-    ReleasePicture(chartPicture_);
-    const int chartW = cx - 2, chartH = cy - titleHeight_;
-    if (cx > 0 && cy > 0) {
-      HDC screen = ::GetDC(m_hWnd);
-      frame_.dc = CreateCompatibleDC(screen);
-      frame_.bitmap = CreateCompatibleBitmap(screen, cx, cy);
-      if (chartW > 0 && chartH > 0) {
-        chartPicture_.dc = CreateCompatibleDC(screen);
-        chartPicture_.bitmap = CreateCompatibleBitmap(screen, chartW, chartH);
-      }
-      ::ReleaseDC(m_hWnd, screen);
-      for (Picture* p : {&frame_, &chartPicture_}) {
-        if (p->dc && !p->bitmap) ReleasePicture(*p);
-        if (p->dc) p->oldBitmap = SelectObject(p->dc, p->bitmap);
-      }
-      if (chartPicture_.dc) {
-        SetBkMode(chartPicture_.dc, TRANSPARENT);
-        if (font_) chartPicture_.oldFont = SelectObject(chartPicture_.dc, font_);
-      }
-    }
+    frame_.Rebuild(m_hWnd, cx, cy);
+    if (cx > 0 && cy > 0)
+      chartPicture_.Rebuild(m_hWnd, cx - 2, cy - titleHeight_);
+    else
+      chartPicture_.Free();
+    chartPicture_.UseFont(font_);
     const ChartRect bounds{1, 1, cx - 1, cy - titleHeight_ - 1};
     if (minuteChart_) {
       minuteChart_->Bounds = bounds;
@@ -270,16 +244,16 @@ void CMiniMinKLineWnd::OnSize(UINT, int cx, int cy) {
 
 BOOL CMiniMinKLineWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
-void CMiniMinKLineWnd::DrawFrame(int width, int height) {
+void CMiniMinKLineWnd::DrawFrame(HDC frame, int width, int height) {
   const RECT all{0, 0, width, height};
-  DrawRectangle(frame_.dc, &all, borderColor_, 0);
-  FillRectColor(frame_.dc, &all, borderColor_);
+  DrawRectangle(frame, &all, borderColor_, 0);
+  FillRectColor(frame, &all, borderColor_);
   if (titleHeight_ <= 0) return;
   const RECT strip{1, 1, width - 1, titleHeight_ + 1};
   if (titleImage_.IsNull())
-    FillRectColor(frame_.dc, &strip, 0x2C2C2C);
+    FillRectColor(frame, &strip, 0x2C2C2C);
   else
-    titleImage_.TransparentBlt(frame_.dc, strip, kTitleKey);
+    titleImage_.TransparentBlt(frame, strip, kTitleKey);
 }
 
 void CMiniMinKLineWnd::OnPaint() {
@@ -287,31 +261,30 @@ void CMiniMinKLineWnd::OnPaint() {
   RECT client{};
   GetClientRect(&client);
   Locked hold(lock_);
-  if (!frame_.dc) {
+  HDC frame = frame_.Dc();
+  if (!frame) {
     FillRectColor(dc.GetSafeHdc(), &client, 0x000000);
     return;
   }
-  DrawFrame(client.right, client.bottom);
-  if (chartPicture_.dc) {
+  DrawFrame(frame, client.right, client.bottom);
+  if (HDC chart = chartPicture_.Dc()) {
     // The charts fill their bounds, which leave the picture's first row and
     // column out; those are shown too, so they are cleared here, or a title
     // drawn over them again and again would smear there.
     const RECT picture{0, 0, client.right - 2, client.bottom - titleHeight_};
     if (minuteMode_ && minuteChart_) {
-      FillRectColor(chartPicture_.dc, &picture, static_cast<uint32_t>(minuteChart_->BackColor));
+      FillRectColor(chart, &picture, static_cast<uint32_t>(minuteChart_->BackColor));
       CalcMinuteIndicators(minuteChart_);
-      DrawMinuteChart(minuteChart_, chartPicture_.dc);
-      BitBlt(frame_.dc, minuteChart_->Bounds.left, titleHeight_ + 1, client.right, client.bottom, chartPicture_.dc, 0, 0,
-             SRCCOPY);
+      DrawMinuteChart(minuteChart_, chart);
+      BitBlt(frame, minuteChart_->Bounds.left, titleHeight_ + 1, client.right, client.bottom, chart, 0, 0, SRCCOPY);
     } else if (!minuteMode_ && klineChart_) {
-      FillRectColor(chartPicture_.dc, &picture, static_cast<uint32_t>(klineChart_->backColor));
+      FillRectColor(chart, &picture, static_cast<uint32_t>(klineChart_->backColor));
       CalcKLineIndicators(klineChart_);
-      DrawKLineChart(klineChart_, chartPicture_.dc);
-      BitBlt(frame_.dc, klineChart_->rect.left, titleHeight_ + 1, client.right, client.bottom, chartPicture_.dc, 0, 0,
-             SRCCOPY);
+      DrawKLineChart(klineChart_, chart);
+      BitBlt(frame, klineChart_->rect.left, titleHeight_ + 1, client.right, client.bottom, chart, 0, 0, SRCCOPY);
     }
   }
-  BitBlt(dc.GetSafeHdc(), 0, 0, client.right, client.bottom, frame_.dc, 0, 0, SRCCOPY);
+  BitBlt(dc.GetSafeHdc(), 0, 0, client.right, client.bottom, frame, 0, 0, SRCCOPY);
 }
 
 void CMiniMinKLineWnd::OnLButtonDblClk(UINT flags, CPoint p) {

@@ -31,6 +31,7 @@
 #include "charts/kline_chart.h"
 #include "charts/minute_chart.h"
 #include "controls/foo_button.h"
+#include "controls/memory_picture.h"
 #include "marketdata/day_bar.h"
 #include "marketdata/minute_decoders.h"
 #include "marketdata/quote_engine.h"
@@ -81,14 +82,7 @@ class CMiniMinKLineWnd : public CWnd {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  struct Picture {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ oldBitmap = nullptr;
-    HGDIOBJ oldFont = nullptr;
-  };
-  void ReleasePicture(Picture& p);
-  void DrawFrame(int width, int height);
+  void DrawFrame(HDC frame, int width, int height);
   void LayoutButtons();
 
   int windowIndex_ = -1;
@@ -96,7 +90,8 @@ class CMiniMinKLineWnd : public CWnd {
   int titleHeight_ = 18;
   MinuteChart* minuteChart_ = nullptr;
   KLineChart* klineChart_ = nullptr;
-  Picture frame_, chartPicture_;
+  MemoryPicture frame_;         // of the client size
+  MemoryPicture chartPicture_;  // the chart's bounds, drawn with font_
   CriticalSection lock_;
   CImage titleImage_;
   std::vector<std::unique_ptr<FooButton>> buttons_;
