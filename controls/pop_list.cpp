@@ -29,13 +29,13 @@ constexpr LONG kMaxTrackHeight = 300;
 int ClampTop(int value, int lo, int hi) { return std::max(lo, std::min(value, hi)); }
 
 // Draws UTF-8 text (at most 255 units) in a colour and format.
-void DrawCellText(CDC& dc, const std::string& text, uint32_t color, UINT format, RECT rect) {
+void DrawCellText(HDC dc, const std::string& text, uint32_t color, UINT format, RECT rect) {
   WCHAR units[kMaxTextUnits + 1];
   int bytes = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
   Utf8ToUtf16(text.data(), bytes, units, kMaxTextUnits * static_cast<int>(sizeof(WCHAR)));
   int count = std::min(Utf16SizeOfUtf8(text.data(), bytes) / static_cast<int>(sizeof(WCHAR)), kMaxTextUnits);
-  dc.SetTextColor(ColorFromRgb(color));
-  dc.DrawText(units, count, &rect, format | DT_WORD_ELLIPSIS);
+  ::SetTextColor(dc, ColorFromRgb(color));
+  ::DrawTextW(dc, units, count, &rect, format | DT_WORD_ELLIPSIS);
 }
 
 }  // namespace
@@ -44,20 +44,11 @@ CVexloPopListView::CVexloPopListView()
     : font_(CreateUiFont(GetUiFontFace(), 14)), scrollBar_(std::make_unique<CVexloScrollBar>()) {}
 
 CVexloPopListView::~CVexloPopListView() {
-  FreeSurface();
+  surface_.Free();
   if (scrollBar_->m_hWnd) scrollBar_->DestroyWindow();
   scrollBar_.reset();
   if (skin_) DeleteObject(skin_);
   if (font_) DeleteObject(font_);
-}
-
-void CVexloPopListView::FreeSurface() {
-  if (!surfaceReady_) return;
-  surface_.SelectObject(savedFont_);
-  surface_.SelectObject(savedBitmap_);
-  surfaceBitmap_.DeleteObject();
-  surface_.DeleteDC();
-  surfaceReady_ = false;
 }
 
 int CVexloPopListView::ScrollMax() const { return std::max(0, rowCount_ - visibleRows_); }
@@ -156,19 +147,8 @@ int CVexloPopListView::OnCreate(LPCREATESTRUCT cs) {
 
 void CVexloPopListView::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
-  FreeSurface();
-  if (cx > 0 && cy > 0) {
-    CClientDC dc(this);
-    surface_.CreateCompatibleDC(&dc);
-    if (surfaceBitmap_.CreateCompatibleBitmap(&dc, cx, cy)) {
-      savedBitmap_ = surface_.SelectObject(static_cast<HGDIOBJ>(surfaceBitmap_.m_hObject));
-      savedFont_ = surface_.SelectObject(static_cast<HGDIOBJ>(font_));
-      surface_.SetBkMode(TRANSPARENT);
-      surfaceReady_ = true;
-    } else {
-      surface_.DeleteDC();
-    }
-  }
+  surface_.Rebuild(m_hWnd, cx, cy);
+  surface_.UseFont(font_);
   visibleRows_ = std::max(0, cy / rowHeight_ - 1);
   if (scrollBar_->m_hWnd) {
     scrollBar_->MoveWindow(cx - kBarWidth - kBarRightGap, rowHeight_ + 1, kBarWidth,
@@ -187,7 +167,7 @@ CRect CVexloPopListView::BandRect(int row) const {
   return CRect(client.left, bottom + 1, client.right, bottom + rowHeight_);
 }
 
-void CVexloPopListView::DrawList(CDC& dc, const CRect& client) {
+void CVexloPopListView::DrawList(HDC dc, const CRect& client) {
   if (rowCount_ < topRow_ + visibleRows_) topRow_ = rowCount_ - visibleRows_;
   topRow_ = std::max(0, topRow_);
   FillRectColor(dc, &client, kBackColor);
@@ -220,11 +200,12 @@ void CVexloPopListView::DrawList(CDC& dc, const CRect& client) {
 
 void CVexloPopListView::OnPaint() {
   CPaintDC dc(this);
-  if (!surfaceReady_) return;
+  HDC surface = surface_.Dc();
+  if (!surface) return;
   CRect client;
   GetClientRect(&client);
-  DrawList(surface_, client);
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &surface_, 0, 0, SRCCOPY);
+  DrawList(surface, client);
+  surface_.CopyTo(dc);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 // Every size event sets the bar's position to 0 but keeps the top row.
 #pragma once
 
+#include "controls/memory_picture.h"
 #include "platform/mfc/afx_controls.h"
 
 #include <cstdint>
@@ -82,20 +83,15 @@ class CVexloPopListView : public CWnd {
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
 
  private:
-  void FreeSurface();
   void ResetScrollBar(int max);
   int RowAt(int y) const;  // the row under a client y, -1 for the title bar or below the rows
   CRect BandRect(int row) const;
   void GridScroll(int wantedTop);
-  void DrawList(CDC& dc, const CRect& client);
+  void DrawList(HDC dc, const CRect& client);
   int ScrollMax() const;
 
-  // The memory surface everything is painted on first.
-  bool surfaceReady_ = false;
-  CDC surface_;
-  CBitmap surfaceBitmap_;
-  HGDIOBJ savedBitmap_ = nullptr;
-  HGDIOBJ savedFont_ = nullptr;
+  // The memory surface everything is painted on first, drawn with font_.
+  MemoryPicture surface_;
   HFONT font_ = nullptr;  // owned: CreateUiFont(GetUiFontFace(), 14)
 
   char title_[256] = {};  // UTF-8
