@@ -40,13 +40,7 @@ int FooProgressCtrl::OnCreate(LPCREATESTRUCT cs) {
   if (CProgressCtrl::OnCreate(cs) == -1) return -1;
   CRect client;
   GetClientRect(&client);
-  HDC screen = ::GetDC(m_hWnd);
-  memDc_ = CreateCompatibleDC(screen);
-  memBitmap_ = CreateCompatibleBitmap(screen, std::max(1, client.Width()), std::max(1, client.Height()));
-  ::ReleaseDC(m_hWnd, screen);
-  oldBitmap_ = SelectObject(memDc_, memBitmap_);
-  SetBkMode(memDc_, TRANSPARENT);
-  ::SetTextColor(memDc_, RGB(255, 255, 255));
+  picture_.Rebuild(m_hWnd, std::max(1, client.Width()), std::max(1, client.Height()));
   return 0;
 }
 
@@ -54,34 +48,28 @@ void FooProgressCtrl::OnDestroy() {
   CProgressCtrl::OnDestroy();
   background_.Destroy();
   bar_.Destroy();
-  if (memDc_) {
-    SelectObject(memDc_, oldBitmap_);
-    DeleteObject(memBitmap_);
-    DeleteDC(memDc_);
-  }
-  memDc_ = nullptr;
-  memBitmap_ = nullptr;
-  oldBitmap_ = nullptr;
+  picture_.Free();
 }
 
 void FooProgressCtrl::OnPaint() {
   CPaintDC dc(this);
-  if (!memDc_) return;
+  HDC memDc = picture_.Dc();
+  if (!memDc) return;
   CRect client;
   GetClientRect(&client);
   // A picture that failed to load leaves its area black.
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  FillRect(memDc_, &client, black);
-  if (!background_.IsNull()) background_.StretchBlt(memDc_, client);
+  FillRect(memDc, &client, black);
+  if (!background_.IsNull()) background_.StretchBlt(memDc, client);
   const CRect bar = BarRect();
   if (bar.right > bar.left && bar.bottom > bar.top) {
     if (bar_.IsNull()) {
-      FillRect(memDc_, &bar, black);
+      FillRect(memDc, &bar, black);
     } else {
-      bar_.StretchBlt(memDc_, bar);
+      bar_.StretchBlt(memDc, bar);
     }
   }
-  BitBlt(dc.m_hDC, 0, 0, client.Width(), client.Height(), memDc_, 0, 0, SRCCOPY);
+  BitBlt(dc.m_hDC, 0, 0, client.Width(), client.Height(), memDc, 0, 0, SRCCOPY);
 }
 
 BOOL FooProgressCtrl::OnEraseBkgnd(CDC*) { return TRUE; }

@@ -7,6 +7,7 @@
 // UI thread only.
 #pragma once
 
+#include "controls/memory_picture.h"
 #include "platform/mfc/afx.h"
 #include "platform/mfc/afx_controls.h"
 
@@ -46,7 +47,5 @@ class FooProgressCtrl : public CProgressCtrl {
   int position_ = 0;
   CImage background_;
   CImage bar_;
-  HDC memDc_ = nullptr;            // compatible with the screen, client size
-  HBITMAP memBitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;    // what memDc_ held before
+  MemoryPicture picture_;          // of the client size when created
 };
