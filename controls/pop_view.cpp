@@ -64,6 +64,7 @@ void CVexloPopView::OnSize(UINT type, int cx, int cy) {
     oldBitmap_ = SelectObject(memDc_, memBitmap_);
     oldFont_ = SelectObject(memDc_, font_);
     SetBkMode(memDc_, TRANSPARENT);
+    ++pictureSerial_;
   }
   Invalidate(TRUE);
 }
