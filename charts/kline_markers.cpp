@@ -114,14 +114,25 @@ void LayoutKLineNewsMarks(KLineChart* c) {
   if (!HasBars(c) || !c->newsList || !c->newsMarks) return;
   const int end = BarEnd(c);
   const int from = std::max(c->firstVisible, KLineFirstValid(c));
-  // The first bar of each date from `from` on.
-  std::unordered_map<int, int> firstOfDate;
+  // The first bar of each date from `from` on: found by halving when the
+  // dates run in order (as bars do), else from a table of every date.
   const std::vector<int> dates = BarDates(c, from, end);
-  for (int k = static_cast<int>(dates.size()) - 1; k >= 0; --k) firstOfDate[dates[static_cast<size_t>(k)]] = from + k;
+  const bool ordered = std::is_sorted(dates.begin(), dates.end());
+  std::unordered_map<int, int> firstOfDate;
+  if (!ordered)
+    for (int k = static_cast<int>(dates.size()) - 1; k >= 0; --k) firstOfDate[dates[static_cast<size_t>(k)]] = from + k;
+  auto firstBarOf = [&](int date) {
+    if (ordered) {
+      const auto at = std::lower_bound(dates.begin(), dates.end(), date);
+      return at != dates.end() && *at == date ? from + static_cast<int>(at - dates.begin()) : -1;
+    }
+    const auto found = firstOfDate.find(date);
+    return found == firstOfDate.end() ? -1 : found->second;
+  };
   for (int m = 0; m < c->newsMarkCount; ++m) {
     NewsMark& mark = c->newsMarks[m];
-    const auto found = firstOfDate.find(DateNumber(mark.date));
-    int x = found == firstOfDate.end() ? 0 : KLineBarCentreX(c, found->second - c->firstVisible);
+    const int bar = firstBarOf(DateNumber(mark.date));
+    int x = bar < 0 ? 0 : KLineBarCentreX(c, bar - c->firstVisible);
     if (x - 5 < kLeftEdge) x = 67;
     if (x + 5 > c->topStripRect.right) x = c->topStripRect.right + 5;
     mark.rect = {x - 5, 20, x + 5, 30};

@@ -102,7 +102,7 @@ void CMinView::Draw(HDC dc) {
   }
   picture_.CopyTo(dc);
   DrawMinuteCursor(chart_, dc);
-  if (HDC tip = tipView_.GetMemoryDC()) DrawMinuteDataTip(chart_, tip);
+  DrawTip();
   if (HDC sub = subTitleView_.GetMemoryDC()) DrawMinuteSubTitle(chart_, sub);
   noRightRect_ = {};
   if (dataRight_ == 0 && chart_->SubChart > kMinuteSubOrderTotals) {
@@ -115,6 +115,47 @@ void CMinView::Draw(HDC dc) {
     DrawTextUtf8InRect(dc, &noRightRect_, kText, 0xFFFFFF, 1);
     if (old) SelectObject(dc, old);
   }
+}
+
+// The data tip keeps its frame and captions: only the value rows whose text
+// or colour changed are drawn again (the whole tip drawn under a clip of
+// those rows, so the pixels are those of a full drawing). A hidden tip is
+// left as it is; the click or key that shows it paints this view first.
+void CMinView::DrawTip() {
+  HDC tip = tipView_.GetMemoryDC();
+  if (!tip || !(tipView_.GetStyle() & WS_VISIBLE)) return;
+  MinuteTipValue now[kMinuteTipValues];
+  if (!FormatMinuteTipValues(chart_, now)) return;  // draws nothing: the old tip stays
+  const ChartRect& r = chart_->TipRect;
+  const int w = r.right - r.left;
+  const bool same = tipKept_ && tipSerial_ == tipView_.PictureSerial() && tipWidth_ == w &&
+                    tipHeight_ == r.bottom - r.top && tipFont_ == chart_->Font;
+  HRGN rows = nullptr;
+  if (same) {
+    for (int i = 0; i < kMinuteTipValues; ++i) {
+      if (std::strcmp(now[i].text, tipValues_[i].text) == 0 && now[i].color == tipValues_[i].color) continue;
+      HRGN row = CreateRectRgn(0, kMinuteTipValueRows[i][0], w - 2, kMinuteTipValueRows[i][1]);
+      if (rows) {
+        CombineRgn(rows, rows, row, RGN_OR);
+        DeleteObject(row);
+      } else {
+        rows = row;
+      }
+    }
+    if (!rows) return;
+    SelectClipRgn(tip, rows);
+  }
+  DrawMinuteDataTip(chart_, tip);
+  if (rows) {
+    SelectClipRgn(tip, nullptr);
+    DeleteObject(rows);
+  }
+  std::memcpy(tipValues_, now, sizeof now);
+  tipKept_ = true;
+  tipSerial_ = tipView_.PictureSerial();
+  tipWidth_ = w;
+  tipHeight_ = r.bottom - r.top;
+  tipFont_ = chart_->Font;
 }
 
 // ------------------------------------------------------------- cursor strips

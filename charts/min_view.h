@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "charts/minute_chart.h"
+#include "charts/minute_chart_paint.h"
 #include "controls/memory_picture.h"
 #include "controls/pop_view.h"
 #include "marketdata/minute_decoders.h"
@@ -76,6 +77,7 @@ class CMinView : public CWnd {
 
  private:
   void MoveCursor(void (*step)(MinuteChart*));
+  void DrawTip();
   void Refresh();
   void InvalidateStrip(const RECT& r) { InvalidateRect(&r, FALSE); }
   void InvalidateRemembered();
@@ -102,6 +104,12 @@ class CMinView : public CWnd {
   bool hovering_ = false;
   int hoverX_ = 0, hoverY_ = 0;
   bool hideTip_ = false;  // ClearChart ran: the refresh handler hides the tip
+  // What the tip's memory picture shows (DrawTip draws only what changed).
+  bool tipKept_ = false;
+  unsigned tipSerial_ = 0;
+  int tipWidth_ = 0, tipHeight_ = 0;
+  HFONT tipFont_ = nullptr;
+  MinuteTipValue tipValues_[kMinuteTipValues]{};
   // The view's own copies of the engine's areas (the chart points here).
   std::unique_ptr<MinuteArea> area_;
   TradingHoursTable hours_{};

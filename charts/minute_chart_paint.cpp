@@ -573,10 +573,43 @@ void FormatMinuteSlotTime(const MinuteChart* c, int s, char* out, int outSize) {
   std::snprintf(out, outSize, "%02d:%02d", hour, minute);
 }
 
-void DrawMinuteDataTip(MinuteChart* c, HDC dc) {
-  if (!c->CrossHair || !c->Data) return;
+const int kMinuteTipValueRows[kMinuteTipValues][2] = {{20, 40},   {60, 80},   {100, 116}, {136, 156},
+                                                       {176, 196}, {216, 236}, {256, 276}};
+
+bool FormatMinuteTipValues(const MinuteChart* c, MinuteTipValue out[kMinuteTipValues]) {
+  if (!c->CrossHair || !c->Data) return false;
   const int s = c->Cursor;
-  if (s < 0 || s >= MinuteChartPointCount(c)) return;
+  if (s < 0 || s >= MinuteChartPointCount(c)) return false;
+  const MinutePoint& pt = c->Data->points[s];
+  const double p = c->Data->previousClose, v = pt.price;
+  const char* pf = c->Data->key.decimals == 2 ? "%.2f" : "%.3f";
+  const uint32_t move = MoveColor(v, p, false);
+  MinuteTipValue* t = out;
+  FormatMinuteSlotTime(c, s, t[0].text, sizeof t[0].text);
+  t[0].color = 0xFFFFFF;
+  if (v == 0) std::snprintf(t[1].text, sizeof t[1].text, "-"); else std::snprintf(t[1].text, sizeof t[1].text, pf, v);
+  t[1].color = move;
+  if (pt.average == 0) std::snprintf(t[2].text, sizeof t[2].text, "-");
+  else std::snprintf(t[2].text, sizeof t[2].text, pf, pt.average);
+  t[2].color = MoveColor(pt.average, p, false);
+  const double d = v - p;
+  if (d == 0) std::snprintf(t[3].text, sizeof t[3].text, "-"); else std::snprintf(t[3].text, sizeof t[3].text, pf, d);
+  t[3].color = move;
+  if (v == 0 || p == 0) std::snprintf(t[4].text, sizeof t[4].text, "-");
+  else if (v == p) std::snprintf(t[4].text, sizeof t[4].text, "0.00%%");
+  else std::snprintf(t[4].text, sizeof t[4].text, "%.2f%%", d * 100 / p);
+  DropSignOfZero(t[4].text);
+  t[4].color = move;
+  CountText(pt.volume, t[5].text, sizeof t[5].text);
+  t[5].color = 0xFFFF00;
+  CountText(pt.amount, t[6].text, sizeof t[6].text);
+  t[6].color = 0xFFFF00;
+  return true;
+}
+
+void DrawMinuteDataTip(MinuteChart* c, HDC dc) {
+  MinuteTipValue values[kMinuteTipValues];
+  if (!FormatMinuteTipValues(c, values)) return;
   const int w = c->TipRect.right - c->TipRect.left, h = c->TipRect.bottom - c->TipRect.top;
   RECT all{0, 0, w, h};
   FillRectColor(dc, &all, 0x000000);
@@ -589,37 +622,16 @@ void DrawMinuteDataTip(MinuteChart* c, HDC dc) {
     HGDIOBJ font;
     ~Restore() { if (font) SelectGdiObject(dc, font); }
   } restore{dc, previousFont};
-  const MinutePoint& pt = c->Data->points[s];
-  const double p = c->Data->previousClose, v = pt.price;
-  const char* pf = c->Data->key.decimals == 2 ? "%.2f" : "%.3f";
-  char t[48];
-  auto caption = [&](int top, int bottom, const char* s8) { Text(dc, 0, top, w - 2, bottom, s8, 0xDDDDDD, kLeft); };
-  auto value = [&](int top, int bottom, uint32_t color) { Text(dc, 0, top, w - 2, bottom, t, color, kRight); };
-  caption(0, 20, "时间:");
-  FormatMinuteSlotTime(c, s, t, sizeof t);
-  value(20, 40, 0xFFFFFF);
-  caption(40, 60, "现价:");
-  if (v == 0) std::snprintf(t, sizeof t, "-"); else std::snprintf(t, sizeof t, pf, v);
-  value(60, 80, MoveColor(v, p, false));
-  caption(80, 100, "均价:");
-  if (pt.average == 0) std::snprintf(t, sizeof t, "-"); else std::snprintf(t, sizeof t, pf, pt.average);
-  value(100, 116, MoveColor(pt.average, p, false));
-  caption(116, 136, "涨跌:");
-  const double d = v - p;
-  if (d == 0) std::snprintf(t, sizeof t, "-"); else std::snprintf(t, sizeof t, pf, d);
-  value(136, 156, MoveColor(v, p, false));
-  caption(156, 176, "幅度:");
-  if (v == 0 || p == 0) std::snprintf(t, sizeof t, "-");
-  else if (v == p) std::snprintf(t, sizeof t, "0.00%%");
-  else std::snprintf(t, sizeof t, "%.2f%%", d * 100 / p);
-  DropSignOfZero(t);
-  value(176, 196, MoveColor(v, p, false));
-  caption(196, 216, "成交量:");
-  CountText(pt.volume, t, sizeof t);
-  value(216, 236, 0xFFFF00);
-  caption(236, 256, "成交额:");
-  CountText(pt.amount, t, sizeof t);
-  value(256, 276, 0xFFFF00);
+  // Each caption sits in the 20 pixels above its value's row.
+  static const char* const kCaptions[kMinuteTipValues] = {"时间:", "现价:", "均价:", "涨跌:",
+                                                          "幅度:", "成交量:", "成交额:"};
+  int top = 0;
+  for (int i = 0; i < kMinuteTipValues; ++i) {
+    const int* row = kMinuteTipValueRows[i];
+    Text(dc, 0, top, w - 2, row[0], kCaptions[i], 0xDDDDDD, kLeft);
+    Text(dc, 0, row[0], w - 2, row[1], values[i].text, values[i].color, kRight);
+    top = row[1];
+  }
 }
 
 void DrawMinuteSubTitle(MinuteChart* c, HDC dc) {

@@ -15,6 +15,18 @@ void DrawMinuteCursor(MinuteChart* chart, HDC dc);
 // The data tip of the cursor minute, at (0, 0) with the size of TipRect.
 void DrawMinuteDataTip(MinuteChart* chart, HDC dc);
 
+// The data tip's values (time, price, average, change, percent, volume,
+// amount) of the cursor minute, each drawn right-aligned in its row
+// (kMinuteTipValueRows: top, bottom in tip coordinates, from x 0 to the
+// tip's width - 2) under a fixed caption; false when the tip shows nothing.
+constexpr int kMinuteTipValues = 7;
+struct MinuteTipValue {
+  char text[48];
+  uint32_t color;
+};
+extern const int kMinuteTipValueRows[kMinuteTipValues][2];
+bool FormatMinuteTipValues(const MinuteChart* chart, MinuteTipValue out[kMinuteTipValues]);
+
 // The sub-chart's title strip (at (0, 0) with the size of SubTitleRect) for
 // the cursor minute, else the last point.
 void DrawMinuteSubTitle(MinuteChart* chart, HDC dc);

@@ -47,6 +47,7 @@ void CVexloPopView::OnSize(UINT type, int cx, int cy) {
     // At least 1 x 1: an owner always finds a picture to draw into once sized.
     picture_.Rebuild(m_hWnd, std::max(cx, 1), std::max(cy, 1));
     picture_.UseFont(font_);
+    ++pictureSerial_;
   }
   Invalidate(TRUE);
 }

@@ -29,6 +29,9 @@ class CVexloPopView : public CWnd {
   // The memory picture's DC (client size, the UI font selected, transparent
   // background mode); null before the first size. Valid under the lock only.
   HDC GetMemoryDC() const { return picture_.Dc(); }
+  // Changes whenever the memory picture is made again (a resize): an owner
+  // that keeps what it drew there draws it all once more.
+  unsigned PictureSerial() const { return pictureSerial_; }
 
  protected:
   void OnSize(UINT type, int cx, int cy) override;
@@ -42,4 +45,5 @@ class CVexloPopView : public CWnd {
   MemoryPicture picture_;            // the owner draws here; guarded by the owner's lock
   HFONT font_ = nullptr;             // UI font, CreateUiFont(14), drawn with in picture_
   CriticalSection* lock_ = nullptr;  // the owner's lock (shared)
+  unsigned pictureSerial_ = 0;       // counts the memory pictures made
 };

@@ -16,6 +16,7 @@
 #include "foundation/gzip_inflate.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -35,9 +36,15 @@ struct BitReader {
 };
 
 inline std::uint64_t Load64(const BYTE* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);  // one load
+    return v;
+  } else {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+  }
 }
 
 // Tops the buffer up to at least 56 bits, or to the end of the input.
@@ -88,14 +95,30 @@ inline std::uint32_t Child(std::uint32_t node, unsigned bit) {
   return bit ? (node & 0xFFFFu) : (node >> 16);
 }
 
+// perLength[len] := how many of the `count` lengths are len. Four running
+// counts: a run of equal lengths would otherwise wait on one counter's
+// previous increment at every symbol.
+inline void CountLengths(const BYTE* lengths, int count, int perLength[16]) {
+  int c[4][16] = {};
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    ++c[0][lengths[i]];
+    ++c[1][lengths[i + 1]];
+    ++c[2][lengths[i + 2]];
+    ++c[3][lengths[i + 3]];
+  }
+  for (; i < count; ++i) ++c[0][lengths[i]];
+  for (int len = 0; len < 16; ++len) perLength[len] = c[0][len] + c[1][len] + c[2][len] + c[3][len];
+}
+
 // Builds the canonical code of `count` symbols with the given lengths
 // (0 = unused, at most 15) into `tree`. False for over-subscribed or
 // conflicting lengths.
 bool BuildHuffmanTree(const BYTE* lengths, int count, Tree* tree) {
   tree->capacity = 2 * count + 14;
   std::memset(tree->nodes.data(), 0, sizeof(std::uint32_t) * size_t(tree->capacity));
-  int perLength[16] = {};
-  for (int i = 0; i < count; ++i) ++perLength[lengths[i]];
+  int perLength[16];
+  CountLengths(lengths, count, perLength);
   perLength[0] = 0;
   std::uint32_t next[16] = {};
   std::uint32_t code = 0;
@@ -212,8 +235,8 @@ void FillTable(Decoder<RootBits>* d, std::uint32_t node, unsigned depth, std::ui
 template <unsigned RootBits>
 bool BuildDecoder(Decoder<RootBits>* d, Alphabet alphabet, const BYTE* lengths, int count) {
   d->alphabet = alphabet;
-  int perLength[16] = {};
-  for (int i = 0; i < count; ++i) ++perLength[lengths[i]];
+  int perLength[16];
+  CountLengths(lengths, count, perLength);
   perLength[0] = 0;
   int maxLength = 0;
   for (int len = 1; len < 16; ++len)
@@ -359,7 +382,25 @@ bool ReadDynamicCodes(BitReader& br, BlockDecoders* d) {
 inline void CopyBack(BYTE* dst, std::uint32_t distance, std::uint32_t length) {
   const BYTE* src = dst - distance;
   if (distance >= length) {
-    if (length <= 16) {
+    // The ranges do not overlap: two copies of 8 (or 4) bytes that overlap
+    // each other write exactly the length.
+    if (length >= 8 && length <= 16) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, src, 8);
+      std::memcpy(&tail, src + length - 8, 8);
+      std::memcpy(dst, &head, 8);
+      std::memcpy(dst + length - 8, &tail, 8);
+      return;
+    }
+    if (length >= 4 && length < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, src, 4);
+      std::memcpy(&tail, src + length - 4, 4);
+      std::memcpy(dst, &head, 4);
+      std::memcpy(dst + length - 4, &tail, 4);
+      return;
+    }
+    if (length < 4) {
       for (std::uint32_t i = 0; i < length; ++i) dst[i] = src[i];
       return;
     }
@@ -381,8 +422,11 @@ inline void CopyBack(BYTE* dst, std::uint32_t distance, std::uint32_t length) {
 }
 
 // Decodes the symbols of one block.
-int InflateCodes(BitReader& br, const BlockDecoders& d, BYTE* out, size_t capacity,
+int InflateCodes(BitReader& reader, const BlockDecoders& d, BYTE* out, size_t capacity,
                  size_t* outPos) {
+  // A local copy of the reader: the output's byte stores could otherwise be
+  // stores to the reader, which would then be read from memory after each.
+  BitReader br = reader;
   size_t o = *outPos;
   int result = 0;
   for (;;) {
@@ -443,6 +487,7 @@ int InflateCodes(BitReader& br, const BlockDecoders& d, BYTE* out, size_t capaci
     o += length;
   }
   *outPos = o;
+  reader = br;
   return result;
 }
 

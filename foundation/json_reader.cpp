@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/kernel/debug_sink.h"
 
 namespace {
@@ -87,8 +91,23 @@ const char* PlainStringRunEnd(const char* p) {
 
 // As PlainStringRunEnd, eight bytes at a time while they lie before limit
 // (the piece's terminator), so it never reads past the piece.
-const char* PlainStringRunEndBefore(const char* p, const char* limit) {
+inline const char* PlainStringRunEndBefore(const char* p, const char* limit) {
   static_assert(std::endian::native == std::endian::little);
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a byte ends the run when it is '"', '\\' or at
+  // most 31 (unsigned: the largest of it and 31 is 31).
+  const __m128i quote16 = _mm_set1_epi8('"');
+  const __m128i backslash16 = _mm_set1_epi8('\\');
+  const __m128i control16 = _mm_set1_epi8(31);
+  while (limit - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote16), _mm_cmpeq_epi8(v, backslash16)),
+                                       _mm_cmpeq_epi8(_mm_max_epu8(v, control16), control16));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
   while (limit - p >= 8) {
@@ -130,7 +149,7 @@ struct JsonTokenView {
 
 // p just after a string's opening quote. True with *end at the closing quote
 // when the string closes inside the piece and every escape is well formed.
-bool ScanWholeString(const char* p, const char* limit, const char** end) {
+inline bool ScanWholeString(const char* p, const char* limit, const char** end) {
   for (;;) {
     p = PlainStringRunEndBefore(p, limit);
     if (*p == '"') {
@@ -331,7 +350,7 @@ JsonArena* ArenaOfRoot(const JsonNode* root) {
 
 // A node of the arena with a copy of its text after the record; text null
 // gives a node without text.
-JsonNode* NewJsonNode(JsonArena* arena, int32_t type, const char* text, size_t length) {
+inline JsonNode* NewJsonNode(JsonArena* arena, int32_t type, const char* text, size_t length) {
   size_t size = sizeof(JsonNode) + (text != nullptr ? length + 1 : 0);
   auto* node = static_cast<JsonNode*>(ArenaAllocate(arena, size));
   if (node == nullptr) return nullptr;
@@ -390,14 +409,19 @@ JsonNode* RootOf(JsonNode* node) {
 }
 
 // Creates a node of the parser's document with a copy of text and links it
-// under parent. 1, 6 when out of memory, 10 when the link is refused (the
-// unlinked node's bytes go with the document).
-int AddNewNode(JsonParser* parser, JsonNode* parent, int32_t type, const char* text, size_t length,
-               JsonNode** made) {
+// under parent. 1, 6 when out of memory, 10 without a parent or document.
+inline int AddNewNode(JsonParser* parser, JsonNode* parent, int32_t type, const char* text, size_t length,
+                      JsonNode** made) {
   if (parent == nullptr || parser->storage == nullptr) return kJsonBroken;
   JsonNode* node = NewJsonNode(parser->storage, type, text, length);
   if (node == nullptr) return kJsonNoMemory;
-  if (LinkJsonChild(parent, node) != 1) return kJsonBroken;
+  // The parser adds labels to objects and scalars to labels without a value
+  // or to arrays: links LinkJsonChild always accepts.
+  node->parent = parent;
+  node->previous = parent->lastChild;
+  if (parent->lastChild != nullptr) parent->lastChild->next = node;
+  else parent->firstChild = node;
+  parent->lastChild = node;
   if (made != nullptr) *made = node;
   return 1;
 }
@@ -679,6 +703,77 @@ int AddJsonChild(JsonNode* parent, JsonNode* child) { return LinkJsonChild(paren
 
 namespace {
 
+// The next token between tokens when it is punctuation, a keyword, or a
+// string or number that lies wholly inside the piece (limit: its
+// terminator), read as LexToken reads it: blanks skipped and lines counted
+// alike, the text given through *view. Else -1, with the cursor after the
+// blanks, where LexToken goes on (a token the piece cuts, an error, the
+// piece's end).
+inline int QuickToken(JsonParser* parser, const char* limit, JsonTokenView* view) {
+  const char* p = parser->cursor;
+  for (;; ++p) {
+    if (*p == ' ' || *p == '\t') continue;
+    if (*p == '\n' || *p == '\r') {
+      ++parser->line;
+      continue;
+    }
+    break;
+  }
+  int token = -1;
+  switch (*p) {
+    case '{': token = kJsonTokOpenObject; ++p; break;
+    case '}': token = kJsonTokCloseObject; ++p; break;
+    case '[': token = kJsonTokOpenArray; ++p; break;
+    case ']': token = kJsonTokCloseArray; ++p; break;
+    case ':': token = kJsonTokColon; ++p; break;
+    case ',': token = kJsonTokComma; ++p; break;
+    case '"': {
+      const char* end = nullptr;
+      if (!ScanWholeString(p + 1, limit, &end)) break;
+      view->text = p + 1;
+      view->length = static_cast<size_t>(end - (p + 1));
+      p = end + 1;
+      token = kJsonTokString;
+      break;
+    }
+    // A keyword's letters end it, whatever follows (as in LexToken); the
+    // comparisons stop at the piece's terminator.
+    case 't':
+      if (p[1] == 'r' && p[2] == 'u' && p[3] == 'e') {
+        token = kJsonTokTrue;
+        p += 4;
+      }
+      break;
+    case 'f':
+      if (p[1] == 'a' && p[2] == 'l' && p[3] == 's' && p[4] == 'e') {
+        token = kJsonTokFalse;
+        p += 5;
+      }
+      break;
+    case 'n':
+      if (p[1] == 'u' && p[2] == 'l' && p[3] == 'l') {
+        token = kJsonTokNull;
+        p += 4;
+      }
+      break;
+    case '-': case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      const char* end = nullptr;
+      const char* resume = nullptr;
+      if (!ScanWholeNumber(p, &end, &resume)) break;
+      view->text = p;
+      view->length = static_cast<size_t>(end - p);
+      p = resume;
+      token = kJsonTokNumber;
+      break;
+    }
+    default:
+      break;
+  }
+  parser->cursor = p;
+  return token;
+}
+
 // ParseJsonFragment over a piece whose terminator is at limit.
 int ParsePiece(JsonParser* parser, const char* piece, const char* limit) {
   parser->cursor = piece;
@@ -698,7 +793,8 @@ int ParsePiece(JsonParser* parser, const char* piece, const char* limit) {
       break;
     }
     JsonTokenView view{nullptr, 0, limit};
-    int token = LexToken(piece, &parser->lexState, &parser->cursor, &parser->token, &parser->line, &view);
+    int token = parser->lexState == kLexBetween ? QuickToken(parser, limit, &view) : -1;
+    if (token < 0) token = LexToken(piece, &parser->lexState, &parser->cursor, &parser->token, &parser->line, &view);
     // Text of a string or number token: in the piece, or in the token record.
     const char* text = nullptr;
     size_t textLength = 0;

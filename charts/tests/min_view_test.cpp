@@ -137,6 +137,81 @@ TEST_F(MinViewTest, MouseMovesRepaintOnlyTheCursorStrips) {
   }
 }
 
+// The first pixel where two pictures differ, or "" when they are the same.
+std::string FirstDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return "sizes differ";
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+  return "";
+}
+
+// A cursor move repaints strips over the kept picture and redraws only the
+// tip rows that changed; what shows must be what a new view shows after a
+// full repaint with its cursor at the same place.
+TEST_F(MinViewTest, CursorMovesShowWhatAFullRepaintShowsAtTheSamePlace) {
+  // The new view stands beside the moved one (the mouse must find the latter).
+  desk.SetScreenSize(2100, 700);
+  RecordingParent freshParent;
+  ASSERT_TRUE(freshParent.Make(1000, 600));
+  freshParent.MoveWindow(1050, 0, 1000, 600);
+  auto fresh = std::make_unique<CMinView>();
+  ASSERT_TRUE(fresh->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 600), &freshParent, 0));
+  fresh->SetDataRight(1);
+  fresh->SetStock(area.get(), &hours);
+  desk.RunUntilIdle();
+  auto repaintAll = [&](CMinView& v) {
+    v.Invalidate(FALSE);
+    v.TipView().Invalidate(FALSE);
+    v.SubTitleView().Invalidate(FALSE);
+    desk.RunUntilIdle();
+  };
+  // The fresh view shows the cross-hair at (x, y) from a single press.
+  auto freshAt = [&](int x, int y) {
+    fresh->ShowCrossHair(false);
+    fresh->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(x, y));
+    repaintAll(*fresh);
+  };
+  view->ShowCrossHair(false);
+  view->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(XOfSlot(60), 100));
+  ASSERT_TRUE(view->IsCrossHairShown());
+  ASSERT_TRUE(view->TipView().IsWindowVisible());
+  desk.RunUntilIdle();
+  // Neighbours (some tip rows keep their text), the same slot at another
+  // height, long jumps both ways, the last slot.
+  struct Move {
+    int slot, y;
+  } moves[] = {{61, 100}, {62, 100}, {62, 180}, {63, 300}, {200, 120}, {7, 420}, {241, 90}, {120, 140}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.slot);
+    desk.MoveMouse(view->m_hWnd, XOfSlot(m.slot), m.y);
+    desk.RunUntilIdle();
+    ASSERT_EQ(C()->Cursor, m.slot);
+    freshAt(XOfSlot(m.slot), m.y);
+    ASSERT_EQ(fresh->Chart()->Cursor, m.slot);
+    EXPECT_EQ(FirstDifference(desk.Snapshot(view->m_hWnd), desk.Snapshot(fresh->m_hWnd)), "");
+  }
+  // Moves while the tip is hidden leave its picture alone; the key that
+  // shows it again draws it for the new minute.
+  view->TipView().ShowWindow(SW_HIDE);
+  for (int slot : {150, 151, 30}) desk.MoveMouse(view->m_hWnd, XOfSlot(slot), 200);
+  desk.RunUntilIdle();
+  view->MoveCursorRight();
+  desk.RunUntilIdle();
+  ASSERT_EQ(C()->Cursor, 31);
+  ASSERT_TRUE(view->TipView().IsWindowVisible());
+  fresh->ShowCrossHair(true);
+  fresh->Chart()->Cursor = 30;
+  fresh->MoveCursorRight();
+  repaintAll(*fresh);
+  EXPECT_EQ(FirstDifference(desk.Snapshot(view->m_hWnd), desk.Snapshot(fresh->m_hWnd)), "");
+  // A full repaint of the moved view changes nothing either.
+  const QImage moved = desk.Snapshot(view->m_hWnd);
+  repaintAll(*view);
+  EXPECT_EQ(FirstDifference(moved, desk.Snapshot(view->m_hWnd)), "");
+  fresh.reset();
+}
+
 TEST_F(MinViewTest, RestingOnAMarkerPostsItsIndexOnce) {
   NewsRecord items[] = {MineItem("1000"), MineItem("1400")};
   NewsListArea mines{};

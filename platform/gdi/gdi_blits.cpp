@@ -92,14 +92,19 @@ void BlitImage(HDC dst, const QRect& target, const QImage& source, DWORD rop) {
   bool useSource = UsesSource(rop);
   if (rop == SRCCOPY && !dstMono && src.format() == QImage::Format_RGB32 &&
       dst->image->format() == QImage::Format_RGB32) {
+    // The rows are found from the first one (one detach of the picture, not
+    // one for every row of every rectangle of an update region of strips).
+    uchar* dstBits = dst->image->bits();
+    const qsizetype dstStride = dst->image->bytesPerLine();
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
     for (const QRect& c : dst->Clip()) {
       QRect a = c.intersected(target);
       if (a.isEmpty()) continue;
-      for (int y = a.top(); y <= a.bottom(); ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(dst->image->scanLine(y));
-        auto* srow = reinterpret_cast<const uint32_t*>(src.constScanLine(y - target.top()));
-        std::memcpy(line + a.left(), srow + (a.left() - target.left()), sizeof(uint32_t) * a.width());
-      }
+      const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(a.width());
+      uchar* line = dstBits + a.top() * dstStride + a.left() * qsizetype{4};
+      const uchar* srow = srcBits + (a.top() - target.top()) * srcStride + (a.left() - target.left()) * qsizetype{4};
+      for (int y = a.top(); y <= a.bottom(); ++y, line += dstStride, srow += srcStride) std::memcpy(line, srow, bytes);
     }
     return;
   }

@@ -78,28 +78,55 @@ class PixelWriter {
     line[x] = mono_ ? MonoMap(v) : v;
   }
   // A vertical run of pixels (x, y0) .. (x, y1), y0 <= y1, in a solid
-  // colour; true when written here (one clip rectangle, plain copy), false
-  // when the caller must put them one by one.
+  // colour under the mix mode, clipped rectangle by rectangle (the clip's
+  // rectangles never overlap, so every pixel is written once, as Put would);
+  // true when written here, false when the caller must put them one by one
+  // (a monochrome picture).
   bool PutColumn(int x, int y0, int y1, uint32_t color) {
-    if (!simple_ || mono_ || rop_ != R2_COPYPEN) return false;
+    if (mono_) return false;
     if (x < left_ || x > right_) return true;
-    y0 = std::max(y0, top_);
-    y1 = std::min(y1, bottom_);
-    const uint32_t v = 0xFF000000u | (color & 0xFFFFFFu);
-    uchar* at = bits_ + static_cast<qsizetype>(y0) * stride_ + static_cast<qsizetype>(x) * 4;
-    for (int y = y0; y <= y1; ++y, at += stride_) *reinterpret_cast<uint32_t*>(at) = v;
+    if (simple_) {
+      Column(x, std::max(y0, top_), std::min(y1, bottom_), color);
+      return true;
+    }
+    for (const QRect& r : clip_)
+      if (x >= r.left() && x <= r.right()) Column(x, std::max(y0, r.top()), std::min(y1, r.bottom()), color);
     return true;
   }
   // The same for a horizontal run (x0, y) .. (x1, y), x0 <= x1.
   bool PutRow(int x0, int x1, int y, uint32_t color) {
-    if (!simple_ || mono_ || rop_ != R2_COPYPEN) return false;
+    if (mono_) return false;
     if (y < top_ || y > bottom_) return true;
-    x0 = std::max(x0, left_);
-    x1 = std::min(x1, right_);
-    if (x0 > x1) return true;
-    auto* line = reinterpret_cast<uint32_t*>(bits_ + static_cast<qsizetype>(y) * stride_);
-    std::fill(line + x0, line + x1 + 1, 0xFF000000u | (color & 0xFFFFFFu));
+    if (simple_) {
+      Row(std::max(x0, left_), std::min(x1, right_), y, color);
+      return true;
+    }
+    for (const QRect& r : clip_)
+      if (y >= r.top() && y <= r.bottom()) Row(std::max(x0, r.left()), std::min(x1, r.right()), y, color);
     return true;
+  }
+
+ private:
+  void Column(int x, int y0, int y1, uint32_t color) {
+    uchar* at = bits_ + static_cast<qsizetype>(y0) * stride_ + static_cast<qsizetype>(x) * 4;
+    if (rop_ == R2_COPYPEN) {
+      const uint32_t v = 0xFF000000u | (color & 0xFFFFFFu);
+      for (int y = y0; y <= y1; ++y, at += stride_) *reinterpret_cast<uint32_t*>(at) = v;
+      return;
+    }
+    for (int y = y0; y <= y1; ++y, at += stride_) {
+      auto* p = reinterpret_cast<uint32_t*>(at);
+      *p = Rop2(rop_, *p, color);
+    }
+  }
+  void Row(int x0, int x1, int y, uint32_t color) {
+    if (x0 > x1) return;
+    auto* line = reinterpret_cast<uint32_t*>(bits_ + static_cast<qsizetype>(y) * stride_);
+    if (rop_ == R2_COPYPEN) {
+      std::fill(line + x0, line + x1 + 1, 0xFF000000u | (color & 0xFFFFFFu));
+      return;
+    }
+    for (int x = x0; x <= x1; ++x) line[x] = Rop2(rop_, line[x], color);
   }
 
  private:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace gdi;
 
@@ -112,9 +113,99 @@ QRectF ShapeRect(HDC hdc, int l, int t, int r, int b) {
   }
   return rc;
 }
+
+// Round rectangles drawn again and again at other places (a chart's marks):
+// without antialiasing, a solid pen and a solid brush under R2_COPYPEN
+// replace whole pixels, so the shape's pixels do not depend on what lies
+// below and move unchanged with a whole-pixel move. Each shape is drawn
+// once into a small transparent picture (the stamp) the way the painter
+// draws it, then its opaque pixels are copied. A stamp with a partly
+// covered pixel, or painted to its edge, is never used.
+struct RoundStamp {
+  int w = 0, h = 0, cornerW = 0, cornerH = 0;
+  COLORREF pen = 0, brush = 0;
+  QImage picture;  // ARGB32 premultiplied, the shape at (kStampMargin, kStampMargin)
+  bool usable = false;
+};
+constexpr int kStampMargin = 2;
+
+const RoundStamp& RoundStampFor(HDC hdc, int w, int h, int cornerW, int cornerH, COLORREF pen, COLORREF brush) {
+  thread_local std::vector<RoundStamp> stamps;
+  for (const RoundStamp& s : stamps)
+    if (s.w == w && s.h == h && s.cornerW == cornerW && s.cornerH == cornerH && s.pen == pen && s.brush == brush)
+      return s;
+  if (stamps.size() >= 16) stamps.clear();
+  RoundStamp s;
+  s.w = w;
+  s.h = h;
+  s.cornerW = cornerW;
+  s.cornerH = cornerH;
+  s.pen = pen;
+  s.brush = brush;
+  s.picture = QImage(w + 2 * kStampMargin, h + 2 * kStampMargin, QImage::Format_ARGB32_Premultiplied);
+  s.picture.fill(0);
+  {
+    QPainter p(&s.picture);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(kStampMargin, kStampMargin);
+    p.setBrush(QBrushOf(hdc, hdc->s.brush));
+    p.setPen(QPenOf(hdc));
+    p.drawRoundedRect(ShapeRect(hdc, 0, 0, w, h), cornerW / 2.0, cornerH / 2.0);
+  }
+  s.usable = true;
+  const int pw = s.picture.width(), ph = s.picture.height();
+  for (int y = 0; y < ph && s.usable; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(s.picture.constScanLine(y));
+    for (int x = 0; x < pw; ++x) {
+      const uint32_t alpha = row[x] >> 24;
+      const bool edge = x == 0 || y == 0 || x == pw - 1 || y == ph - 1;
+      if ((alpha != 0 && alpha != 255) || (alpha != 0 && edge)) {
+        s.usable = false;
+        break;
+      }
+    }
+  }
+  stamps.push_back(std::move(s));
+  return stamps.back();
+}
+
+// RoundRect by its stamp; false when the stamp does not apply (another mix
+// mode or pen, a brush that is no solid colour, a monochrome picture, a
+// shape the clip or the picture cuts), and the painter draws it.
+bool StampRoundRect(HDC hdc, int l, int t, int r, int b, int cornerW, int cornerH) {
+  if (r <= l || b <= t || hdc->s.rop2 != R2_COPYPEN || DcIsMono(hdc)) return false;
+  const PenObject* pen = hdc->s.pen;
+  const BrushObject* brush = hdc->s.brush;
+  if (!pen || pen->style != PS_SOLID || pen->width > 1 || !brush || brush->style != BS_SOLID) return false;
+  QImage& image = *hdc->image;
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const QPoint at = hdc->ToImage(l, t) - QPoint(kStampMargin, kStampMargin);
+  const QRect box(at, QSize(r - l + 2 * kStampMargin, b - t + 2 * kStampMargin));
+  if (!image.rect().contains(box)) return false;
+  const QRegion& clip = hdc->Clip();
+  if (clip.rectCount() == 1 ? !clip.boundingRect().contains(box) : !QRegion(box).subtracted(clip).isEmpty())
+    return false;
+  const COLORREF penColor = pen->dcPen ? hdc->s.dcPenColor : pen->color;
+  const COLORREF brushColor = brush->dcBrush ? hdc->s.dcBrushColor : brush->color;
+  const RoundStamp& s = RoundStampFor(hdc, r - l, b - t, cornerW, cornerH, penColor, brushColor);
+  if (!s.usable) return false;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (int y = 0; y < s.picture.height(); ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(s.picture.constScanLine(y));
+    auto* dst = reinterpret_cast<uint32_t*>(bits + (at.y() + y) * stride) + at.x();
+    for (int x = 0; x < s.picture.width(); ++x)
+      if (src[x] != 0) dst[x] = src[x];
+  }
+  return true;
+}
 }  // namespace
 
 BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h) {
+  if (CheckDc(hdc, "RoundRect") && StampRoundRect(hdc, l, t, r, b, w, h)) {
+    NotifyDcDrawn(hdc);
+    return TRUE;
+  }
   return PaintShape(hdc, "RoundRect", [&](QPainter& p) {
     p.drawRoundedRect(ShapeRect(hdc, l, t, r, b), w / 2.0, h / 2.0);
   });

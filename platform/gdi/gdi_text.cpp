@@ -115,8 +115,21 @@ struct ShapeKeyHash {
   size_t operator()(const ShapeKey& k) const { return qHash(k.text, static_cast<size_t>(k.serial)); }
 };
 
+using ShapeCache = std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash>;
+ShapeCache& ThreadShapeCache() {
+  thread_local ShapeCache cache;
+  return cache;
+}
+
+// The advance width of a text already shaped on this thread, else -1.
+int ShapedWidth(uint64_t serial, const QString& s) {
+  const ShapeCache& cache = ThreadShapeCache();
+  auto it = cache.find(ShapeKey{serial, s});
+  return it == cache.end() ? -1 : it->second.width;
+}
+
 const ShapedText& Shaped(const ThreadFont& tf, uint64_t serial, const QString& s) {
-  thread_local std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> cache;
+  ShapeCache& cache = ThreadShapeCache();
   ShapeKey key{serial, s};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -410,8 +423,13 @@ int GetTextFaceW(HDC hdc, int capacity, LPWSTR out) {
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
   if (!IsValidDc(hdc) || !size || (!text && length > 0)) return FALSE;
   if (length < 0) return FALSE;
-  const ThreadFont& tf = FontForThread(hdc->s.font);
-  size->cx = length > 0 ? tf.metrics.horizontalAdvance(QString::fromUtf16(text, length)) : 0;
+  size->cx = 0;
+  if (length > 0) {
+    // A text just drawn (a label measured to place the next one) is shaped already.
+    const QString s = QString::fromUtf16(text, length);
+    size->cx = ShapedWidth(hdc->s.font->serial, s);
+    if (size->cx < 0) size->cx = FontForThread(hdc->s.font).metrics.horizontalAdvance(s);
+  }
   size->cy = hdc->s.font->height;
   return TRUE;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <string>
@@ -216,6 +217,64 @@ TEST(GdiShapes, RectangleOutlineAndInterior) {
   SelectObject(cv.dc, oldBrush);
   DeleteObject(pen);
   DeleteObject(brush);
+}
+
+// Round rectangles of a few sizes drawn at many places over a striped
+// picture, some cut by a clip: every pixel is what Qt's painter draws for
+// the same shape (a repeated shape is copied from the first one drawn).
+TEST(GdiShapes, RoundRectsAreThePaintersShapeWhereverDrawn) {
+  constexpr int kW = 96, kH = 64;
+  Canvas cv(kW, kH);
+  QImage ref(kW, kH, QImage::Format_RGB32);
+  ref.fill(Qt::white);
+  for (int x = 0; x < kW; x += 3) {
+    const COLORREF c = RGB(x * 5 % 256, 90, 255 - x * 3 % 256);
+    RECT band{x, 0, x + 1, kH};
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(cv.dc, &band, b);
+    DeleteObject(b);
+    for (int y = 0; y < kH; ++y) ref.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+  }
+  struct Shape {
+    int w, h, cornerW, cornerH;
+    COLORREF pen, brush;
+  } shapes[] = {{10, 10, 12, 12, kBlack, RGB(0, 255, 240)}, {14, 9, 6, 6, kRed, kBlue},
+                {3, 3, 12, 12, kBlack, kWhite},           {1, 5, 4, 4, kBlue, kRed}};
+  const POINT places[] = {{5, 5}, {6, 7}, {37, 21}, {70, 40}, {-4, 20}, {88, 58}, {40, 2}};
+  for (bool clipped : {false, true}) {
+    if (clipped) IntersectClipRect(cv.dc, 8, 6, 80, 50);
+    for (const Shape& s : shapes) {
+      HPEN pen = CreatePen(PS_SOLID, 1, s.pen);
+      HBRUSH brush = CreateSolidBrush(s.brush);
+      HGDIOBJ oldPen = SelectObject(cv.dc, pen);
+      HGDIOBJ oldBrush = SelectObject(cv.dc, brush);
+      for (const POINT& at : places) {
+        const int left = at.x + (clipped ? 1 : 0), top = at.y;
+        RoundRect(cv.dc, left, top, left + s.w, top + s.h, s.cornerW, s.cornerH);
+        QPainter p(&ref);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (clipped) p.setClipRect(QRect(8, 6, 72, 44));
+        QPen qp(QColor(GetRValue(s.pen), GetGValue(s.pen), GetBValue(s.pen)));
+        qp.setWidth(1);
+        qp.setCapStyle(Qt::RoundCap);
+        qp.setJoinStyle(Qt::RoundJoin);
+        qp.setCosmetic(true);
+        p.setPen(qp);
+        p.setBrush(QColor(GetRValue(s.brush), GetGValue(s.brush), GetBValue(s.brush)));
+        p.drawRoundedRect(QRectF(left, top, s.w - 1, s.h - 1), s.cornerW / 2.0, s.cornerH / 2.0);
+      }
+      SelectObject(cv.dc, oldPen);
+      SelectObject(cv.dc, oldBrush);
+      DeleteObject(pen);
+      DeleteObject(brush);
+    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const QRgb want = ref.pixel(x, y);
+        ASSERT_EQ(cv.At(x, y), RGB(qRed(want), qGreen(want), qBlue(want))) << x << "," << y << " clipped " << clipped;
+      }
+  }
+  SelectClipRgn(cv.dc, nullptr);
 }
 
 TEST(GdiObjects, SelectReturnsPreviousAndDeleteWaitsForRelease) {
