@@ -66,23 +66,6 @@ QImage ExRightsLine(const std::u16string& text) {
   return line.convertToFormat(QImage::Format_RGB32);
 }
 
-// A main window that keeps a copy of each WM_POP_HTML address it is lent
-// (the chart sends its address for the call).
-class LentPageRecorder : public CWnd {
- public:
-  std::vector<std::u16string> pages;
-
- protected:
-  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-    if (msg == WM_POP_HTML) {
-      const auto* text = reinterpret_cast<const WCHAR*>(w);
-      pages.push_back(text ? text : u"");
-      return 1;
-    }
-    return CWnd::WindowProc(msg, w, l);
-  }
-};
-
 class QuoteDetailsActions : public PageFixture {
  protected:
   void SetUp() override {
@@ -298,7 +281,7 @@ TEST_F(QuoteDetailsActions, RatingListRowsOpenTheirOwnReports) {
   desk->RunUntilIdle();
   CVexloPopListView& list = page->MineList1();
   ASSERT_TRUE(list.IsWindowVisible());
-  LentPageRecorder lent;
+  PageRecorder lent;
   ASSERT_TRUE(lent.CreateEx(0, nullptr, u"main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
   app.m_pMainWnd = &lent;
   const std::vector<std::pair<std::string, std::u16string>> want = {{"http://r/a", u"http://r/a"},

@@ -22,22 +22,6 @@ using namespace page_test;
 
 namespace {
 
-// A main window that keeps a copy of each WM_POP_HTML address it is lent.
-class PageRecorder : public CWnd {
- public:
-  std::vector<std::u16string> pages;
-
- protected:
-  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-    if (msg == WM_POP_HTML) {
-      const auto* text = reinterpret_cast<const WCHAR*>(w);
-      pages.push_back(text ? text : u"");
-      return 1;
-    }
-    return CWnd::WindowProc(msg, w, l);
-  }
-};
-
 std::u16string Wide(const std::string& s) { return Utf8ToWide(s); }
 
 std::u16string CellText(CGridCtrl* grid, int row, int column) {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "controls/control_messages.h"
 #include "marketdata/history_client.h"
 #include "marketdata/trading_hours.h"
 #include "marketdata/tests/loopback_test_support.h"
@@ -193,6 +195,23 @@ class PageFixture : public engine_test::LoopbackFixture {
   std::vector<std::string> browserLog;
   std::vector<RecordingHelper*> helpers;  // F10, news, research
   std::unique_ptr<CQuoteDetailsView> page;
+};
+
+// A main window that keeps a copy of each WM_POP_HTML address it is lent
+// (the page's lists and charts send their addresses for the call).
+class PageRecorder : public CWnd {
+ public:
+  std::vector<std::u16string> pages;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_POP_HTML) {
+      const auto* text = reinterpret_cast<const WCHAR*>(w);
+      pages.push_back(text ? text : u"");
+      return 1;
+    }
+    return CWnd::WindowProc(msg, w, l);
+  }
 };
 
 }  // namespace page_test
