@@ -36,7 +36,13 @@ fuzz_seconds=${ORV_FUZZ_SECONDS:-15}
 
 configure() {  # configure <dir> <cmake args...>: warnings are errors here
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -Wno-dev -DORV_WERROR=ON "$@" >/dev/null
+  # Line tables only (-g1): enough for the sanitizers' and a crash's stack
+  # traces with file and line, and a fifth less compile time than full debug
+  # information (which a developer's own build keeps).
+  cmake -S "$root" -B "$dir" -G Ninja -Wno-dev -DORV_WERROR=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "$@" >/dev/null
 }
 
 run_suite() {  # run_suite <dir> [ctest args...]
