@@ -271,7 +271,7 @@ void CMiniMinKLineWnd::OnPaint() {
     // The charts fill their bounds, which leave the picture's first row and
     // column out; those are shown too, so they are cleared here, or a title
     // drawn over them again and again would smear there.
-    const RECT picture{0, 0, client.right - 2, client.bottom - titleHeight_};
+    const RECT picture{0, 0, chartPicture_.Width(), chartPicture_.Height()};
     if (minuteMode_ && minuteChart_) {
       FillRectColor(chart, &picture, static_cast<uint32_t>(minuteChart_->BackColor));
       CalcMinuteIndicators(minuteChart_);
