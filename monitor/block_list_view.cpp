@@ -77,7 +77,7 @@ int ClampPosition(int position, int low, int high) {
 }
 
 // A cell's text builder: the texts of one record, 64 units each.
-struct CellText {
+struct CellTextBuilder {
   WCHAR text[kNumberTextSize];
 
   // bytes of UTF-8 (stopping at a zero) after an optional blank.
@@ -335,7 +335,7 @@ void CBlockListView::FillFundFlow(QuoteEngine* engine, const QuoteListParams* pa
   const int start = params ? params->start : 0;
   Fill(kBlockListFundFlow, 4, n, [&](int kind) {
     WriteHeader(kind, selector, false);
-    CellText t;
+    CellTextBuilder t;
     for (int i = 0; i < n; ++i) {
       const QuoteRecord& r = area->list.records[i];
       const int row = i + 1;
@@ -361,7 +361,7 @@ void CBlockListView::FillBlockRanking(QuoteEngine* engine, const QuoteListArea* 
   const int n = area ? RecordsToShow(area->list, area->recordCount, area->recordsHeld) : 0;
   Fill(kBlockListRanking, 1, n, [&](int kind) {
     WriteHeader(kind, 0, false);
-    CellText t;
+    CellTextBuilder t;
     for (int i = 0; i < n; ++i) {
       const QuoteRecord& r = area->list.records[i];
       const int row = i + 1;
@@ -378,7 +378,7 @@ void CBlockListView::FillRelatedQuotes(QuoteEngine* engine, const QuoteListParam
   const int n = area ? RecordsToShow(area->list, area->recordCount, area->recordsHeld) : 0;
   Fill(kBlockListRelated, 4, n, [&](int kind) {
     WriteHeader(kind, 0, false);
-    CellText t;
+    CellTextBuilder t;
     for (int i = 0; i < n; ++i) {
       const QuoteRecord& r = area->list.records[i];
       const int row = i + 1;
