@@ -49,7 +49,7 @@ std::vector<int> BarDates(const KLineChart* c, int from, int end) {
   return dates;
 }
 
-bool HasBars(const KLineChart* c) { return c && c->bars && KLineBarCount(c) > 0; }
+bool HasBarsToMark(const KLineChart* c) { return c && c->bars && KLineBarCount(c) > 0; }
 
 int BarEnd(const KLineChart* c) { return KLineFirstValid(c) + KLineBarCount(c); }
 
@@ -111,7 +111,7 @@ void SetKLineNewsMarks(KLineChart* c, const NewsListArea* news) {
 }
 
 void LayoutKLineNewsMarks(KLineChart* c) {
-  if (!HasBars(c) || !c->newsList || !c->newsMarks) return;
+  if (!HasBarsToMark(c) || !c->newsList || !c->newsMarks) return;
   const int end = BarEnd(c);
   const int from = std::max(c->firstVisible, KLineFirstValid(c));
   // The first bar of each date from `from` on: found by halving when the
@@ -171,7 +171,7 @@ void SetKLineRatingMarks(KLineChart* c) {
 }
 
 void LayoutKLineRatingMarks(KLineChart* c) {
-  if (!HasBars(c) || !c->ratingItems || !c->ratingMarks || c->ratingCount <= 0) return;
+  if (!HasBarsToMark(c) || !c->ratingItems || !c->ratingMarks || c->ratingCount <= 0) return;
   constexpr int kStem = 30, kShortestStem = 20, kGap = 10, kArrow = 6, kLabelWidth = 50, kLabelHeight = 18;
   const int first = std::max(c->firstVisible, KLineFirstValid(c));
   const int last = std::min(BarEnd(c), c->firstVisible + GetKLineVisibleCount(c));
@@ -270,7 +270,7 @@ void SetKLineFundRows(KLineChart* c) {
 }
 
 void LayoutKLineFundRows(KLineChart* c) {
-  if (!HasBars(c)) return;
+  if (!HasBarsToMark(c)) return;
   const int kind = c->fundKind;
   if (kind != 1 && kind != 2) return;
   const int rows = std::clamp(kind == 1 ? (c->financeRows ? c->financeRowCount : 0)

@@ -25,10 +25,10 @@ constexpr uint32_t kWhite = 0xFFFFFF, kYellow = 0xFFFF00, kMagenta = 0xFF00FF, k
 int W(const KLineChart* c) { return c->rect.right - c->rect.left; }
 int H(const KLineChart* c) { return c->rect.bottom - c->rect.top; }
 
-bool HasBars(const KLineChart* c) { return c->bars && KLineBarCount(c) > 0; }
+bool HasBarsToPaint(const KLineChart* c) { return c->bars && KLineBarCount(c) > 0; }
 
 int PointCount(const KLineChart* c) {
-  if (!HasBars(c)) return 0;
+  if (!HasBarsToPaint(c)) return 0;
   int n = std::min(GetKLineVisibleCount(c), KLineBarCount(c));
   n = std::min(n, KLineFirstValid(c) + KLineBarCount(c) - c->firstVisible);
   return std::clamp(n, 0, c->capacity);
@@ -208,7 +208,7 @@ void DrawKLineChart(KLineChart* c, HDC dc) {
   }
   if (layout != 1) DrawLine(dc, 72, c->volumeTop + c->volumeHeight / 2, w, c->volumeTop + c->volumeHeight / 2, grid, 1);
   // Step 4.
-  if (!HasBars(c) || c->capacity <= 0 || !c->workspace) return;
+  if (!HasBarsToPaint(c) || c->capacity <= 0 || !c->workspace) return;
   const int n = PointCount(c);
   // Step 5: candles.
   if (c->mainOverlay == 4) {
@@ -389,7 +389,7 @@ int LabelledCount(HDC dc, const char* label, int64_t v, int room, char* out, int
 }  // namespace
 
 void DrawKLineVolumeTitle(KLineChart* c, HDC dc, int bar) {
-  if (!HasBars(c) || bar < 0 || bar >= kKLineBarRoom) return;
+  if (!HasBarsToPaint(c) || bar < 0 || bar >= kKLineBarRoom) return;
   const DayBar& b = c->bars->bars[bar];
   // The volume stands left and the amount right, apart: where both do not
   // fit the strip (成交量:939.76万 ran into 成交金额:158.85亿 in the pop-up
@@ -407,7 +407,7 @@ void DrawKLineVolumeTitle(KLineChart* c, HDC dc, int bar) {
 }
 
 void DrawKLineMainTitle(KLineChart* c, HDC dc, int bar) {
-  if (!HasBars(c) || !BarOk(c, bar)) return;
+  if (!HasBarsToPaint(c) || !BarOk(c, bar)) return;
   int x = 0;
   if (c->showNameInTitle == 1) {
     char text[64];
@@ -701,7 +701,7 @@ void DrawKLineLowerPane(KLineChart* c, HDC dc, int n) {
 }
 
 void DrawKLineLowerTitle(KLineChart* c, HDC dc, int bar) {
-  if (!HasBars(c) || !BarOk(c, bar)) return;
+  if (!HasBarsToPaint(c) || !BarOk(c, bar)) return;
   const IndicatorWorkspace* ws = c->workspace;
   const RECT row{0, 1, W(c), 17};
   switch (c->lowerIndicator) {
@@ -835,7 +835,7 @@ void DrawKLineTitles(KLineChart* c, HDC indicatorDc, HDC mainDc, HDC volumeDc) {
     FillRectColor(s.dc, &r, static_cast<uint32_t>(c->backColor));
     SetBkMode(s.dc, TRANSPARENT);
   }
-  if (!HasBars(c)) return;
+  if (!HasBarsToPaint(c)) return;
   int bar = c->cursor >= 0 ? c->firstVisible + c->cursor : -1;
   const int last = KLineFirstValid(c) + KLineBarCount(c) - 1;
   if (bar < 0 || bar > last) bar = last;
@@ -868,7 +868,7 @@ struct TipRows {
 
 // False when no tip is drawn (no bars, no cross-hair, no cursor bar).
 bool BuildKLineTipRows(const KLineChart* c, TipRows* out) {
-  if (!c || !HasBars(c) || !c->crossHairShown) return false;
+  if (!c || !HasBarsToPaint(c) || !c->crossHairShown) return false;
   const int count = KLineBarCount(c);
   if (c->cursor < 0 || c->cursor >= count) return false;
   const int firstValid = KLineFirstValid(c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "charts/kline_chart_indicators.h"
 #include "charts/kline_markers.h"
@@ -17,16 +18,7 @@ namespace {
 
 constexpr UINT_PTR kExRightsTimer = 8000, kRatingTimer = 8001, kNewsTimer = 8002;
 
-class Locked {
- public:
-  explicit Locked(CriticalSection& l) : l_(l) { l_.Enter(); }
-  ~Locked() { l_.Leave(); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  CriticalSection& l_;
-};
+using Locked = std::lock_guard<CriticalSection>;
 
 bool Inside(const ChartRect& r, int x, int y) { return x > r.left && x < r.right && y > r.top && y < r.bottom; }
 

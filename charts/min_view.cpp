@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "charts/minute_chart_indicators.h"
 #include "charts/minute_chart_paint.h"
@@ -13,18 +14,9 @@ namespace {
 constexpr UINT_PTR kMineHoverTimer = 10000;
 constexpr size_t kTimeTextRoom = sizeof(NewsRecord{}.longTime);
 
-class Locked {
- public:
-  explicit Locked(CriticalSection& l) : l_(l) { l_.Enter(); }
-  ~Locked() { l_.Leave(); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
+using Locked = std::lock_guard<CriticalSection>;
 
- private:
-  CriticalSection& l_;
-};
-
-LPARAM PointParam(int x, int y) { return static_cast<LPARAM>((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
+LPARAM PackedPoint(int x, int y) { return static_cast<LPARAM>((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
 
 }  // namespace
 
@@ -270,7 +262,7 @@ void CMinView::OnMouseMove(UINT, CPoint p) {
 void CMinView::OnRButtonDown(UINT, CPoint p) {
   POINT s{p.x, p.y};
   ClientToScreen(&s);
-  if (CWnd* parent = GetParent()) parent->SendMessage(WM_CHART_MENU_MIN, static_cast<WPARAM>(PointParam(s.x, s.y)), 6000);
+  if (CWnd* parent = GetParent()) parent->SendMessage(WM_CHART_MENU_MIN, static_cast<WPARAM>(PackedPoint(s.x, s.y)), 6000);
 }
 
 void CMinView::OnTimer(UINT_PTR id) {
@@ -283,7 +275,7 @@ void CMinView::OnTimer(UINT_PTR id) {
     bound = chart_->MineList != nullptr;
     index = hoveredMine_;
   }
-  if (bound) PostToParent(WM_MINUTE_MINE_PICK, static_cast<WPARAM>(PointParam(hoverX_, hoverY_)), index);
+  if (bound) PostToParent(WM_MINUTE_MINE_PICK, static_cast<WPARAM>(PackedPoint(hoverX_, hoverY_)), index);
 }
 
 // -------------------------------------------------------------------- keys

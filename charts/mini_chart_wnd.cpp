@@ -1,6 +1,7 @@
 #include "charts/mini_chart_wnd.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "charts/kline_chart_indicators.h"
 #include "charts/kline_painter.h"
@@ -15,16 +16,7 @@ namespace {
 
 constexpr UINT kTitleKey = RGB(255, 0, 255);
 
-class Locked {
- public:
-  explicit Locked(CriticalSection& l) : l_(l) { l_.Enter(); }
-  ~Locked() { l_.Leave(); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  CriticalSection& l_;
-};
+using Locked = std::lock_guard<CriticalSection>;
 
 bool SamePath(const char16_t* a, const char16_t* b) {
   return std::u16string_view(a ? a : u"") == std::u16string_view(b ? b : u"");

@@ -6,10 +6,6 @@
 # distinct) when that happens.
 orv_compile_alone(
   addin/plugin/tests/quorath_addin_test.cpp
-  charts/kline_markers.cpp
-  charts/kline_painter.cpp
-  charts/min_view.cpp
-  charts/mini_chart_wnd.cpp
   charts/tests/min_view_test.cpp
   charts/tests/mini_chart_wnd_test.cpp
   charts/tests/minute_chart_paint_test.cpp
@@ -81,8 +77,6 @@ orv_compile_alone(
   stockpage/pop_quote.cpp
   stockpage/price_statis_view.cpp
   stockpage/price_view.cpp
-  stockpage/quote_details_requests.cpp
-  stockpage/quote_details_view.cpp
   stockpage/tests/quote_details_served_test.cpp
   stockpage/tests/trust_views_test.cpp
   tokenstore/tests/token_store_test.cpp
@@ -90,11 +84,9 @@ orv_compile_alone(
   tools/simbroker/http/sim_http_services.cpp
   tools/skins/skin_painter.cpp
   trading/tests/trade_requests_test.cpp
-  trading/ui/change_pass_view.cpp
   trading/ui/tests/trade_password_bank_test.cpp
   trading/ui/tests/trade_query_view_test.cpp
-  trading/ui/trade_deal_view.cpp
-  trading/ui/trade_kj_deal_dlg.cpp
+  trading/ui/trade_login.cpp
   updater/tests/update_dialog_test.cpp
   updater/tests/update_program_test.cpp
 )

@@ -17,7 +17,7 @@
 
 namespace {
 
-bool Visible(CWnd* wnd) { return wnd && wnd->m_hWnd && wnd->IsWindowVisible(); }
+using quote_details::Visible;
 
 const UINT kPeriodOrder[] = {7234, 7235, 7236, 7237, 7238, 7233, 7239, 7240};
 const char16_t* const kPeriodTexts[] = {u"1分钟", u"5分钟", u"15分钟", u"30分钟", u"60分钟", u"日线", u"周线", u"月线"};

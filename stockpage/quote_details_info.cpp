@@ -22,12 +22,11 @@
 #include "platform/kernel/kernel_process.h"
 #include "platform/kernel/kernel_utf.h"
 #include "stockpage/quote_details_view.h"
+#include "stockpage/quote_details_private.h"
 
 namespace {
 
-void Show(CWnd* wnd, bool show) {
-  if (wnd && wnd->m_hWnd) wnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
-}
+using quote_details::Show;
 
 std::string Service(const char* name) {
   char* address = ChooseServer(name, 0);

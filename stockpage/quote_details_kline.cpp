@@ -24,10 +24,7 @@
 
 namespace {
 
-void Cancel(QuoteEngine* engine, int* handle) {
-  if (*handle != 0) CancelQuoteRequest(engine, *handle);
-  *handle = 0;
-}
+using quote_details::Cancel;
 
 // YYYYMMDD of a bar.
 int64_t BarDate(const DayBar& bar) { return DecodePackedDateTime(bar.time) / 1000000; }

@@ -11,17 +11,12 @@
 #include "marketdata/quote_requests.h"
 #include "marketdata/request_builders.h"
 #include "stockpage/quote_details_view.h"
+#include "stockpage/quote_details_private.h"
 
 namespace {
 
-void Show(CWnd& wnd, bool show) {
-  if (wnd.m_hWnd) wnd.ShowWindow(show ? SW_SHOW : SW_HIDE);
-}
-
-void Cancel(QuoteEngine* engine, int* handle) {
-  if (*handle != 0) CancelQuoteRequest(engine, *handle);
-  *handle = 0;
-}
+using quote_details::Cancel;
+using quote_details::Show;
 
 bool LevelTwoConfigured() {
   const char* level = GetConfig("level");

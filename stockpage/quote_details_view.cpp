@@ -1,5 +1,6 @@
 // The stock page: members, creation, layout, view switching and painting.
 #include "stockpage/quote_details_view.h"
+#include "stockpage/quote_details_private.h"
 
 #include <cstring>
 
@@ -10,6 +11,9 @@
 #include "marketdata/quote_requests.h"
 
 namespace {
+
+using quote_details::Show;
+using quote_details::Visible;
 
 BriselHelperFactory& PageBrowserFactory() {
   static BriselHelperFactory factory;
@@ -23,17 +27,10 @@ constexpr int kMinuteBarItemWidth = 72;
 const WCHAR kKLineBarItems[] = u"MACD,BOLL,KDJ,RSI,WR,BIAS,CCI,DMA,BRAR,PSY";
 const WCHAR kStockMainItems[] = u"K\n线图,分时图,基础资料,深度F9,分时成交,周期共振";
 
-void Show(CWnd* wnd, bool show) {
-  if (wnd && wnd->m_hWnd) wnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
-}
-void Show(CWnd& wnd, bool show) { Show(&wnd, show); }
-
 void Place(CWnd* wnd, int l, int t, int r, int b) {
   if (wnd && wnd->m_hWnd) wnd->MoveWindow(l, t, r - l, b - t, TRUE);
 }
 void Place(CWnd& wnd, int l, int t, int r, int b) { Place(&wnd, l, t, r, b); }
-
-bool Visible(CWnd* wnd) { return wnd && wnd->m_hWnd && wnd->IsWindowVisible(); }
 
 // The news grids' three columns: 2c, c and 0 with c = (width - 3) / 3.
 void SizeNewsColumns(CGridCtrl* grid, int width) {

@@ -5,6 +5,7 @@
 #include "controls/control_messages.h"
 #include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
+#include "trading/ui/form_texts.h"
 #include "trading/ui/trade_messages.h"
 #include "trading/ui/trade_page_font.h"
 
@@ -17,12 +18,7 @@ WString Widen(const char* utf8) {
   return out;
 }
 
-std::string Narrow(const WString& text) {
-  char* narrow = Utf16ToUtf8Alloc(text.c_str());
-  std::string out = narrow ? narrow : "";
-  free(narrow);
-  return out;
-}
+using trade_form::Narrow;
 
 void Show(CWnd& w, bool show) { w.ShowWindow(show ? SW_SHOW : SW_HIDE); }
 bool Shown(CWnd& w) { return (w.GetStyle() & WS_VISIBLE) != 0; }

@@ -4,16 +4,12 @@
 
 #include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
+#include "trading/ui/form_texts.h"
 #include "trading/ui/trade_page_font.h"
 
 namespace {
 
-std::string Narrow(const WString& text) {
-  char* narrow = Utf16ToUtf8Alloc(text.c_str());
-  std::string out = narrow ? narrow : "";
-  free(narrow);
-  return out;
-}
+using trade_form::Narrow;
 
 int Ask(HWND owner, const WCHAR* text, UINT buttons) {
   return MessageBoxW(owner, text, u"提示", buttons | MB_ICONQUESTION);

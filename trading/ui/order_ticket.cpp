@@ -7,6 +7,7 @@
 
 #include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
+#include "trading/ui/form_texts.h"
 
 namespace order_ticket {
 namespace {
@@ -26,12 +27,7 @@ WString Widen(const char* utf8) {
   return out;
 }
 
-std::string Narrow(const WString& text) {
-  char* narrow = Utf16ToUtf8Alloc(text.c_str());
-  std::string out = narrow ? narrow : "";
-  free(narrow);
-  return out;
-}
+using trade_form::Narrow;
 
 // The first 15 characters as ASCII (anything else becomes a stop byte), so
 // the C readers see at most that much.

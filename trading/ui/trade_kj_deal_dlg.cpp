@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
+#include "trading/ui/form_texts.h"
 #include "trading/ui/order_ticket.h"
 #include "trading/ui/ticket_spins.h"
 #include "trading/ui/trade_messages.h"
@@ -49,23 +49,9 @@ bool g_registered = [] {
   return true;
 }();
 
-std::string Narrow(const WString& text) {
-  char* narrow = Utf16ToUtf8Alloc(text.c_str());
-  std::string out = narrow ? narrow : "";
-  free(narrow);
-  return out;
-}
-
-WString ListText(CComboBox& list) {
-  int sel = list.GetCurSel();
-  return sel >= 0 ? list.GetLBText(sel) : WString();
-}
-
-void FillList(CComboBox& list, const std::vector<WString>& texts) {
-  list.ResetContent();
-  for (const WString& text : texts) list.AddString(text.c_str());
-  list.SetCurSel(0);
-}
+using trade_form::FillList;
+using trade_form::ListText;
+using trade_form::Narrow;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "controls/control_messages.h"
 #include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
+#include "trading/ui/form_texts.h"
 #include "trading/ui/trade_messages.h"
 #include "trading/ui/trade_page_font.h"
 
@@ -18,12 +19,7 @@ WString Widen(const char* utf8) {
   return out;
 }
 
-std::string Narrow(const WString& text) {
-  char* narrow = Utf16ToUtf8Alloc(text.c_str());
-  std::string out = narrow ? narrow : "";
-  free(narrow);
-  return out;
-}
+using trade_form::Narrow;
 
 // The summary's columns: a column counts when its name occurs within one of
 // these.
