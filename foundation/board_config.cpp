@@ -13,8 +13,14 @@
 namespace {
 
 std::recursive_mutex gBoardLock;
-BoardConfig* gBoardConfig = nullptr;                             // guarded by gBoardLock
-auto* gReplacedConfigs = new std::vector<BoardConfig*>();        // guarded by gBoardLock
+BoardConfig* gBoardConfig = nullptr;  // guarded by gBoardLock
+
+// Replaced configurations, kept until FreeBoardConfig. Made at first use, not
+// when the library loads (see config_store.cpp).
+std::vector<BoardConfig*>& ReplacedConfigs() {  // guarded by gBoardLock
+  static auto* configs = new std::vector<BoardConfig*>();
+  return *configs;
+}
 
 // The text of a member's value when it is a string or a number, else null.
 const char* MemberText(const JsonNode* object, const char* name) {
@@ -180,7 +186,7 @@ void LoadBoardConfig() {
     FreeFileBlob(blob);
   }
   std::lock_guard<std::recursive_mutex> guard(gBoardLock);
-  if (gBoardConfig != nullptr) gReplacedConfigs->push_back(gBoardConfig);
+  if (gBoardConfig != nullptr) ReplacedConfigs().push_back(gBoardConfig);
   gBoardConfig = config;
 }
 
@@ -188,8 +194,8 @@ void FreeBoardConfig() {
   std::lock_guard<std::recursive_mutex> guard(gBoardLock);
   FreeTables(gBoardConfig);
   gBoardConfig = nullptr;
-  for (BoardConfig* config : *gReplacedConfigs) FreeTables(config);
-  gReplacedConfigs->clear();
+  for (BoardConfig* config : ReplacedConfigs()) FreeTables(config);
+  ReplacedConfigs().clear();
 }
 
 int32_t GetBoardConfigTimestamp() {

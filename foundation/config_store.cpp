@@ -14,11 +14,22 @@
 namespace {
 
 // One lock per store. The retired lists and texts are reachable from these
-// never-destroyed holders, so pointers handed out stay valid to the end.
+// never-destroyed holders, so pointers handed out stay valid to the end. The
+// holders are made at first use, not when the library loads: a plug-in that
+// carries this code without using it allocates nothing it cannot free when
+// it is unloaded.
 std::recursive_mutex gConfigLock;
-XmlNode* gConfigList = nullptr;                                  // guarded by gConfigLock
-auto* gRetiredLists = new std::vector<XmlNode*>();               // guarded by gConfigLock
-auto* gRetiredTexts = new std::vector<char*>();                  // guarded by gConfigLock
+XmlNode* gConfigList = nullptr;  // guarded by gConfigLock
+
+std::vector<XmlNode*>& RetiredLists() {  // guarded by gConfigLock
+  static auto* lists = new std::vector<XmlNode*>();
+  return *lists;
+}
+
+std::vector<char*>& RetiredTexts() {  // guarded by gConfigLock
+  static auto* texts = new std::vector<char*>();
+  return *texts;
+}
 
 std::mutex gVersionLock;
 std::string gClientVersion;  // guarded by gVersionLock; empty: the build text
@@ -96,7 +107,7 @@ void LoadConfig() {
     entry->firstChild->hash = HashName(entry->firstChild->text);
   }
   std::lock_guard<std::recursive_mutex> guard(gConfigLock);
-  if (gConfigList != nullptr) gRetiredLists->push_back(gConfigList);
+  if (gConfigList != nullptr) RetiredLists().push_back(gConfigList);
   gConfigList = list;
 }
 
@@ -115,7 +126,7 @@ void SetConfig(const char* key, const char* value) {
   if (entry != nullptr && entry->firstChild != nullptr) {
     char* copy = CopyWithSpare(value);
     if (copy == nullptr) return;
-    gRetiredTexts->push_back(entry->firstChild->text);
+    RetiredTexts().push_back(entry->firstChild->text);
     entry->firstChild->text = copy;
     entry->firstChild->hash = HashName(copy);
     return;

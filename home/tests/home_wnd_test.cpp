@@ -711,11 +711,16 @@ TEST_F(HomeServedTest, EveryPanelFillsFromTheServersAndStopEndsTheRequests) {
   FillInfoList(home_->LatestNews()->Grid(), "not json", 10);  // emptied; the refresh fills it again
   home_->RequestMicroBlog(1);
   home_->Refresh();
+  // Every request of the refresh has reached the site and the timeline's
+  // pictures are in, so that nothing sent before the stop below arrives
+  // after it.
   ASSERT_TRUE(FillUntil([&] {
     return home_->LatestNews()->Grid()->GetRowCount() > 1 && home_->Timeline()->ItemCount() > 0 &&
-           site_->Requests("globalindex").size() == 1;
+           site_->Requests("globalindex").size() == 1 && site_->Requests("subscribeinfo").size() == 1 &&
+           site_->Requests("lastednews").size() == 1 && home_->Timeline()->DownloadsIdle();
   })) << home_->LatestNews()->Grid()->GetRowCount() << " " << home_->Timeline()->ItemCount() << " "
-      << site_->Requests("globalindex").size();
+      << site_->Requests("globalindex").size() << " " << site_->Requests("subscribeinfo").size() << " "
+      << site_->Requests("lastednews").size();
   EXPECT_FALSE(home_->GlobalMarket()->Rows().empty());
 
   // stop: the six engine requests cancelled in order, no refresh any more
@@ -749,7 +754,8 @@ TEST_F(HomeServedTest, EveryPanelFillsFromTheServersAndStopEndsTheRequests) {
   site_->ClearRequests();
   desk_->Advance(kHomeRefreshMs + 1000);
   desk_->RunUntilIdle();
-  EXPECT_TRUE(site_->Requests().empty());
+  const auto late = site_->Requests();
+  EXPECT_TRUE(late.empty()) << late.size() << " requests, the first " << late.front().path;
 }
 
 }  // namespace
