@@ -39,7 +39,7 @@ configure() {  # configure <dir> <cmake args...>: warnings are errors here
   # Line tables only (-g1): enough for the sanitizers' and a crash's stack
   # traces with file and line, and a fifth less compile time than full debug
   # information (which a developer's own build keeps).
-  # Unity builds: each library's sources compile in batches of eight, which
+  # Unity builds: each library's sources compile in batches of sixteen, which
   # reads the shared headers once a batch and takes the trees' compile time
   # down by more than half (cmake/compile_alone.cmake lists the sources that
   # compile on their own). A developer's own tree builds source by source.

@@ -1,92 +1,50 @@
 # Sources a unity build (test.sh's trees) compiles on their own: each keeps
-# file-local helpers, colours, message handlers or test fixtures under names
-# another source of the same library also uses. Unity builds cut the compile
-# time of the four trees by more than half; a source that shares a batch
-# with a namesake fails to compile, and is listed here (or its names made
-# distinct) when that happens.
+# file-local helpers, colours or message handlers under names another source
+# of the same library also uses (test files keep theirs in a namespace named
+# after the file, so they need no entry). A source that shares a batch with a
+# namesake fails to compile; its names are then made distinct, or it is
+# listed here.
 orv_compile_alone(
-  addin/plugin/tests/quorath_addin_test.cpp
-  charts/tests/min_view_test.cpp
-  charts/tests/mini_chart_wnd_test.cpp
-  charts/tests/minute_chart_paint_test.cpp
-  charts/tests/minute_chart_test.cpp
+  charts/minute_chart_paint.cpp
   controls/gif_decoder.cpp
   controls/grid_ctrl.cpp
-  controls/tests/foo_button_test.cpp
-  controls/tests/grid_input_test.cpp
-  controls/tests/grid_paint_test.cpp
-  controls/tests/media_captcha_test.cpp
-  controls/tests/media_gif_test.cpp
-  controls/tests/media_keyboard_test.cpp
-  controls/tests/menu_ex_test.cpp
-  controls/tests/pop_list_test.cpp
-  controls/tests/skin_snapshots_test.cpp
-  controls/tests/tab_bar_test.cpp
-  controls/tests/table_bar_test.cpp
-  controls/tests/virtual_list_box_test.cpp
   foundation/http_request.cpp
   home/blog_wnd.cpp
   home/home_replies.cpp
   home/home_wnd.cpp
   home/info_list_wnd.cpp
-  home/tests/blog_manage_test.cpp
-  home/tests/blog_wnd_test.cpp
-  home/tests/home_layout_test.cpp
-  home/tests/home_wnd_test.cpp
-  home/tests/index_list_test.cpp
-  home/tests/info_list_test.cpp
-  home/tests/served_lists_test.cpp
+  marketdata/json_reply_decoders.cpp
   marketdata/l2_indicators.cpp
   marketdata/market_states.cpp
-  marketdata/tests/day_store_safety_test.cpp
-  marketdata/tests/day_store_test.cpp
-  marketdata/tests/ex_rights_test.cpp
-  marketdata/tests/f10_alert_decoders_test.cpp
   monitor/sms_block_wnd.cpp
   monitor/stock_list_wnd.cpp
   monitor/tactical_wnd.cpp
-  monitor/tests/block_monitor_fills_test.cpp
-  monitor/tests/block_monitor_test.cpp
-  monitor/tests/sms_block_wnd_test.cpp
-  monitor/tests/sms_market_view_test.cpp
-  monitor/tests/stars_view_test.cpp
-  monitor/tests/stock_list_wnd_test.cpp
-  monitor/tests/tactical_wnd_test.cpp
   platform/controls/win_ctl_listbox.cpp
   platform/controls/win_ctl_listview.cpp
   platform/controls/win_ctl_scrollbar.cpp
   platform/gdi/gdi_text.cpp
-  platform/gdi/tests/gdi_text_test.cpp
-  platform/mfc/tests/afx_vocabulary_test.cpp
-  quotes/tests/column_sets_test.cpp
+  quotes/analysis_sets.cpp
+  quotes/quote_pool_view.cpp
   quotes/tests/quote_rank_view_test.cpp
   shell/download_dialog.cpp
+  shell/login_dialog.cpp
   shell/net_option_dialog.cpp
   shell/own_import_dialog.cpp
   shell/pop_msg_dialog.cpp
   shell/select_site_dialog.cpp
-  shell/tests/dialogs/download_dialog_test.cpp
-  shell/tests/dialogs/net_option_dialog_test.cpp
-  shell/tests/dialogs/own_import_dialog_test.cpp
-  shell/tests/dialogs/pop_msg_dialog_test.cpp
-  shell/tests/dialogs/select_site_dialog_test.cpp
   shell/tests/frame/main_frame_test.cpp
-  shell/tests/startup_test.cpp
   stockpage/global_market_wnd.cpp
   stockpage/handicap_view.cpp
+  stockpage/placard_dialog.cpp
   stockpage/pop_quote.cpp
   stockpage/price_statis_view.cpp
   stockpage/price_view.cpp
-  stockpage/tests/quote_details_served_test.cpp
-  stockpage/tests/trust_views_test.cpp
-  tokenstore/tests/token_store_test.cpp
   tools/simbroker/http/sim_http_pages.cpp
   tools/simbroker/http/sim_http_services.cpp
+  tools/simbroker/market_replies.cpp
+  tools/simbroker/minute_tick_replies.cpp
+  tools/simbroker/quote_list_replies.cpp
   tools/skins/skin_painter.cpp
-  trading/tests/trade_requests_test.cpp
-  trading/ui/tests/trade_password_bank_test.cpp
-  trading/ui/tests/trade_query_view_test.cpp
   trading/ui/trade_login.cpp
-  updater/tests/update_dialog_test.cpp
-  updater/tests/update_program_test.cpp
+  trading/ui/trade_query_view.cpp
 )

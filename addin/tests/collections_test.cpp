@@ -9,6 +9,8 @@
 
 #include "addin/tests/report_recorder.h"
 
+namespace collections_test {
+
 TEST(PlexBlock, ChainLinksNewestFirstAndFreesAll) {
   PlexBlock* chain = nullptr;
   PlexBlock* first = AllocPlexBlock(&chain, 4, 16);
@@ -118,3 +120,5 @@ TEST(FixedItemPool, ConcurrentAllocAndFree) {
     });
   for (auto& th : threads) th.join();
 }
+
+}  // namespace collections_test

@@ -7,6 +7,8 @@
 #include "addin/tests/report_recorder.h"
 #include "platform/kernel/debug_sink.h"
 
+namespace framework_utils_test {
+
 TEST(FrameworkUtils, WildcardMatch) {
   struct Case {
     const char* text;
@@ -76,3 +78,5 @@ TEST(FrameworkUtils, VerifyReportFormatAndSink) {
   ShowVerifyReport("src", 5, "cond");
   EXPECT_TRUE(capture.Contains("CLIBVERIFY: FILE:src LINE:5 EXCEPTION: cond"));
 }
+
+}  // namespace framework_utils_test

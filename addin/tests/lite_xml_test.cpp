@@ -7,6 +7,8 @@
 
 #include "addin/tests/report_recorder.h"
 
+namespace lite_xml_test {
+
 namespace {
 
 // Names of the children of node (the top level for null), in order.
@@ -309,3 +311,5 @@ TEST(LiteXml, EscapeTable) {
   EXPECT_EQ(t.length[1], 4);
   EXPECT_STREQ(t.reference[255], "&#255;");
 }
+
+}  // namespace lite_xml_test

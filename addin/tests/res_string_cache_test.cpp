@@ -7,6 +7,8 @@
 
 #include "addin/string_resources.h"
 
+namespace res_string_cache_test {
+
 namespace {
 
 const StringResource kOwnStrings[] = {
@@ -168,3 +170,5 @@ TEST(ResStringCache, ProcessWideCache) {
   EXPECT_EQ(cache.GetCurrentModule(), OwnModule());
   EXPECT_STREQ(LoadResString(2), "");
 }
+
+}  // namespace res_string_cache_test

@@ -8,6 +8,8 @@
 
 #include "addin/tests/report_recorder.h"
 
+namespace xml_profile_test {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -325,3 +327,5 @@ TEST(LiteXmlSlots, OperationsKeepTheirSlotOrder) {
   };
   for (const Slot& s : slots) EXPECT_EQ(s.entry, s.slot + 1) << "slot " << s.slot;
 }
+
+}  // namespace xml_profile_test

@@ -7,6 +7,8 @@
 #include "browser/brisel_catalogue.h"
 #include "platform/window/win_qtkeys.h"
 
+namespace brisel_catalogue_test {
+
 namespace {
 
 TEST(BriselCatalogue, CommandLineRoundTripsAndShortOnesAreRefused) {
@@ -128,3 +130,5 @@ TEST(BriselCatalogue, NonAsciiEscapesAreDecodedAndTheRestKept) {
 }
 
 }  // namespace
+
+}  // namespace brisel_catalogue_test

@@ -11,6 +11,8 @@
 
 #include "browser/tests/brisel_program_fixture.h"
 
+namespace brisel_program_test {
+
 namespace {
 
 TEST_F(BriselProgramTest, ReportsNothingBeforeTheAttachAndReadyOnceAfterIt) {
@@ -403,3 +405,5 @@ TEST_F(BriselProgramTest, SnapshotsShowTheLoadedPages) {
 }
 
 }  // namespace
+
+}  // namespace brisel_program_test

@@ -8,6 +8,8 @@
 #include "browser/tests/brisel_program_fixture.h"
 #include "foundation/tests/real_proxy.h"
 
+namespace brisel_proxy_test {
+
 namespace {
 
 bool ProxiesInstalled() { return nettest::Installed(nettest::kTinyproxy) && nettest::Installed(nettest::kDanted); }
@@ -125,3 +127,5 @@ TEST_F(BriselProgramTest, ASocksProxyThatTurnsTheSignInDownFailsThePagePromptly)
 }
 
 }  // namespace
+
+}  // namespace brisel_proxy_test

@@ -11,6 +11,8 @@
 
 #include "foundation/tests/real_proxy.h"
 
+namespace brisel_relay_test {
+
 namespace {
 
 ProxyFields Upstream(int type, int port, const char* user, const char* password) {
@@ -130,3 +132,5 @@ TEST(BriselRelay, GivesTheUserNameToASocks4ProxyAndRefusesWhatItCannotServe) {
 }
 
 }  // namespace
+
+}  // namespace brisel_relay_test

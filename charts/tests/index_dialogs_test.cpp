@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace index_dialogs_test {
+
 using namespace indicatorui;
 using namespace index_param_ids;
 
@@ -412,3 +414,5 @@ TEST_F(IndexHelpDialogTest, IndexHelpDialogCutsLongTextsOnACharacterBoundary) {
 }
 
 }  // namespace
+
+}  // namespace index_dialogs_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+namespace index_tools_bar_test {
+
 using namespace indicatorui;
 
 namespace {
@@ -376,3 +378,5 @@ TEST_F(IndexToolsBarTest, AWorkerChangesTextsWhileTheUiPaintsAndClicks) {
 }
 
 }  // namespace
+
+}  // namespace index_tools_bar_test

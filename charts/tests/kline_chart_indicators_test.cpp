@@ -12,6 +12,8 @@
 #include "foundation/number_codecs.h"
 #include "marketdata/ex_rights.h"
 
+namespace kline_chart_indicators_test {
+
 namespace {
 
 void Flatten(KLineArea* a, float price) {
@@ -383,3 +385,5 @@ TEST(ChartProperty, KLineCoordinatesStayInPanes) {
 }
 
 }  // namespace
+
+}  // namespace kline_chart_indicators_test

@@ -8,6 +8,8 @@
 #include "charts/kline_chart_indicators.h"
 #include "charts/tests/kline_test_support.h"
 
+namespace kline_chart_test {
+
 namespace {
 
 TEST(KLineChart, CreationDefaults) {
@@ -259,3 +261,5 @@ TEST(KLineChart, ResetKeepsLayoutAndChoices) {
 }
 
 }  // namespace
+
+}  // namespace kline_chart_test

@@ -12,6 +12,8 @@
 #include "charts/tests/kline_test_support.h"
 #include "marketdata/quote_areas.h"
 
+namespace kline_markers_test {
+
 namespace {
 
 // 200 bars in an 800-pixel chart (90 visible), scrolled to bar `first`.
@@ -270,3 +272,5 @@ TEST(KLineMarkers, AllZeroFundamentalsAndHolderRows) {
 }
 
 }  // namespace
+
+}  // namespace kline_markers_test

@@ -17,6 +17,8 @@
 #include "foundation/draw_helpers.h"
 #include "marketdata/quote_areas.h"
 
+namespace kline_painter_test {
+
 namespace {
 
 // A memory picture of w x h, black.
@@ -561,3 +563,5 @@ TEST(KLinePainter, Snapshots) {
 }
 
 }  // namespace
+
+}  // namespace kline_painter_test

@@ -18,6 +18,8 @@
 #include "platform/window/win_desktop.h"
 #include "tools/simbroker/http/sim_http_services.h"
 
+namespace kline_rel_data_test {
+
 namespace {
 
 using simhttp::SimHttpScenario;
@@ -312,3 +314,5 @@ TEST(KLineRelDataParse, FieldsAreBoundedAndTyped) {
 }
 
 }  // namespace
+
+}  // namespace kline_rel_data_test

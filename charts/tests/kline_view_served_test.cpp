@@ -16,6 +16,8 @@
 #include "platform/window/win_desktop.h"
 #include "tools/simbroker/bar_reply_builders.h"
 
+namespace kline_view_served_test {
+
 using namespace engine_test;
 
 namespace {
@@ -114,3 +116,5 @@ TEST_F(KLineViewServed, StockPageBatchDrawsWhatTheServerSent) {
 }
 
 }  // namespace
+
+}  // namespace kline_view_served_test

@@ -20,6 +20,8 @@
 #include "foundation/number_codecs.h"
 #include "platform/window/win_desktop.h"
 
+namespace kline_view_test {
+
 namespace {
 
 struct Notice {
@@ -560,3 +562,5 @@ TEST_F(KLineViewTest, Snapshot) {
 }
 
 }  // namespace
+
+}  // namespace kline_view_test

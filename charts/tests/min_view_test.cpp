@@ -21,6 +21,8 @@
 #include "foundation/draw_helpers.h"
 #include "platform/window/win_desktop.h"
 
+namespace min_view_test {
+
 using namespace minute_test;
 
 namespace {
@@ -573,3 +575,5 @@ TEST(MinViewServed, SnapshotsOfAServedDay) {
 }
 
 }  // namespace
+
+}  // namespace min_view_test

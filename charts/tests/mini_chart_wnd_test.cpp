@@ -20,6 +20,8 @@
 #include "marketdata/indicator_workspace.h"
 #include "platform/window/win_desktop.h"
 
+namespace mini_chart_wnd_test {
+
 using namespace minute_test;
 
 namespace {
@@ -319,3 +321,5 @@ TEST_F(MiniChartTest, Snapshot) {
 }
 
 }  // namespace
+
+}  // namespace mini_chart_wnd_test

@@ -11,6 +11,8 @@
 #include "marketdata/minute_indicators.h"
 #include "marketdata/quote_engine.h"
 
+namespace minute_chart_indicators_test {
+
 namespace {
 
 struct ChartDeleter {
@@ -353,3 +355,5 @@ TEST(ChartProperty, MinuteCoordinatesStayInPanels) {
 }
 
 }  // namespace
+
+}  // namespace minute_chart_indicators_test

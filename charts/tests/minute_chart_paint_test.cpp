@@ -22,6 +22,8 @@
 #include <QImage>
 #include <QString>
 
+namespace minute_chart_paint_test {
+
 namespace {
 
 struct ChartDeleter {
@@ -540,3 +542,5 @@ TEST(MinuteChartPaint, OrderTotalsTitleColours) {
 }
 
 }  // namespace
+
+}  // namespace minute_chart_paint_test

@@ -13,6 +13,8 @@
 #include "marketdata/quote_areas.h"
 #include "marketdata/quote_engine.h"
 
+namespace minute_chart_test {
+
 namespace {
 
 struct ChartDeleter {
@@ -100,14 +102,14 @@ TEST(MinuteChart, SlotsWithoutHoursEntry) {
   struct Case {
     const char* name;
     int kind;
-    int slots;
+    int points;
   } cases[] = {{"kind 9", 9, 272}, {"stock", 0, 242}, {"index", 1, 242}};
   TradingHoursTable t = StandardHours();
   for (const Case& k : cases) {
     ChartPtr c = NewChart();
     auto a = NewArea(77, k.kind);
     SetMinuteChartStock(c.get(), a.get(), &t);
-    EXPECT_EQ(c->PointCount, k.slots) << k.name;
+    EXPECT_EQ(c->PointCount, k.points) << k.name;
     EXPECT_EQ(c->Hours, nullptr) << k.name;
   }
 }
@@ -151,7 +153,7 @@ TEST(MinuteChart, MineMarkerSlots) {
   LayoutMinuteChart(c.get());
   const char* times[] = {"202601050900", "202601051000", "202601051200",
                          "202601051300", "202601051330", "202601051530"};
-  const int slots[] = {0, 30, 120, 120, 150, 240};
+  const int slotOf[] = {0, 30, 120, 120, 150, 240};
   std::vector<NewsRecord> items(6);
   std::memset(items.data(), 0, items.size() * sizeof(NewsRecord));
   for (int i = 0; i < 6; ++i) std::strcpy(items[i].longTime, times[i]);
@@ -161,7 +163,7 @@ TEST(MinuteChart, MineMarkerSlots) {
   SetMinuteChartMines(c.get(), &list);
   ASSERT_EQ(c->MineMarkCount, 6);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(c->MineMarks[i].x, 242 * slots[i] / 242 + 68) << times[i];
+    EXPECT_EQ(c->MineMarks[i].x, 242 * slotOf[i] / 242 + 68) << times[i];
     EXPECT_EQ(c->MineMarks[i].y, c->PriceTop + 2);
   }
 }
@@ -290,3 +292,5 @@ TEST(MinuteChart, ResetKeepsLayoutAndChoices) {
 }
 
 }  // namespace
+
+}  // namespace minute_chart_test

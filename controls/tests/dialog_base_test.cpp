@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace dialog_base_test {
+
 namespace {
 
 using panels::Recorder;
@@ -202,3 +204,5 @@ TEST_F(MsgBoxDlgTest, Snapshot) {
 }
 
 }  // namespace
+
+}  // namespace dialog_base_test

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace foo_button_test {
+
 using namespace skintest;
 
 namespace {
@@ -508,3 +510,5 @@ TEST_F(FooButtonTest, EnableButtonFromAWorkerThread) {
 }
 
 }  // namespace
+
+}  // namespace foo_button_test

@@ -15,6 +15,8 @@
 #include "platform/kernel/debug_sink.h"
 #include "tools/skins/gif_test_writer.h"
 
+namespace gif_decoder_test {
+
 using namespace giftest;
 
 namespace {
@@ -693,3 +695,5 @@ TEST(GifQtCompare, CommittedFixtures) {
     ExpectSameAsQt(bytes, name);
   }
 }
+
+}  // namespace gif_decoder_test

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace grid_input_test {
+
 using namespace grid_test;
 
 namespace {
@@ -307,3 +309,5 @@ TEST_F(GridInput, DragStartsOnlyAfterHoldingStill) {
 }
 
 }  // namespace
+
+}  // namespace grid_input_test

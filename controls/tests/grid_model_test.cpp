@@ -7,6 +7,8 @@
 #include <climits>
 #include <functional>
 
+namespace grid_model_test {
+
 using namespace grid_test;
 
 namespace {
@@ -289,3 +291,5 @@ TEST_F(GridModel, HugeTextIsStoredAndDrawnClipped) {
 }
 
 }  // namespace
+
+}  // namespace grid_model_test

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace grid_paint_test {
+
 using namespace grid_test;
 
 namespace {
@@ -495,3 +497,5 @@ TEST_F(GridPaint, GridsShareOneSurfaceAndKeepTheirOwnLook) {
 }
 
 }  // namespace
+
+}  // namespace grid_paint_test

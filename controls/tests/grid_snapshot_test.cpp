@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace grid_snapshot_test {
+
 using namespace grid_test;
 
 namespace {
@@ -103,3 +105,5 @@ TEST_F(GridSnapshot, QuoteTable) {
 }
 
 }  // namespace
+
+}  // namespace grid_snapshot_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+namespace grid_thread_test {
+
 using namespace grid_test;
 
 namespace {
@@ -61,3 +63,5 @@ TEST_F(GridThreads, WorkerRefillsWhileTheUserPaintsClicksAndScrolls) {
 }
 
 }  // namespace
+
+}  // namespace grid_thread_test

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace media_captcha_test {
+
 using namespace skintest;
 
 namespace {
@@ -345,3 +347,5 @@ TEST_F(MediaCaptcha, SnapshotBesideAnEdit) {
 }
 
 }  // namespace
+
+}  // namespace media_captcha_test

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <thread>
 
+namespace media_gif_test {
+
 using namespace skintest;
 
 namespace {
@@ -316,3 +318,5 @@ TEST_F(MediaGif, SnapshotOfTheLoginBanner) {
 }
 
 }  // namespace
+
+}  // namespace media_gif_test

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace media_keyboard_test {
+
 using namespace skintest;
 
 namespace {
@@ -393,3 +395,5 @@ TEST_F(MediaKeyboard, SnapshotWithTheGeneratedPictures) {
 }
 
 }  // namespace
+
+}  // namespace media_keyboard_test

@@ -6,6 +6,8 @@
 #include "controls/tests/resource_fixture.h"
 #include "foundation/draw_helpers.h"
 
+namespace memory_picture_test {
+
 namespace {
 
 using panels::Recorder;
@@ -139,3 +141,5 @@ TEST_F(MemoryPictureTest, PixelsAreMadeAtTheFirstUse) {
 }
 
 }  // namespace
+
+}  // namespace memory_picture_test

@@ -7,6 +7,8 @@
 #include "foundation/draw_helpers.h"
 #include "platform/kernel/kernel_thread.h"
 
+namespace menu_ex_test {
+
 using namespace skintest;
 
 namespace {
@@ -310,3 +312,5 @@ TEST_F(MenuExTrackTest, FlatProcedureOnMenuWindows) {
 }
 
 }  // namespace
+
+}  // namespace menu_ex_test

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace pop_list_test {
+
 namespace {
 
 using namespace orvtest;
@@ -240,3 +242,5 @@ TEST_F(PopListTest, PaintsTitleRowsSelectionAndAlignedCells) {
 }
 
 }  // namespace
+
+}  // namespace pop_list_test

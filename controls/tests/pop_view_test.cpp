@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace pop_view_test {
+
 namespace {
 
 using panels::InInput;
@@ -206,3 +208,5 @@ TEST_F(PopViewTest, Snapshot) {
 }
 
 }  // namespace
+
+}  // namespace pop_view_test

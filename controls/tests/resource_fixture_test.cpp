@@ -15,6 +15,8 @@
 
 #include <filesystem>
 
+namespace resource_fixture_test {
+
 namespace {
 
 using namespace orvtest;
@@ -181,3 +183,5 @@ TEST(ResourceLoading, EnterProgramFolderKeepsTheStartingFolder) {
 }
 
 }  // namespace
+
+}  // namespace resource_fixture_test

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace skin_controls_snapshots_test {
+
 namespace {
 
 using namespace orvtest;
@@ -170,3 +172,5 @@ TEST_F(SkinControlsSnapshotsTest, VirtualListBoxWithThreeColumns) {
 }
 
 }  // namespace
+
+}  // namespace skin_controls_snapshots_test

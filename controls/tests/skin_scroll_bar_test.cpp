@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace skin_scroll_bar_test {
+
 namespace {
 
 using namespace orvtest;
@@ -365,3 +367,5 @@ TEST_F(SkinScrollBarTest, WithoutAUsableSkinNothingIsPaintedAndTheBarStillWorks)
 }
 
 }  // namespace
+
+}  // namespace skin_scroll_bar_test

@@ -8,6 +8,8 @@
 #include "foundation/draw_helpers.h"
 #include "platform/kernel/kernel_files.h"
 
+namespace skin_snapshots_test {
+
 using namespace skintest;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(SkinSnapshot, TabBarWideAndSqueezed) {
 }
 
 }  // namespace
+
+}  // namespace skin_snapshots_test

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace skin_tree_test {
+
 namespace {
 
 using namespace orvtest;
@@ -182,3 +184,5 @@ TEST_F(SkinTreeTest, ExpandingRepaintsTheWholeTreeOnce) {
 }
 
 }  // namespace
+
+}  // namespace skin_tree_test

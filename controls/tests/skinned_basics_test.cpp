@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace skinned_basics_test {
+
 namespace {
 
 using namespace orvtest;
@@ -299,3 +301,5 @@ TEST_F(SkinnedButtonsTest, StaticDrawsOnlyItsCaptionInItsFont) {
 }
 
 }  // namespace
+
+}  // namespace skinned_basics_test

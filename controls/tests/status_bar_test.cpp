@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace status_bar_test {
+
 namespace {
 
 using panels::CountNear;
@@ -453,3 +455,5 @@ TEST_F(StatusBarTest, Snapshots) {
 }
 
 }  // namespace
+
+}  // namespace status_bar_test

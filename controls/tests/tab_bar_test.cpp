@@ -10,6 +10,8 @@
 #include <utility>
 #include <cstring>
 
+namespace tab_bar_test {
+
 using namespace skintest;
 
 namespace {
@@ -423,3 +425,5 @@ TEST_F(TabBarTest, SkinLoadingErrors) {
 }
 
 }  // namespace
+
+}  // namespace tab_bar_test

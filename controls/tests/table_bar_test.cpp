@@ -12,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+namespace table_bar_test {
+
 namespace {
 
 using panels::CountNear;
@@ -526,3 +528,5 @@ TEST_F(TableBarTest, Snapshots) {
 }
 
 }  // namespace
+
+}  // namespace table_bar_test

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace virtual_list_box_test {
+
 namespace {
 
 using namespace orvtest;
@@ -152,3 +154,5 @@ TEST_F(VirtualListBoxTest, ThePlatformListSelectsNotifiesAndAsksOnlyForDrawnRows
 }
 
 }  // namespace
+
+}  // namespace virtual_list_box_test

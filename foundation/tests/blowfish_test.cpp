@@ -16,6 +16,8 @@
 #include "foundation/tests/hex_text.h"
 #include "platform/kernel/debug_sink.h"
 
+namespace blowfish_test {
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -195,3 +197,5 @@ TEST(Blowfish, LongKeysAreCut) {
 }
 
 }  // namespace
+
+}  // namespace blowfish_test

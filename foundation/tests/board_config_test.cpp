@@ -10,6 +10,8 @@
 
 #include "foundation/tests/readers_test_support.h"
 
+namespace board_config_test {
+
 namespace {
 
 using readers_test::WriteText;
@@ -231,3 +233,5 @@ TEST_F(BoardConfigTest, BoardPointersSurviveAReload) {
 }
 
 }  // namespace
+
+}  // namespace board_config_test

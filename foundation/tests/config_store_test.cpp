@@ -11,6 +11,8 @@
 
 #include "foundation/tests/readers_test_support.h"
 
+namespace config_store_test {
+
 namespace {
 
 using readers_test::ReadText;
@@ -293,3 +295,5 @@ TEST_F(ConfigStore, SetOnOneThreadWhileAnotherReads) {
 }
 
 }  // namespace
+
+}  // namespace config_store_test

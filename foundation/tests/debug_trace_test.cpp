@@ -8,6 +8,8 @@
 
 #include "platform/kernel/debug_sink.h"
 
+namespace debug_trace_test {
+
 namespace {
 
 TEST(DebugTrace, FormatsAndAppendsATab) {
@@ -50,3 +52,5 @@ TEST(DebugTrace, ManyThreadsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace debug_trace_test

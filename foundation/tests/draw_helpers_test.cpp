@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace draw_helpers_test {
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -247,3 +249,5 @@ TEST(DrawHelpers, SelectAndDeleteWrappers) {
 }
 
 }  // namespace
+
+}  // namespace draw_helpers_test

@@ -8,6 +8,8 @@
 #include "platform/kernel/kernel_thread.h"
 #include "transport_test_support.h"
 
+namespace frame_transport_test {
+
 namespace {
 
 using namespace nettest;
@@ -530,3 +532,5 @@ TEST_F(FrameTransport, StressOpenSendCloseConcurrently) {
 }
 
 }  // namespace
+
+}  // namespace frame_transport_test

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace gzip_inflate_test {
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -543,3 +545,5 @@ TEST(GzipInflate, ManyThreadsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace gzip_inflate_test

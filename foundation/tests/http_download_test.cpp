@@ -10,6 +10,8 @@
 #include "http_test_support.h"
 #include "platform/kernel/kernel_files.h"
 
+namespace http_download_test {
+
 namespace {
 
 using namespace nettest;
@@ -149,3 +151,5 @@ TEST_F(HttpDownload, UnwritableFileIsAFileError) {
 }
 
 }  // namespace
+
+}  // namespace http_download_test

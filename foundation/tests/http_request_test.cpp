@@ -6,6 +6,8 @@
 #include "foundation/http_request.h"
 #include "http_test_support.h"
 
+namespace http_request_test {
+
 namespace {
 
 using namespace nettest;
@@ -404,3 +406,5 @@ TEST(HttpRequestRealTime, FifteenSecondTimeout) {
 }
 
 }  // namespace
+
+}  // namespace http_request_test

@@ -8,6 +8,8 @@
 
 #include "platform/kernel/debug_sink.h"
 
+namespace json_reader_test {
+
 namespace {
 
 // Compact picture of a tree: objects {label:value,...}, arrays [..], strings
@@ -446,3 +448,5 @@ TEST(JsonParse, AllocationFailuresFreeEverything) {
 }
 
 }  // namespace
+
+}  // namespace json_reader_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace number_codecs_test {
+
 namespace {
 
 TEST(NumberScaledInt24, Decodes) {
@@ -204,3 +206,5 @@ TEST(NumberShiftBytes, OpensAGap) {
 }
 
 }  // namespace
+
+}  // namespace number_codecs_test

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace number_formats_test {
+
 namespace {
 
 std::u16string Sentinel() { return std::u16string(kNumberTextSize + 4, u'#'); }
@@ -155,3 +157,5 @@ TEST(PanelNumberTexts, VariantsOfThePanels) {
 }
 
 }  // namespace
+
+}  // namespace number_formats_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace plain_lists_test {
+
 namespace {
 
 // A list of the three data pointers a, b, c, freed at the end of each test.
@@ -122,3 +124,5 @@ TEST(TextList, ClearFreesTheTexts) {
 }
 
 }  // namespace
+
+}  // namespace plain_lists_test

@@ -10,6 +10,8 @@
 #include "foundation/tests/readers_test_support.h"
 #include "foundation/user_folders.h"
 
+namespace private_user_files_test {
+
 namespace {
 
 mode_t ModeOf(const std::string& path) {
@@ -61,3 +63,5 @@ TEST_F(PrivateUserFiles, AnEarlierOpenTreeIsNarrowedAndStaysNarrow) {
 }
 
 }  // namespace
+
+}  // namespace private_user_files_test

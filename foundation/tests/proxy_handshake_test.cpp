@@ -6,6 +6,8 @@
 #include "foundation/frame_transport.h"
 #include "transport_test_support.h"
 
+namespace proxy_handshake_test {
+
 namespace {
 
 using namespace nettest;
@@ -94,3 +96,5 @@ TEST_F(ProxyHandshake, HandshakeTable) {
 }
 
 }  // namespace
+
+}  // namespace proxy_handshake_test

@@ -9,6 +9,8 @@
 #include "http_test_support.h"
 #include "transport_test_support.h"
 
+namespace real_proxy_test {
+
 namespace {
 
 using namespace nettest;
@@ -97,3 +99,5 @@ TEST_F(RealProxy, TinyproxyConnect) {
 }
 
 }  // namespace
+
+}  // namespace real_proxy_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace registry_wrappers_test {
+
 namespace {
 
 const WCHAR kUninstall[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -129,3 +131,5 @@ TEST_F(RegistryWrappers, ValuesByIndexAndSmallBuffers) {
 }
 
 }  // namespace
+
+}  // namespace registry_wrappers_test

@@ -10,6 +10,8 @@
 
 #include "foundation/tests/readers_test_support.h"
 
+namespace server_directory_test {
+
 namespace {
 
 using readers_test::ReadText;
@@ -203,3 +205,5 @@ TEST_F(ServerDirectory, MissingFileGivesAnEmptyDirectory) {
 }
 
 }  // namespace
+
+}  // namespace server_directory_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace string_helpers_test {
+
 namespace {
 
 std::vector<std::string> Pieces(const StringList* list) {
@@ -291,3 +293,5 @@ TEST(StringHex, BothDirections) {
 }
 
 }  // namespace
+
+}  // namespace string_helpers_test

@@ -8,6 +8,8 @@
 #include "http_test_support.h"
 #include "real_proxy.h"
 
+namespace system_http_test {
+
 namespace {
 
 using namespace nettest;
@@ -192,3 +194,5 @@ TEST_F(SystemHttp, TimeOutAbandonAndThreadFailure) {
 }
 
 }  // namespace
+
+}  // namespace system_http_test

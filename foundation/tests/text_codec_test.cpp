@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace text_codec_test {
+
 namespace {
 
 constexpr WCHAR kSentinel = 0xBEEF;
@@ -168,3 +170,5 @@ TEST(TextCodecAlloc, RoundTripOfTheBasicPlane) {
 }
 
 }  // namespace
+
+}  // namespace text_codec_test

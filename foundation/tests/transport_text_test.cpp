@@ -14,6 +14,8 @@
 #include "foundation/proxy_setting.h"
 #include "foundation/system_http.h"
 
+namespace transport_text_test {
+
 namespace {
 
 TEST(Base64Encode, Rfc4648Vectors) {
@@ -293,3 +295,5 @@ TEST(SystemHttpProxy, ProxyListTable) {
 }
 
 }  // namespace
+
+}  // namespace transport_text_test

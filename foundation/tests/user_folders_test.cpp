@@ -11,6 +11,8 @@
 
 #include "foundation/tests/readers_test_support.h"
 
+namespace user_folders_test {
+
 namespace {
 
 using readers_test::FixturePath;
@@ -208,3 +210,5 @@ TEST_F(UserFolders, FailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace user_folders_test

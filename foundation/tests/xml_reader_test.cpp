@@ -8,6 +8,8 @@
 
 #include "foundation/string_helpers.h"
 
+namespace xml_reader_test {
+
 namespace {
 
 // Compact picture of a chain: "E:a{x=1}[T:1] E:b". Also checks the links
@@ -247,3 +249,5 @@ TEST(XmlExtract, TagText) {
 }
 
 }  // namespace
+
+}  // namespace xml_reader_test

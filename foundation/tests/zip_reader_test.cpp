@@ -19,6 +19,8 @@
 
 #include "platform/kernel/debug_sink.h"
 
+namespace zip_reader_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -483,3 +485,5 @@ TEST_F(ZipReaderTest, HandlesAndBadArchives) {
 }
 
 }  // namespace
+
+}  // namespace zip_reader_test

@@ -8,6 +8,8 @@
 #include "home/blog_clients.h"
 #include "platform/kernel/kernel_utf.h"
 
+namespace blog_clients_test {
+
 namespace {
 
 std::string U8(const std::u16string& s) { return WideToUtf8(s); }
@@ -307,3 +309,5 @@ TEST(BlogClients, SignOutClearsTheTokenFields) {
 }
 
 }  // namespace
+
+}  // namespace blog_clients_test

@@ -19,6 +19,8 @@
 #include "tools/simbroker/http/sim_http_home.h"
 #include "shell/tests/browser/brisel_stub_support.h"
 
+namespace blog_manage_test {
+
 namespace {
 
 using namespace blog_manage_ids;
@@ -285,3 +287,5 @@ TEST_F(BlogManageTest, BoundShowsTheAccountWithItsHeadPicture) {
 }
 
 }  // namespace
+
+}  // namespace blog_manage_test

@@ -18,6 +18,8 @@
 #include "platform/kernel/kernel_files.h"
 #include "tools/simbroker/http/sim_http_home.h"
 
+namespace blog_wnd_test {
+
 namespace {
 
 using home_test::Recorder;
@@ -317,3 +319,5 @@ TEST_F(BlogWndTest, StoppingAbandonsTheRunningDownloads) {
 }
 
 }  // namespace
+
+}  // namespace blog_wnd_test

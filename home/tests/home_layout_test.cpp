@@ -3,6 +3,8 @@
 #include "home/home_layout.h"
 #include "platform/kernel/kernel_utf.h"
 
+namespace home_layout_test {
+
 namespace {
 
 bool Same(const RECT& a, const RECT& b) {
@@ -10,13 +12,13 @@ bool Same(const RECT& a, const RECT& b) {
 }
 
 TEST(HomeLayout, EightSlotsAtNineHundredBySixHundred) {
-  const std::vector<RECT> slots = HomeSlotRects(0, 0, 900, 600);
-  ASSERT_EQ(slots.size(), 8u);
+  const std::vector<RECT> slotRects = HomeSlotRects(0, 0, 900, 600);
+  ASSERT_EQ(slotRects.size(), 8u);
   const RECT expected[8] = {
       {2, 2, 298, 198},     {302, 2, 598, 198},   {602, 2, 898, 198},   {2, 202, 298, 398},
       {302, 202, 598, 398}, {2, 402, 298, 598},   {302, 402, 598, 598}, {602, 202, 898, 598},
   };
-  for (int i = 0; i < 8; ++i) EXPECT_TRUE(Same(slots[i], expected[i])) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(Same(slotRects[i], expected[i])) << i;
   // an offset client rectangle and sizes that do not divide by 3
   const std::vector<RECT> odd = HomeSlotRects(10, 20, 301, 100);
   EXPECT_TRUE(Same(odd[1], RECT{10 + 100 + 2, 22, 10 + 100 + 100 - 2, 20 + 33 - 2}));
@@ -52,3 +54,5 @@ TEST(HomeLayout, AlertsArePickedNewestLastAndOnlyAsManyAsFit) {
 }
 
 }  // namespace
+
+}  // namespace home_layout_test

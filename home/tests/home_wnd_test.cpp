@@ -33,6 +33,8 @@
 #include "tools/simbroker/http/sim_http_home.h"
 #include "tools/simbroker/http/sim_http_services.h"
 
+namespace home_wnd_test {
+
 namespace {
 
 using home_test::U8;
@@ -759,3 +761,5 @@ TEST_F(HomeServedTest, EveryPanelFillsFromTheServersAndStopEndsTheRequests) {
 }
 
 }  // namespace
+
+}  // namespace home_wnd_test

@@ -13,6 +13,8 @@
 #include "tools/simbroker/http/sim_http_services.h"
 #include "marketdata/tests/loopback_test_support.h"
 
+namespace index_list_test {
+
 namespace {
 
 using home_test::Recorder;
@@ -260,3 +262,5 @@ TEST_F(IndexStripServed, TheThreeIndexesFillFromTheEngineAndEachRowOpens) {
 }
 
 }  // namespace
+
+}  // namespace index_list_test

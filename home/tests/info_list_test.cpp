@@ -10,6 +10,8 @@
 #include "home/tests/home_test_support.h"
 #include "tools/simbroker/http/sim_http_home.h"
 
+namespace info_list_test {
+
 namespace {
 
 using home_test::Recorder;
@@ -194,3 +196,5 @@ TEST_F(InfoListTest, FillShowsTitlesDatesAndAddresses) {
 }
 
 }  // namespace
+
+}  // namespace info_list_test

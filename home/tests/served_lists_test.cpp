@@ -18,6 +18,8 @@
 // Last: the HTTP library defines names the platform declares.
 #include <httplib.h>
 
+namespace served_lists_test {
+
 namespace {
 
 using home_test::U8;
@@ -229,3 +231,5 @@ TEST_F(ServedListsTest, PicturesAreServedInTheirFormats) {
 }
 
 }  // namespace
+
+}  // namespace served_lists_test

@@ -10,6 +10,8 @@
 #include "marketdata/bar_decoders.h"
 #include "tools/simbroker/bar_replies.h"
 
+namespace bar_decoders_test {
+
 namespace {
 
 using simbroker::Bytes;
@@ -340,3 +342,5 @@ TEST(BarDecoders, UnlistedIdsReadNothing) {
 }
 
 }  // namespace
+
+}  // namespace bar_decoders_test

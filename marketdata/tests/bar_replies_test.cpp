@@ -7,6 +7,8 @@
 
 #include "tools/simbroker/bar_reply_builders.h"
 
+namespace bar_replies_test {
+
 namespace {
 
 using simbroker::WireBar;
@@ -89,3 +91,5 @@ TEST(BarReplies, ExRightsDaysOpenAtTheReferencePrice) {
 }
 
 }  // namespace
+
+}  // namespace bar_replies_test

@@ -15,6 +15,8 @@
 #include "tools/simbroker/bar_reply_builders.h"
 #include "tools/simbroker/market_server.h"
 
+namespace bars_loopback_test {
+
 using namespace engine_test;
 
 namespace {
@@ -196,3 +198,5 @@ TEST_F(BarsDispatchTest, OnlyRepliesToBarRequestsAreDecoded) {
 }
 
 }  // namespace
+
+}  // namespace bars_loopback_test

@@ -18,6 +18,8 @@
 #include "tools/simbroker/dictionary_service.h"
 #include "tools/simbroker/stock_dataset.h"
 
+namespace code_dictionary_test {
+
 using namespace engine_test;
 using simbroker::DatasetRow;
 
@@ -410,3 +412,5 @@ TEST_F(CodeDictionaryTest, RepairReplyFromTheServerRebuildsTheTable) {
 }
 
 }  // namespace
+
+}  // namespace code_dictionary_test

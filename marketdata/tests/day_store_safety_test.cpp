@@ -24,6 +24,8 @@
 #include "platform/kernel/kernel_files.h"
 #include "tools/simbroker/wire_encoders.h"
 
+namespace day_store_safety_test {
+
 namespace {
 
 constexpr char kName[] = "data\\szDay.data";
@@ -329,3 +331,5 @@ TEST_F(DamagedDayStore, OpenCompletesAWholeJournalAndDropsAPartOne) {
 }
 
 }  // namespace
+
+}  // namespace day_store_safety_test

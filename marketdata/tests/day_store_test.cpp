@@ -15,6 +15,8 @@
 #include "platform/kernel/kernel_files.h"
 #include "tools/simbroker/wire_encoders.h"
 
+namespace day_store_test {
+
 namespace {
 
 // Day i of a simple calendar (28-day months), packed; hour 15:00 unless given.
@@ -301,3 +303,5 @@ TEST_F(DayStoreTest, ConcurrentMergesAndReadsSeeWholeSeries) {
 }
 
 }  // namespace
+
+}  // namespace day_store_test

@@ -14,6 +14,8 @@
 #include "platform/kernel/kernel_files.h"
 #include "tools/simbroker/stock_dataset.h"
 
+namespace delivered_files_test {
+
 using namespace engine_test;
 
 namespace {
@@ -92,3 +94,5 @@ TEST(DemoSeed, TradingHoursAndWatchList) {
 }
 
 }  // namespace
+
+}  // namespace delivered_files_test

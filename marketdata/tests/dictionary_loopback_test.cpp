@@ -17,6 +17,8 @@
 #include "tools/simbroker/market_replies.h"
 #include "tools/simbroker/market_server.h"
 
+namespace dictionary_loopback_test {
+
 using namespace engine_test;
 
 namespace {
@@ -169,3 +171,5 @@ TEST_F(CodeDictionaryLoopbackTest, RepairOverHttpRebuildsFromVersionZero) {
 }
 
 }  // namespace
+
+}  // namespace dictionary_loopback_test

@@ -10,6 +10,8 @@
 #include "marketdata/ex_rights.h"
 #include "tools/simbroker/bar_replies.h"
 
+namespace ex_rights_test {
+
 namespace {
 
 using simbroker::Bytes;
@@ -243,3 +245,5 @@ TEST(ExRights, NothingToApplyWithoutRecords) {
 }
 
 }  // namespace
+
+}  // namespace ex_rights_test

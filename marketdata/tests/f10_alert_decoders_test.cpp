@@ -10,6 +10,8 @@
 #include "quote_test_support.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
+namespace f10_alert_decoders_test {
+
 using quote_test::Wire;
 using simbroker::Bytes;
 using simbroker::SimStock;
@@ -281,3 +283,5 @@ TEST(InfoDecoderTest, ValueBlocksAndTables) {
 }
 
 }  // namespace
+
+}  // namespace f10_alert_decoders_test

@@ -17,6 +17,8 @@
 #include "tools/simbroker/history_server.h"
 #include "tools/simbroker/stock_dataset.h"
 
+namespace history_client_test {
+
 using namespace engine_test;
 
 namespace {
@@ -429,3 +431,5 @@ TEST_F(HistoryClientTest, HistoryDownloadOfACategoryFillsTheStores) {
 }
 
 }  // namespace
+
+}  // namespace history_client_test

@@ -17,6 +17,8 @@
 #include "marketdata/tests/indicator_test_support.h"
 #include "platform/kernel/kernel_files.h"
 
+namespace indicator_params_test {
+
 namespace {
 
 using indicator_test::Workspace;
@@ -209,3 +211,5 @@ TEST_F(IndicatorParamsEngine, NineWorkspacesReadTheFileAndReloadWithoutItChanges
 }
 
 }  // namespace
+
+}  // namespace indicator_params_test

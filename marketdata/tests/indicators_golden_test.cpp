@@ -17,6 +17,8 @@
 #include "marketdata/minute_indicators.h"
 #include "marketdata/tests/indicator_test_support.h"
 
+namespace indicators_golden_test {
+
 namespace {
 
 using namespace indicator_test;
@@ -230,3 +232,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, MinuteIndicatorGolden,
                          ::testing::Values("minute_242", "minute_1024", "minute_short", "minute_flat"));
 
 }  // namespace
+
+}  // namespace indicators_golden_test

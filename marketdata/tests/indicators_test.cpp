@@ -14,6 +14,8 @@
 #include "marketdata/minute_indicators.h"
 #include "marketdata/tests/indicator_test_support.h"
 
+namespace indicators_test {
+
 namespace {
 
 using namespace indicator_test;
@@ -556,3 +558,5 @@ TEST(MinuteIndicators, FlowIndicatorsCoverTheFlowRecordsOnly) {
 }
 
 }  // namespace
+
+}  // namespace indicators_test

@@ -8,6 +8,8 @@
 #include "marketdata/json_reply_decoders.h"
 #include "marketdata/tests/quote_test_support.h"
 
+namespace json_reply_decoders_test {
+
 namespace {
 
 using quote_test::Wire;
@@ -215,3 +217,5 @@ TEST(StockPoolDecoder, DecimalConversionOfTexts) {
 }
 
 }  // namespace
+
+}  // namespace json_reply_decoders_test

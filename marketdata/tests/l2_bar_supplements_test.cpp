@@ -9,6 +9,8 @@
 #include "marketdata/l2_bar_supplements.h"
 #include "tools/simbroker/bar_replies.h"
 
+namespace l2_bar_supplements_test {
+
 namespace {
 
 using simbroker::Bytes;
@@ -212,3 +214,5 @@ TEST(BarReplies, CodeTablesMatchTheRequestLists) {
 }
 
 }  // namespace
+
+}  // namespace l2_bar_supplements_test

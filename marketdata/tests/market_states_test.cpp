@@ -11,6 +11,8 @@
 #include "marketdata/trading_hours.h"
 #include "tools/simbroker/wire_encoders.h"
 
+namespace market_states_test {
+
 using namespace engine_test;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(TradingHours, MinuteCountsAndLookup) {
 }
 
 }  // namespace
+
+}  // namespace market_states_test

@@ -8,6 +8,8 @@
 #include "quote_test_support.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
+namespace minute_decoders_test {
+
 using simbroker::Bytes;
 using simbroker::SimStock;
 using simbroker::WireMinutePoint;
@@ -260,3 +262,5 @@ TEST_F(MinuteDecoderTest, FlowRecordsRunFromTheirReference) {
 }
 
 }  // namespace
+
+}  // namespace minute_decoders_test

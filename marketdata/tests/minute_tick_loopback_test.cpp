@@ -17,6 +17,8 @@
 #include "tools/simbroker/market_server.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
+namespace minute_tick_loopback_test {
+
 using namespace engine_test;
 using simbroker::JournalEntry;
 using simbroker::MarketData;
@@ -270,3 +272,5 @@ TEST_F(MinuteTickLoopbackTest, MinuteAndTickSubscriptionsAcrossThreePushes) {
 }
 
 }  // namespace
+
+}  // namespace minute_tick_loopback_test

@@ -2,6 +2,8 @@
 #include "engine_test_support.h"
 #include "marketdata/own_stocks.h"
 
+namespace own_stocks_test {
+
 using namespace engine_test;
 
 namespace {
@@ -130,3 +132,5 @@ TEST_F(OwnStocksLoadedTest, EngineLoadsTheListAtCreation) {
 }
 
 }  // namespace
+
+}  // namespace own_stocks_test

@@ -16,6 +16,8 @@
 #include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/wire_encoders.h"
 
+namespace quote_callbacks_test {
+
 using namespace engine_test;
 
 namespace {
@@ -295,3 +297,5 @@ TEST_F(QuoteDispatchCallbacks, TheWaitOutlastsACallbackUnderWay) {
 }
 
 }  // namespace
+
+}  // namespace quote_callbacks_test

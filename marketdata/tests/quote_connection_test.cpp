@@ -9,6 +9,8 @@
 #include "marketdata/request_builders.h"
 #include "tools/simbroker/wire_encoders.h"
 
+namespace quote_connection_test {
+
 using namespace engine_test;
 
 namespace {
@@ -364,3 +366,5 @@ TEST_F(QuoteConnectionTest, OwnerEventsFromTwoReleasingThreadsNeverInterleave) {
 }
 
 }  // namespace
+
+}  // namespace quote_connection_test

@@ -13,6 +13,8 @@
 #include "tools/simbroker/market_server.h"
 #include "tools/simbroker/quote_list_replies.h"
 
+namespace quote_decoders_e2e_test {
+
 using namespace engine_test;
 
 namespace {
@@ -140,3 +142,5 @@ TEST_F(QuoteDecodersEndToEnd, WatchListAndSortedPageMatchTheServer) {
 }
 
 }  // namespace
+
+}  // namespace quote_decoders_e2e_test

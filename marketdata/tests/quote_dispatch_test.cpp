@@ -5,6 +5,8 @@
 #include "marketdata/request_builders.h"
 #include "tools/simbroker/wire_encoders.h"
 
+namespace quote_dispatch_test {
+
 using namespace engine_test;
 
 namespace {
@@ -211,3 +213,5 @@ TEST_F(QuoteDispatchTest, MarketInfoCountIsBoundedByTheBody) {
 }
 
 }  // namespace
+
+}  // namespace quote_dispatch_test

@@ -7,6 +7,8 @@
 #include "engine_test_support.h"
 #include "marketdata/request_builders.h"
 
+namespace quote_engine_test {
+
 using namespace engine_test;
 
 namespace {
@@ -250,3 +252,5 @@ TEST_F(QuoteFramingTest, ConcurrentBuildersProduceWellFormedPackets) {
 }
 
 }  // namespace
+
+}  // namespace quote_engine_test

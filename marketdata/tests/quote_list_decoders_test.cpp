@@ -7,6 +7,8 @@
 #include "marketdata/quote_list_decoders.h"
 #include "marketdata/tests/quote_test_support.h"
 
+namespace quote_list_decoders_test {
+
 namespace {
 
 using quote_test::Wire;
@@ -309,3 +311,5 @@ TEST(RankingDecoder, ShortBodyCountsOnlyWholeEntries) {
 }
 
 }  // namespace
+
+}  // namespace quote_list_decoders_test

@@ -11,6 +11,8 @@
 #include "marketdata/request_builders.h"
 #include "tools/simbroker/market_server.h"
 
+namespace quote_loopback_test {
+
 using namespace engine_test;
 using simbroker::JournalEntry;
 
@@ -227,3 +229,5 @@ TEST_F(QuoteLoopbackTest, GzipAndSplitDeliveryStillLogIn) {
 }
 
 }  // namespace
+
+}  // namespace quote_loopback_test

@@ -9,6 +9,8 @@
 
 #include "marketdata/quote_record.h"
 
+namespace quote_record_test {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -228,3 +230,5 @@ TEST(StockKeyMarkets, FuturesMarkets) {
 }
 
 }  // namespace
+
+}  // namespace quote_record_test

@@ -8,6 +8,8 @@
 #include "marketdata/request_builders.h"
 #include "tools/simbroker/wire_encoders.h"
 
+namespace quote_reply_handlers_test {
+
 using namespace engine_test;
 
 namespace {
@@ -79,3 +81,5 @@ TEST_F(QuoteDecodersDispatch, TheViewListArrivesInTheCompactForm) {
 }
 
 }  // namespace
+
+}  // namespace quote_reply_handlers_test

@@ -14,6 +14,8 @@
 #include "tools/simbroker/quote_list_replies.h"
 #include "foundation/tests/hex_text.h"
 
+namespace quote_sim_builders_test {
+
 namespace {
 
 using simbroker::Bytes;
@@ -227,3 +229,5 @@ TEST(QuoteSimBuilders, JsonRepliesDecode) {
 }
 
 }  // namespace
+
+}  // namespace quote_sim_builders_test

@@ -3,6 +3,8 @@
 
 #include "marketdata/reply_reader.h"
 
+namespace reply_reader_test {
+
 namespace {
 
 TEST(ReplyReaderTest, ReadsBigEndianFieldsInOrder) {
@@ -87,3 +89,5 @@ TEST(ReplyReaderTest, ClampCountKeepsLoopsInsideBodyAndArea) {
 }
 
 }  // namespace
+
+}  // namespace reply_reader_test

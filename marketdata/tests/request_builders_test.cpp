@@ -7,6 +7,8 @@
 #include "marketdata/request_builders.h"
 #include "platform/kernel/kernel_files.h"
 
+namespace request_builders_test {
+
 using namespace engine_test;
 
 namespace {
@@ -274,3 +276,5 @@ TEST_F(RequestBuildersWatchListTest, RequestBuildersLongWatchListsThroughTwoSlot
 }
 
 }  // namespace
+
+}  // namespace request_builders_test

@@ -10,6 +10,8 @@
 #include "foundation/tests/hex_text.h"
 #include "marketdata/tests/quote_test_support.h"
 
+namespace sorted_list_decoders_test {
+
 namespace {
 
 using quote_test::Wire;
@@ -270,3 +272,5 @@ TEST(FieldTableDecoder, CompleteReplyKeepsAtMostSixtyFourRows) {
 }
 
 }  // namespace
+
+}  // namespace sorted_list_decoders_test

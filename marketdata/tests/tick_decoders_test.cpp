@@ -9,6 +9,8 @@
 #include "quote_test_support.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
+namespace tick_decoders_test {
+
 using quote_test::Wire;
 using simbroker::Bytes;
 using simbroker::SimStock;
@@ -287,3 +289,5 @@ TEST(TickDecoderSmallListsTest, OrderQueuesKeepTheirRoomAndSkipTheRest) {
 }
 
 }  // namespace
+
+}  // namespace tick_decoders_test

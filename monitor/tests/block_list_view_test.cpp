@@ -16,6 +16,8 @@
 #include "monitor/tests/monitor_test_support.h"
 #include "platform/window/win_desktop.h"
 
+namespace block_list_view_test {
+
 using namespace monitor_test;
 
 namespace {
@@ -659,3 +661,5 @@ TEST_F(BlockListFixture, WorkerFillsWhileTheUiScrollsResizesAndResets) {
 }
 
 }  // namespace
+
+}  // namespace block_list_view_test

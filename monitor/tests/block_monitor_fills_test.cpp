@@ -12,6 +12,8 @@
 #include "monitor/tests/monitor_test_support.h"
 #include "platform/window/win_desktop.h"
 
+namespace block_monitor_fills_test {
+
 using namespace monitor_test;
 
 namespace {
@@ -161,3 +163,5 @@ TEST_F(MonitorFillsTest, SortFieldsComeFromTheShownSet) {
 }
 
 }  // namespace
+
+}  // namespace block_monitor_fills_test

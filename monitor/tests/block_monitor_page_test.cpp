@@ -5,6 +5,8 @@
 
 #include "monitor/block_monitor_wnd.h"
 
+namespace block_monitor_page_test {
+
 using namespace quoteview_test;
 
 namespace {
@@ -31,3 +33,5 @@ TEST_F(BlockMonitorPageFixture, QuoteViewShowsTheRealBlockMonitor) {
 }
 
 }  // namespace
+
+}  // namespace block_monitor_page_test

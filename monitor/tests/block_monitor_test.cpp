@@ -22,6 +22,8 @@
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_messages.h"
 
+namespace block_monitor_test {
+
 using namespace engine_test;
 using namespace monitor_test;
 
@@ -706,3 +708,5 @@ TEST_F(BlockMonitorFixture, SnapshotsOfTheThreeModes) {
 }
 
 }  // namespace
+
+}  // namespace block_monitor_test

@@ -19,6 +19,8 @@
 #include "monitor/tests/monitor_test_support.h"
 #include "platform/window/win_desktop.h"
 
+namespace monitor_served_test {
+
 using namespace engine_test;
 using namespace monitor_test;
 
@@ -253,3 +255,5 @@ TEST_F(BlockListServed, ThreeListsAndTheStarMapShowWhatTheServerSent) {
 }
 
 }  // namespace
+
+}  // namespace monitor_served_test

@@ -24,6 +24,8 @@
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_messages.h"
 
+namespace sms_block_wnd_test {
+
 using namespace engine_test;
 using namespace monitor_test;
 
@@ -468,3 +470,5 @@ TEST_F(SmsBlockFixture, SnapshotAtFullScreen) {
 }
 
 }  // namespace
+
+}  // namespace sms_block_wnd_test

@@ -16,6 +16,8 @@
 #include "monitor/tests/tactical_test_support.h"
 #include "platform/window/win_desktop.h"
 
+namespace sms_market_view_test {
+
 using namespace tactical_test;
 
 namespace {
@@ -325,3 +327,5 @@ TEST_F(SmsMarketViewTest, Snapshot) {
 }
 
 }  // namespace
+
+}  // namespace sms_market_view_test

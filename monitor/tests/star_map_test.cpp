@@ -12,6 +12,8 @@
 #include "monitor/star_map.h"
 #include "monitor/tests/monitor_test_support.h"
 
+namespace star_map_test {
+
 using namespace monitor_test;
 
 namespace {
@@ -460,3 +462,5 @@ TEST(StarMapRender, TheMapDrawsItsOwnCopy) {
 }
 
 }  // namespace
+
+}  // namespace star_map_test

@@ -16,6 +16,8 @@
 #include "monitor/tests/monitor_test_support.h"
 #include "platform/window/win_desktop.h"
 
+namespace stars_view_test {
+
 using namespace monitor_test;
 
 namespace {
@@ -445,3 +447,5 @@ TEST_F(StarsViewFixture, SnapshotOfSimulatedStocks) {
 }
 
 }  // namespace
+
+}  // namespace stars_view_test

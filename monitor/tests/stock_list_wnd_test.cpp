@@ -11,6 +11,8 @@
 #include "monitor/tests/tactical_test_support.h"
 #include "platform/window/win_desktop.h"
 
+namespace stock_list_wnd_test {
+
 using namespace tactical_test;
 
 namespace {
@@ -342,3 +344,5 @@ TEST_F(StockListWndTest, SnapshotWithTabButtons) {
 }
 
 }  // namespace
+
+}  // namespace stock_list_wnd_test

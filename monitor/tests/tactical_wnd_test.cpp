@@ -24,6 +24,8 @@
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_page.h"
 
+namespace tactical_wnd_test {
+
 using namespace tactical_test;
 
 namespace {
@@ -674,3 +676,5 @@ TEST_F(TacticalServedTest, SnapshotAt1920x1080) {
 }
 
 }  // namespace
+
+}  // namespace tactical_wnd_test

@@ -12,6 +12,8 @@
 #include "quotes/analysis_sets.h"
 #include "quotes/quote_formats.h"
 
+namespace analysis_sets_test {
+
 namespace {
 
 struct HeaderRow {
@@ -235,3 +237,5 @@ TEST(AnalysisSets, HeadersAndRowsInAGrid) {
 }
 
 }  // namespace
+
+}  // namespace analysis_sets_test

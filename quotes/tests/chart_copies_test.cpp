@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+namespace chart_copies_test {
+
 namespace {
 
 void SetCode(StockKey* key, const char* code) { std::memcpy(key->code, code, 7); }
@@ -108,3 +110,5 @@ TEST(SharedSlotMerge, MinuteUpdatesTakeTheirPointsAndFillTheGap) {
 }
 
 }  // namespace
+
+}  // namespace chart_copies_test

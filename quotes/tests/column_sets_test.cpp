@@ -11,6 +11,8 @@
 #include "quotes/column_sets.h"
 #include "quotes/quote_formats.h"
 
+namespace column_sets_test {
+
 namespace {
 
 std::string Utf8(const std::u16string& s) {
@@ -251,3 +253,5 @@ TEST(ColumnSets, LayoutAndRowsInTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace column_sets_test

@@ -18,6 +18,8 @@
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_messages.h"
 
+namespace multi_stock_view_test {
+
 namespace {
 
 std::vector<StockKey> Keys(std::initializer_list<const char*> codes, int market = 1) {
@@ -373,3 +375,5 @@ TEST_F(MultiStockTest, PushesWhileTheUiThreadResizesAndDestroys) {
 }
 
 }  // namespace
+
+}  // namespace multi_stock_view_test

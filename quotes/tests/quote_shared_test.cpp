@@ -16,6 +16,8 @@
 #include "quotes/quote_page.h"
 #include "quotes/status_tickers.h"
 
+namespace quote_shared_test {
+
 namespace {
 
 std::u16string Text(int (*format)(int64_t, char16_t*, int), int64_t value) {
@@ -205,3 +207,5 @@ TEST(TickerTexts, FormattingRows) {
 }
 
 }  // namespace
+
+}  // namespace quote_shared_test

@@ -18,6 +18,8 @@
 #include "platform/kernel/kernel_files.h"
 #include "tools/simbroker/http/sim_http_content.h"
 
+namespace login_chain_test {
+
 using namespace shelltest;
 using simhttp::SimHttpScenario;
 
@@ -743,3 +745,5 @@ TEST_F(UpdateCheckTest, TrailingSlashOfTheBaseGivesTheSameAddress) {
 }
 
 }  // namespace
+
+}  // namespace login_chain_test

@@ -22,6 +22,8 @@
 #include "tools/simbroker/http/sim_http_content.h"
 #include "tools/simbroker/market_server.h"
 
+namespace login_dialog_test {
+
 using namespace shelltest;
 using namespace login_ids;
 using simhttp::SimHttpScenario;
@@ -331,3 +333,5 @@ TEST(SignUpAddress, HostFromTheConfigurationOrTheBuiltInOne) {
 }
 
 }  // namespace
+
+}  // namespace login_dialog_test

@@ -28,6 +28,8 @@
 #include "shell/program_identity.h"
 #include "tools/simbroker/http/sim_http_content.h"
 
+namespace startup_test {
+
 using namespace shelltest;
 
 namespace {
@@ -335,3 +337,5 @@ TEST(StartupSnapshotSwitch, SignsInAndWritesTheMainWindow) {
 }
 
 }  // namespace
+
+}  // namespace startup_test

@@ -12,6 +12,8 @@
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_icons.h"
 
+namespace window_services_test {
+
 namespace {
 
 class Red : public CWnd {
@@ -72,3 +74,5 @@ TEST(WindowServices, WindowPictureIsWrittenAsPng) {
 }
 
 }  // namespace
+
+}  // namespace window_services_test

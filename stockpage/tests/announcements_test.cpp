@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace announcements_test {
+
 namespace {
 
 class AnnouncementList : public testing::Test {
@@ -154,3 +156,5 @@ TEST_F(AnnouncementList, CopiesAreDeep) {
 }
 
 }  // namespace
+
+}  // namespace announcements_test

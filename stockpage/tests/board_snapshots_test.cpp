@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace board_snapshots_test {
+
 using namespace board_test;
 
 namespace {
@@ -102,3 +104,5 @@ TEST_F(CancelSnapshot, BoardSnapshotsCancels) {
 }
 
 }  // namespace
+
+}  // namespace board_snapshots_test

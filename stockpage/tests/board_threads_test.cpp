@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <thread>
 
+namespace board_threads_test {
+
 using namespace board_test;
 
 namespace {
@@ -56,3 +58,5 @@ TEST_F(BoardThreads, WorkerFeedsWhileTheUiPaints) {
 }
 
 }  // namespace
+
+}  // namespace board_threads_test

@@ -16,6 +16,8 @@
 #include "stockpage/tests/board_test_support.h"
 #include "stockpage/tests/popups_test_support.h"
 
+namespace cycle_res_view_test {
+
 using namespace popup_test;
 
 namespace {
@@ -196,3 +198,5 @@ TEST_F(CycleViewTest, PushesWhileTheUiThreadResizesAndDestroys) {
 }
 
 }  // namespace
+
+}  // namespace cycle_res_view_test

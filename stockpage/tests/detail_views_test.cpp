@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+namespace detail_views_test {
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -359,3 +361,5 @@ TEST_F(DetailSmallFit, FuturesColumnsFitTheFuturesColumnWithoutOverlap) {
 }
 
 }  // namespace
+
+}  // namespace detail_views_test

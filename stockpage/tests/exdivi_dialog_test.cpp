@@ -3,6 +3,8 @@
 #include "stockpage/exdivi_dialog.h"
 #include "stockpage/tests/panels_test_support.h"
 
+namespace exdivi_dialog_test {
+
 using namespace board_test;
 
 namespace {
@@ -128,3 +130,5 @@ TEST_F(ExRightsDialog, TheListIsACopy) {
 }
 
 }  // namespace
+
+}  // namespace exdivi_dialog_test

@@ -12,6 +12,8 @@
 #include "stockpage/tests/board_test_support.h"
 #include "stockpage/tests/popups_test_support.h"
 
+namespace f10_view_test {
+
 using namespace popup_test;
 
 namespace {
@@ -192,3 +194,5 @@ TEST_F(F10ViewTest, KeysGoToTheParentAndTheBackgroundIsBlack) {
 }
 
 }  // namespace
+
+}  // namespace f10_view_test

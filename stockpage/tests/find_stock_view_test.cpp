@@ -16,6 +16,8 @@
 #include "stockpage/tests/board_test_support.h"
 #include "stockpage/tests/popups_test_support.h"
 
+namespace find_stock_view_test {
+
 using namespace popup_test;
 
 namespace {
@@ -516,3 +518,5 @@ TEST_F(FindStockDialog, RowsAreDrawnWithTheSelectionColour) {
 }
 
 }  // namespace
+
+}  // namespace find_stock_view_test

@@ -18,6 +18,8 @@
 #include <map>
 #include <thread>
 
+namespace global_market_wnd_test {
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -441,3 +443,5 @@ TEST_F(WorldIndexServed, RepliesOnHttpThreadsWhileTheMouseMovesAndPaints) {
 }
 
 }  // namespace
+
+}  // namespace global_market_wnd_test

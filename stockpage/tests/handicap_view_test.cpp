@@ -3,6 +3,8 @@
 // sizes.
 #include "stockpage/tests/panels_test_support.h"
 
+namespace handicap_view_test {
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -323,3 +325,5 @@ TEST_F(HandicapPaint, LongCountsStayClearOfTheirLabels) {
 }
 
 }  // namespace
+
+}  // namespace handicap_view_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace html_view_test {
+
 namespace {
 
 class FakeEngine : public HtmlPageEngine {
@@ -307,3 +309,5 @@ TEST_F(HtmlView, CommandStatesHostFlagTitleAndSize) {
 }
 
 }  // namespace
+
+}  // namespace html_view_test

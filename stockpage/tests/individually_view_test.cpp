@@ -2,6 +2,8 @@
 // number, and the state without the data right.
 #include "stockpage/tests/panels_test_support.h"
 
+namespace individually_view_test {
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -89,3 +91,5 @@ TEST_F(TickByTick, WithoutTheRightOnlyTheTitleAndTheMessage) {
 }
 
 }  // namespace
+
+}  // namespace individually_view_test

@@ -9,6 +9,8 @@
 #include <climits>
 #include <string>
 
+namespace panel_formats_test {
+
 namespace {
 
 std::u16string Count(int64_t v) {
@@ -102,3 +104,5 @@ TEST(PanelFormats, ColoursTimesAndNatures) {
 }
 
 }  // namespace
+
+}  // namespace panel_formats_test

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace panel_texts_test {
+
 using namespace board_test;
 using namespace panel_test;
 using text_faults::Describe;
@@ -379,3 +381,5 @@ TEST_F(PanelTexts, ChartTextsWholeAndApartWithTheLongestValues) {
 }
 
 }  // namespace
+
+}  // namespace panel_texts_test

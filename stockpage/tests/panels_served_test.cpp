@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+namespace panels_served_test {
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -255,3 +257,5 @@ TEST_F(PanelHarness, FastPushesWhileEveryPanelIsResized) {
 }
 
 }  // namespace
+
+}  // namespace panels_served_test

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+namespace panels_snapshots_test {
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -256,3 +258,5 @@ TEST_F(PanelSnapshotsTickByTick, HighlightAndNoRight) {
 }
 
 }  // namespace
+
+}  // namespace panels_snapshots_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace pie_view_test {
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -165,3 +167,5 @@ TEST_F(PiePanel, DataRightChangesNoPixel) {
 }
 
 }  // namespace
+
+}  // namespace pie_view_test

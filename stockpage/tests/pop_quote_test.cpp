@@ -24,6 +24,8 @@
 #include "stockpage/tests/popups_test_support.h"
 #include "tools/simbroker/http/sim_http_services.h"
 
+namespace pop_quote_test {
+
 using namespace popup_test;
 
 namespace {
@@ -468,3 +470,5 @@ TEST_F(PopQuoteTest, PushesWhileTheUiThreadResizesAndDestroys) {
 }
 
 }  // namespace
+
+}  // namespace pop_quote_test

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+namespace price_statis_view_test {
+
 using namespace board_test;
 using namespace panel_test;
 
@@ -238,3 +240,5 @@ TEST_F(PriceStatis, FeedingFromAnotherThreadShowsTheBarOnTheUiThreadOnly) {
 }
 
 }  // namespace
+
+}  // namespace price_statis_view_test

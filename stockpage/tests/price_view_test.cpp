@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace price_view_test {
+
 using namespace board_test;
 
 namespace {
@@ -415,3 +417,5 @@ TEST_F(IndexBoard, CopiesTheTable) {
 }
 
 }  // namespace
+
+}  // namespace price_view_test

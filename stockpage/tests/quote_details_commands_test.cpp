@@ -18,6 +18,8 @@
 #include "platform/gdi/win_gdi.h"
 #include "platform/kernel/kernel_process.h"
 
+namespace quote_details_commands_test {
+
 using namespace page_test;
 
 namespace {
@@ -467,3 +469,5 @@ TEST_F(QuoteDetailsActions, TheOrderPageOpensInTheWebBrowser) {
   // folder: nothing opens).
   EXPECT_LE(opened.size(), 1u);
 }
+
+}  // namespace quote_details_commands_test

@@ -18,6 +18,8 @@
 #include "tools/simbroker/http/sim_http_content.h"
 #include "tools/simbroker/http/sim_http_services.h"
 
+namespace quote_details_info_test {
+
 using namespace page_test;
 
 namespace {
@@ -269,3 +271,5 @@ TEST_F(QuoteDetailsInfo, MinuteMineListRowsOpenTheirOwnItems) {
     EXPECT_EQ(main.pages.back(), Wide(want[row])) << "row " << row << " opens its own item";
   }
 }
+
+}  // namespace quote_details_info_test

@@ -5,6 +5,8 @@
 
 #include "controls/control_messages.h"
 
+namespace quote_details_layout_test {
+
 using namespace page_test;
 
 namespace {
@@ -290,3 +292,5 @@ TEST_F(QuoteDetailsLayout, PeriodChangesRelabelTheBarAtTheChartsTopRight) {
   EXPECT_EQ(desk->Boxes().back().text, u"目前只支持日线！");
   EXPECT_EQ(page->GetExRightsMode(), 1);
 }
+
+}  // namespace quote_details_layout_test

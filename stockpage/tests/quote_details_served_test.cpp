@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace quote_details_served_test {
+
 using namespace page_test;
 
 namespace {
@@ -556,3 +558,5 @@ TEST_F(QuoteDetailsServed, ZoomingOutForOlderBarsKeepsTheBarsInViewAndTheLabelsD
   }
   SaveSnapshot("quote_details_600036_kline_tip");
 }
+
+}  // namespace quote_details_served_test

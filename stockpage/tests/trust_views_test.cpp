@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace trust_views_test {
+
 using namespace board_test;
 
 namespace {
@@ -237,3 +239,5 @@ TEST_F(TrustViews, ClearEmptiesBothViews) {
 }
 
 }  // namespace
+
+}  // namespace trust_views_test

@@ -30,6 +30,8 @@
 #include "tokenstore/data_saver.h"
 #include "tokenstore/token_table.h"
 
+namespace token_store_process_test {
+
 namespace {
 
 constexpr int kReplyMs = 20000;
@@ -465,3 +467,5 @@ TEST_F(TokenStoreSecurity, AnotherUserCanNeitherReadNorPreempt) {
 }
 
 }  // namespace
+
+}  // namespace token_store_process_test

@@ -28,6 +28,8 @@
 #include "tokenstore/data_saver.h"
 #include "tokenstore/tests/token_text.h"
 
+namespace token_store_test {
+
 namespace {
 
 // A fresh shared-object name for the next load of the library.
@@ -508,3 +510,5 @@ TEST_F(DataSaverRegistration, CreateByProgIdThenUnregister) {
 }
 
 }  // namespace
+
+}  // namespace token_store_test

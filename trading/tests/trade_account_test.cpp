@@ -11,6 +11,8 @@
 #include "foundation/user_folders.h"
 #include "platform/kernel/kernel_files.h"
 
+namespace trade_account_test {
+
 namespace {
 
 class TradeAccountFile : public ::testing::Test {
@@ -139,3 +141,5 @@ TEST_F(TradeAccountFile, TradeAddressComesFromTheServerDirectoryWhenItFits) {
 }
 
 }  // namespace
+
+}  // namespace trade_account_test

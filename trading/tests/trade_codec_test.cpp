@@ -8,6 +8,8 @@
 #include "trading/trade_requests.h"
 #include "trading/trade_session.h"
 
+namespace trade_codec_test {
+
 namespace {
 
 using trade_test::ReplyBody;
@@ -216,3 +218,5 @@ TEST(TradeCodec, PackingStopsAtTheCapacity) {
 }
 
 }  // namespace
+
+}  // namespace trade_codec_test

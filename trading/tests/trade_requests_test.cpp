@@ -7,6 +7,8 @@
 #include "trading/tests/trade_test_support.h"
 #include "trading/trade_requests.h"
 
+namespace trade_requests_test {
+
 namespace {
 
 struct Sent {
@@ -116,3 +118,5 @@ TEST(TradeRequestBuilders, PriceTypesAndMarketNames) {
 }
 
 }  // namespace
+
+}  // namespace trade_requests_test

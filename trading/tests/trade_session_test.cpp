@@ -11,6 +11,8 @@
 #include "trading/trade_requests.h"
 #include "trading/trade_session.h"
 
+namespace trade_session_test {
+
 namespace {
 
 using trade_test::ReplyBody;
@@ -251,3 +253,5 @@ TEST_F(TradeSessionReplies, TradeAddressThatDoesNotFitIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace trade_session_test

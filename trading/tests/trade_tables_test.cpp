@@ -7,6 +7,8 @@
 #include "trading/tests/trade_test_support.h"
 #include "trading/trade_tables.h"
 
+namespace trade_tables_test {
+
 namespace {
 
 // Records of a reply body, split as the reply path splits them.
@@ -108,3 +110,5 @@ TEST(TradeTables, CaptchaTakesTheFirstCodeColumn) {
 }
 
 }  // namespace
+
+}  // namespace trade_tables_test

@@ -10,6 +10,8 @@
 #include "controls/tests/resource_fixture.h"
 #include "platform/window/win_desktop.h"
 
+namespace foo_progress_ctrl_test {
+
 namespace {
 
 constexpr COLORREF kTrack = RGB(20, 40, 60);
@@ -125,3 +127,5 @@ TEST_F(FooProgressTest, MissingPicturesAreToldAndLeaveBlack) {
 }
 
 }  // namespace
+
+}  // namespace foo_progress_ctrl_test

@@ -21,6 +21,8 @@
 #include "updater/tests/update_test_support.h"
 #include "updater/update_file.h"
 
+namespace update_dialog_test {
+
 using namespace updatetest;
 using namespace update_ids;
 
@@ -394,3 +396,5 @@ TEST_F(UpdateDialogTest, PaintingSplitsAtRow300WithTheSeparator) {
 }
 
 }  // namespace
+
+}  // namespace update_dialog_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace update_file_test {
+
 namespace {
 
 std::string Repeat(const std::string& piece, int times) {
@@ -269,3 +271,5 @@ TEST_F(UpdateFileTest, UpdatePlan) {
 }
 
 }  // namespace
+
+}  // namespace update_file_test

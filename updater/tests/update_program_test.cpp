@@ -16,6 +16,8 @@
 #include "updater/update_dialog.h"
 #include "updater/update_file.h"
 
+namespace update_program_test {
+
 using namespace updatetest;
 
 namespace {
@@ -143,3 +145,5 @@ TEST_F(UpdateEndToEndTest, TheRestartedMainProgramUnpacksThePackage) {
 }
 
 }  // namespace
+
+}  // namespace update_program_test

@@ -17,6 +17,8 @@
 #include "updater/tests/update_test_support.h"
 #include "updater/update_file.h"
 
+namespace update_run_test {
+
 using namespace updatetest;
 
 namespace {
@@ -350,3 +352,5 @@ TEST_F(UpdateRunTest, VersionCheck) {
 }
 
 }  // namespace
+
+}  // namespace update_run_test

@@ -14,6 +14,8 @@
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_desktop.h"
 
+namespace account_dialogs_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -471,3 +473,5 @@ TEST_F(ChangePassword, FlowAndTheControlsLimit) {
 }
 
 }  // namespace
+
+}  // namespace account_dialogs_test

@@ -12,6 +12,8 @@
 #include "platform/kernel/kernel_utf.h"
 #include "tokenstore/data_saver.h"
 
+namespace features_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -328,3 +330,5 @@ TEST(CGinaExtentAuth, FlagsComeFromTheLastLoginOfType28Or29) {
 }
 
 }  // namespace
+
+}  // namespace features_test

@@ -15,6 +15,8 @@
 #include "addin/testhost/fake_host.h"
 #include "addin/xml_profile.h"
 
+namespace host_services_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -429,3 +431,5 @@ TEST(HostXmlDocument, ForwardsToTheHostsObjectAndNeverReleasesIt) {
 }
 
 }  // namespace
+
+}  // namespace host_services_test

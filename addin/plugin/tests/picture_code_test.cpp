@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+namespace picture_code_test {
+
 namespace {
 
 // A fixed time and a scripted sequence of random numbers (repeated).
@@ -214,3 +216,5 @@ TEST_F(Canvas, UncolouredIsBlackAndTenDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace picture_code_test

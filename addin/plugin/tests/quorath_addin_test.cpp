@@ -24,6 +24,8 @@
 #include "addin/plugin/tests/token_store_fixture.h"
 #include "platform/window/win_desktop.h"
 
+namespace quorath_addin_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -627,3 +629,5 @@ TEST(QuorathHost, SignUpAndPasswordChangeWithPictures) {
 }
 
 }  // namespace
+
+}  // namespace quorath_addin_test

@@ -2,6 +2,8 @@
 // what the control shows.
 #include "platform/controls/tests/ctl_test_util.h"
 
+namespace ctl_button_test {
+
 namespace {
 
 class CtlButtonTest : public ::testing::Test {
@@ -217,3 +219,5 @@ TEST_F(CtlButtonTest, ThreeStateBoxAndEmbossedDisabledText) {
 }
 
 }  // namespace
+
+}  // namespace ctl_button_test

@@ -3,6 +3,8 @@
 #include "platform/controls/tests/ctl_test_util.h"
 #include "platform/mfc/afx_datetime.h"
 
+namespace ctl_datetime_test {
+
 namespace {
 
 SYSTEMTIME Date(int y, int m, int d) {
@@ -290,3 +292,5 @@ TEST_F(CtlDateGrid, ClosingWithoutAChoiceKeepsTheDate) {
   picker.DestroyWindow();
   EXPECT_FALSE(::IsWindow(grid));
 }
+
+}  // namespace ctl_datetime_test

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+namespace ctl_dialog_test {
+
 namespace {
 
 constexpr int kEdit = 1073, kCheck = 1069, kRadioA = 1070, kRadioB = 1071, kLabel = 1050;
@@ -325,3 +327,5 @@ TEST(DialogTemplates, KeptPerResourceModule) {
 }
 
 }  // namespace
+
+}  // namespace ctl_dialog_test

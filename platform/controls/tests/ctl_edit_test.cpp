@@ -2,6 +2,8 @@
 // commits, password masking, limits, colours and the multi-line scroll bar.
 #include "platform/controls/tests/ctl_test_util.h"
 
+namespace ctl_edit_test {
+
 namespace {
 
 class CtlEditTest : public ::testing::Test {
@@ -212,3 +214,5 @@ TEST_F(CtlEditTest, MultiLineWrapsAtWordsAndBetweenChineseCharacters) {
 }
 
 }  // namespace
+
+}  // namespace ctl_edit_test

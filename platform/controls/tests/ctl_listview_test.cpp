@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace ctl_listview_test {
+
 namespace {
 
 // A parent that answers LVN_GETDISPINFOW and custom draw like the stock
@@ -417,3 +419,5 @@ TEST_F(CtlListViewDragTest, OrderArraysAndColumnChanges) {
   EXPECT_EQ(Order(), (std::vector<int>{1, 0, 2, 3}));
   EXPECT_EQ(list.GetItemText(0, 0), u"");
 }
+
+}  // namespace ctl_listview_test

@@ -4,6 +4,8 @@
 
 #include "platform/kernel/kernel_thread.h"
 
+namespace ctl_menu_test {
+
 namespace {
 
 class OwnerMenu : public CMenu {
@@ -428,3 +430,5 @@ TEST_F(CtlMenuTest, DesktopDrivesMenusHoweverTheyOpen) {
 }
 
 }  // namespace
+
+}  // namespace ctl_menu_test

@@ -1,6 +1,8 @@
 // Scroll bars (the control and a window's bar), list boxes and combo boxes.
 #include "platform/controls/tests/ctl_test_util.h"
 
+namespace ctl_scroll_list_test {
+
 namespace {
 
 class CtlScrollListTest : public ::testing::Test {
@@ -179,3 +181,5 @@ TEST_F(CtlScrollListTest, DropDownComboIsAsTallAsItsSelectionField) {
 }
 
 }  // namespace
+
+}  // namespace ctl_scroll_list_test

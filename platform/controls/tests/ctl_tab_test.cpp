@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace ctl_tab_test {
+
 namespace {
 
 // Answers TCN_SELCHANGING with refuse and records the selection it sees at
@@ -238,3 +240,5 @@ TEST_F(CtlTab, MadeFromADialogTemplate) {
 }
 
 }  // namespace
+
+}  // namespace ctl_tab_test

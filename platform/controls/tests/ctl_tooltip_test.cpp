@@ -2,6 +2,8 @@
 // hidden by the auto-pop time, a press or leaving the tool.
 #include "platform/controls/tests/ctl_test_util.h"
 
+namespace ctl_tooltip_test {
+
 namespace {
 
 // A window that relays its mouse messages to the tip, as the tab bar does.
@@ -82,3 +84,5 @@ TEST(CtlToolTipTest, WholeWindowToolWithDelayColourAndHiding) {
 }
 
 }  // namespace
+
+}  // namespace ctl_tooltip_test

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+namespace ctl_treeview_test {
+
 namespace {
 
 // A parent that refuses to expand items whose data is 99 and paints the
@@ -131,3 +133,5 @@ TEST_F(CtlTreeViewTest, PaintsIntoASuppliedDcAndLeavesItsBackground) {
 }
 
 }  // namespace
+
+}  // namespace ctl_treeview_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace gdi_image_test {
+
 namespace {
 
 std::string TempPath(const char* name) {
@@ -130,3 +132,5 @@ TEST(Clipboard, TextRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace gdi_image_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace gdi_pixels_test {
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -765,3 +767,5 @@ TEST(GdiShapes, PieAndArcFollowTheRadialPoints) {
 }
 
 }  // namespace
+
+}  // namespace gdi_pixels_test

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+namespace gdi_text_test {
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -310,3 +312,5 @@ TEST(GdiText, CachedShapingDrawsWhatQPainterDraws) {
 }
 
 }  // namespace
+
+}  // namespace gdi_text_test

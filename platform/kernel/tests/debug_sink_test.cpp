@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace debug_sink_test {
+
 TEST(DebugSink, CaptureKeepsChannelsApart) {
   DebugCapture capture;
   OutputDebugStringA("one\t");
@@ -39,3 +41,5 @@ TEST(DebugSink, ConcurrentWritesStayWhole) {
   ASSERT_EQ(all.size(), 4u * 200u * 9u);
   for (size_t i = 0; i < all.size(); i += 9) EXPECT_EQ(all.compare(i, 9, "abcdefgh|"), 0);
 }
+
+}  // namespace debug_sink_test

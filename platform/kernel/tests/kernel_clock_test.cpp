@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kernel_clock_test {
+
 TEST(KernelClock, RealTicksMoveForwardWithSleep) {
   ULONGLONG before = GetTickCount64();
   Sleep(20);
@@ -50,3 +52,5 @@ TEST(KernelClock, RealClockReturnsAfterManualClockEnds) {
   ULONGLONG ticks = GetTickCount64();
   EXPECT_LE(ticks - real, 1000u);
 }
+
+}  // namespace kernel_clock_test

@@ -10,6 +10,8 @@
 
 #include "platform/kernel/kernel_registry.h"
 
+namespace kernel_com_test {
+
 namespace {
 
 constexpr GUID kSample = {0x9E0DCE0D, 0xA9ED, 0x4446, {0xA0, 0x4C, 0x07, 0xDD, 0x51, 0xED, 0xA8, 0x34}};
@@ -148,3 +150,5 @@ TEST_F(ComActivation, ProgIdToClassToLibrary) {
 }
 
 }  // namespace
+
+}  // namespace kernel_com_test

@@ -11,6 +11,8 @@
 
 #include "platform/kernel/tests/kernel_test_folder.h"
 
+namespace kernel_files_test {
+
 namespace {
 
 void Put(const std::string& path, const std::string& bytes) {
@@ -190,3 +192,5 @@ TEST(KernelFiles, DeleteFolderTreeRefusesDangerousRoots) {
   ASSERT_EQ(::chdir(cwd), 0);
   EXPECT_TRUE(FileExists(dir / "stay/inner/x.data"));
 }
+
+}  // namespace kernel_files_test

@@ -8,6 +8,8 @@
 
 #include "platform/kernel/debug_sink.h"
 
+namespace kernel_global_memory_test {
+
 namespace {
 
 bool AllZero(const void* data, size_t size) {
@@ -125,3 +127,5 @@ TEST(GlobalMemory, ConcurrentAllocationsStayApart) {
     });
   for (auto& th : threads) th.join();
 }
+
+}  // namespace kernel_global_memory_test

@@ -11,6 +11,8 @@
 #include "platform/kernel/kernel_utf.h"
 #include "platform/kernel/tests/kernel_test_folder.h"
 
+namespace kernel_ini_test {
+
 namespace {
 
 const char kUpdateIni[] =
@@ -207,3 +209,5 @@ TEST_F(KernelIni, WideFormsReadWriteAndCutInUnits) {
   EXPECT_EQ(GetPrivateProfileStringW(u"行情", u"周期", u"无", out, 32, path.c_str()), 1u);
   EXPECT_EQ(WString(out), u"无");
 }
+
+}  // namespace kernel_ini_test

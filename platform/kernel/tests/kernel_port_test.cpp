@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kernel_port_test {
+
 namespace {
 
 std::string Frame(std::uint8_t kind, std::uint32_t callId, const std::string& payload) {
@@ -133,3 +135,5 @@ TEST(ProcessCommandLine, SplitsByBlanksAndQuotes) {
   };
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
+
+}  // namespace kernel_port_test

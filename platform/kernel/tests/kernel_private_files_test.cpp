@@ -15,6 +15,8 @@
 #include "platform/kernel/kernel_files.h"
 #include "platform/kernel/tests/kernel_test_folder.h"
 
+namespace kernel_private_files_test {
+
 namespace {
 
 mode_t ModeOf(const std::string& path) {
@@ -178,3 +180,5 @@ TEST(PrivateRuntimeFolder, RefusesAFolderOthersCouldReachOrRedirect) {
     EXPECT_EQ("", PrivateRuntimeFolder());
   }
 }
+
+}  // namespace kernel_private_files_test

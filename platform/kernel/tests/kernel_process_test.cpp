@@ -14,6 +14,8 @@
 #include "platform/kernel/kernel_utf.h"
 #include "platform/kernel/tests/kernel_test_folder.h"
 
+namespace kernel_process_test {
+
 TEST(KernelProcess, SpawnPassesArgumentsAndFolderAndWaitGivesExitCode) {
   TestFolder dir;
   int pid = -1;
@@ -163,3 +165,5 @@ TEST(KernelProcess, WebAddressesGoToTheOpenerAndOtherSchemesNowhere) {
   SetWebAddressOpenerForTesting(nullptr);
   EXPECT_EQ(opened, (std::vector<std::u16string>{u"http://127.0.0.1:8889/order", u"https://example.test/a?b=1"}));
 }
+
+}  // namespace kernel_process_test

@@ -9,6 +9,8 @@
 #include "platform/kernel/kernel_files.h"
 #include "platform/kernel/tests/kernel_test_folder.h"
 
+namespace kernel_registry_test {
+
 namespace {
 
 const WCHAR kUninstall[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -198,3 +200,5 @@ TEST_F(KernelRegistry, DeletingKeysValuesAndHandles) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
   RegCloseKey(parent);
 }
+
+}  // namespace kernel_registry_test

@@ -16,6 +16,8 @@
 
 #include "platform/kernel/kernel_clock.h"
 
+namespace kernel_socket_test {
+
 namespace {
 
 const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
@@ -274,3 +276,5 @@ TEST(KernelSocket, WakeEndsWaitFromAnotherThreadAndIsNotLost) {
   alone.Wake();
   EXPECT_EQ(alone.Wait(1000, true), kWaitWoken);
 }
+
+}  // namespace kernel_socket_test

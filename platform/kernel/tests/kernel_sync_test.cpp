@@ -9,6 +9,8 @@
 
 #include "platform/kernel/kernel_clock.h"
 
+namespace kernel_sync_test {
+
 TEST(KernelCriticalSection, RecursiveEntryHoldsUntilLastLeave) {
   CriticalSection cs;
   cs.Enter();
@@ -105,3 +107,5 @@ TEST(KernelEvent, TimedWaitReturnsAfterItsTime) {
   EXPECT_EQ(event.Wait(30), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_GE(RealTickCount64() - start, 29u);
 }
+
+}  // namespace kernel_sync_test

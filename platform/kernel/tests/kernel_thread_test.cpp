@@ -9,6 +9,8 @@
 
 #include "platform/kernel/kernel_sync.h"
 
+namespace kernel_thread_test {
+
 TEST(KernelThread, IdsAreNonZeroStableAndDistinct) {
   DWORD mine = GetCurrentThreadId();
   EXPECT_NE(mine, 0u);
@@ -74,3 +76,5 @@ TEST(KernelThread, BodyCapturesDieOnTheThread) {
   thread.Join();
   EXPECT_TRUE(watch.expired());
 }
+
+}  // namespace kernel_thread_test

@@ -13,6 +13,8 @@
 #include "platform/kernel/kernel_sync.h"
 #include "platform/kernel/kernel_thread.h"
 
+namespace kernel_timer_queue_test {
+
 namespace {
 const DWORD kSignalled = WAIT_OBJECT_0;
 }
@@ -208,3 +210,5 @@ TEST(KernelTimerQueueDeathTest, CancelDuringProcessExitFindsTheQueue) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace kernel_timer_queue_test

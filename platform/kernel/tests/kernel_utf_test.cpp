@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kernel_utf_test {
+
 TEST(KernelUtf, WideToUtf8Table) {
   struct Case {
     const char* name;
@@ -38,3 +40,5 @@ TEST(KernelUtf, MalformedBytesBecomeReplacementUnits) {
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToWide(c.utf8), c.wide) << c.name;
 }
+
+}  // namespace kernel_utf_test

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace afx_modules_test {
+
 namespace {
 
 const HINSTANCE kPlugin = reinterpret_cast<HINSTANCE>(0x5150);
@@ -98,3 +100,5 @@ TEST(AfxModules, ModalLoopsAskTheCurrentModulesFilterFirst) {
 }
 
 }  // namespace
+
+}  // namespace afx_modules_test

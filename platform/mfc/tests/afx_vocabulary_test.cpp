@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace afx_vocabulary_test {
+
 namespace {
 
 // A black 16x8 picture to draw into.
@@ -91,3 +93,5 @@ TEST(CtlColorKinds, OnCtlColorIsToldTheControlKind) {
 }
 
 }  // namespace
+
+}  // namespace afx_vocabulary_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace win_drawn_text_test {
+
 namespace {
 
 // Paints two texts into a memory picture and copies it to the window: the
@@ -113,3 +115,5 @@ TEST(DrawnTextLog, TextsOfAMemoryPictureSeenInTheWindowWithTheirExtents) {
 }
 
 }  // namespace
+
+}  // namespace win_drawn_text_test

@@ -7,6 +7,8 @@
 #include "platform/mfc/afx.h"
 #include "platform/window/win_desktop.h"
 
+namespace win_frame_test {
+
 namespace {
 
 class FrameWindow : public CWnd {
@@ -143,3 +145,5 @@ TEST(WinFrameWindow, NcPaintIsAskedAndItsDefaultDrawsTheFrame) {
 }
 
 }  // namespace
+
+}  // namespace win_frame_test

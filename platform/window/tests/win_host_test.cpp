@@ -17,6 +17,8 @@
 
 #include <vector>
 
+namespace win_host_test {
+
 namespace {
 
 class Recorder : public CWnd {
@@ -255,3 +257,5 @@ TEST_F(ScreenHostTest, ScreenSizeIsTheRealScreens) {
 }
 
 }  // namespace
+
+}  // namespace win_host_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace win_messages_test {
+
 namespace {
 
 struct Entry {
@@ -773,3 +775,5 @@ TEST_F(WindowTest, StylesGeometryAndMessageBoxes) {
 }
 
 }  // namespace
+
+}  // namespace win_messages_test

@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+namespace win_repaint_test {
+
 namespace {
 
 class Counted : public CWnd {
@@ -99,3 +101,5 @@ TEST(WinRedraw, EachPaintPassReachesTheScreenInAPeekMessageLoop) {
 }
 
 }  // namespace
+
+}  // namespace win_repaint_test

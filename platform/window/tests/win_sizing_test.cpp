@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace win_sizing_test {
+
 namespace {
 
 // A child whose top 3 pixels are its top sizing edge, with a largest and a
@@ -247,3 +249,5 @@ TEST(WinPlacement, TopLevelWindowsAreShownInsideTheWorkArea) {
 }
 
 }  // namespace
+
+}  // namespace win_sizing_test

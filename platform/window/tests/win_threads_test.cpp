@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace win_threads_test {
+
 namespace {
 
 class Counter : public CWnd {
@@ -193,3 +195,5 @@ TEST(WindowThreads, InSendMessageTellsAnotherThreadsSendApart) {
 }
 
 }  // namespace
+
+}  // namespace win_threads_test

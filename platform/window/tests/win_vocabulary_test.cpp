@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace win_vocabulary_test {
+
 namespace {
 
 TEST(WinRect, FreeFunctions) {
@@ -145,3 +147,5 @@ TEST(WinScroll, PicturesMoveAndOnlyTheUncoveredPartIsPainted) {
 }
 
 }  // namespace
+
+}  // namespace win_vocabulary_test

@@ -25,6 +25,8 @@
 #include "stockpage/placard_dialog.h"
 #include "shell/tests/browser/brisel_stub_support.h"
 
+namespace placard_dialog_test {
+
 namespace {
 
 // Records the page commands passed on to it and frees their texts, as the
@@ -383,3 +385,5 @@ TEST_F(PlacardDlgTest, RealBrowserShowsTheTextAnnouncement) {
 }
 
 }  // namespace
+
+}  // namespace placard_dialog_test

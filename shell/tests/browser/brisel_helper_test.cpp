@@ -22,6 +22,8 @@
 #include "shell/brisel_helper.h"
 #include "shell/tests/browser/brisel_stub_support.h"
 
+namespace brisel_helper_test {
+
 namespace {
 
 // Records every notification; frees the copies it is given, as the frame
@@ -461,3 +463,5 @@ TEST_F(BriselHelperTest, KeysAndClicksOnTheHelperWindow) {
 }
 
 }  // namespace
+
+}  // namespace brisel_helper_test

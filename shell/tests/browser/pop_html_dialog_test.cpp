@@ -19,6 +19,8 @@
 #include "shell/pop_html_dialog.h"
 #include "shell/tests/browser/brisel_stub_support.h"
 
+namespace pop_html_dialog_test {
+
 namespace {
 
 constexpr UINT kMoving = 0x0216;
@@ -304,3 +306,5 @@ TEST_F(PopHtmlTest, TheSignUpPageOpensAt550By250WithItsBrowser) {
 }
 
 }  // namespace
+
+}  // namespace pop_html_dialog_test

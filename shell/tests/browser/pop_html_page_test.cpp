@@ -20,6 +20,8 @@
 #include "tools/simbroker/http/sim_http_services.h"
 #include "shell/tests/browser/brisel_stub_support.h"
 
+namespace pop_html_page_test {
+
 namespace {
 
 class Frame : public CWnd {
@@ -117,3 +119,5 @@ TEST_F(PopHtmlPageTest, TheFramePopupShowsThePageOfItsAddressAtItsClientSize) {
 }
 
 }  // namespace
+
+}  // namespace pop_html_page_test

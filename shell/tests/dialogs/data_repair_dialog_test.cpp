@@ -21,6 +21,8 @@
 #include "tools/simbroker/dictionary_service.h"
 #include "tools/simbroker/stock_dataset.h"
 
+namespace data_repair_dialog_test {
+
 using namespace dialogtest;
 using namespace data_repair_ids;
 
@@ -316,3 +318,5 @@ TEST_F(DataRepairTest, WithoutADatabaseTheDeleteCannotBePrepared) {
 }
 
 }  // namespace
+
+}  // namespace data_repair_dialog_test

@@ -28,6 +28,8 @@
 #include "tools/simbroker/http/sim_http_content.h"
 #include "tools/simbroker/stock_dataset.h"
 
+namespace download_dialog_test {
+
 using namespace dialogtest;
 using namespace download_ids;
 
@@ -485,3 +487,5 @@ TEST_F(DownloadTest, DeletionAsksAndReopensEmptyStores) {
 }
 
 }  // namespace
+
+}  // namespace download_dialog_test

@@ -14,6 +14,8 @@
 #include "shell/tests/dialogs/dialog_test_support.h"
 #include "shell/tests/login_test_support.h"
 
+namespace net_option_dialog_test {
+
 using namespace dialogtest;
 using namespace net_option_ids;
 
@@ -295,3 +297,5 @@ TEST_F(NetOptionTest, LoginLinkOpensTheDialog) {
 }
 
 }  // namespace
+
+}  // namespace net_option_dialog_test

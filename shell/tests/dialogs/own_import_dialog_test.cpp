@@ -17,6 +17,8 @@
 #include "shell/tests/dialogs/dialog_test_support.h"
 #include "shell/tests/login_test_support.h"
 
+namespace own_import_dialog_test {
+
 using namespace dialogtest;
 using namespace own_import_ids;
 namespace fs = std::filesystem;
@@ -370,3 +372,5 @@ TEST_F(OwnImportTest, NothingFoundSaysWhereItLooked) {
 }
 
 }  // namespace
+
+}  // namespace own_import_dialog_test

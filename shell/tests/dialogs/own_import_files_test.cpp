@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace own_import_files_test {
+
 namespace {
 
 using Stocks = std::vector<ImportedStock>;
@@ -166,3 +168,5 @@ TEST(OwnImportFiles, WinePrefixPaths) {
   EXPECT_EQ(WinePrefixPath("", u"C:\\x"), "");
   fs::remove_all(base);
 }
+
+}  // namespace own_import_files_test

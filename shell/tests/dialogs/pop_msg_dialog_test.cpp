@@ -14,6 +14,8 @@
 #include "shell/tests/dialogs/dialog_test_support.h"
 #include "shell/tests/login_test_support.h"
 
+namespace pop_msg_dialog_test {
+
 using namespace dialogtest;
 using namespace pop_msg_ids;
 namespace fs = std::filesystem;
@@ -255,3 +257,5 @@ TEST(MessageCheckReply, ReadingTable) {
 }
 
 }  // namespace
+
+}  // namespace pop_msg_dialog_test

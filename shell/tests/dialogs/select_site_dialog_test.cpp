@@ -13,6 +13,8 @@
 #include "shell/tests/dialogs/dialog_test_support.h"
 #include "shell/tests/login_test_support.h"
 
+namespace select_site_dialog_test {
+
 using namespace dialogtest;
 using namespace select_site_ids;
 
@@ -324,3 +326,5 @@ TEST_F(SelectSiteTest, AnotherSiteSignsInThereAndBecomesTheHost) {
 }
 
 }  // namespace
+
+}  // namespace select_site_dialog_test

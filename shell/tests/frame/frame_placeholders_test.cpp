@@ -9,6 +9,8 @@
 #include "platform/window/win_desktop.h"
 #include "shell/tests/support/frame_placeholders.h"
 
+namespace frame_placeholders_test {
+
 namespace {
 
 // A top-level window that records what is posted to it.
@@ -71,3 +73,5 @@ TEST(FramePlaceholders, QuoteViewOwnsARealEngineAndFreesPostedKeys) {
 }
 
 }  // namespace
+
+}  // namespace frame_placeholders_test

@@ -20,6 +20,8 @@
 #include "tools/simbroker/quote_field_values.h"
 #include "tools/simbroker/quote_list_replies.h"
 
+namespace market_server_test {
+
 using namespace simbroker;
 
 namespace {
@@ -786,3 +788,5 @@ TEST(MarketServerTest, HeldRepliesWaitUntilReleased) {
   ASSERT_TRUE(client.Receive(&reply));
   EXPECT_EQ(reply[7] << 8 | reply[8], 1104);
 }
+
+}  // namespace market_server_test

@@ -5,6 +5,8 @@
 #include "tools/simbroker/wire_encoders.h"
 #include "foundation/tests/hex_text.h"
 
+namespace wire_encoders_test {
+
 using namespace simbroker;
 
 namespace {
@@ -77,3 +79,5 @@ TEST(WireEncodersTest, GzipRoundTripsWithTrailerSize) {
 }
 
 }  // namespace
+
+}  // namespace wire_encoders_test

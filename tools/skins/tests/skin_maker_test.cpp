@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+namespace skin_maker_test {
+
 namespace {
 
 const std::string kDescription = std::string(ORV_SOURCE_DIR) + "/tools/skins/skins.ini";
@@ -108,3 +110,5 @@ TEST(SkinMaker, CommandLineNeedsDescriptionAndFolder) {
 }
 
 }  // namespace
+
+}  // namespace skin_maker_test

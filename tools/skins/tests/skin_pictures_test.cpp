@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace skin_pictures_test {
+
 namespace {
 
 enum class Kind { Opaque, Alpha, Key };
@@ -373,3 +375,5 @@ TEST(SkinTextFiles, FontFileServesTheDialogFaces) {
 }
 
 }  // namespace
+
+}  // namespace skin_pictures_test

@@ -7,6 +7,8 @@
 
 #include "platform/kernel/kernel_utf.h"
 
+namespace order_ticket_test {
+
 namespace {
 
 using namespace order_ticket;
@@ -199,3 +201,5 @@ TEST(OrderTicket, CodeChangesAndPresets) {
 }
 
 }  // namespace
+
+}  // namespace order_ticket_test

@@ -7,6 +7,8 @@
 #include "trading/ui/tests/trade_window_test_support.h"
 #include "trading/ui/trade_deal_view.h"
 
+namespace trade_deal_view_test {
+
 namespace {
 
 using simtrade::TradeFault;
@@ -355,3 +357,5 @@ TEST_F(TradeDeal, TheQuietRefreshAsksTheFormsSideAndOnlyFeedsThePanel) {
 }
 
 }  // namespace
+
+}  // namespace trade_deal_view_test

@@ -5,6 +5,8 @@
 #include "trading/ui/tests/trade_window_test_support.h"
 #include "trading/ui/trade_kj_deal_dlg.h"
 
+namespace trade_kj_deal_dlg_test {
+
 namespace {
 
 using simtrade::TradeFault;
@@ -138,3 +140,5 @@ TEST_F(TradeQuick, CancelAbandonsADelayedReply) {
 }
 
 }  // namespace
+
+}  // namespace trade_kj_deal_dlg_test

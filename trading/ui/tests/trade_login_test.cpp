@@ -7,6 +7,8 @@
 #include "trading/trade_requests.h"
 #include "trading/ui/tests/trade_window_test_support.h"
 
+namespace trade_login_test {
+
 namespace {
 
 using simtrade::TradeFault;
@@ -412,3 +414,5 @@ TEST(TradeLoginCaption, AtMostFourBytesOnACharacterBoundary) {
 }
 
 }  // namespace
+
+}  // namespace trade_login_test

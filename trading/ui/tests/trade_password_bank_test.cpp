@@ -6,6 +6,8 @@
 #include "trading/ui/tests/trade_window_test_support.h"
 #include "trading/trade_requests.h"
 
+namespace trade_password_bank_test {
+
 namespace {
 
 using simtrade::TradeFault;
@@ -280,3 +282,5 @@ TEST_F(TradeBank, TheListOncePerLoginAndTheRecordsPage) {
 }
 
 }  // namespace
+
+}  // namespace trade_password_bank_test

@@ -5,6 +5,8 @@
 #include "trading/ui/tests/trade_window_test_support.h"
 #include "trading/ui/trade_query_view.h"
 
+namespace trade_query_view_test {
+
 namespace {
 
 using simtrade::TradeFault;
@@ -286,3 +288,5 @@ TEST_F(TradeQuery, FailuresShowTheirTexts) {
 }
 
 }  // namespace
+
+}  // namespace trade_query_view_test

@@ -7,6 +7,8 @@
 #include "trading/ui/trade_info_view.h"
 #include "trading/ui/trade_login.h"
 
+namespace trade_window_test {
+
 namespace {
 
 using simtrade::TradeFault;
@@ -391,3 +393,5 @@ TEST_F(TradeThreads, TwentyLoginsAndLogOuts) {
 }
 
 }  // namespace
+
+}  // namespace trade_window_test

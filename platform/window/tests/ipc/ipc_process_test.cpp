@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace ipc_process_test {
+
 namespace {
 
 bool Listed(int pid) {
@@ -157,3 +159,5 @@ TEST_F(IpcTest, AChildsMessageBoxesAreRecordedAndAnswered) {
   ASSERT_TRUE(ReadWholeFile(logs_ + "boxes.txt", &boxes)) << "counted from the folder the child started in";
   EXPECT_EQ(boxes, "标题\t文本\\n第二行\t4\n");
 }
+
+}  // namespace ipc_process_test

@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+namespace ipc_test {
+
 namespace {
 
 constexpr UINT kRecordPost = WM_USER + 1;
@@ -472,3 +474,4 @@ TEST_F(IpcTest, ASecondStartsBoxShowsOverTheRunningInstanceBeforeAnyWindowOfItsO
   DestroyWindow(running);
 }
 
+}  // namespace ipc_test

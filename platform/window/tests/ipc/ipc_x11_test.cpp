@@ -8,6 +8,8 @@
 
 #include <regex>
 
+namespace ipc_x11_test {
+
 namespace {
 
 constexpr UINT kMoveSlot = WM_USER + 12;
@@ -145,3 +147,5 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
   EXPECT_TRUE(WaitProcess(client.pid, 10000, &code));
   EXPECT_EQ(code, 0);
 }
+
+}  // namespace ipc_x11_test

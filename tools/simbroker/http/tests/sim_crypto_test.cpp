@@ -9,6 +9,8 @@
 #include <sstream>
 #include "foundation/tests/hex_text.h"
 
+namespace sim_crypto_test {
+
 using namespace simhttp;
 
 namespace {
@@ -152,3 +154,5 @@ TEST(SimCryptoRsa, RefusesMalformedInput) {
 }
 
 }  // namespace
+
+}  // namespace sim_crypto_test

@@ -6,6 +6,8 @@
 
 #include "tools/simbroker/http/sim_http_cli.h"
 
+namespace sim_http_cli_test {
+
 using namespace simhttp;
 
 namespace {
@@ -120,3 +122,5 @@ TEST(SimContentSeeds, CommittedSeedsMatchTheServices) {
 }
 
 }  // namespace
+
+}  // namespace sim_http_cli_test

@@ -25,6 +25,8 @@
 #include "tools/simbroker/http/sim_crypto.h"
 #include "tools/simbroker/http/tests/sim_http_test_support.h"
 
+namespace sim_http_client_test {
+
 using namespace simhttp;
 
 namespace {
@@ -412,3 +414,5 @@ TEST_F(SimHttpClientChain, FailuresReachTheClientsAsTheirStatuses) {
 }
 
 }  // namespace
+
+}  // namespace sim_http_client_test

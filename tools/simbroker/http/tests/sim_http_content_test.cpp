@@ -11,6 +11,8 @@
 
 #include "tools/simbroker/http/tests/sim_http_test_support.h"
 
+namespace sim_http_content_test {
+
 using namespace simhttp;
 
 namespace {
@@ -307,3 +309,5 @@ TEST_F(SimHttpFixture, PagesUseGotoLinks) {
 }
 
 }  // namespace
+
+}  // namespace sim_http_content_test

@@ -12,6 +12,8 @@
 #include "tools/simbroker/http/sim_crypto.h"
 #include "tools/simbroker/http/tests/sim_http_test_support.h"
 
+namespace sim_http_login_test {
+
 using namespace simhttp;
 
 namespace {
@@ -526,3 +528,5 @@ TEST_F(SimHttpFixture, MarqueeAndNewMessages) {
 }
 
 }  // namespace
+
+}  // namespace sim_http_login_test

@@ -11,6 +11,8 @@
 
 #include "tools/simbroker/http/tests/sim_http_test_support.h"
 
+namespace sim_http_transport_test {
+
 using namespace simhttp;
 
 namespace {
@@ -189,3 +191,5 @@ TEST(SimHttpServerStart, FixedPortAndBusyPort) {
 }
 
 }  // namespace
+
+}  // namespace sim_http_transport_test

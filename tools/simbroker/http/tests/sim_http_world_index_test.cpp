@@ -10,6 +10,8 @@
 #include "tools/simbroker/http/sim_http_cli.h"
 #include "tools/simbroker/http/tests/sim_http_test_support.h"
 
+namespace sim_http_world_index_test {
+
 namespace {
 
 class SimWorldIndex : public SimHttpFixture {};
@@ -94,3 +96,5 @@ TEST_F(SimWorldIndex, Scenarios) {
 }
 
 }  // namespace
+
+}  // namespace sim_http_world_index_test

@@ -13,6 +13,8 @@
 #include "trading/tests/trade_test_support.h"
 #include "trading/trade_key.h"
 
+namespace sim_trade_service_test {
+
 namespace {
 
 struct RawReply {
@@ -84,3 +86,5 @@ TEST(SimTradeService, MalformedRequestsGetAFormatErrorReply) {
 }
 
 }  // namespace
+
+}  // namespace sim_trade_service_test

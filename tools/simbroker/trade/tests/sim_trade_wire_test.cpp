@@ -11,6 +11,8 @@
 #include "trading/trade_key.h"
 #include "trading/trade_requests.h"
 
+namespace sim_trade_wire_test {
+
 namespace {
 
 using simcipher::SimBlowfish;
@@ -106,3 +108,5 @@ TEST(SimTradeWire, RepliesAreReadByTheTerminal) {
 }
 
 }  // namespace
+
+}  // namespace sim_trade_wire_test

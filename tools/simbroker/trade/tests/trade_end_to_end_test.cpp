@@ -19,6 +19,8 @@
 #include "tools/simbroker/trade_market.h"
 #include "trading/trade_requests.h"
 
+namespace trade_end_to_end_test {
+
 namespace {
 
 using simtrade::TradeFault;
@@ -534,3 +536,5 @@ TEST_F(TradeEndToEndMarket, OrdersMeetTheMarketsBookAndHoldingsItsLastPrice) {
 }
 
 }  // namespace
+
+}  // namespace trade_end_to_end_test
