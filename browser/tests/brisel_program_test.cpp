@@ -124,22 +124,24 @@ TEST_F(BriselProgramTest, TheFilterReportsCommandsAndTokensAndLoadsTheRest) {
   EXPECT_TRUE(RequestsFor("/").empty());
 
   // The vendor's success page with its refusal code loads and goes back
-  // one page: the page before it shows again, one history entry longer.
+  // one page: the page before it shows a second time. The success page
+  // stays in the history: forward shows it again, and it goes back again.
+  // (The page counts its own showings; the history's length, as a page
+  // sees it, may be brought up to date after the page has shown.)
   Navigate(Base() + "/test/brisel.html?before");
-  const std::string before = "tag=history%3Fbefore%7C";
-  std::string tag;
-  ASSERT_TRUE(WaitFor([&] { return (tag = PingOf("PingHistory")).rfind(before, 0) == 0; }));
-  int length = std::atoi(tag.c_str() + before.size());
+  ASSERT_TRUE(WaitPing("PingShows", "tag=shows%3Fbefore%7C1"));
   Navigate(Base() + "/success/success.html#state=1&error_code=21330");
-  ASSERT_TRUE(WaitPing("PingHistory", before + std::to_string(length + 1)));
+  ASSERT_TRUE(WaitPing("PingShows", "tag=shows%3Fbefore%7C2"));
   EXPECT_FALSE(RequestsFor("/success/success.html").empty());
+  EXPECT_EQ(Call("GoForward"), 1);
+  ASSERT_TRUE(WaitPing("PingShows", "tag=shows%3Fbefore%7C3"));
   EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size(), 1u);
 
   // An address with "javascript:void(0)" in it is dropped without a word.
   size_t reports = notify_.reports.size();
   Navigate(Base() + "/test/named.html?javascript:void(0)");
   Navigate(Base() + "/test/brisel.html?after");
-  ASSERT_TRUE(WaitFor([&] { return PingOf("PingHistory").rfind("tag=history%3Fafter%7C", 0) == 0; }));
+  ASSERT_TRUE(WaitPing("PingShows", "tag=shows%3Fafter%7C1"));
   for (const auto& r : RequestsFor("/test/named.html")) EXPECT_EQ(r.query.find("javascript"), std::string::npos);
   EXPECT_EQ(notify_.reports.size(), reports);
 }

@@ -38,7 +38,9 @@ function FocusBody(){document.activeElement.blur();}
 function PingHere(){Ping("here"+location.search);}
 function PingValues(){Ping("values|"+Value("text")+"|"+Value("area")+"|"+FrameValue());}
 function PingNews(){Ping("news|"+document.getElementById("news").innerHTML);}
-function PingHistory(){Ping("history"+location.search+"|"+history.length);}
+function PingShows(){Ping("shows"+location.search+"|"+(sessionStorage["shows"+location.search]||0));}
+function GoForward(){history.forward();}
+window.addEventListener("pageshow",function(){var k="shows"+location.search;sessionStorage[k]=(+sessionStorage[k]||0)+1;});
 notDefinedAnywhere();
 </script>
 </body></html>
