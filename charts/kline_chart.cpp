@@ -304,6 +304,40 @@ int KLineBarsNeededForZoomOut(const KLineChart* c) {
   return TruncPixel(1.5 * n - KLineBarCount(c));
 }
 
+namespace {
+
+// The cross-hair on the cursor bar's close, without the recalculation that
+// follows it: the cursor clamped to the visible bars, the line's height from
+// the price range of the last recalculation.
+void PlaceCrossHairLine(KLineChart* c) {
+  const int visible = GetKLineVisibleCount(c);
+  if (c->cursor < 0) c->cursor = 0;
+  if (c->firstVisible + c->cursor > LastValid(c) || c->cursor >= visible) c->cursor = visible - 1;
+  int bar = c->firstVisible + c->cursor;
+  if (bar < 0 || bar > LastValid(c)) bar = LastValid(c);
+  c->crossHairShown = 1;
+  const bool compact = c->paneLayout == 0 || c->paneLayout == 1;
+  const int usable = compact ? c->mainHeight - 2 : c->mainHeight - 32;
+  const int top = compact ? c->mainTop : c->mainTop + 15;
+  const double range = static_cast<double>(c->priceMax) - c->priceMin;
+  if (bar >= KLineFirstValid(c) && bar < kKLineBarRoom) {
+    // A flat scale puts the line on the pane's top row instead of dividing by 0.
+    const double scale = range > 0 ? usable / range : 0.0;
+    c->cursorY = TruncPixel(top + (c->priceMax - c->bars->bars[bar].close) * scale, top);
+  }
+}
+
+// After a zoom step's recalculation: the recalculation that placing the
+// cross-hair ends with would read the same bars, widths and first visible
+// bar (it reads neither the cursor nor the line), so the one just done
+// stands for it.
+void RelayoutAndPlaceCrossHair(KLineChart* c) {
+  Relayout(c);
+  if (c->crossHairShown) PlaceCrossHairLine(c);
+}
+
+}  // namespace
+
 void ZoomOutKLineChart(KLineChart* c) {
   if (!HasBars(c)) return;
   const int count = KLineBarCount(c);
@@ -336,8 +370,7 @@ void ZoomOutKLineChart(KLineChart* c) {
   }
   c->firstVisible = std::max(c->firstVisible, firstValid);
   c->cursor = a - c->firstVisible;
-  Relayout(c);
-  if (c->crossHairShown) PlaceKLineCrossHair(c);
+  RelayoutAndPlaceCrossHair(c);
 }
 
 void ZoomInKLineChart(KLineChart* c) {
@@ -370,8 +403,7 @@ void ZoomInKLineChart(KLineChart* c) {
     c->cursor = -1;
     c->firstVisible = std::max(firstValid, firstValid + count - k);
   }
-  Relayout(c);
-  if (c->crossHairShown) PlaceKLineCrossHair(c);
+  RelayoutAndPlaceCrossHair(c);
 }
 
 namespace {
@@ -406,21 +438,7 @@ void MoveKLineCrossHair(KLineChart* c, int x, int y) {
 
 void PlaceKLineCrossHair(KLineChart* c) {
   if (!HasBars(c)) return;
-  const int visible = GetKLineVisibleCount(c);
-  if (c->cursor < 0) c->cursor = 0;
-  if (c->firstVisible + c->cursor > LastValid(c) || c->cursor >= visible) c->cursor = visible - 1;
-  int bar = c->firstVisible + c->cursor;
-  if (bar < 0 || bar > LastValid(c)) bar = LastValid(c);
-  c->crossHairShown = 1;
-  const bool compact = c->paneLayout == 0 || c->paneLayout == 1;
-  const int usable = compact ? c->mainHeight - 2 : c->mainHeight - 32;
-  const int top = compact ? c->mainTop : c->mainTop + 15;
-  const double range = static_cast<double>(c->priceMax) - c->priceMin;
-  if (bar >= KLineFirstValid(c) && bar < kKLineBarRoom) {
-    // A flat scale puts the line on the pane's top row instead of dividing by 0.
-    const double scale = range > 0 ? usable / range : 0.0;
-    c->cursorY = TruncPixel(top + (c->priceMax - c->bars->bars[bar].close) * scale, top);
-  }
+  PlaceCrossHairLine(c);
   Relayout(c);
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "charts/kline_chart.h"
@@ -115,19 +114,32 @@ void LayoutKLineNewsMarks(KLineChart* c) {
   const int end = BarEnd(c);
   const int from = std::max(c->firstVisible, KLineFirstValid(c));
   // The first bar of each date from `from` on: found by halving when the
-  // dates run in order (as bars do), else from a table of every date.
+  // dates run in order (as bars do); else one pass over the bars finds the
+  // first bar of each date some mark has (a mark has one of a few hundred
+  // dates, the bars thousands).
   const std::vector<int> dates = BarDates(c, from, end);
   const bool ordered = std::is_sorted(dates.begin(), dates.end());
-  std::unordered_map<int, int> firstOfDate;
-  if (!ordered)
-    for (int k = static_cast<int>(dates.size()) - 1; k >= 0; --k) firstOfDate[dates[static_cast<size_t>(k)]] = from + k;
-  auto firstBarOf = [&](int date) {
-    if (ordered) {
-      const auto at = std::lower_bound(dates.begin(), dates.end(), date);
-      return at != dates.end() && *at == date ? from + static_cast<int>(at - dates.begin()) : -1;
+  std::vector<int> markDates;
+  std::vector<int> firstOfMarkDate;
+  if (!ordered) {
+    markDates.reserve(static_cast<size_t>(c->newsMarkCount));
+    for (int m = 0; m < c->newsMarkCount; ++m) markDates.push_back(DateNumber(c->newsMarks[m].date));
+    std::sort(markDates.begin(), markDates.end());
+    markDates.erase(std::unique(markDates.begin(), markDates.end()), markDates.end());
+    firstOfMarkDate.assign(markDates.size(), -1);
+    for (size_t k = 0; k < dates.size(); ++k) {
+      const auto at = std::lower_bound(markDates.begin(), markDates.end(), dates[k]);
+      if (at == markDates.end() || *at != dates[k]) continue;
+      int& first = firstOfMarkDate[static_cast<size_t>(at - markDates.begin())];
+      if (first < 0) first = from + static_cast<int>(k);
     }
-    const auto found = firstOfDate.find(date);
-    return found == firstOfDate.end() ? -1 : found->second;
+  }
+  auto firstBarOf = [&](int date) {
+    const std::vector<int>& table = ordered ? dates : markDates;
+    const auto at = std::lower_bound(table.begin(), table.end(), date);
+    if (at == table.end() || *at != date) return -1;
+    const int k = static_cast<int>(at - table.begin());
+    return ordered ? from + k : firstOfMarkDate[static_cast<size_t>(k)];
   };
   for (int m = 0; m < c->newsMarkCount; ++m) {
     NewsMark& mark = c->newsMarks[m];

@@ -82,6 +82,26 @@ TEST(KLineMarkers, NewsItemsOfOneDayGiveOneDot) {
   EXPECT_EQ(m[6].rect.right, f.chart->topStripRect.right + 10);
 }
 
+// Bars whose dates do not run in order (a day repeated, or one from
+// before): each dot stands on the first bar with its date from the first
+// bar shown on.
+TEST(KLineMarkers, DotsOfBarsOutOfOrderStandOnTheFirstShownBarOfTheirDate) {
+  MarkFixture f;                                  // bars 20 .. 109 shown
+  f.area->bars[70].time = f.area->bars[10].time;  // a date first met left of the view
+  f.area->bars[60].time = f.area->bars[40].time;  // a date twice in view
+  NewsList news;
+  news.Add(f.NewsTime(10), "a");
+  news.Add(f.NewsTime(40), "b");
+  news.Add(f.NewsTime(80), "c");
+  news.Add("1999-01-01 09:00:00", "not on screen");
+  SetKLineNewsMarks(f.chart.get(), &news.area);
+  const NewsMark* m = f.chart->newsMarks;
+  EXPECT_EQ(m[0].rect.left, f.CentreX(70) - 5);
+  EXPECT_EQ(m[1].rect.left, f.CentreX(40) - 5);
+  EXPECT_EQ(m[2].rect.left, f.CentreX(80) - 5);
+  EXPECT_EQ(m[3].rect.left, 62);
+}
+
 TEST(KLineMarkers, LayoutRunsInsideEveryRecalculation) {
   MarkFixture f;
   NewsList news;

@@ -383,9 +383,11 @@ TEST(KLinePainter, DdzBandColoursBySign) {
   EXPECT_EQ(pic.At(180, ys + 35), 0x00FF00u);
 }
 
-// A zoom step keeps the series of unchanged bars and merges the candles of
-// one pixel column: at every level down to all bars shown, the picture is
-// the one drawn after a full recalculation.
+// A zoom step keeps the series of unchanged bars, merges the candles of one
+// pixel column and places the cross-hair after its one recalculation: at
+// every level, out to all bars shown and back in, the picture and the
+// cross-hair are those of a full recalculation with the cross-hair placed
+// after it.
 TEST(KLinePainter, ZoomStepsDrawWhatAFullRecalculationDraws) {
   for (int indicator : {5, 13, 1}) {
     KFixture f(900, 3000, 0, 2, 600);
@@ -393,14 +395,22 @@ TEST(KLinePainter, ZoomStepsDrawWhatAFullRecalculationDraws) {
     KLineChart* c = f.chart.get();
     SetKLineLowerIndicator(c, indicator);
     ToggleKLineCrossHairAt(c, 500, 200);
-    for (int step = 0; step < 14; ++step) {
-      ZoomOutKLineChart(c);
+    for (int step = 0; step < 28; ++step) {
+      if (step < 14) {
+        ZoomOutKLineChart(c);
+      } else {
+        ZoomInKLineChart(c);
+      }
       Canvas stepped(900, 600);
       DrawKLineChart(c, stepped.dc);
+      const int cursor = c->cursor, cursorY = c->cursorY;
       CalcKLineIndicators(c);
+      PlaceKLineCrossHair(c);
       Canvas fresh(900, 600);
       DrawKLineChart(c, fresh.dc);
       ASSERT_EQ(stepped.All(), fresh.All()) << "indicator " << indicator << ", zoom step " << step;
+      ASSERT_EQ(c->cursor, cursor) << "indicator " << indicator << ", zoom step " << step;
+      ASSERT_EQ(c->cursorY, cursorY) << "indicator " << indicator << ", zoom step " << step;
     }
   }
 }

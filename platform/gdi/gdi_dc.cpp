@@ -1,6 +1,8 @@
 // Device contexts: window and memory DCs, their effective clip, saving and
 // restoring their state, selecting objects, and their attributes (colours,
 // modes, origins).
+#include <atomic>
+
 #include "platform/gdi/gdi_objects.h"
 
 using namespace gdi;
@@ -40,12 +42,33 @@ void RetainState(DcState& s) {
   Retain(s.bitmap);
 }
 
+// Every drawing call checks its DC. A thread that draws checks the same DC
+// again and again, so it keeps the last DC it found live together with the
+// count of DCs freed by then: while no DC has been freed since, the same DC
+// is live still and the set need not be searched. (A DC freed and another
+// made at its address counts as a free, so the new one is searched.)
+std::atomic<uint64_t> g_dcsFreed{0};
+thread_local HDC t_lastLiveDc = nullptr;
+thread_local uint64_t t_freedWhenSeen = 0;
+
+// Takes the DC out of the live set; false when it was not in it.
+bool UnregisterDc(HDC hdc) {
+  std::lock_guard<std::mutex> guard(LiveLock());
+  if (!LiveDcs().erase(hdc)) return false;
+  g_dcsFreed.fetch_add(1, std::memory_order_release);
+  return true;
+}
+
 }  // namespace
 
 bool IsValidDc(HDC hdc) {
   if (!hdc) return false;
+  if (hdc == t_lastLiveDc && g_dcsFreed.load(std::memory_order_acquire) == t_freedWhenSeen) return true;
   std::lock_guard<std::mutex> guard(LiveLock());
-  return LiveDcs().count(hdc) != 0;
+  if (LiveDcs().count(hdc) == 0) return false;
+  t_lastLiveDc = hdc;
+  t_freedWhenSeen = g_dcsFreed.load(std::memory_order_relaxed);  // frees change it only under the lock
+  return true;
 }
 
 HDC MakeWindowDc(HWND hwnd, bool, const QRegion*) {
@@ -59,10 +82,7 @@ HDC MakeWindowDc(HWND hwnd, bool, const QRegion*) {
 }
 
 void FreeWindowDc(HDC hdc) {
-  {
-    std::lock_guard<std::mutex> guard(LiveLock());
-    if (!LiveDcs().erase(hdc)) return;
-  }
+  if (!UnregisterDc(hdc)) return;
   for (auto& s : hdc->saved) ReleaseState(s);
   ReleaseState(hdc->s);
   delete hdc;
@@ -88,10 +108,7 @@ BOOL DeleteDC(HDC hdc) {
     if (hdc && IsValidDc(hdc)) FreeWindowDc(hdc);
     return hdc ? TRUE : FALSE;
   }
-  {
-    std::lock_guard<std::mutex> guard(LiveLock());
-    LiveDcs().erase(hdc);
-  }
+  UnregisterDc(hdc);
   for (auto& s : hdc->saved) ReleaseState(s);
   ReleaseState(hdc->s);
   {

@@ -77,6 +77,13 @@ class PixelWriter {
     uint32_t v = rop_ == R2_COPYPEN ? 0xFF000000u | (color & 0xFFFFFFu) : Rop2(rop_, line[x], color);
     line[x] = mono_ ? MonoMap(v) : v;
   }
+  // True when a solid segment from a to b can be written straight into the
+  // rows: one clip rectangle that holds both ends (and so every pixel
+  // between them), a colour picture and the copy mix.
+  bool Direct(QPoint a, QPoint b) const {
+    return simple_ && !mono_ && rop_ == R2_COPYPEN && Inside(a) && Inside(b);
+  }
+  uint32_t* RowAt(int y) const { return reinterpret_cast<uint32_t*>(bits_ + static_cast<qsizetype>(y) * stride_); }
   // A vertical run of pixels (x, y0) .. (x, y1), y0 <= y1, in a solid
   // colour under the mix mode, clipped rectangle by rectangle (the clip's
   // rectangles never overlap, so every pixel is written once, as Put would);
@@ -132,6 +139,7 @@ class PixelWriter {
  private:
   // Lines run along one rectangle of a clip made of many (an update region
   // of thin strips): the rectangle of the last pixel is asked first.
+  bool Inside(QPoint p) const { return p.x() >= left_ && p.x() <= right_ && p.y() >= top_ && p.y() <= bottom_; }
   bool InClip(int x, int y) {
     if (last_.contains(x, y)) return true;
     for (const QRect& r : clip_) {
@@ -200,6 +208,24 @@ void CosmeticLine(HDC dc, PixelWriter& writer, QPoint a, QPoint b, StyleState& s
   int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
   int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
   int err = dx - dy;
+  if (style.pattern.empty() && writer.Direct(a, b)) {
+    // The same steps as below, each pixel written without a test: the
+    // long polylines of a chart are made of such segments.
+    const uint32_t v = 0xFF000000u | (color & 0xFFFFFFu);
+    while (x != b.x() || y != b.y()) {
+      writer.RowAt(y)[x] = v;
+      int e2 = 2 * err;
+      if (e2 > -dy) {
+        err -= dy;
+        x += sx;
+      }
+      if (e2 < dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+    return;
+  }
   while (x != b.x() || y != b.y()) {
     if (style.On())
       writer.Put(x, y, color);

@@ -7,7 +7,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gdi_pixels_test {
@@ -106,6 +108,42 @@ TEST(GdiLines, StraightLinesStopAtTheClipAndThePicture) {
       }
     }
   }
+}
+
+// Solid lines of every slope and direction set the same pixels whether the
+// clip is one rectangle (the lines written straight into the rows) or a
+// region of two bands that covers the same lines (pixel by pixel).
+TEST(GdiLines, SolidLinesAreTheSameUnderEveryClip) {
+  std::vector<POINT> points;
+  unsigned seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % 63);  // 0 .. 62
+  };
+  for (int i = 0; i < 400; ++i) points.push_back({next(), next()});
+  points.push_back({0, 0});
+  points.push_back({62, 62});
+  points.push_back({0, 62});
+  auto draw = [&](HRGN clip) {
+    auto cv = std::make_unique<Canvas>(64, 64);
+    SelectClipRgn(cv->dc, clip);
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    HGDIOBJ old = SelectObject(cv->dc, pen);
+    Polyline(cv->dc, points.data(), static_cast<int>(points.size()));
+    SelectObject(cv->dc, old);
+    DeleteObject(pen);
+    return cv->All(64, 64);
+  };
+  HRGN one = CreateRectRgn(0, 0, 64, 64);
+  HRGN bands = CreateRectRgn(0, 0, 64, 32);
+  HRGN lower = CreateRectRgn(0, 32, 63, 64);  // column 63 is never drawn on
+  CombineRgn(bands, bands, lower, RGN_OR);
+  const std::vector<COLORREF> straight = draw(one);
+  EXPECT_EQ(std::count(straight.begin(), straight.end(), kRed) > 1000, true);
+  EXPECT_EQ(straight, draw(bands));
+  DeleteObject(one);
+  DeleteObject(bands);
+  DeleteObject(lower);
 }
 
 TEST(GdiLines, InvertingLineTwiceRestoresPicture) {
@@ -320,6 +358,26 @@ TEST(GdiObjects, LiveCountFollowsCreationDeletionAndSelection) {
   EXPECT_EQ(GdiObjectCountForTesting(OBJ_BRUSH), brushes + 1);
   SelectObject(cv.dc, old);
   EXPECT_EQ(GdiObjectCountForTesting(OBJ_BRUSH), brushes);
+}
+
+// A DC is refused the moment it is freed, on whichever thread it was freed
+// and however often it was used just before; the others stay usable.
+TEST(GdiObjects, AFreedDcIsRefusedAtOnce) {
+  EnsureGuiApplication();
+  HDC a = CreateCompatibleDC(nullptr);
+  HDC b = CreateCompatibleDC(nullptr);
+  ASSERT_NE(SetBkMode(b, TRANSPARENT), 0);
+  ASSERT_NE(SetBkMode(a, TRANSPARENT), 0);  // a is the last DC this thread used
+  std::thread([a] { DeleteDC(a); }).join();
+  EXPECT_EQ(SetBkMode(a, OPAQUE), 0);
+  EXPECT_EQ(GetBkMode(b), TRANSPARENT);
+  EXPECT_EQ(GetBkMode(b), TRANSPARENT);  // b is the last DC used now
+  DeleteDC(b);
+  EXPECT_EQ(GetBkMode(b), 0);
+  EXPECT_EQ(SetTextColor(b, kRed), CLR_INVALID);
+  HDC c = CreateCompatibleDC(nullptr);  // may take a freed DC's place
+  EXPECT_EQ(SetBkMode(c, TRANSPARENT), OPAQUE);
+  DeleteDC(c);
 }
 
 TEST(GdiClip, RegionsClipDrawing) {
