@@ -205,34 +205,12 @@ void CosmeticLine(HDC dc, PixelWriter& writer, QPoint a, QPoint b, StyleState& s
     }
     if (done) return;
   }
-  int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
-  int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+  const int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
+  const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
   int err = dx - dy;
-  if (style.pattern.empty() && writer.Direct(a, b)) {
-    // The same steps as below, each pixel written without a test: the
-    // long polylines of a chart are made of such segments.
-    const uint32_t v = 0xFF000000u | (color & 0xFFFFFFu);
-    while (x != b.x() || y != b.y()) {
-      writer.RowAt(y)[x] = v;
-      int e2 = 2 * err;
-      if (e2 > -dy) {
-        err -= dy;
-        x += sx;
-      }
-      if (e2 < dx) {
-        err += dx;
-        y += sy;
-      }
-    }
-    return;
-  }
-  while (x != b.x() || y != b.y()) {
-    if (style.On())
-      writer.Put(x, y, color);
-    else if (fillGaps)
-      writer.Put(x, y, gap);
-    style.Step();
-    int e2 = 2 * err;
+  // One step of the line towards b.
+  auto step = [&] {
+    const int e2 = 2 * err;
     if (e2 > -dy) {
       err -= dy;
       x += sx;
@@ -241,6 +219,20 @@ void CosmeticLine(HDC dc, PixelWriter& writer, QPoint a, QPoint b, StyleState& s
       err += dx;
       y += sy;
     }
+  };
+  if (style.pattern.empty() && writer.Direct(a, b)) {
+    // Each pixel written without a test: the long polylines of a chart are
+    // made of such segments.
+    const uint32_t v = 0xFF000000u | (color & 0xFFFFFFu);
+    for (; x != b.x() || y != b.y(); step()) writer.RowAt(y)[x] = v;
+    return;
+  }
+  for (; x != b.x() || y != b.y(); step()) {
+    if (style.On())
+      writer.Put(x, y, color);
+    else if (fillGaps)
+      writer.Put(x, y, gap);
+    style.Step();
   }
 }
 
