@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "controls/control_messages.h"
-#include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
 #include "trading/ui/form_texts.h"
 #include "trading/ui/trade_messages.h"
@@ -11,14 +10,8 @@
 
 namespace {
 
-WString Widen(const char* utf8) {
-  WCHAR* wide = Utf8ToUtf16Alloc(utf8 ? utf8 : "");
-  WString out = wide ? wide : u"";
-  free(wide);
-  return out;
-}
-
 using trade_form::Narrow;
+using trade_form::Widen;
 
 void Show(CWnd& w, bool show) { w.ShowWindow(show ? SW_SHOW : SW_HIDE); }
 bool Shown(CWnd& w) { return (w.GetStyle() & WS_VISIBLE) != 0; }
@@ -246,9 +239,7 @@ void CBankView::HandleTransfer(TradeInboxItem item) {
   if (item.status == 1) return ShowTradeMessage(m_hWnd, u"网络连接失败！");
   if (item.status != 0)
     return ShowTradeMessage(m_hWnd, u"网络连接超时！转账结果未知，请先查询转账记录，再决定是否重试。");
-  WCHAR* text = Utf8ToUtf16Alloc(item.reply->message);
-  MessageBoxW(m_hWnd, text ? text : u"", u"提示", MB_OK | MB_ICONQUESTION);  // OK, its one answer, empties
-  free(text);
+  MessageBoxW(m_hWnd, Widen(item.reply->message).c_str(), u"提示", MB_OK | MB_ICONQUESTION);  // OK, its one answer, empties
   for (CEdit* edit : {&bankPassword_, &fundPassword_, &amount_})
     if (Shown(*edit)) edit->SetWindowText(u"");
 }

@@ -13,6 +13,13 @@ std::string Narrow(const WString& text) {
   return out;
 }
 
+WString Widen(const char* utf8) {
+  WCHAR* wide = Utf8ToUtf16Alloc(utf8 ? utf8 : "");
+  WString out = wide ? wide : u"";
+  free(wide);
+  return out;
+}
+
 WString ListText(CComboBox& list) {
   int sel = list.GetCurSel();
   return sel >= 0 ? list.GetLBText(sel) : WString();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
 #include "trading/ui/form_texts.h"
 
@@ -20,14 +19,8 @@ const WCHAR* const kShenzhenKinds[] = {u"限价委托",         u"对手方最�
 
 const char* const kShareholderNames[] = {"沪A", "沪B", "深A", "深B", "三板A", "三板B"};
 
-WString Widen(const char* utf8) {
-  WCHAR* wide = Utf8ToUtf16Alloc(utf8 ? utf8 : "");
-  WString out = wide ? wide : u"";
-  free(wide);
-  return out;
-}
-
 using trade_form::Narrow;
+using trade_form::Widen;
 
 // The first 15 characters as ASCII (anything else becomes a stop byte), so
 // the C readers see at most that much.

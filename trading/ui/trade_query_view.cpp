@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "controls/control_messages.h"
-#include "foundation/text_codec.h"
 #include "trading/trade_requests.h"
 #include "trading/ui/form_texts.h"
 #include "trading/ui/trade_messages.h"
@@ -11,10 +10,9 @@
 
 namespace {
 
+// A reply's text as the list shows it: at most 255 characters.
 WString Widen(const char* utf8) {
-  WCHAR* wide = Utf8ToUtf16Alloc(utf8 ? utf8 : "");
-  WString out = wide ? wide : u"";
-  free(wide);
+  WString out = trade_form::Widen(utf8);
   if (out.size() > 255) out.resize(255);
   return out;
 }
