@@ -16,15 +16,37 @@ cmake -S . -B build-bench -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DORV_BEN
 cmake --build build-bench -j "$(nproc)"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# Every benchmark runs, whatever the one before it did: a program that ends
+# with an error or misses its budget is noted in the goals table and the
+# run goes on. The exit code, given after the table, says whether every goal
+# was met.
+set +e
 for b in build-bench/bench_*; do
   [[ -x "$b" ]] || continue
-  echo "== $(basename "$b")"
+  name=$(basename "$b")
+  echo "== $name"
   QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$b" "${bench_args[@]}" | tee -a "$log"
+  status=${PIPESTATUS[0]}
+  # A benchmark reports a missed budget in its goal rows and ends with 0; any
+  # other end (a scene that could not be set up, a crash) is a goal missed.
+  if [[ $status -ne 0 ]]; then
+    echo "goal row | $name runs to its end | exit code $status | exit code 0 | NOT met" >>"$log"
+  fi
 done
 echo "== memory after sign-in"
 python3 bench/memory_bench.py --build build-bench "${memory_args[@]}" | tee -a "$log"
+status=${PIPESTATUS[0]}
+if [[ $status -ne 0 ]]; then
+  echo "goal row | memory_bench.py runs to its end | exit code $status | exit code 0 | NOT met" >>"$log"
+fi
 echo
 echo "== goals"
 grep '^goal row |' "$log" | sed 's/^goal row | //' |
   awk -F' \\| ' 'BEGIN { printf "%-72s %-34s %-18s %s\n", "path", "figure", "goal", "" }
                  { printf "%-72s %-34s %-18s %s\n", $1, $2, $3, $4 }'
+missed=$(grep -c '^goal row | .* | NOT met$' "$log")
+if [[ $missed -gt 0 ]]; then
+  echo "bench: $missed goal(s) NOT met"
+  exit 1
+fi
+echo "bench: every goal met"

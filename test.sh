@@ -49,12 +49,30 @@ configure() {  # configure <dir> <cmake args...>: warnings are errors here
     "$@" >/dev/null
 }
 
+# program_folder <dir>: what the program folder holds, one entry a line: its
+# top level and res/ and login_res/ whole, files with their sizes (ctest's
+# own Testing/ left out). Tests write beside it (<dir>-output), never into it.
+program_folder() {
+  (cd "$1" && {
+    find . -maxdepth 1 -mindepth 1 ! -name Testing \( -type f -printf '%p %s\n' -o -printf '%p\n' \)
+    find res login_res -mindepth 1 \( -type f -printf '%p %s\n' -o -printf '%p\n' \) 2>/dev/null
+  } | LC_ALL=C sort)
+}
+
 run_suite() {  # run_suite <dir> [ctest args...]
   local dir=$1; shift
+  local before after
+  before=$(program_folder "$dir")
   # No retry: a test that fails once fails the run. Tests wait on conditions
   # with generous bounds, so load alone does not fail them. Each test binary
   # also has a "<binary>.groups" test that fails when a suite is in no group.
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900 "$@"
+  after=$(program_folder "$dir")
+  if [[ "$before" != "$after" ]]; then
+    echo "test.sh: the suite changed the program folder $dir (< before, > after):" >&2
+    diff <(echo "$before") <(echo "$after") >&2
+    return 1
+  fi
 }
 
 echo "== build"

@@ -110,8 +110,10 @@ int main(int argc, char** argv) {
     const double t = collect.time[name];
     std::printf("  %-7s %.3f ms  (%.1fx fill)\n", name, t, fill > 0 ? t / fill : 0);
   }
-  std::printf("goal: star map refill and redraw < 20 ms\n");
-  std::printf("goal: mouse move < 1 ms\n");
+  const double refill = collect.time["refill"], move = collect.time["move"];
+  PrintGoalRow("block monitor star map refill and redraw", Figure("%.3f ms", refill), "< 20 ms",
+               refill > 0 && refill < 20);
+  PrintGoalRow("block monitor star map mouse move", Figure("%.3f ms", move), "< 1 ms", move > 0 && move < 1);
   g_scene = nullptr;
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/bench_reporter.h"
 #include "controls/gif_decoder.h"
 #include "tools/skins/gif_test_writer.h"
 
@@ -90,5 +91,8 @@ int main(int argc, char** argv) {
     std::printf("GIF 400x300x20 (%zu bytes): LoadGifFrames %.2f ms, Qt %.2f ms, ratio %.2f (goal <= 1.0)\n",
                 Animation().size(), g_oursMs, g_qtMs, g_oursMs / g_qtMs);
   }
+  const double ratio = g_oursMs > 0 && g_qtMs > 0 ? g_oursMs / g_qtMs : 0;
+  PrintGoalRow("GIF frames, 400x300x20, against Qt's reader", Figure("%.2fx", ratio), "<= 1.0x",
+               ratio > 0 && ratio <= 1.0);
   return 0;
 }

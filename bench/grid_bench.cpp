@@ -4,6 +4,7 @@
 // run: a plain fill of the same surface and the same texts (font, colours,
 // positions, ellipsis cuts) drawn with one QPainter into a QImage. After the
 // runs, prints each time with its ratios and the goal for the full repaint.
+#include "bench/bench_reporter.h"
 #include "controls/grid_ctrl.h"
 #include "controls/tests/resource_fixture.h"
 #include "foundation/draw_helpers.h"
@@ -221,6 +222,8 @@ int main(int argc, char** argv) {
   const double full = reporter.Ms("BM_GridFullRepaint");
   if (full > 0 && painter > 0)
     std::printf("goal: full repaint <= 1.5x the QPainter reference; measured %.2fx\n", full / painter);
+  const double ratio = full > 0 && painter > 0 ? full / painter : 0;
+  PrintGoalRow("grid full repaint, against QPainter", Figure("%.2fx", ratio), "<= 1.5x", ratio > 0 && ratio <= 1.5);
   benchmark::Shutdown();
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_reporter.h"
 #include "marketdata/kline_indicators.h"
 #include "marketdata/l2_indicators.h"
 #include "marketdata/minute_indicators.h"
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
   if (reporter.classicMs() >= 0)
     std::printf("\nten classic indicators + moving averages, 8,000 bars: %.2f ms (goal < 2 ms)\n",
                 reporter.classicMs());
+  PrintGoalRow("ten classic indicators and moving averages, 8,000 bars", Figure("%.2f ms", reporter.classicMs()),
+               "< 2 ms", reporter.classicMs() >= 0 && reporter.classicMs() < 2);
   benchmark::Shutdown();
   return 0;
 }

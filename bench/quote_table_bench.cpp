@@ -419,6 +419,12 @@ int main(int argc, char** argv) {
   for (const RateResult& r : rates)
     std::printf("  %d/s %.2f ms (%s)", r.rate, r.p99, r.p99 < 50.0 && r.unpainted == 0 ? "met" : "missed");
   std::printf("\n");
+  PrintGoalRow("quote table refill, against a plain repaint", Figure("%.2fx", ratio), "<= 2x",
+               ratio > 0 && ratio <= 2.0);
+  for (const RateResult& r : rates)
+    PrintGoalRow(Figure("quote table push to pixels, %d pushes a second, p99", r.rate).c_str(),
+                 Figure("%.2f ms, %d unpainted", r.p99, r.unpainted), "< 50 ms, none unpainted",
+                 r.p99 < 50.0 && r.unpainted == 0);
   for (const RateResult& r : rates) {
     std::printf("  %3d/s per row: p50 %.2f ms, p99 %.2f ms (%.1fx the plain repaint), %d of %d updates never painted",
                 r.rate, r.p50, r.p99, repaint > 0 ? r.p99 / repaint : 0.0, r.unpainted, r.sent);

@@ -9,6 +9,8 @@
 // After the runs prints each text's time, its ratio to the scan and the goal.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -146,6 +148,10 @@ int main(int argc, char** argv) {
                 scan > 0 ? search / scan : 0, dialog, scan > 0 ? dialog / scan : 0);
   }
   std::printf("goal: one keystroke < 5 ms\n");
+  double slowest = 0;
+  for (const char* t : kTexts) slowest = std::max(slowest, collect.time[std::string("dialog/") + t]);
+  PrintGoalRow("keyboard search, one keystroke with the list (slowest text)", Figure("%.3f ms", slowest / 1000),
+               "< 5 ms", slowest > 0 && slowest < 5000);
   g_scene = nullptr;
   return 0;
 }

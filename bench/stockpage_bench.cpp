@@ -10,6 +10,8 @@
 // goal line.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -186,6 +188,9 @@ int main(int argc, char** argv) {
     std::printf("%-8s reply, %d stored bars  %.3f ms  (%.1fx the copy)\n", name, kStored, t, copy > 0 ? t / copy : 0);
   }
   std::printf("goal: one K-line update under the page lock < 20 ms\n");
+  const double slowest = std::max(collect.time["complete"], collect.time["update"]);
+  PrintGoalRow("stock page K-line reply under the page lock (slowest)", Figure("%.3f ms", slowest), "< 20 ms",
+               slowest > 0 && slowest < 20);
   g_scene = nullptr;
   return 0;
 }

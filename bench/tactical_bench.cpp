@@ -268,6 +268,12 @@ int main(int argc, char** argv) {
               collect.time["refill"]);
   std::printf("goal: own-stock order < 10 ms\n");
   std::printf("goal: both alert filters < 5 ms\n");
+  const double refill = collect.time["copy"] + collect.time["refill"];
+  const double order = collect.time["order"], alerts = collect.time["alerts"];
+  PrintGoalRow("tactical board members refill (copy and refill)", Figure("%.3f ms", refill), "< 30 ms",
+               collect.time["refill"] > 0 && refill < 30);
+  PrintGoalRow("tactical board own-stock order", Figure("%.3f ms", order), "< 10 ms", order > 0 && order < 10);
+  PrintGoalRow("tactical board both alert filters", Figure("%.3f ms", alerts), "< 5 ms", alerts > 0 && alerts < 5);
   g_scene = nullptr;
   return 0;
 }

@@ -174,6 +174,9 @@ void ReportTableRatio() {
   });
   std::printf("DrawText table repaint 1920x1080: %.2f ms, QPainter %.2f ms: %.2fx (goal <= 1.2x)\n", ours,
               reference, ours / reference);
+  const double ratio = ours > 0 && reference > 0 ? ours / reference : 0;
+  PrintGoalRow("DrawText table repaint 1920x1080, against QPainter", Figure("%.2fx", ratio), "<= 1.2x",
+               ratio > 0 && ratio <= 1.2);
 }
 
 // A 1920x1080 grid of 675 cells (27 rows x 25 columns): lines and texts

@@ -41,6 +41,13 @@
 struct sqlite3;
 struct MarqueeItem;
 
+// The folder of the brokerage's separate trading terminal (qarn_tmrq/ of
+// the program folder, with a trailing '/'): 交易 and F12 start its Qarn when
+// it is there. Tests point it at a folder of their own (empty: the program
+// folder's again), so that no test writes into the program folder.
+std::string TradeProgramFolder();
+void SetTradeProgramFolderForTesting(const std::string& folder);
+
 class CMainFrame : public CWnd {
  public:
   // Opens the database and makes the trade view, the quote view and the

@@ -243,8 +243,26 @@ void CMainFrame::OnWebCommand(const char* text, HWND window) {
   if (area == "popwindow" && parts.size() > 4) OpenNamedPopup(parts[2].c_str(), parts[3].c_str(), parts[4].c_str());
 }
 
+namespace {
+// Tests only: where the host trading terminal is looked for in place of the
+// program folder's qarn_tmrq/.
+std::string& TradeProgramFolderForTesting() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void SetTradeProgramFolderForTesting(const std::string& folder) {
+  TradeProgramFolderForTesting() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string TradeProgramFolder() {
+  const std::string& testing = TradeProgramFolderForTesting();
+  return testing.empty() ? InstallRoot() + "qarn_tmrq/" : testing;
+}
+
 void CMainFrame::StartTradeProgram() {
-  const std::string path = InstallRoot() + "qarn_tmrq/Qarn";
+  const std::string path = TradeProgramFolder() + "Qarn";
   const std::u16string file = Utf8ToWide(path);
   SHELLEXECUTEINFOW info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;

@@ -29,7 +29,7 @@ namespace indicatorui {
 using orvtest::UseProgramFonts;
 
 inline std::string SnapshotPath(const std::string& name) {
-  return std::string(ORV_BINARY_DIR) + "/snapshots/" + name;
+  return std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/" + name;
 }
 
 // 0xRRGGBB as a pixel colour.

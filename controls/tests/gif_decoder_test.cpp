@@ -626,14 +626,14 @@ TEST(GifStructure, SizeLimitsFailCleanly) {
 }
 
 TEST(GifFile, LoadsByUtf16PathWithBackslashes) {
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/gif_test_动画";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/gif_test_动画";
   std::filesystem::create_directories(folder);
   Bytes gif = GifWriter().Header(3, 1, kFour).Image(0, 0, 3, 1, {1, 2, 3}).Trailer().bytes;
   {
     std::ofstream out(folder + "/登录.gif", std::ios::binary);
     out << gif;
   }
-  std::u16string path = u"" ORV_BINARY_DIR;
+  std::u16string path = u"" ORV_TEST_OUTPUT_DIR;
   path += u"\\gif_test_动画\\登录.gif";
   Block b = ReadAndFreeBlock(LoadGifFrames(path.c_str()));
   ASSERT_EQ(b.frames.size(), 1u);

@@ -97,7 +97,7 @@ TEST_F(GridSnapshot, QuoteTable) {
   grid->SetSortState(5, 1);
   grid->SetCurRow(4);
   QImage img = Paint();
-  const std::string path = std::string(ORV_BINARY_DIR) + "/grid_snapshot.png";
+  const std::string path = std::string(ORV_TEST_OUTPUT_DIR) + "/grid_snapshot.png";
   ASSERT_TRUE(desk.SavePng(grid->m_hWnd, path));
   EXPECT_GT(CountColor(img, kRed, 0, 26, kW, 52), 0);  // the sort arrow
   EXPECT_EQ(CountColor(img, RGB(20, 24, 36), 0, 27, kW, 51), 0);  // the header picture, not the colour

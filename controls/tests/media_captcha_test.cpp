@@ -343,7 +343,7 @@ TEST_F(MediaCaptcha, SnapshotBesideAnEdit) {
   wnd.Refresh();
   ASSERT_TRUE(desk.RunUntil([&] { return Shown() && wnd.HasPicture(); }, 20000));
   desk.RunUntilIdle();
-  EXPECT_TRUE(desk.SavePng(strip.m_hWnd, std::string(ORV_BINARY_DIR) + "/media_captcha.png"));
+  EXPECT_TRUE(desk.SavePng(strip.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/media_captcha.png"));
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ TEST_F(MediaGif, SnapshotOfTheLoginBanner) {
   ctrl.SetText(u"正在连接服务器……");
   for (int t = 0; t < 4; ++t) Tick();
   QImage img = desk.Snapshot(host.m_hWnd).copy(20, 20, 583, 270);
-  EXPECT_TRUE(img.save(QString::fromStdString(std::string(ORV_BINARY_DIR) + "/media_gif_banner.png")));
+  EXPECT_TRUE(img.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/media_gif_banner.png")));
 }
 
 }  // namespace

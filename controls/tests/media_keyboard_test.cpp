@@ -387,7 +387,7 @@ TEST_F(MediaKeyboard, SnapshotWithTheGeneratedPictures) {
   VexloSoftKeyDlg dlg(&target);
   dlg.SetPosition(0, 0);
   ShowModeless(dlg);
-  const std::string dir = std::string(ORV_BINARY_DIR) + "/";
+  const std::string dir = std::string(ORV_TEST_OUTPUT_DIR) + "/";
   EXPECT_TRUE(desk.SavePng(dlg.m_hWnd, dir + "media_keyboard.png"));
   ClickItem(dlg, IDC_SOFTKEY_CASE);
   EXPECT_TRUE(desk.SavePng(dlg.m_hWnd, dir + "media_keyboard_upper.png"));

@@ -151,7 +151,7 @@ inline std::pair<int, int> ColumnsOf(const QImage& img, COLORREF c, int top, int
 
 // Where snapshots go: the build folder's snapshots/ (created on demand).
 inline std::string SnapshotPath(const std::string& name) {
-  std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots";
+  std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   return folder + "/" + name;

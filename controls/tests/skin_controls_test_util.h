@@ -195,7 +195,7 @@ class ProbeSkin {
 
 // Where snapshots go: <build>/snapshots/skin_controls/<name>.png.
 inline std::string SnapshotPath(const std::string& name) {
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots/skin_controls/";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/skin_controls/";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   return folder + name + ".png";

@@ -15,7 +15,7 @@ using namespace skintest;
 namespace {
 
 std::string SnapshotPath(const std::string& name) {
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots";
   CreateFolderTree(folder);
   return folder + "/" + name;
 }

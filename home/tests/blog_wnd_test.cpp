@@ -264,7 +264,7 @@ TEST_F(BlogWndTest, PicturesStretchToTheirCapsAndTheTimeAndSeparatorFollow) {
   ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle() && blog_.ItemPictureLoaded(0, 0); }, 10000));
   desk_.RunUntilIdle();
   const QImage shot = desk_.Snapshot(blog_.GetSafeHwnd());
-  desk_.SavePng(blog_.GetSafeHwnd(), std::string(ORV_BINARY_DIR) + "/snapshots/blog_timeline_picture.png");
+  desk_.SavePng(blog_.GetSafeHwnd(), std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/blog_timeline_picture.png");
   EXPECT_TRUE(Near(shot.pixel(80 + 2, 63 + 2), 200, 30, 30));
   EXPECT_TRUE(Near(shot.pixel(80 + 97, 63 + 299), 200, 30, 30)) << "the whole width, the capped height";
   EXPECT_TRUE(Near(shot.pixel(80 + 103, 200), 236, 245, 255)) << "no wider than the picture";

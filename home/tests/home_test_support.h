@@ -138,7 +138,7 @@ inline int CountNear(const QImage& img, uint32_t rgb, int l, int t, int r, int b
 }
 
 inline std::string SnapshotFolder() {
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/home_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/home_snapshots";
   std::filesystem::create_directories(folder);
   return folder;
 }

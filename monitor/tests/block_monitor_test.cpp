@@ -417,9 +417,12 @@ TEST_F(BlockMonitorFixture, ChoosingAStockAsksItsBarsOnlyInMode2) {
   ASSERT_TRUE(WaitFor([&] { return StockGrid()->GetRowCount() > 4; }));
   desk->RunUntilIdle();
   size_t mark = JournalSize();
+  // The row's stock as it is chosen: pushes may re-sort the list before the
+  // ask is seen.
+  const std::string chosen = Utf8(Cell(StockGrid(), 4, 2));
   page->SendMessage(WM_GRID_SELECT, CBlockMonitorWnd::kStockListId, 3);
   ASSERT_TRUE(WaitForAsk(mark, 49));
-  EXPECT_EQ(" " + Asks(mark).back().code.substr(0, 6), Utf8(Cell(StockGrid(), 4, 2)));
+  EXPECT_EQ(" " + Asks(mark).back().code.substr(0, 6), chosen);
   EXPECT_NE(page->Handle(CBlockMonitorWnd::kRoleStockChart), 0);
 
   LoadMode(0);
@@ -690,7 +693,7 @@ TEST_F(BlockMonitorFixture, PushesWhileTheUserWorksThePage) {
 // The three modes over simbroker's data, written for the eye.
 TEST_F(BlockMonitorFixture, SnapshotsOfTheThreeModes) {
   Open(1600, 900);
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/monitor_snapshots";
   std::filesystem::create_directories(folder);
   for (int mode : {0, 1, 2}) {
     LoadMode(mode);

@@ -27,7 +27,7 @@ using namespace monitor_test;
 namespace {
 
 std::string SnapshotFolder() {
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/monitor_snapshots";
   std::filesystem::create_directories(folder);
   return folder;
 }

@@ -464,7 +464,7 @@ TEST_F(SmsBlockFixture, SnapshotAtFullScreen) {
     return area && std::string(area->key.code, 6) == code && area->pointsHeld > 0;
   })) << code;
   desk->RunUntilIdle();
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/monitor_snapshots";
   std::filesystem::create_directories(folder);
   EXPECT_TRUE(desk->SavePng(page->m_hWnd, folder + "/sms_block.png"));
 }

@@ -323,7 +323,7 @@ TEST_F(SmsMarketViewTest, Snapshot) {
   view->SetAlertData(area.get());
   desk->Click(view->m_hWnd, 50, RowY(4));
   const QImage shot = Shot();
-  EXPECT_TRUE(shot.save(QString::fromStdString(orvtest::BuildProgramFolder() + "sms_market_view_snapshot.png")));
+  EXPECT_TRUE(shot.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/sms_market_view_snapshot.png")));
 }
 
 }  // namespace

@@ -435,7 +435,7 @@ TEST_F(StarsViewFixture, SnapshotOfSimulatedStocks) {
       const uint32_t p = shot.pixel(x, y) & 0xFFFFFF;
       if (p == 0xFF0000 || p == 0x00FF00 || p == 0xFFFFFF) star = POINT{x + 3, y + 4};
     }
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/monitor_snapshots";
   std::filesystem::create_directories(folder);
   EXPECT_TRUE(desk->SavePng(view->m_hWnd, folder + "/stars_plain.png"));
   ASSERT_GE(star.x, 0);

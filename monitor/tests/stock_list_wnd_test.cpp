@@ -339,7 +339,7 @@ TEST_F(StockListWndTest, SnapshotWithTabButtons) {
   }
   Resize();
   const QImage shot = Shot();
-  EXPECT_TRUE(shot.save(QString::fromStdString(orvtest::BuildProgramFolder() + "stock_list_wnd_snapshot.png")));
+  EXPECT_TRUE(shot.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/stock_list_wnd_snapshot.png")));
   EXPECT_GT(CountNear(shot, 0xFFFFFF, 1, 1, 200, 28), 10) << "tab captions";
 }
 

@@ -660,7 +660,7 @@ TEST_F(TacticalServedTest, ChartTitlesAndTextsWholeAtTheBoardsSizes) {
   board->MoveWindow(0, 0, 1920, 1080);
   desk->RunUntilIdle();
   const QImage shot = desk->Snapshot(board->ChartAt(6)->m_hWnd);
-  EXPECT_TRUE(shot.save(QString::fromStdString(orvtest::BuildProgramFolder() + "tactical_index_chart.png")));
+  EXPECT_TRUE(shot.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/tactical_index_chart.png")));
 }
 
 TEST_F(TacticalServedTest, SnapshotAt1920x1080) {
@@ -671,7 +671,7 @@ TEST_F(TacticalServedTest, SnapshotAt1920x1080) {
   WaitFor([&] { return !board->AlertKeys(806).empty(); });
   desk->RunUntil([] { return false; }, 800);
   const QImage shot = desk->Snapshot(board->m_hWnd);
-  EXPECT_TRUE(shot.save(QString::fromStdString(orvtest::BuildProgramFolder() + "tactical_board_snapshot.png")));
+  EXPECT_TRUE(shot.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/tactical_board_snapshot.png")));
   EXPECT_EQ(shot.width(), 1920);
 }
 

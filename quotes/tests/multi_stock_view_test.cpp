@@ -337,7 +337,7 @@ TEST_F(MultiStockTest, ServedListAndReplacedStock) {
   ASSERT_TRUE(server->WaitForRequest(
       [&](const simbroker::JournalEntry& e) { return e.type == 48 && e.parsed.code == "600036" && e.sequence != 0; },
       engine_test::kLoopbackWaitMs));
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/quotes_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/quotes_snapshots";
   std::filesystem::create_directories(folder);
   const int replies = view->ReplyCount();
   desk->RunUntil([&] { return view->ReplyCount() > replies + 9; }, engine_test::kLoopbackWaitMs);

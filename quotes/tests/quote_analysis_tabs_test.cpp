@@ -144,7 +144,7 @@ TEST_F(AnalysisTabs, TabsRedrawTheLastReplyInTheirSets) {
   table->SelectTab(3);
   EXPECT_EQ(grid->GetColumnCount(), 18);
   EXPECT_LT(grid->GetVisibleRowCount(), plainRows);
-  const std::string path = std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_position_ranking.png";
+  const std::string path = std::string(ORV_TEST_OUTPUT_DIR) + "/quote_table_position_ranking.png";
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, path));
   EXPECT_EQ(ListAsks(), asks);
@@ -236,7 +236,7 @@ TEST_F(AnalysisTabs, HeaderClicksSendTheTabSortKeys) {
   ASSERT_TRUE(WaitFor([&] { return grid->GetRowCount() > 1 && grid->GetColumnCount() == 18; }));
   table->SelectTab(1);
   desk.RunUntilIdle();
-  const std::string path = std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_fund_flow.png";
+  const std::string path = std::string(ORV_TEST_OUTPUT_DIR) + "/quote_table_fund_flow.png";
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, path));
 }
 

@@ -420,7 +420,7 @@ TEST_F(StockPool, Snapshot) {
   for (int i = 0; i < 5; ++i) server->Tick();
   ASSERT_TRUE(WaitFor([&] { return page->ShownTable().rows > 0 && page->ShownTable().Cell(0, 6) != "0.00"; }));
   desk.RunUntilIdle();
-  const std::string path = std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_pool.png";
+  const std::string path = std::string(ORV_TEST_OUTPUT_DIR) + "/quote_pool.png";
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, path));
 }
 

@@ -59,7 +59,7 @@ TEST_F(RankBoardsLayout, GridsTitlesAndFramesBySize) {
     }
     const QImage shot = desk.Snapshot(page.m_hWnd);
     ASSERT_FALSE(shot.isNull());
-    if (c.width == 907) shot.save(QString::fromStdString(std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_rank_frame.png"));
+    if (c.width == 907) shot.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/quote_rank_frame.png"));
     for (int b = 0; b < 9; ++b) {
       const int k = b / 3, r = b % 3;
       // Cyan title pixels inside the box's strip.
@@ -517,7 +517,7 @@ TEST_F(RankBoards, Snapshot) {
   server->Tick();
   server->Tick();
   desk.RunUntilIdle();
-  const std::string path = std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_rank_boards.png";
+  const std::string path = std::string(ORV_TEST_OUTPUT_DIR) + "/quote_rank_boards.png";
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, path));
 }
 

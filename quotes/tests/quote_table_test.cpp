@@ -152,7 +152,7 @@ TEST_F(QuoteTable, DefaultTableAsksTheWholeMarketByCode) {
   EXPECT_EQ(si.nMax, grid->GetScrollableColumnCount() - 1);
   EXPECT_EQ(table->ScrollInfo().fMask, 0x17u);
 
-  const std::string path = std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_default.png";
+  const std::string path = std::string(ORV_TEST_OUTPUT_DIR) + "/quote_table_default.png";
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, path));
 }
@@ -585,7 +585,7 @@ TEST_F(QuoteTable, APushChangesTheLastPriceAndTheCellFlashes) {
   const int bottom = 20 + grid->GetRowCount() * 26;
   EXPECT_NE(Strip(flashing, 232, 298, 40, std::min(bottom, 760)), Strip(settled, 232, 298, 40, std::min(bottom, 760)));
   EXPECT_EQ(Strip(flashing, 712, 778, 40, std::min(bottom, 760)), Strip(settled, 712, 778, 40, std::min(bottom, 760)));
-  const std::string path = std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_flash.png";
+  const std::string path = std::string(ORV_TEST_OUTPUT_DIR) + "/quote_table_flash.png";
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, path));
 }
 
@@ -660,21 +660,21 @@ TEST_F(QuoteTable, SnapshotsOfTheOwnStockAndIndexTables) {
   table->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(table->Bar()), 1);
   ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 2 && grid->GetRowCount() == 9; }));
   desk.RunUntilIdle();
-  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_own.png"));
+  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/quote_table_own.png"));
   table->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(table->Bar()), 2);
   ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 3 && grid->GetRowCount() > 1; }));
   EXPECT_EQ(grid->GetColumnCount(), 20);
   desk.RunUntilIdle();
-  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_indices.png"));
+  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/quote_table_indices.png"));
   table->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(table->Bar()), 3);
   ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 6 && grid->GetRowCount() > 1; }));
   EXPECT_EQ(grid->GetColumnCount(), 28);
   desk.RunUntilIdle();
-  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_futures.png"));
+  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/quote_table_futures.png"));
   table->SendMessage(WM_COMMAND, 4000, 0);
   ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 1 && grid->GetRowCount() > 1; }));
   desk.RunUntilIdle();
-  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_table_hongkong.png"));
+  EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/quote_table_hongkong.png"));
 }
 
 // simbroker pushes every 10 ms while the UI thread sorts, pages, switches

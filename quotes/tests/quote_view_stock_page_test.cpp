@@ -80,7 +80,7 @@ class QuoteViewStockPage : public QuoteViewFixture {
   void Save(const char* name) {
     main.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     desk.RunUntilIdle();
-    EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_BINARY_DIR) + "/quotes/tests/" + name + ".png"));
+    EXPECT_TRUE(desk.SavePng(main.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/" + name + ".png"));
   }
 
   simbroker::MarketDataServer* server = nullptr;

@@ -174,7 +174,7 @@ TEST_F(QuoteViewSnapshot, MainWindowAfterTheFirstReply) {
   ASSERT_EQ(shot.height(), 800);
   // The quote table's placeholder is black above the status bar.
   EXPECT_EQ(shot.pixelColor(100, 100).rgb() & 0xFFFFFF, 0u);
-  const std::string path = std::string(ORV_BINARY_DIR) + "/quotes/tests/quote_view_status.png";
+  const std::string path = std::string(ORV_TEST_OUTPUT_DIR) + "/quote_view_status.png";
   EXPECT_TRUE(desk.SavePng(main.m_hWnd, path));
 }
 

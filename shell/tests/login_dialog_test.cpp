@@ -45,7 +45,7 @@ class RecordingLoginDlg : public CLoginDlg {
 };
 
 std::string SnapshotFolder() {
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots/";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/";
   std::filesystem::create_directories(folder);
   return folder;
 }

@@ -202,7 +202,7 @@ class ViewFixture : public testing::Test {
   }
   void Save(const std::string& name) {
     Paint();
-    const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+    const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(desk->SavePng(view->m_hWnd, folder + "/" + name + ".png"));
   }

@@ -103,7 +103,7 @@ TEST_F(CycleViewTest, NineRequestsFillNineCells) {
   EXPECT_EQ(periods, (std::set<int64_t>{33, 34, 35, 36, 37, 38, 39, 40}));
   for (int i = 0; i < CCycleResView::kCells; ++i) EXPECT_NE(view->Handle(i), 0) << i;
 
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
   std::filesystem::create_directories(folder);
   view->MoveSelection(VK_RIGHT);
   desk->RunUntilIdle();

@@ -188,7 +188,7 @@ TEST_F(F10ViewTest, KeysGoToTheParentAndTheBackgroundIsBlack) {
   const QImage shot = desk->Snapshot(view.m_hWnd);
   EXPECT_EQ(board_test::PixelRgb(shot, 3, 3), 0u);
   EXPECT_EQ(board_test::PixelRgb(shot, 200, 76), 0u);
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
   std::filesystem::create_directories(folder);
   desk->SavePng(view.m_hWnd, folder + "/f10_two_rows.png");
 }

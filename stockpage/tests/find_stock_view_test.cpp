@@ -512,7 +512,7 @@ TEST_F(FindStockDialog, RowsAreDrawnWithTheSelectionColour) {
   const int ox = origin.x - window.left, oy = origin.y - window.top;
   EXPECT_EQ(board_test::PixelRgb(shot, ox + row0.right - 3, oy + row0.top + 2), 0x5CB4FFu);
   EXPECT_EQ(board_test::PixelRgb(shot, ox + row1.right - 3, oy + row1.top + 2), 0xFFFFFFu);
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
   std::filesystem::create_directories(folder);
   desk->SavePng(view->m_hWnd, folder + "/find_stock_6.png");
 }

@@ -322,7 +322,7 @@ TEST_F(PanelTexts, WholeAndApartAtThePagesSizesWithTheLongestValues) {
          return Made{std::move(host), shown, cover};
        }},
   };
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
   std::filesystem::create_directories(folder);
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -57,7 +57,7 @@ class PanelHarness : public engine_test::LoopbackFixture {
     return view.log.Calls();
   }
   void SaveSnapshot(const std::string& name) {
-    const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+    const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
     std::filesystem::create_directories(folder);
     page->Invalidate();
     desk->RunUntilIdle();

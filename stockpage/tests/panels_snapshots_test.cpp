@@ -19,7 +19,7 @@ using namespace panel_test;
 namespace {
 
 std::string Folder() {
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
   std::filesystem::create_directories(folder);
   return folder;
 }

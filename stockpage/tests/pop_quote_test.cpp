@@ -207,7 +207,7 @@ TEST_F(PopQuoteTest, AStocksRequestsTitleStripChartsAndNews) {
   EXPECT_EQ(board_test::PixelRgb(img, 4, 4), 0x2E4C86u);
   const CRect bar = view->TitleBarRect(0);
   EXPECT_EQ(board_test::PixelRgb(img, bar.right - 10, bar.top + 3), 0xA1BBDDu);
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
   std::filesystem::create_directories(folder);
   desk->SavePng(view->m_hWnd, folder + "/pop_quote.png");
 

@@ -178,7 +178,7 @@ class PageFixture : public engine_test::LoopbackFixture {
   }
 
   void SaveSnapshot(const std::string& name) {
-    const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+    const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
     std::filesystem::create_directories(folder);
     host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     desk->RunUntilIdle();

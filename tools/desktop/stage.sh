@@ -9,7 +9,8 @@
 # runs every journey of tools/desktop/journeys/ in name order (only those
 # whose file name matches the extended regular expression PATTERN, or
 # $DESKTOP_JOURNEYS, when given) after one sign-in, writes pictures of every
-# step to BUILD_DIR/snapshots/desktop/ and exits 1 when a journey fails.
+# step to BUILD_DIR-output/snapshots/desktop/ (beside the program folder, never
+# in it) and exits 1 when a journey fails.
 # DESKTOP_WM=none runs without a window manager.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,8 +40,8 @@ for program in Korvane Brisel tools/simbroker/simbroker; do
   [[ -x "$BUILD_DIR/$program" ]] || { echo "desktop: $BUILD_DIR/$program is not built" >&2; exit 1; }
 done
 
-WORK_DIR="$BUILD_DIR/desktop-stage"
-SNAP_DIR="$BUILD_DIR/snapshots/desktop"
+WORK_DIR="$BUILD_DIR-output/desktop-stage"
+SNAP_DIR="$BUILD_DIR-output/snapshots/desktop"
 rm -rf "$WORK_DIR"
 mkdir -p "$WORK_DIR"/{home,data,config,cache,runtime} "$SNAP_DIR"
 chmod 700 "$WORK_DIR/runtime"

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 class TestApp : public CWinApp {};
 
 std::string SnapshotFolder() {
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots/";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/";
   fs::create_directories(folder);
   return folder;
 }

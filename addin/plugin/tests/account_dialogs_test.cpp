@@ -30,7 +30,7 @@ class ThreesRandom : public PictureCodeRandom {
 };
 
 std::string SnapshotDir() {
-  std::string dir = std::string(ORV_BINARY_DIR) + "/snapshots/addin";
+  std::string dir = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/addin";
   std::filesystem::create_directories(dir);
   return dir;
 }

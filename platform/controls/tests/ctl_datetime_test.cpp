@@ -93,7 +93,7 @@ TEST_F(CtlDatePicker, DatesAndKeysWithCarriesAndClamping) {
   desk.Type(u"ab");
   desk.RunUntilIdle();
   EXPECT_EQ(Shown(picker), "2023/06/15");
-  EXPECT_TRUE(desk.SavePng(parent.m_hWnd, std::string(ORV_BINARY_DIR) + "/ctl_date_picker.png"));
+  EXPECT_TRUE(desk.SavePng(parent.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/ctl_date_picker.png"));
 }
 
 TEST(CtlDatePickerDays, AddDaysCrossesMonthsYearsAndLeapDays) {
@@ -206,7 +206,7 @@ TEST_F(CtlDateGrid, ArrowsStepTheMonthAndAClickChoosesTheDay) {
   };
   EXPECT_GT(highlighted(chosen.rc), (chosen.rc.right - chosen.rc.left) * (chosen.rc.bottom - chosen.rc.top) / 2);
   EXPECT_EQ(highlighted(Part(MCGIP_CALENDARCELL, 2, 3).rc), 0);
-  EXPECT_TRUE(desk.SavePng(Grid(), std::string(ORV_BINARY_DIR) + "/ctl_date_grid.png"));
+  EXPECT_TRUE(desk.SavePng(Grid(), std::string(ORV_TEST_OUTPUT_DIR) + "/ctl_date_grid.png"));
 
   struct Step {
     DWORD arrow;

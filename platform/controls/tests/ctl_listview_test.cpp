@@ -355,7 +355,7 @@ TEST_F(CtlListViewDragTest, DraggingAHeaderMovesItsColumn) {
   // A click on the header now at the left is a click on B.
   desk.Click(list.m_hWnd, 20, header);
   ASSERT_EQ(parent.ColumnClicks(), 1);
-  EXPECT_TRUE(desk.SavePng(parent.m_hWnd, std::string(ORV_BINARY_DIR) + "/ctl_listview_moved.png"));
+  EXPECT_TRUE(desk.SavePng(parent.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/ctl_listview_moved.png"));
 
   struct Case {
     const char* name;

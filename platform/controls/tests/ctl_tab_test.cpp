@@ -216,7 +216,7 @@ TEST_F(CtlTab, DisplayAreaAndPainting) {
   img = desk.Snapshot(tabs.m_hWnd);
   EXPECT_EQ(PixelOf(img, mid1, tab.top - 2), light);
   EXPECT_EQ(PixelOf(img, mid0, tab.top - 2), face);
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots";
   std::filesystem::create_directories(folder);
   EXPECT_TRUE(desk.SavePng(tabs.m_hWnd, folder + "/tab_control.png"));
 }

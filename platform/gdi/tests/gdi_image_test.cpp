@@ -15,7 +15,7 @@ namespace gdi_image_test {
 namespace {
 
 std::string TempPath(const char* name) {
-  return std::string(ORV_BINARY_DIR) + "/gdi_image_" + std::to_string(getpid()) + "_" + name;
+  return std::string(ORV_TEST_OUTPUT_DIR) + "/gdi_image_" + std::to_string(getpid()) + "_" + name;
 }
 
 // A 4x2 picture: magenta key pixels in column 0, half-transparent white in

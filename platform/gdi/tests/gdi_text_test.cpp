@@ -250,7 +250,7 @@ namespace {
 TEST(GdiFontAliases, RelativePathIsResolvedAgainstTheWorkingDirectory) {
   EnsureGuiApplication();
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(ORV_BINARY_DIR) / ("gdi_alias_" + std::to_string(getpid()));
+  fs::path dir = fs::path(ORV_TEST_OUTPUT_DIR) / ("gdi_alias_" + std::to_string(getpid()));
   fs::create_directories(dir / "res");
   fs::copy_file(fs::path(ORV_SOURCE_DIR) / "res/fonts.conf", dir / "res/fonts.conf",
                 fs::copy_options::overwrite_existing);

@@ -771,7 +771,7 @@ TEST_F(WindowTest, StylesGeometryAndMessageBoxes) {
   EXPECT_EQ(MessageBoxW(top, u"确定退出吗?", u"提示", MB_YESNO), IDNO);
   ASSERT_EQ(desktop.Boxes().size(), 1u);
   EXPECT_EQ(desktop.Boxes()[0].caption, u"提示");
-  EXPECT_TRUE(desktop.SavePng(top, std::string(ORV_BINARY_DIR) + "/window_test.png"));
+  EXPECT_TRUE(desktop.SavePng(top, std::string(ORV_TEST_OUTPUT_DIR) + "/window_test.png"));
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(PlacardDlgTest, GeometryButtonsAndTheBrowserSlot) {
     auto* helper = dynamic_cast<VexloBriselHelper*>(dialog.Browser());
     ASSERT_NE(helper, nullptr);
     slot = inClient(helper->SlotWindow());
-    const std::string folder = std::string(ORV_BINARY_DIR) + "/stockpage_snapshots";
+    const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(desk_.SavePng(d, folder + "/placard_dialog.png"));
     ::MoveWindow(d, 10, 10, 900, 700, TRUE);
@@ -342,7 +342,7 @@ TEST(PlacardPage, DeliveredPopPageHasTheNewsElement) {
 // colour. The picture is kept in the build folder to be looked at.
 TEST_F(PlacardDlgTest, RealBrowserShowsTheTextAnnouncement) {
   if (kThreadSanitizer) GTEST_SKIP() << "the web engine is not built for ThreadSanitizer";
-  const std::string pictures = std::string(ORV_BINARY_DIR) + "/placard_snapshots";
+  const std::string pictures = std::string(ORV_TEST_OUTPUT_DIR) + "/placard_snapshots";
   std::error_code ignored;
   std::filesystem::remove_all(pictures, ignored);
   std::filesystem::create_directories(pictures);

@@ -324,7 +324,7 @@ TEST_F(BriselHelperTest, TheSlotFollowsTheRectangleAndTheShowCommand) {
   ASSERT_TRUE(WaitFor([&] { return !LogLines("thread " + std::to_string(BRISEL_MSG_SHOW)).empty(); }));
   helper_->ShowBrowser(SW_SHOW);
   EXPECT_TRUE(desk_.Embeddings()[0].visible);
-  desk_.SavePng(host_.GetSafeHwnd(), std::string(ORV_BINARY_DIR) + "/snapshots/brisel_slot.png");
+  desk_.SavePng(host_.GetSafeHwnd(), std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/brisel_slot.png");
 }
 
 // A page process that ends by itself leaves the line in its slot; a click
@@ -344,7 +344,7 @@ TEST_F(BriselHelperTest, APageThatEndsShowsTheLineAndComesBackOnAClickOrTheNextN
   EXPECT_EQ(helper_->ProcessId(), 0);
   EXPECT_EQ(helper_->ViewWindow(), nullptr);
   desk_.RunUntilIdle();
-  desk_.SavePng(host_.GetSafeHwnd(), std::string(ORV_BINARY_DIR) + "/snapshots/brisel_page_ended.png");
+  desk_.SavePng(host_.GetSafeHwnd(), std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/brisel_page_ended.png");
   // The line is drawn in the middle of the black slot.
   CRect slot;
   ::GetWindowRect(helper_->SlotWindow(), &slot);

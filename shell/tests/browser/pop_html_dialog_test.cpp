@@ -132,7 +132,7 @@ TEST_F(PopHtmlTest, TheFramePopupIsMadeOnceAndEachOpeningRestartsItsBrowser) {
   EXPECT_EQ(pages_->OpenFramePopup(&frame_, u"http://c/", nullptr, SIZE{800, 600}, "demo"), first);
   EXPECT_EQ(SizeOf(first), CSize(800, 600));
   ASSERT_TRUE(WaitLog("record 1 http://c/"));
-  desk_.SavePng(frame_.GetSafeHwnd(), std::string(ORV_BINARY_DIR) + "/snapshots/pop_html_frame.png");
+  desk_.SavePng(frame_.GetSafeHwnd(), std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/pop_html_frame.png");
 }
 
 TEST_F(PopHtmlTest, NamedPopupsAreReusedByNameRetitledAndTheirBrowserIsAlways800By600) {

@@ -114,8 +114,8 @@ TEST_F(PopHtmlPageTest, TheFramePopupShowsThePageOfItsAddressAtItsClientSize) {
     QPainter painter(&dialog);
     painter.drawImage(QPoint(slot.left - window.left, slot.top - window.top), shown);
   }
-  std::filesystem::create_directories(std::string(ORV_BINARY_DIR) + "/snapshots");
-  EXPECT_TRUE(dialog.save(QString::fromStdString(std::string(ORV_BINARY_DIR) + "/snapshots/pop_html_page.png")));
+  std::filesystem::create_directories(std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots");
+  EXPECT_TRUE(dialog.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/pop_html_page.png")));
 }
 
 }  // namespace

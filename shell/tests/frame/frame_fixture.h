@@ -150,6 +150,7 @@ class FrameTest : public ::testing::Test {
     SetInstallFolderForTesting(std::string(ORV_BINARY_DIR) + "/");
     SetResourceFolder(std::string(ORV_BINARY_DIR) + "/res/");  // the icons and bitmaps of the build
     SetAppDataFolderForTesting(top_ + "appdata/");
+    SetTradeProgramFolderForTesting(top_ + "qarn_tmrq/");  // never the program folder's
     InitAppFolders();
     LoadConfig();
     desk_ = std::make_unique<TestDesktop>();
@@ -161,6 +162,7 @@ class FrameTest : public ::testing::Test {
     desk_.reset();
     FreeServerList();
     SetInstallFolderForTesting("");
+    SetTradeProgramFolderForTesting("");
     SetResourceFolder("");
     SetAppDataFolderForTesting("");
     (void)::chdir(previousCwd_.c_str());

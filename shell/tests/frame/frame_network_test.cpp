@@ -266,7 +266,7 @@ TEST_F(FrameNetworkTest, SiteChangeReconnectsTheQuoteEngineWithTheNewSession) {
 TEST_F(FrameNetworkTest, SnapshotsOfTheWindowAndItsMenus) {
   MakeFrame(1280, 1024);
   ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, 10000));
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots/";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/";
   std::filesystem::create_directories(folder);
   EXPECT_TRUE(desk_->SavePng(frame_->GetSafeHwnd(), folder + "main_frame_1280.png"));
   const QImage bar = desk_->Snapshot(frame_->Navigater().GetSafeHwnd());

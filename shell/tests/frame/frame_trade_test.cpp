@@ -108,7 +108,7 @@ TEST_F(FrameTradeTest, OrdersFromTheStockPageReachTheRealTradeWindow) {
   CWnd* order = trade_->Panel()->OrderPage()->Window();
   ASSERT_TRUE(order->IsWindowVisible());
   EXPECT_EQ(ItemText(order->m_hWnd, CTradeDealView::kCodeEdit), u"600001");
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/snapshots/";
+  const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/";
   std::filesystem::create_directories(folder);
   EXPECT_TRUE(desk_->SavePng(frame_->m_hWnd, folder + "frame_trade_order.png"));
 
@@ -136,7 +136,7 @@ TEST_F(FrameTradeTest, OrdersFromTheStockPageReachTheRealTradeWindow) {
 TEST_F(FrameTradeTest, TradeCommandsOpenTheBuiltInTradeWindowWithoutAHostTerminal) {
   WriteMenu(R"({"menus":[{"resourceName":"交易","resourceCode":"100011","url":"goto::trade"}]})");
   MakeTradeFrame();
-  ASSERT_FALSE(std::filesystem::exists(std::string(ORV_BINARY_DIR) + "/qarn_tmrq"));
+  ASSERT_FALSE(std::filesystem::exists(TradeProgramFolder()));
   made_.quote->stockPageVisible = false;
 
   // The login cancelled: nothing shown.

@@ -608,10 +608,11 @@ TEST_F(FrameTest, PasswordPageOpensSmallAndLaterPopupsAtFullSize) {
 
 TEST_F(FrameTest, TradingTerminalStartsWhenPresent) {
   MakeFrame();
-  const std::string folder = std::string(ORV_BINARY_DIR) + "/qarn_tmrq";
+  const std::string folder = TradeProgramFolder();
+  ASSERT_EQ(folder.rfind(top_, 0), 0u) << "the test's own folder, never the program folder";
   const std::string marker = top_ + "qarn-started";
   std::filesystem::create_directories(folder);
-  const std::string program = folder + "/Qarn";
+  const std::string program = folder + "Qarn";
   ASSERT_TRUE(WriteWholeFile(program, "", 0));
   const std::string script = "#!/bin/sh\ntouch '" + marker + "'\n";
   ASSERT_TRUE(WriteWholeFile(program, script.data(), script.size()));

@@ -161,7 +161,7 @@ inline bool IsLoggedIn(TradeSession* session) {
 inline std::string Utf8(const std::u16string& s) { return WideToUtf8(s); }
 
 inline std::string SnapshotFolder() {
-  std::string folder = std::string(ORV_BINARY_DIR) + "/trade_window_snapshots/";
+  std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/trade_window_snapshots/";
   CreateFolderTree(folder);
   return folder;
 }
