@@ -33,9 +33,9 @@
 // at most 32 connections to one proxy for pages and 32 for WebSockets; the
 // cap leaves half as much again for connections whose end the relay has not
 // noticed yet. A connection that has not sent its greeting and CONNECT
-// request within kRequestLimitMs is closed (the engine sends both at once).
-// An open tunnel has no time limit: a long poll or a WebSocket may be quiet
-// for minutes.
+// request within kRequestLimitMs is closed (the engine sends them as soon as
+// it connects). An open tunnel has no time limit: a long poll or a
+// WebSocket may be quiet for minutes.
 //
 // It accepts the engine's CONNECT requests (IPv4 or host name targets; the
 // name is resolved here, as OpenTunnel does); anything else is answered
