@@ -1,25 +1,30 @@
 #include "browser/brisel_relay.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "foundation/proxy_handshake.h"
 #include "platform/kernel/debug_sink.h"
 
 namespace {
 
-constexpr int kStepMs = 200;             // threads look at the running flag this often
-constexpr int kGreetingLimitMs = 10000;  // the engine's greeting and request together
+constexpr int kStepMs = 200;  // threads look at the running flag this often
 constexpr size_t kPipeBytes = 16384;
+constexpr size_t kTableLimit = 64u << 20;  // a kernel table longer than this is not read to its end
 
 void Trace(const std::string& text) { OutputDebugStringA(("brisel relay: " + text + "\n").c_str()); }
 
@@ -28,7 +33,7 @@ void Trace(const std::string& text) { OutputDebugStringA(("brisel relay: " + tex
 bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline, const std::atomic<bool>& running) {
   while (running) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStepMs)));
@@ -76,8 +81,8 @@ bool Reply(int fd, unsigned char code) {
 // Reads the engine's greeting and CONNECT request. True with the target's
 // host text and port; on a request it cannot serve it answers the failure
 // itself and returns false.
-bool ReadRequest(int fd, std::string* host, int* port, const std::atomic<bool>& running) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGreetingLimitMs);
+bool ReadRequest(int fd, std::string* host, int* port, std::chrono::steady_clock::time_point deadline,
+                 const std::atomic<bool>& running) {
   unsigned char head[2];
   if (!ReadExactly(fd, head, 2, deadline, running) || head[0] != 0x05) return false;
   unsigned char methods[255];
@@ -135,6 +140,74 @@ void Pump(int a, int b, const std::atomic<bool>& running) {
   }
 }
 
+// Turns a connection down before reading anything from it: the SOCKS5
+// answer that no method is acceptable, then close. What the client already
+// sent is read and dropped first, so that the close does not reset the
+// connection before the answer is read.
+void Refuse(int fd) {
+  const unsigned char none[] = {0x05, 0xFF};
+  (void)::send(fd, none, sizeof none, MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::shutdown(fd, SHUT_WR);
+  unsigned char sink[1024];
+  for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+  }
+  ::close(fd);
+}
+
+// The whole text of a file of /proc (their sizes are not known ahead).
+bool ReadTable(const char* path, std::string* text) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text->append(buffer, static_cast<size_t>(n));
+    if (text->size() > kTableLimit) break;
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::string Endpoint(const sockaddr_in& a) {
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
+// An address and port as the kernel's tables print them: the address's
+// 32-bit words in host order, then the port, in upper-case hexadecimal.
+std::string TableAddress(const sockaddr_in& a, bool mapped) {
+  char text[48];
+  if (!mapped) {
+    std::snprintf(text, sizeof text, "%08X:%04X", static_cast<unsigned>(a.sin_addr.s_addr), ntohs(a.sin_port));
+  } else {
+    unsigned char bytes[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    std::memcpy(bytes + 12, &a.sin_addr.s_addr, 4);
+    uint32_t words[4];
+    std::memcpy(words, bytes, sizeof words);
+    std::snprintf(text, sizeof text, "%08X%08X%08X%08X:%04X", static_cast<unsigned>(words[0]),
+                  static_cast<unsigned>(words[1]), static_cast<unsigned>(words[2]), static_cast<unsigned>(words[3]),
+                  ntohs(a.sin_port));
+  }
+  return text;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool Digits(std::string_view text) {
+  return !text.empty() && text.size() <= 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 BriselSocksRelay::BriselSocksRelay(const ProxyFields& upstream) : upstream_(upstream) {}
@@ -160,6 +233,7 @@ int BriselSocksRelay::Start() {
     return 0;
   }
   listener_ = fd;
+  address_ = address;
   running_ = true;
   acceptor_ = std::thread([this] { AcceptLoop(); });
   return ntohs(address.sin_port);
@@ -177,29 +251,79 @@ void BriselSocksRelay::AcceptLoop() {
     pollfd p{listener_, POLLIN, 0};
     const int r = ::poll(&p, 1, kStepMs);
     if (r <= 0) continue;
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    const int client = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
     if (client < 0) continue;
+    std::string why;
+    if (!Admit(peer, &why)) {
+      Trace("refused the connection from " + Endpoint(peer) + ": " + why);
+      Refuse(client);
+      continue;
+    }
     {
       std::lock_guard<std::mutex> hold(lock_);
+      if (active_ >= kMaxConnections) {
+        Trace("refused the connection from " + Endpoint(peer) + ": " + std::to_string(kMaxConnections) +
+              " connections are open already");
+        Refuse(client);
+        continue;
+      }
       ++active_;
     }
-    ++served_;
-    std::thread([this, client] {
-      Serve(client);
-      ::close(client);
+    try {
+      std::thread([this, client] {
+        Serve(client);
+        ::close(client);
+        std::lock_guard<std::mutex> hold(lock_);
+        --active_;
+        ended_.notify_all();
+      }).detach();
+      ++served_;
+    } catch (const std::system_error& e) {
+      Trace("refused the connection from " + Endpoint(peer) + ": no thread for it (" + e.what() + ")");
+      Refuse(client);
       std::lock_guard<std::mutex> hold(lock_);
       --active_;
       ended_.notify_all();
-    }).detach();
+    }
   }
   ::close(listener_);
   listener_ = -1;
 }
 
+bool BriselSocksRelay::Admit(const sockaddr_in& peer, std::string* why) const {
+  uid_t owner = 0;
+  bool found = false;
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::string table;
+    if (ReadTable(path, &table) && FindLoopbackPeerOwner(table, peer, address_, &owner)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    *why = "the owner of its socket cannot be established (no such connection in /proc/net/tcp or tcp6)";
+    return false;
+  }
+  if (owner != ::geteuid()) {
+    *why = "its socket belongs to user " + std::to_string(owner) + ", not to this user (" +
+           std::to_string(::geteuid()) + ")";
+    return false;
+  }
+  return true;
+}
+
 void BriselSocksRelay::Serve(int client) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestLimitMs);
   std::string host;
   int port = 0;
-  if (!ReadRequest(client, &host, &port, running_)) return;
+  if (!ReadRequest(client, &host, &port, deadline, running_)) {
+    if (running_ && std::chrono::steady_clock::now() >= deadline)
+      Trace("closed a connection that sent no complete request within " + std::to_string(kRequestLimitMs / 1000) +
+            " s");
+    return;
+  }
   TunnelContext context;
   context.running = &running_;
   SOCKET upstream = INVALID_SOCKET;
@@ -211,4 +335,37 @@ void BriselSocksRelay::Serve(int client) {
   }
   if (Reply(client, 0x00)) Pump(client, upstream, running_);
   CloseSocket(upstream);
+}
+
+bool FindLoopbackPeerOwner(std::string_view table, const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner) {
+  // A row: "sl: local remote state tx:rx tr:when retransmits uid timeout
+  // inode ...". Only an established socket counts: a closing one's row may
+  // be a stub with the owner 0 and no inode.
+  const std::string peer4 = TableAddress(peer, false), local4 = TableAddress(local, false);
+  const std::string peer6 = TableAddress(peer, true), local6 = TableAddress(local, true);
+  size_t start = 0;
+  while (start < table.size()) {
+    size_t end = table.find('\n', start);
+    if (end == std::string_view::npos) end = table.size();
+    const std::string_view line = table.substr(start, end - start);
+    start = end + 1;
+    std::string_view fields[10];
+    size_t count = 0, at = 0;
+    while (count < 10) {
+      at = line.find_first_not_of(" \t", at);
+      if (at == std::string_view::npos) break;
+      const size_t stop = std::min(line.find_first_of(" \t", at), line.size());
+      fields[count++] = line.substr(at, stop - at);
+      at = stop;
+    }
+    if (count < 10 || fields[3] != "01" || !Digits(fields[7]) || !Digits(fields[9]) || fields[9] == "0") continue;
+    const bool ours4 = SameText(fields[1], peer4) && SameText(fields[2], local4);
+    const bool ours6 = SameText(fields[1], peer6) && SameText(fields[2], local6);
+    if (!ours4 && !ours6) continue;
+    const unsigned long long uid = std::stoull(std::string(fields[7]));
+    if (uid > 0xFFFFFFFFull) continue;
+    *owner = static_cast<uid_t>(uid);
+    return true;
+  }
+  return false;
 }

@@ -1,15 +1,25 @@
 // The SOCKS relay without the web engine: a client speaks SOCKS5 without a
 // sign-in to the relay, which opens the target through dante with the user
 // name and password, or through scripted proxies that show what it sent.
+// Who may use it: the user's own sockets only (another local user, played
+// by a forked child as root, is turned away), a bounded number at once, and
+// none that stays quiet.
 #include "browser/brisel_relay.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/tests/real_proxy.h"
+#include "platform/kernel/debug_sink.h"
 
 namespace brisel_relay_test {
 
@@ -45,6 +55,104 @@ nettest::Server Echo() {
     std::string line = nettest::RecvUntil(fd, "\n");
     if (!line.empty()) nettest::SendAll(fd, line + "!");
   });
+}
+
+const std::string kGreeting("\x05\x01\x00", 3);
+const std::string kRefusal("\x05\xFF", 2);
+// A CONNECT target the scripted SOCKS4 proxy grants without going anywhere.
+const std::string kAnywhere = std::string("\x01\x7F\x00\x00\x01", 5) + PortBytes(9);
+
+// A SOCKS4 proxy of the test that records every byte it receives, grants
+// every request, then answers each line with the line and "!" until the
+// relay closes the tunnel.
+class RecordingSocks4 {
+ public:
+  RecordingSocks4() : server_([this](int fd) { Run(fd); }) {}
+  int port() const { return server_.port(); }
+  int accepted() const { return server_.accepted(); }
+  std::string Received() { return received_.Get(); }
+
+ private:
+  void Run(int fd) {
+    std::string head = nettest::RecvN(fd, 8);
+    received_.Append(head);
+    if (head.size() != 8) return;
+    std::string user = nettest::RecvUntil(fd, std::string(1, '\0'));
+    received_.Append(user);
+    nettest::SendAll(fd, std::string("\x00\x5A\x00\x00\x00\x00\x00\x00", 8));
+    for (;;) {
+      std::string line = nettest::RecvUntil(fd, "\n", 120000);
+      received_.Append(line);
+      if (line.empty() || line.back() != '\n' || !nettest::SendAll(fd, line + "!")) return;
+    }
+  }
+
+  nettest::Box received_;
+  nettest::Server server_;  // last: its scripts use received_
+};
+
+// True when a line goes through the tunnel on fd and comes back answered.
+bool Echoes(int fd, const std::string& text) {
+  return nettest::SendAll(fd, text + "\n") && nettest::RecvN(fd, text.size() + 2) == text + "\n!";
+}
+
+// A connection the relay turns down: it greets, reads the answer and sees
+// the relay close.
+bool TurnedDown(int fd) {
+  nettest::SendAll(fd, kGreeting);
+  return nettest::RecvN(fd, 2) == kRefusal && nettest::PeerClosed(fd, 5000);
+}
+
+uid_t UnusedId() {
+  for (uid_t id = 54321; id < 60000; ++id) {
+    if (!getpwuid(id) && !getgrgid(id)) return id;
+  }
+  return 0;
+}
+
+// Runs attempt in a forked child that has become another user (uid and gid
+// id, no supplementary groups). The child only makes system calls; its exit
+// code is the answer (0-125), 126 when it could not drop to the user.
+int AsAnotherUser(uid_t id, const std::function<int()>& attempt) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0 || geteuid() != id) _exit(126);
+    _exit(attempt());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+}
+
+// The other user's try, in the child (system calls only): it connects to
+// the relay and sends the greeting, the CONNECT request and a line at once,
+// as a client that does not wait for answers would. 0 when the relay
+// answered 05 FF and closed; 1 no connection; 2 another answer; 3 more bytes
+// or no close.
+int KnockOnTheRelay(int relayPort, const char* bytes, size_t length) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(relayPort));
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 1;
+  if (::send(fd, bytes, length, MSG_NOSIGNAL) != static_cast<ssize_t>(length)) return 1;
+  unsigned char answer[2];
+  size_t got = 0;
+  while (got < 2) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return 2;
+    const ssize_t n = ::recv(fd, answer + got, 2 - got, 0);
+    if (n <= 0) return 2;
+    got += static_cast<size_t>(n);
+  }
+  if (answer[0] != 0x05 || answer[1] != 0xFF) return 2;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 10000) <= 0) return 3;
+  unsigned char more = 0;
+  const int closed = ::recv(fd, &more, 1, 0) <= 0 ? 0 : 3;  // an end or a reset
+  ::close(fd);
+  return closed;
 }
 
 TEST(BriselRelay, SignsInToDanteForTheEngine) {
@@ -129,6 +237,191 @@ TEST(BriselRelay, GivesTheUserNameToASocks4ProxyAndRefusesWhatItCannotServe) {
   ::close(fd);
   relay.Stop();
   EXPECT_EQ(relay.Served(), 4);
+}
+
+
+// The owner of the far end is read from the row of the peer's own socket:
+// not from the relay's end of the same connection (which is this user's),
+// nor from a closing socket's stub. Rows as a little-endian machine's
+// kernel prints them; the peer is 127.0.0.1:40000, the relay 127.0.0.1:35000.
+TEST(BriselRelay, FindsTheOwnerOfTheFarEndInTheKernelsTable) {
+  auto row = [](const char* local, const char* remote, const char* state, const char* uid, const char* inode) {
+    return std::string("   7: ") + local + " " + remote + " " + state +
+           " 00000000:00000000 00:00000000 00000000  " + uid + "        0 " + inode +
+           " 1 0000000000000000 20 4 30 10 -1\n";
+  };
+  const char* peer4 = "0100007F:9C40";
+  const char* relay4 = "0100007F:88B8";
+  const char* peer6 = "0000000000000000FFFF00000100007F:9C40";
+  const char* relay6 = "0000000000000000FFFF00000100007F:88B8";
+  const std::string header =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+  const std::string relaysEnd = row(relay4, peer4, "01", "0", "2001");
+  struct Case {
+    const char* name;
+    std::string table;
+    bool found;
+    uid_t owner;
+  } cases[] = {
+      {"the peer's IPv4 socket beside the relay's end", header + relaysEnd + row(peer4, relay4, "01", "1000", "2002"),
+       true, 1000},
+      {"the peer's IPv6 socket with mapped addresses", header + row(peer6, relay6, "01", "1001", "2003"), true, 1001},
+      {"only the relay's end", header + relaysEnd, false, 0},
+      {"the peer's socket closing (a stub without an owner)", header + row(peer4, relay4, "06", "0", "0"), false, 0},
+      {"another peer port", header + row("0100007F:9C41", relay4, "01", "1000", "2004"), false, 0},
+      {"another relay port", header + row(peer4, "0100007F:88B9", "01", "1000", "2005"), false, 0},
+      {"a cut row", header + "   7: 0100007F:9C40 0100007F:88B8 01 00000000:00000000\n", false, 0},
+      {"an empty table", "", false, 0},
+  };
+  sockaddr_in peer{}, relay{};
+  peer.sin_family = relay.sin_family = AF_INET;
+  peer.sin_addr.s_addr = relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  peer.sin_port = htons(40000);
+  relay.sin_port = htons(35000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uid_t owner = 4242;
+    EXPECT_EQ(FindLoopbackPeerOwner(c.table, peer, relay, &owner), c.found);
+    if (c.found) {
+      EXPECT_EQ(owner, c.owner);
+    }
+  }
+}
+
+// The user's own sockets are served whether they are IPv4 sockets or IPv6
+// sockets that reach the relay by the mapped IPv4 address.
+TEST(BriselRelay, ServesTheUsersOwnSocketsOfEitherFamily) {
+  const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (probe < 0) GTEST_SKIP() << "this machine makes no IPv6 sockets";
+  ::close(probe);
+  RecordingSocks4 upstream;
+  BriselSocksRelay relay(Upstream(kProxySocks4, upstream.port(), "orv", "unused"));
+  const int port = relay.Start();
+  ASSERT_GT(port, 0);
+  int fd = -1;
+  ASSERT_EQ(Connect(port, kAnywhere, &fd), 0);
+  EXPECT_TRUE(Echoes(fd, "four"));
+  ::close(fd);
+
+  fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 mapped{};
+  mapped.sin6_family = AF_INET6;
+  mapped.sin6_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr), 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&mapped), sizeof mapped), 0);
+  nettest::SendAll(fd, kGreeting);
+  ASSERT_EQ(nettest::RecvN(fd, 2), std::string("\x05\x00", 2));
+  nettest::SendAll(fd, std::string("\x05\x01\x00", 3) + kAnywhere);
+  ASSERT_EQ(nettest::RecvN(fd, 10).substr(0, 2), std::string("\x05\x00", 2));
+  EXPECT_TRUE(Echoes(fd, "six"));
+  ::close(fd);
+  relay.Stop();
+  EXPECT_EQ(relay.Served(), 2);
+}
+
+// Another local user finds the port and tries to go through the user's
+// proxy while the user's own tunnel carries data: it gets 05 FF and the
+// connection closes, the proxy never hears of it, and the trace says whose
+// socket it was. Needs root to play the other user.
+TEST(BriselRelay, TurnsAnotherUserAwayWhileServingTheUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play a second local user (run the suite as root)";
+  const uid_t other = UnusedId();
+  ASSERT_NE(0u, other);
+  RecordingSocks4 upstream;
+  BriselSocksRelay relay(Upstream(kProxySocks4, upstream.port(), "orv", "unused"));
+  const int port = relay.Start();
+  ASSERT_GT(port, 0);
+  int mine = -1;
+  ASSERT_EQ(Connect(port, kAnywhere, &mine), 0);
+  ASSERT_TRUE(Echoes(mine, "mine"));
+
+  DebugCapture capture;
+  ASSERT_TRUE(nettest::SendAll(mine, "while the other knocks\n"));
+  const std::string knock = kGreeting + std::string("\x05\x01\x00", 3) + kAnywhere + "stranger\n";
+  EXPECT_EQ(0, AsAnotherUser(other, [&] { return KnockOnTheRelay(port, knock.data(), knock.size()); }));
+  EXPECT_EQ(nettest::RecvN(mine, 24), "while the other knocks\n!");
+  EXPECT_TRUE(capture.Contains("its socket belongs to user " + std::to_string(other))) << capture.Text();
+
+  // The user's tunnel and a new one both still work.
+  EXPECT_TRUE(Echoes(mine, "still mine"));
+  int again = -1;
+  ASSERT_EQ(Connect(port, kAnywhere, &again), 0);
+  EXPECT_TRUE(Echoes(again, "again"));
+  ::close(again);
+  ::close(mine);
+  relay.Stop();
+  EXPECT_EQ(relay.Served(), 2);
+  EXPECT_EQ(upstream.accepted(), 2);
+  EXPECT_EQ(upstream.Received().find("stranger"), std::string::npos) << upstream.Received();
+}
+
+// More connections than the cap at once: each extra one is turned down at
+// once with 05 FF (it does not wait for a free place), the open tunnels keep
+// working, and once one closes the relay serves a new one.
+TEST(BriselRelay, TurnsDownConnectionsPastTheCapAtOnceAndServesAgainOnceOneCloses) {
+  RecordingSocks4 upstream;
+  BriselSocksRelay relay(Upstream(kProxySocks4, upstream.port(), "orv", "unused"));
+  const int port = relay.Start();
+  ASSERT_GT(port, 0);
+  std::vector<int> open;
+  for (int i = 0; i < BriselSocksRelay::kMaxConnections; ++i) {
+    int fd = -1;
+    ASSERT_EQ(Connect(port, kAnywhere, &fd), 0) << "connection " << i;
+    open.push_back(fd);
+  }
+  DebugCapture capture;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const long long start = nettest::NowMs();
+    const int fd = nettest::ConnectLoopback(port);
+    EXPECT_TRUE(TurnedDown(fd));
+    EXPECT_LT(nettest::NowMs() - start, 5000);
+    ::close(fd);
+  }
+  EXPECT_TRUE(capture.Contains(std::to_string(BriselSocksRelay::kMaxConnections) + " connections are open already"))
+      << capture.Text();
+  EXPECT_EQ(upstream.accepted(), BriselSocksRelay::kMaxConnections);
+  EXPECT_TRUE(Echoes(open.front(), "first"));
+  EXPECT_TRUE(Echoes(open.back(), "last"));
+
+  ::close(open.back());
+  open.pop_back();
+  EXPECT_TRUE(nettest::WaitFor([&] {
+    int fd = -1;
+    if (Connect(port, kAnywhere, &fd) == 0) {
+      open.push_back(fd);
+      return true;
+    }
+    ::close(fd);
+    return false;
+  }));
+  EXPECT_TRUE(Echoes(open.back(), "served again"));
+  for (int fd : open) ::close(fd);
+  relay.Stop();
+  EXPECT_EQ(relay.Served(), BriselSocksRelay::kMaxConnections + 1);
+}
+
+// A connection that sends nothing, and one that greets but asks for
+// nothing, are closed once the bound has passed, not before, and the proxy
+// never hears of them.
+TEST(BriselRelay, ClosesAConnectionThatSendsNoRequest) {
+  RecordingSocks4 upstream;
+  BriselSocksRelay relay(Upstream(kProxySocks4, upstream.port(), "orv", "unused"));
+  const int port = relay.Start();
+  ASSERT_GT(port, 0);
+  DebugCapture capture;
+  const long long start = nettest::NowMs();
+  const int quiet = nettest::ConnectLoopback(port);
+  const int greeted = nettest::ConnectLoopback(port);
+  nettest::SendAll(greeted, kGreeting);
+  ASSERT_EQ(nettest::RecvN(greeted, 2), std::string("\x05\x00", 2));
+  for (int fd : {quiet, greeted}) {
+    EXPECT_TRUE(nettest::PeerClosed(fd, BriselSocksRelay::kRequestLimitMs + 10000));
+    EXPECT_GE(nettest::NowMs() - start, BriselSocksRelay::kRequestLimitMs - 50);
+    ::close(fd);
+  }
+  EXPECT_TRUE(capture.Contains("sent no complete request")) << capture.Text();
+  EXPECT_EQ(upstream.accepted(), 0);
 }
 
 }  // namespace
