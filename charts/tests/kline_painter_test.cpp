@@ -15,6 +15,9 @@
 #include "charts/kline_rel_data.h"
 #include "charts/tests/kline_test_support.h"
 #include "foundation/draw_helpers.h"
+#include "controls/tests/resource_fixture.h"
+#include "platform/gdi/drawn_text_log.h"
+#include "platform/kernel/kernel_utf.h"
 #include "marketdata/quote_areas.h"
 
 namespace kline_painter_test {
@@ -494,6 +497,52 @@ TEST(KLinePainter, TitlesFollowTheirLinesAndMeasuredWidths) {
   auto named = titlesOf(1);
   EXPECT_LT(FirstColumnNear(named->main, 0xFFFF00), 10);  // the name (its glyphs have a left bearing)
   EXPECT_GE(FirstColumnNear(named->main, 0xFFFFFF), 110);
+}
+
+// The extreme labels of four-digit prices are whole on either side of their
+// bar, in the chart's own font: the box is 60 pixels, or the label's width
+// where the price needs more.
+TEST(KLinePainter, ExtremeLabelsOfFourDigitPricesAreWhole) {
+  struct Case {
+    const char* name;
+    int width, lowBar, highBar;
+    const char16_t *low, *high;
+  } cases[] = {
+      {"low at the right edge", 1000, 119, 60, u"1688.41->", u"<-2035.07"},
+      {"high at the right edge", 1000, 60, 119, u"<-1688.41", u"2035.07->"},
+      {"narrow chart", 330, 95, 117, u"<-1688.41", u"2035.07->"},
+  };
+  Canvas screen(1, 1);  // the application object the fonts need
+  orvtest::UseProgramFonts();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    KFixture f(k.width, 120, 0, 2, 500);
+    for (int i = 0; i < 120; ++i) {
+      DayBar& b = f.area->bars[i];
+      b.open = 1800.0f;
+      b.close = 1810.0f;
+      b.high = 1850.0f;
+      b.low = 1750.0f;
+    }
+    f.area->bars[k.lowBar].low = 1688.41f;
+    f.area->bars[k.highBar].high = 2035.07f;
+    CalcKLineIndicators(f.chart.get());
+    Canvas pic(k.width, 500);
+    HGDIOBJ old = SelectObject(pic.dc, f.chart->titleFont);
+    DrawnTextLog log;
+    DrawKLineChart(f.chart.get(), pic.dc);
+    SelectObject(pic.dc, old);
+    int seen = 0;
+    for (const DrawnText& t : log.OnPicture(pic.dc)) {
+      if (t.text != k.low && t.text != k.high) continue;
+      ++seen;
+      EXPECT_TRUE(t.whole) << WideToUtf8(t.text) << " in " << t.cell.left << ".." << t.cell.right << ", drawn "
+                           << t.rect.left << ".." << t.rect.right;
+      EXPECT_GE(t.rect.left, 0);
+      EXPECT_LE(t.rect.right, k.width);
+    }
+    EXPECT_EQ(seen, 2);
+  }
 }
 
 TEST(KLinePainter, Snapshots) {
