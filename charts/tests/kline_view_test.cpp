@@ -380,6 +380,7 @@ TEST_F(KLineViewTest, IndicatorTitleFollowsASwitchAtOnce) {
   } cases[] = {{3, u"RSI6:"}, {2, u"K:"}, {4, u"WR1:"}, {8, u"CCI:"}, {1, u"DIF:"}};
   DrawnTextLog log;
   for (const Case& k : cases) {
+    log.Clear();  // what the title window shows from the switch on
     view->SetIndicator(k.indicator);
     desk.RunUntilIdle();
     std::vector<std::u16string> texts;
