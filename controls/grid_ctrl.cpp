@@ -35,6 +35,13 @@ void DrawCellText(HDC dc, const std::optional<WString>& text, COLORREF color, UI
   SetTextColor(dc, color);
   const int length = static_cast<int>(text->size());
   const int room = rc.right - rc.left - kCellTextMargin;
+  if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
+    // A text shortened with dots (a news title) ends the margin before the
+    // next cell, in the cell's font.
+    if (room > 0) rc.right -= kCellTextMargin;
+    DrawTextW(dc, text->data(), length, &rc, format);
+    return;
+  }
   SIZE size{};
   if (room > 0 && !(format & DT_WORDBREAK) && GetTextExtentPoint32W(dc, text->data(), length, &size) &&
       size.cx > room) {

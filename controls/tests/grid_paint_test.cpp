@@ -204,19 +204,24 @@ TEST_F(GridPaint, SeparatorsAndWholeColumnsOnly) {
 
 // Texts wider than their cells keep apart from their neighbours: the
 // 内盘 and 外盘 of a busy stock in 80-pixel columns, a four-character name
-// left-aligned beside a right-aligned index value in narrow columns.
+// left-aligned beside a right-aligned index value in narrow columns, a
+// news title shortened with dots before its date.
 TEST_F(GridPaint, WideTextsStayApartFromTheirNeighbours) {
-  Make(400, 26 + 2 * 26);
-  const std::u16string rows[2][3] = {{u"721.90万", u"1017.58万", u"1017.58万"}, {u"非银金融", u"1888.84", u"-"}};
-  Fill(2, 3, 80, [&](int r, int c) { return rows[r][c]; });
+  Make(400, 26 + 3 * 26);
+  const std::u16string rows[3][3] = {{u"721.90万", u"1017.58万", u"1017.58万"},
+                                     {u"非银金融", u"1888.84", u"-"},
+                                     {u"关于召开二〇二四年第一次临时股东大会的通知", u"2024-03-28", u""}};
+  Fill(3, 3, 80, [&](int r, int c) { return rows[r][c]; });
   grid->SetCell(2, 0, u"非银金融", kWhite, kLeft, 0);
+  grid->SetCell(3, 0, rows[2][0].c_str(), kWhite, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 10);
+  grid->SetCell(3, 1, rows[2][1].c_str(), kWhite, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 0);
   grid->SetColumnWidth(0, 70);
   DrawnTextLog log;
   Paint();
   std::map<LONG, std::vector<DrawnText>> byRow;
   for (const DrawnText& t : log.InWindow(grid->m_hWnd))
     if (t.cell.top >= 26 && !t.text.empty()) byRow[t.cell.top].push_back(t);
-  ASSERT_EQ(byRow.size(), 2u);
+  ASSERT_EQ(byRow.size(), 3u);
   for (auto& [top, texts] : byRow) {
     std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.rect.left < b.rect.left; });
     for (size_t i = 0; i < texts.size(); ++i) {
