@@ -973,14 +973,39 @@ int TipWidthFor(const TipRows& rows, HDC dc) {
   return std::max(kTipMinWidth, widest + 3 + kTipTextRight);
 }
 
+// The smallest font height the tip's texts shrink to before the tip widens.
+constexpr int kTipSmallestFont = 12;
+
+// Selects the tip's font into dc: the chart's tip font, or where its widest
+// text needs a tip wider than 72 pixels (one that then covered the start of
+// the volume and indicator titles beside it), the largest smaller font of
+// the face that holds the texts in 72, down to kTipSmallestFont; below that
+// the tip widens instead. Returns the smaller font made (the caller selects
+// *previous back and deletes it) or null; *previous is the DC's own font.
+HFONT SelectTipFont(const KLineChart* c, const TipRows& rows, HDC dc, HGDIOBJ* previous) {
+  *previous = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
+  if (TipWidthFor(rows, dc) <= kTipMinWidth) return nullptr;
+  HGDIOBJ tipFont = nullptr;
+  HFONT smaller = SelectFittingSmallerFont(dc, kTipSmallestFont, [&] { return TipWidthFor(rows, dc) <= kTipMinWidth; },
+                                           &tipFont);
+  if (smaller && TipWidthFor(rows, dc) > kTipMinWidth) {
+    SelectObject(dc, tipFont);
+    DeleteObject(smaller);
+    return nullptr;
+  }
+  return smaller;
+}
+
 }  // namespace
 
 int MeasureKLineDataTipWidth(KLineChart* c, HDC dc) {
   TipRows rows;
   if (!dc || !BuildKLineTipRows(c, &rows)) return kTipMinWidth;
-  HGDIOBJ oldFont = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
+  HGDIOBJ oldFont = nullptr;
+  HFONT smaller = SelectTipFont(c, rows, dc, &oldFont);
   const int width = TipWidthFor(rows, dc);
   if (oldFont) SelectObject(dc, oldFont);
+  if (smaller) DeleteObject(smaller);
   return width;
 }
 
@@ -989,9 +1014,11 @@ void DrawKLineDataTip(KLineChart* c, HDC dc) {
   if (!dc || !BuildKLineTipRows(c, &rows)) return;
   const int tipHeight = rows.futures ? 402 : 360;
   SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
-  // As wide as its widest text, so an eight-digit date or a four-digit 万
-  // amount is never cut at the left.
+  HGDIOBJ oldFont = nullptr;
+  HFONT smaller = SelectTipFont(c, rows, dc, &oldFont);
+  // As wide as its widest text (in the smaller font where that holds it in
+  // 72 pixels), so an eight-digit date or a four-digit 万 amount is never
+  // cut at the left.
   const int width = TipWidthFor(rows, dc);
   const RECT all{0, 0, width, tipHeight};
   FillRectColor(dc, &all, 0x000000);
@@ -1005,6 +1032,7 @@ void DrawKLineDataTip(KLineChart* c, HDC dc) {
     y += 20;
   }
   if (oldFont) SelectObject(dc, oldFont);
+  if (smaller) DeleteObject(smaller);
 }
 
 void DrawKLineCrossHair(KLineChart* c, HDC dc) {

@@ -287,53 +287,42 @@ TEST(KLinePainter, DataTipColoursAndFuturesRow) {
   EXPECT_EQ(none.Count(0xFF0000, 0, 0, 72, 420), 0);
 }
 
-// Text pixels of one colour (smoothed) drawn by the helper alone, right-aligned
-// in x 1 .. right of a 20-pixel row with the font: what a whole text leaves.
-int WholeTextPixels(HFONT__* font, const char* text, uint32_t colour, int right) {
-  Canvas ref(right + 8, 20);
-  SetBkMode(ref.dc, TRANSPARENT);
-  HGDIOBJ old = SelectObject(ref.dc, font);
-  const RECT r{1, 0, right, 20};
-  DrawTextUtf8InRect(ref.dc, &r, text, colour, 2);
-  SelectObject(ref.dc, old);
-  return ref.Near(colour, 0, 0, right + 8, 20);
-}
-
-// The tip is as wide as its widest text: the eight-digit date and a 万
-// amount of four digits before the point show whole, inside the outline.
-TEST(KLinePainter, DataTipIsAsWideAsItsWidestText) {
+// The tip keeps its 72 pixels (beside it start the volume and indicator
+// titles, which a wider tip covered): an eight-digit date, a four-digit 万
+// amount and 亿 volumes take a smaller font of the face and are drawn whole,
+// clear of the outline.
+TEST(KLinePainter, DataTipKeepsItsWidthWithItsWidestTexts) {
+  Canvas tip(240, 420);
+  orvtest::UseProgramFonts();
   KFixture f(600, 30, 0, 2, 500);
   DayBar& last = f.area->bars[29];
   last.time = PackTime(2024, 3, 15);
   last.amount = 18417600;   // 1841.76万
   last.volume = 999999900;  // 10.00亿
+  last.close = 2035.07f;
   CalcKLineIndicators(f.chart.get());
   KLineChart* c = f.chart.get();
   c->crossHairShown = 1;
   c->cursor = 29 - c->firstVisible;
-  Canvas tip(240, 420);
   const int width = MeasureKLineDataTipWidth(c, tip.dc);
-  EXPECT_GE(width, 72);
+  EXPECT_EQ(width, 72);
+  DrawnTextLog log;
   DrawKLineDataTip(c, tip.dc);
   EXPECT_EQ(tip.At(width - 3, 200), 0xFF0000u) << "the outline's right edge";
   EXPECT_EQ(tip.Count(0xFF0000, width, 0, 240, 420), 0) << "nothing beyond the tip";
   char date[32];
   FormatKLineBarDate(c, last.time, date);
   ASSERT_STREQ(date, "20240315");
-  char amount[64];
-  FormatKLineLargeNumber(static_cast<double>(last.amount), true, amount, sizeof amount);
-  ASSERT_STREQ(amount, "1841.76万");
-  struct Row {
-    int item;
-    const char* text;
-    uint32_t colour;
-  } rows[] = {{0, date, 0xFFFFFF}, {8, amount, 0xFFFF00}};
-  for (const Row& r : rows) {
-    const int top = ValueRowTop(r.item);
-    EXPECT_EQ(tip.Near(r.colour, 0, top, width, top + 20), WholeTextPixels(c->tipFont, r.text, r.colour, width - 4))
-        << r.text << " is drawn whole";
-    EXPECT_EQ(tip.Near(r.colour, 0, top, 2, top + 20), 0) << r.text << " clear of the left edge";
+  int seen = 0;
+  for (const DrawnText& t : log.OnPicture(tip.dc)) {
+    const std::string text = WideToUtf8(t.text);
+    if (text != date && text != "1841.76万" && text != "10.00亿" && text != "2035.07") continue;
+    ++seen;
+    EXPECT_TRUE(t.whole) << text;
+    EXPECT_GE(t.rect.left, 2) << text << " clear of the left edge";
+    EXPECT_LE(t.rect.right, width - 3) << text << " clear of the outline";
   }
+  EXPECT_EQ(seen, 4);
   // Without a cursor bar there is no tip to measure: the least width.
   c->crossHairShown = 0;
   EXPECT_EQ(MeasureKLineDataTipWidth(c, tip.dc), 72);
