@@ -8,6 +8,7 @@
 
 #include "charts/kline_chart.h"
 #include "charts/kline_markers.h"
+#include "foundation/draw_helpers.h"
 #include "foundation/number_codecs.h"
 #include "marketdata/day_bar.h"
 #include "marketdata/ex_rights.h"
@@ -79,6 +80,19 @@ struct Frame {
   }
 };
 
+// The width of a label in the chart's drawing font (the UI font of 14 the
+// owners draw the chart with), 0 when it cannot be measured.
+int LabelWidth(const KLineChart* c, const char* text) {
+  if (!c->titleFont) return 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HGDIOBJ previous = SelectObject(dc, c->titleFont);
+  const int width = MeasureTextWidth(dc, text, 0);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  return width;
+}
+
 void ExtremeLabel(KLineChart* c, const Frame& fr, int bar, float price, int first, bool high) {
   const int x = TruncPixel(kKLineFirstSlotX + (fr.gap + fr.width) * (bar - first) + fr.half);
   const double y = fr.priceTop + (c->priceMax - price) * fr.priceScale;
@@ -95,12 +109,16 @@ void ExtremeLabel(KLineChart* c, const Frame& fr, int bar, float price, int firs
   ChartRect* rect = high ? &c->highLabelRect : &c->lowLabelRect;
   char16_t* label = high ? c->highLabel : c->lowLabel;
   int32_t* align = high ? &c->highLabelAlign : &c->lowLabelAlign;
-  if (x + 60 < (c->rect.right - c->rect.left) - 1) {
-    *rect = {x, bandTop, x + 60, bandBottom};
-    std::snprintf(text, sizeof text, "<-%s", value);
+  // The label's box is 60 pixels wide, or as wide as the label where it
+  // needs more (a four-digit price lost its first or last digit), so the
+  // label is whole on either side of its bar.
+  std::snprintf(text, sizeof text, "<-%s", value);
+  const int width = std::max(60, LabelWidth(c, text));
+  if (x + width < (c->rect.right - c->rect.left) - 1) {
+    *rect = {x, bandTop, x + width, bandBottom};
     *align = 0;
   } else {
-    *rect = {x - 60, bandTop, x, bandBottom};
+    *rect = {x - width, bandTop, x, bandBottom};
     std::snprintf(text, sizeof text, "%s->", value);
     *align = 2;
   }

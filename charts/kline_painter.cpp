@@ -25,6 +25,9 @@ constexpr uint32_t kWhite = 0xFFFFFF, kYellow = 0xFFFF00, kMagenta = 0xFF00FF, k
 int W(const KLineChart* c) { return c->rect.right - c->rect.left; }
 int H(const KLineChart* c) { return c->rect.bottom - c->rect.top; }
 
+// The least space between the two dates under the chart.
+constexpr int kDateGap = 8;
+
 bool HasBarsToPaint(const KLineChart* c) { return c->bars && KLineBarCount(c) > 0; }
 
 int PointCount(const KLineChart* c) {
@@ -129,12 +132,22 @@ struct TitleRow {
   HDC dc;
   int x = 0;
   int gap;
+  bool full = false;  // an item did not fit: it and the ones after it are left out
   TitleRow(const KLineChart* chart, HDC d, int g) : c(chart), dc(d), gap(g) {}
+  // The items stand whole in the indicator strip: one that would run past
+  // its end (DEA in a board's narrow chart) is left out with all after it.
   void Item(const char* label, const char* value, uint32_t color) {
+    if (full) return;
     char text[160];
     std::snprintf(text, sizeof text, "%s%s", label, value);
-    Text(dc, x, 1, W(c), 17, text, color, 0);
-    x += MeasureTextWidth(dc, text, 0) + gap;
+    const int right = c->indicatorTitleRect.right - c->indicatorTitleRect.left;
+    const int width = MeasureTextWidth(dc, text, 0);
+    if (x > 0 && right > 0 && x + width > right) {
+      full = true;
+      return;
+    }
+    Text(dc, x, 1, right > 0 ? right : W(c), 17, text, color, 0);
+    x += width + gap;
   }
   void Value(const char* label, double v, uint32_t color, const char* format = "%.3f") {
     char text[64];
@@ -247,11 +260,24 @@ void DrawKLineChart(KLineChart* c, HDC dc) {
     const int firstValid = KLineFirstValid(c), last = firstValid + KLineBarCount(c) - 1;
     char date[16] = {};
     const int left = std::clamp(c->firstVisible, firstValid, last);
+    char later[16] = {};
     FormatKLineBarDate(c, c->bars->bars[left].time, date);
-    Text(dc, 72, h - 18, w, h, date, static_cast<uint32_t>(c->dateColor), 0);
     const int right = std::clamp(c->firstVisible + GetKLineVisibleCount(c) - 1, firstValid, last);
-    FormatKLineBarDate(c, c->bars->bars[right].time, date);
-    Text(dc, 72, h - 18, w, h, date, static_cast<uint32_t>(c->dateColor), 2);
+    FormatKLineBarDate(c, c->bars->bars[right].time, later);
+    // The two dates stand apart: in a narrow chart (a board's) they lose
+    // their century, and where even that does not part them only the date
+    // of the last bar shown is drawn.
+    const auto apart = [&](const char* a, const char* b) {
+      return MeasureTextWidth(dc, a, 0) + kDateGap + MeasureTextWidth(dc, b, 0) <= w - 72;
+    };
+    const char* first = date;
+    const char* second = later;
+    if (!apart(first, second) && std::strlen(first) == 8 && std::strlen(second) == 8) {
+      first += 2;
+      second += 2;
+    }
+    if (apart(first, second)) Text(dc, 72, h - 18, w, h, first, static_cast<uint32_t>(c->dateColor), 0);
+    Text(dc, 72, h - 18, w, h, second, static_cast<uint32_t>(c->dateColor), 2);
   }
   // Step 9: the price axis.
   for (int k = 0; k <= 4; ++k) {
@@ -398,12 +424,19 @@ void DrawKLineVolumeTitle(KLineChart* c, HDC dc, int bar) {
   char volume[96], amount[96];
   int volumeWidth = LabelledCount(dc, "成交量:", b.volume, room, volume, sizeof volume);
   const int amountWidth = LabelledCount(dc, "成交金额:", b.amount, room, amount, sizeof amount);
+  bool both = true;
   if (volumeWidth + kTitleGap + amountWidth > room) {
     volumeWidth = LabelledCount(dc, "成交量:", b.volume, (room - kTitleGap) / 2, volume, sizeof volume);
-    LabelledCount(dc, "成交金额:", b.amount, room - kTitleGap - volumeWidth, amount, sizeof amount);
+    const int shortAmount = LabelledCount(dc, "成交金额:", b.amount, room - kTitleGap - volumeWidth, amount, sizeof amount);
+    // Where even the shortened counts do not part them (a board's narrow
+    // chart), the volume stands alone.
+    if (volumeWidth + kTitleGap + shortAmount > room) {
+      both = false;
+      LabelledCount(dc, "成交量:", b.volume, room, volume, sizeof volume);
+    }
   }
   Text(dc, 0, 1, room, 17, volume, kLabelBlue, 0);
-  Text(dc, 0, 1, room, 17, amount, kLabelBlue, 2);
+  if (both) Text(dc, 0, 1, room, 17, amount, kLabelBlue, 2);
 }
 
 void DrawKLineMainTitle(KLineChart* c, HDC dc, int bar) {
@@ -434,11 +467,16 @@ void DrawKLineMainTitle(KLineChart* c, HDC dc, int bar) {
     for (const char* text : texts) total += MeasureTextWidth(dc, text, 0);
     return total;
   };
+  // Not below a readable size: where even that does not hold them, the
+  // averages that would not end inside the strip are left out (M20 first).
   HGDIOBJ previous = nullptr;
-  HFONT smaller = SelectFittingSmallerFont(dc, 8, [&] { return x + widths() <= right; }, &previous);
+  const int smallest = std::max(SelectedFontHeight(dc) * 2 / 3, 11);
+  HFONT smaller = SelectFittingSmallerFont(dc, smallest, [&] { return x + widths() <= right; }, &previous);
   for (int k = 0; k < 3; ++k) {
+    const int width = MeasureTextWidth(dc, texts[k], 0);
+    if (k > 0 && x + width > right) break;
     Text(dc, x, 0, right, 18, texts[k], colours[k], 0);
-    x += MeasureTextWidth(dc, texts[k], 0) + 10;
+    x += width + 10;
   }
   if (smaller) {
     SelectObject(dc, previous);
@@ -935,14 +973,39 @@ int TipWidthFor(const TipRows& rows, HDC dc) {
   return std::max(kTipMinWidth, widest + 3 + kTipTextRight);
 }
 
+// The smallest font height the tip's texts shrink to before the tip widens.
+constexpr int kTipSmallestFont = 12;
+
+// Selects the tip's font into dc: the chart's tip font, or where its widest
+// text needs a tip wider than 72 pixels (one that then covered the start of
+// the volume and indicator titles beside it), the largest smaller font of
+// the face that holds the texts in 72, down to kTipSmallestFont; below that
+// the tip widens instead. Returns the smaller font made (the caller selects
+// *previous back and deletes it) or null; *previous is the DC's own font.
+HFONT SelectTipFont(const KLineChart* c, const TipRows& rows, HDC dc, HGDIOBJ* previous) {
+  *previous = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
+  if (TipWidthFor(rows, dc) <= kTipMinWidth) return nullptr;
+  HGDIOBJ tipFont = nullptr;
+  HFONT smaller = SelectFittingSmallerFont(dc, kTipSmallestFont, [&] { return TipWidthFor(rows, dc) <= kTipMinWidth; },
+                                           &tipFont);
+  if (smaller && TipWidthFor(rows, dc) > kTipMinWidth) {
+    SelectObject(dc, tipFont);
+    DeleteObject(smaller);
+    return nullptr;
+  }
+  return smaller;
+}
+
 }  // namespace
 
 int MeasureKLineDataTipWidth(KLineChart* c, HDC dc) {
   TipRows rows;
   if (!dc || !BuildKLineTipRows(c, &rows)) return kTipMinWidth;
-  HGDIOBJ oldFont = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
+  HGDIOBJ oldFont = nullptr;
+  HFONT smaller = SelectTipFont(c, rows, dc, &oldFont);
   const int width = TipWidthFor(rows, dc);
   if (oldFont) SelectObject(dc, oldFont);
+  if (smaller) DeleteObject(smaller);
   return width;
 }
 
@@ -951,9 +1014,11 @@ void DrawKLineDataTip(KLineChart* c, HDC dc) {
   if (!dc || !BuildKLineTipRows(c, &rows)) return;
   const int tipHeight = rows.futures ? 402 : 360;
   SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = c->tipFont ? SelectObject(dc, c->tipFont) : nullptr;
-  // As wide as its widest text, so an eight-digit date or a four-digit 万
-  // amount is never cut at the left.
+  HGDIOBJ oldFont = nullptr;
+  HFONT smaller = SelectTipFont(c, rows, dc, &oldFont);
+  // As wide as its widest text (in the smaller font where that holds it in
+  // 72 pixels), so an eight-digit date or a four-digit 万 amount is never
+  // cut at the left.
   const int width = TipWidthFor(rows, dc);
   const RECT all{0, 0, width, tipHeight};
   FillRectColor(dc, &all, 0x000000);
@@ -967,6 +1032,7 @@ void DrawKLineDataTip(KLineChart* c, HDC dc) {
     y += 20;
   }
   if (oldFont) SelectObject(dc, oldFont);
+  if (smaller) DeleteObject(smaller);
 }
 
 void DrawKLineCrossHair(KLineChart* c, HDC dc) {

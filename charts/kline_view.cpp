@@ -570,6 +570,7 @@ void CKLineView::SetIndicator(int indicator) {
   }
   if (m_hWnd) {
     Invalidate(FALSE);
+    InvalidateTitles();
     PostMessage(WM_CHART_REFRESH);
   }
 }
@@ -776,6 +777,14 @@ const FundFlowRecord* CKLineView::GetCursorBarOrderFlow() {
 }
 
 void CKLineView::InvalidateTitles() {
+  // The titles are drawn from the chart as it is now before their windows
+  // are invalidated: a title window painted ahead of this view (the refresh
+  // after an indicator switch updates them at once) would otherwise copy the
+  // previous indicator's title and keep it.
+  {
+    Locked hold(lock_);
+    if (chart_) DrawKLineTitles(chart_, titleViews_[2].GetMemoryDC(), titleViews_[0].GetMemoryDC(), titleViews_[1].GetMemoryDC());
+  }
   for (CVexloPopView& v : titleViews_)
     if (v.m_hWnd) v.Invalidate(FALSE);
 }

@@ -100,6 +100,8 @@ class CKLineView : public CWnd {
   void InvalidateTitles();
   const RECT& NoRightRect() const { return noRightRect_; }
   CVexloPopView& TipView() { return tipView_; }
+  // The title strips: 0 the main title, 1 the volume title, 2 the indicator title.
+  CVexloPopView& TitleView(int i) { return titleViews_[i]; }
 
   virtual void Draw(HDC dc);
 

@@ -1,6 +1,7 @@
 #include "controls/grid_ctrl.h"
 
 #include "foundation/draw_helpers.h"
+#include "foundation/smaller_font.h"
 #include "platform/kernel/debug_sink.h"
 
 #include <algorithm>
@@ -20,10 +21,44 @@ constexpr UINT kArrowFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
 const WCHAR kArrowDown[] = u"\u2193";  // direction 1
 const WCHAR kArrowUp[] = u"\u2191";    // direction -1
 
+// The least space a cell's text keeps from the cell's far edge, so the
+// texts of two neighbouring cells never run together.
+constexpr int kCellTextMargin = 3;
+// The smallest font height a text too wide for its cell shrinks to.
+constexpr int kSmallestCellFont = 10;
+
+// A text wider than its cell (less the margin) takes the largest smaller
+// font of the same face that holds it ("1017.58万" beside "721.90万" in 80
+// pixels ran together); the cell's own font is selected again after.
 void DrawCellText(HDC dc, const std::optional<WString>& text, COLORREF color, UINT format, RECT rc) {
   if (!text || text->empty()) return;
   SetTextColor(dc, color);
-  DrawTextW(dc, text->data(), static_cast<int>(text->size()), &rc, format);
+  const int length = static_cast<int>(text->size());
+  const int room = rc.right - rc.left - kCellTextMargin;
+  if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
+    // A text shortened with dots (a news title) ends the margin before the
+    // next cell, in the cell's font.
+    if (room > 0) rc.right -= kCellTextMargin;
+    DrawTextW(dc, text->data(), length, &rc, format);
+    return;
+  }
+  SIZE size{};
+  if (room > 0 && !(format & DT_WORDBREAK) && GetTextExtentPoint32W(dc, text->data(), length, &size) &&
+      size.cx > room) {
+    HGDIOBJ previous = nullptr;
+    HFONT smaller = SelectFittingSmallerFont(dc, kSmallestCellFont, [&] {
+      SIZE s{};
+      GetTextExtentPoint32W(dc, text->data(), length, &s);
+      return s.cx <= room;
+    }, &previous);
+    DrawTextW(dc, text->data(), length, &rc, format);
+    if (smaller) {
+      SelectObject(dc, previous);
+      DeleteObject(smaller);
+    }
+    return;
+  }
+  DrawTextW(dc, text->data(), length, &rc, format);
 }
 
 // As the framework's CDC::FillSolidRect: the background colour stays set.

@@ -36,6 +36,32 @@ void DrawUtf8(HDC dc, const char* text, size_t room, RECT rect, COLORREF color, 
   DrawTextW(dc, wide, units, &rect, format);
 }
 
+// A stock name in its column: a name wider than the column (沪深300ETF ran
+// into the alert kind) takes the smaller font when that holds it, else it
+// is shortened with an ellipsis; the row's font is selected again after.
+void DrawName(HDC dc, const char* name, size_t room, RECT rect, HFONT smaller) {
+  const int bytes = static_cast<int>(strnlen(name, room));
+  WCHAR wide[64];
+  const int consumed = Utf8ToUtf16(name, std::min(bytes, 60), wide, static_cast<int>(sizeof wide));
+  const int units = Utf16SizeOfUtf8(name, consumed) / static_cast<int>(sizeof(WCHAR));
+  wide[std::clamp(units, 0, 63)] = 0;
+  const int width = rect.right - rect.left;
+  ::SetTextColor(dc, kNameText);
+  if (MeasureTextWidth(dc, wide, 1) <= width) {
+    DrawTextW(dc, wide, units, &rect, kCell | DT_LEFT);
+    return;
+  }
+  HGDIOBJ previous = smaller ? SelectObject(dc, smaller) : nullptr;
+  UINT format = kCell | DT_LEFT;
+  if (!smaller || MeasureTextWidth(dc, wide, 1) > width) {
+    if (previous) SelectObject(dc, previous);
+    previous = nullptr;
+    format |= DT_END_ELLIPSIS;
+  }
+  DrawTextW(dc, wide, units, &rect, format);
+  if (previous) SelectObject(dc, previous);
+}
+
 int WidestKindText(HDC dc) {
   int widest = 0;
   for (int k = kAlertKindFirst; k <= kAlertKindLast; ++k)
@@ -245,7 +271,7 @@ void CSmsMarketView::Draw(int w, int h) {
       std::snprintf(time, sizeof time, "%02d:%02d", e.time / 10000, e.time % 10000 / 100);
       DrawUtf8(dc, time, sizeof time, RECT{c.time[0], top, c.time[1], bottom}, kGreyText, kCell | DT_LEFT);
       const StockKey& named = mode_ == 0 ? e.stock : oneHead_;
-      DrawUtf8(dc, named.name, sizeof named.name, RECT{c.name[0], top, c.name[1], bottom}, kNameText, kCell | DT_LEFT);
+      DrawName(dc, named.name, sizeof named.name, RECT{c.name[0], top, c.name[1], bottom}, c.fontHeight == 12 ? nullptr : font12_);
       const AlertKindInfo kind = AlertKind(static_cast<int8_t>(e.kind));
       ::SetTextColor(dc, kind.color);
       RECT kindRect{c.kind[0], top, c.kind[1], bottom};

@@ -17,6 +17,8 @@ namespace {
 constexpr int kPlotTop = 16;
 constexpr int kPlotLeft = 76;
 constexpr int kTipWidth = 90;
+// The least space between the last x label and the axis button after it.
+constexpr int kLabelGap = 4;
 constexpr int kLabelHalfWidth = 35;
 constexpr uint32_t kFrameColor = 0xDD0000;
 constexpr uint32_t kGridColor = 0xAA0000;
@@ -105,8 +107,14 @@ void HitTest(StarMap* map, int x, int y) {
   map->selection = -1;
   if (PlotUsable(map) && map->dots) {
     for (int i = 0; i < map->count; ++i) {
+      // The dot as drawn, or its place around the record's point (a dot at
+      // the frame is drawn inside it).
       const RECT& d = map->dots[i];
-      if (x >= d.left && x <= d.right && y >= d.top && y <= d.bottom) {
+      const int half = kStarMapDot / 2;
+      const POINT c = map->points ? map->points[i] : POINT{d.left + half, d.top + half};
+      const bool onDot = x >= d.left && x <= d.right && y >= d.top && y <= d.bottom;
+      const bool atPoint = x >= c.x - half && x <= c.x + half && y >= c.y - half && y <= c.y + half;
+      if (onDot || atPoint) {
         map->selection = i;
         break;
       }
@@ -324,8 +332,13 @@ void ComputeStarMap(StarMap* map) {
                                          static_cast<double>(map->yScale) +
                                      kPlotTop);
     map->points[i] = POINT{x, y};
+    // The dot lies inside the frame: one at an end of a range (on the
+    // frame's line) was half outside it.
     const int half = kStarMapDot / 2;
-    map->dots[i] = RECT{x - half, y - half, x + half, y + half};
+    const int dotLeft = std::clamp(x - half, map->plotLeft + 1, std::max(map->plotLeft + 1, map->plotLeft + map->plotWidth - 1 - kStarMapDot));
+    const int plotBottom = kPlotTop + map->plotHeight + 2;
+    const int dotTop = std::clamp(y - half, kPlotTop + 1, std::max(kPlotTop + 1, plotBottom - kStarMapDot));
+    map->dots[i] = RECT{dotLeft, dotTop, dotLeft + kStarMapDot, dotTop + kStarMapDot};
   }
 }
 
@@ -400,7 +413,8 @@ void DrawStarMapXLabels(StarMap* map, HDC dc) {
   const int top = kPlotTop + map->plotHeight, bottom = top + 16;
   WCHAR text[kNumberTextSize];
   FormatStarMapFactor(map->xFactor, map->xLabels[n - 1], text, kNumberTextSize);
-  RECT last{left + width - 70, top, left + width, bottom};
+  // Clear of the axis button that begins at the plot's right end.
+  RECT last{left + width - 70 - kLabelGap, top, left + width - kLabelGap, bottom};
   DrawTextInRect(dc, &last, text, kLabelColor, 2);
   for (int i = 1; i < n - 1; ++i) {
     const int x = width * i / (n - 1) + left;

@@ -11,6 +11,20 @@
 
 using namespace panel;
 
+struct TickRowsLayout {
+  struct Row {
+    WCHAR time[kNumberTextSize];
+    WCHAR price[kNumberTextSize];
+    WCHAR volume[kNumberTextSize];
+  };
+  struct Columns {
+    int time = 0, price = 0, volume = 0;
+  };
+  std::vector<Row> texts;  // from the first tick shown
+  Columns columns;
+  HFONT font = nullptr;  // the smaller font the rows take, null: the list's own
+};
+
 namespace {
 
 constexpr uint32_t kRedLine = 0xFF0000;
@@ -54,19 +68,13 @@ constexpr int kTextGap = 4;
 // The smallest font height the small list's rows may shrink to.
 constexpr int kSmallestRowHeight = 8;
 
-struct SmallRowTexts {
-  WCHAR time[kNumberTextSize];
-  WCHAR price[kNumberTextSize];
-  WCHAR volume[kNumberTextSize];
-};
+using SmallRowTexts = TickRowsLayout::Row;
+using SmallColumns = TickRowsLayout::Columns;
 
 // The widths of the small list's columns in the DC's font: the widest time
 // and price, and the widest volume once each is shortened (fewer decimals,
 // then 亿) to the room the time and price leave in width. False when the
 // three do not stand apart there.
-struct SmallColumns {
-  int time = 0, price = 0, volume = 0;
-};
 bool LayOutSmallRows(HDC dc, const TickRows& ticks, int first, int width, std::vector<SmallRowTexts>* out,
                      SmallColumns* columns) {
   const int count = static_cast<int>(ticks.rows.size());
@@ -87,6 +95,24 @@ bool LayOutSmallRows(HDC dc, const TickRows& ticks, int first, int width, std::v
     columns->volume = std::max(columns->volume, w);
   }
   return columns->volume <= room;
+}
+
+// LayOutSmallRows in the DC's font, or where the rows do not stand apart in
+// it, in the largest smaller font of the same face that parts them (down to
+// kSmallestRowHeight). Returns that smaller font, left selected (the caller
+// selects its own font back and deletes it), or null.
+HFONT LayOutRowsFitting(HDC dc, const TickRows& ticks, int first, int width, std::vector<SmallRowTexts>* out,
+                        SmallColumns* columns) {
+  HFONT smaller = nullptr;
+  if (LayOutSmallRows(dc, ticks, first, width, out, columns)) return smaller;
+  for (int height = SelectedFontHeight(dc) - 1; height >= kSmallestRowHeight; --height) {
+    HFONT font = CreateSmallerUiFont(height);
+    SelectGdiObject(dc, font);
+    if (smaller) DeleteGdiObject(smaller);
+    smaller = font;
+    if (LayOutSmallRows(dc, ticks, first, width, out, columns)) break;
+  }
+  return smaller;
 }
 
 }  // namespace
@@ -221,24 +247,37 @@ void CDetailView::Render(HDC dc) {
   HGDIOBJ previousFont = nullptr;
   SelectGdiObjectSave(dc, font_, &previousFont);
   SetBkMode(dc, TRANSPARENT);
+  // The time, the price and the volume of a stock row stand apart in the
+  // row's cell (a four-digit price ran into the time): the columns are
+  // measured over every row shown, a long volume is shortened, and where
+  // that does not part them the rows take a smaller font of the same face.
+  HFONT smaller = nullptr;
+  TickRowsLayout layout;
+  if (stock) {
+    smaller = LayOutRowsFitting(dc, ticks_, first, c - 60 - 2, &layout.texts, &layout.columns);
+    layout.font = smaller;
+    SelectGdiObject(dc, font_);
+  }
   for (int i = 0; i < columns; ++i) {
     const int x = i * c;
     if (i != columns - 1) DrawLine(dc, x + c - 5, kHeaderHeight, x + c - 5, h, kRedLine, 0);
     const RECT column{x, 0, x + c, h};
     if (stock)
-      DrawStockColumn(dc, column, first + i * rowsPerColumn);
+      DrawStockColumn(dc, column, first + i * rowsPerColumn, layout);
     else
       DrawFuturesColumn(dc, column, first + i * rowsPerColumn);
   }
   SelectGdiObject(dc, previousFont);
+  if (smaller) DeleteGdiObject(smaller);
 }
 
-void CDetailView::DrawStockColumn(HDC dc, const RECT& column, int start) {
+void CDetailView::DrawStockColumn(HDC dc, const RECT& column, int start, const TickRowsLayout& layout) {
   const int left = column.left, right = column.right, top = column.top, bottom = column.bottom;
   DrawCellText(dc, RECT{left, top, right - 60, top + kHeaderHeight}, u"时间", kWhite, 0);
   DrawCellText(dc, RECT{left, top, right - 60, top + kHeaderHeight}, u"价格", kWhite, 1);
   DrawCellText(dc, RECT{left, top, right - 60, top + kHeaderHeight}, u"成交量", kWhite, 2);
   DrawCellText(dc, RECT{right - 60, top, right - 10, top + kHeaderHeight}, u"笔", kWhite, 2);
+  if (layout.font) SelectGdiObject(dc, layout.font);
   const int rowsTop = top + kHeaderHeight + ((bottom - top - kHeaderHeight) % kRowHeight) / 2;
   const int perColumn = std::max(0, (bottom - top - kHeaderHeight) / kRowHeight);
   const int count = static_cast<int>(ticks_.rows.size());
@@ -253,12 +292,12 @@ void CDetailView::DrawStockColumn(HDC dc, const RECT& column, int start) {
       FillRectColor(dc, &band, kSelectBlue);
     }
     const RECT cell{left + 2, y, right - 60, y + kRowHeight};
-    FormatTickTime(t.time, text, kNumberTextSize);
-    DrawCellText(dc, cell, text, kLabelGrey, 0);
-    FormatPrice(t.price, ticks_.decimals, text, kNumberTextSize);
-    DrawCellText(dc, cell, text, ColorAgainst(t.price, ticks_.referencePrice), 1);
-    FormatVolume(t.volume, text, kNumberTextSize);
-    DrawCellText(dc, cell, text, TickVolumeColor(ticks_.kind, t.volume), 2);
+    const SmallRowTexts& row = layout.texts[static_cast<size_t>(index - firstShown_)];
+    DrawCellText(dc, cell, row.time, kLabelGrey, 0);
+    DrawCellText(dc, cell, row.volume, TickVolumeColor(ticks_.kind, t.volume), 2);
+    const RECT priceCell{cell.left + layout.columns.time + kTextGap, y, cell.right - layout.columns.volume - kTextGap,
+                         y + kRowHeight};
+    DrawCellText(dc, priceCell, row.price, ColorAgainst(t.price, ticks_.referencePrice), 1);
     const RECT tail{right - 55, y, right - 10, y + kRowHeight};
     uint32_t color = kWhite;
     if (const WCHAR* letter = DirectionLetter(t.direction, &color)) DrawCellText(dc, tail, letter, color, 0);
@@ -383,16 +422,7 @@ void CDetailSmallView::DrawStockRows(HDC dc, int w, int h) {
   const int width = w - 20 - 2;
   std::vector<SmallRowTexts> texts;
   SmallColumns columns;
-  HFONT smaller = nullptr;
-  if (!LayOutSmallRows(dc, ticks_, first, width, &texts, &columns)) {
-    for (int height = SelectedFontHeight(dc) - 1; height >= kSmallestRowHeight; --height) {
-      HFONT font = CreateSmallerUiFont(height);
-      SelectGdiObject(dc, font);
-      if (smaller) DeleteGdiObject(smaller);
-      smaller = font;
-      if (LayOutSmallRows(dc, ticks_, first, width, &texts, &columns)) break;
-    }
-  }
+  HFONT smaller = LayOutRowsFitting(dc, ticks_, first, width, &texts, &columns);
   for (int i = first; i < count; ++i) {
     const TickRecord& t = ticks_.rows[static_cast<size_t>(i)];
     const SmallRowTexts& row = texts[static_cast<size_t>(i - first)];

@@ -39,6 +39,10 @@
 // 0 show newer ones.
 constexpr UINT WM_TICK_PAGE = 5312;
 
+// The texts of the rows a tick list shows and the widths of its columns
+// (measured as it paints).
+struct TickRowsLayout;
+
 // The copy a tick list draws: head, total and the rows in use.
 struct TickRows {
   bool set = false;
@@ -82,7 +86,7 @@ class CDetailView : public CPanelWnd {
   void SizeChanged(int width, int height) override;
 
  private:
-  void DrawStockColumn(HDC dc, const RECT& column, int first);
+  void DrawStockColumn(HDC dc, const RECT& column, int first, const TickRowsLayout& layout);
   void DrawFuturesColumn(HDC dc, const RECT& column, int first);
   // Under the lock: a new selection; then, outside it, the notice.
   void MoveSelection(int step);

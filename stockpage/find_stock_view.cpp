@@ -1,5 +1,7 @@
 #include "stockpage/find_stock_view.h"
 
+#include "foundation/smaller_font.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -322,6 +324,11 @@ BOOL CFindStockView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   return CDialog::OnNotify(wParam, lParam, result);
 }
 
+namespace {
+// The least space a row's part keeps from the next column.
+constexpr int kPartGap = 4;
+}  // namespace
+
 LRESULT CFindStockView::DrawRow(NMLVCUSTOMDRAW* cd) {
   const DWORD stage = cd->nmcd.dwDrawStage;
   if (stage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
@@ -351,7 +358,18 @@ LRESULT CFindStockView::DrawRow(NMLVCUSTOMDRAW* cd) {
   ::SetTextColor(dc, RGB(0, 0, 0));
   CRect text = cell;
   text.left += 2;
+  // Each part keeps a few pixels from the next column ("600000" ran into
+  // 浦发银行): one that needs more room takes a smaller font of the face.
+  text.right -= kPartGap;
+  HGDIOBJ previous = nullptr;
+  HFONT smaller = nullptr;
+  if (wide && MeasureTextWidth(dc, wide, 1) > text.Width())
+    smaller = SelectFittingSmallerFont(dc, 9, [&] { return MeasureTextWidth(dc, wide, 1) <= text.Width(); }, &previous);
   ::DrawTextW(dc, wide ? wide : u"", -1, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  if (smaller) {
+    ::SelectObject(dc, previous);
+    ::DeleteObject(smaller);
+  }
   std::free(wide);
   return CDRF_SKIPDEFAULT;
 }

@@ -15,6 +15,9 @@
 #include "charts/kline_rel_data.h"
 #include "charts/tests/kline_test_support.h"
 #include "foundation/draw_helpers.h"
+#include "controls/tests/resource_fixture.h"
+#include "platform/gdi/drawn_text_log.h"
+#include "platform/kernel/kernel_utf.h"
 #include "marketdata/quote_areas.h"
 
 namespace kline_painter_test {
@@ -284,53 +287,42 @@ TEST(KLinePainter, DataTipColoursAndFuturesRow) {
   EXPECT_EQ(none.Count(0xFF0000, 0, 0, 72, 420), 0);
 }
 
-// Text pixels of one colour (smoothed) drawn by the helper alone, right-aligned
-// in x 1 .. right of a 20-pixel row with the font: what a whole text leaves.
-int WholeTextPixels(HFONT__* font, const char* text, uint32_t colour, int right) {
-  Canvas ref(right + 8, 20);
-  SetBkMode(ref.dc, TRANSPARENT);
-  HGDIOBJ old = SelectObject(ref.dc, font);
-  const RECT r{1, 0, right, 20};
-  DrawTextUtf8InRect(ref.dc, &r, text, colour, 2);
-  SelectObject(ref.dc, old);
-  return ref.Near(colour, 0, 0, right + 8, 20);
-}
-
-// The tip is as wide as its widest text: the eight-digit date and a 万
-// amount of four digits before the point show whole, inside the outline.
-TEST(KLinePainter, DataTipIsAsWideAsItsWidestText) {
+// The tip keeps its 72 pixels (beside it start the volume and indicator
+// titles, which a wider tip covered): an eight-digit date, a four-digit 万
+// amount and 亿 volumes take a smaller font of the face and are drawn whole,
+// clear of the outline.
+TEST(KLinePainter, DataTipKeepsItsWidthWithItsWidestTexts) {
+  Canvas tip(240, 420);
+  orvtest::UseProgramFonts();
   KFixture f(600, 30, 0, 2, 500);
   DayBar& last = f.area->bars[29];
   last.time = PackTime(2024, 3, 15);
   last.amount = 18417600;   // 1841.76万
   last.volume = 999999900;  // 10.00亿
+  last.close = 2035.07f;
   CalcKLineIndicators(f.chart.get());
   KLineChart* c = f.chart.get();
   c->crossHairShown = 1;
   c->cursor = 29 - c->firstVisible;
-  Canvas tip(240, 420);
   const int width = MeasureKLineDataTipWidth(c, tip.dc);
-  EXPECT_GE(width, 72);
+  EXPECT_EQ(width, 72);
+  DrawnTextLog log;
   DrawKLineDataTip(c, tip.dc);
   EXPECT_EQ(tip.At(width - 3, 200), 0xFF0000u) << "the outline's right edge";
   EXPECT_EQ(tip.Count(0xFF0000, width, 0, 240, 420), 0) << "nothing beyond the tip";
   char date[32];
   FormatKLineBarDate(c, last.time, date);
   ASSERT_STREQ(date, "20240315");
-  char amount[64];
-  FormatKLineLargeNumber(static_cast<double>(last.amount), true, amount, sizeof amount);
-  ASSERT_STREQ(amount, "1841.76万");
-  struct Row {
-    int item;
-    const char* text;
-    uint32_t colour;
-  } rows[] = {{0, date, 0xFFFFFF}, {8, amount, 0xFFFF00}};
-  for (const Row& r : rows) {
-    const int top = ValueRowTop(r.item);
-    EXPECT_EQ(tip.Near(r.colour, 0, top, width, top + 20), WholeTextPixels(c->tipFont, r.text, r.colour, width - 4))
-        << r.text << " is drawn whole";
-    EXPECT_EQ(tip.Near(r.colour, 0, top, 2, top + 20), 0) << r.text << " clear of the left edge";
+  int seen = 0;
+  for (const DrawnText& t : log.OnPicture(tip.dc)) {
+    const std::string text = WideToUtf8(t.text);
+    if (text != date && text != "1841.76万" && text != "10.00亿" && text != "2035.07") continue;
+    ++seen;
+    EXPECT_TRUE(t.whole) << text;
+    EXPECT_GE(t.rect.left, 2) << text << " clear of the left edge";
+    EXPECT_LE(t.rect.right, width - 3) << text << " clear of the outline";
   }
+  EXPECT_EQ(seen, 4);
   // Without a cursor bar there is no tip to measure: the least width.
   c->crossHairShown = 0;
   EXPECT_EQ(MeasureKLineDataTipWidth(c, tip.dc), 72);
@@ -494,6 +486,52 @@ TEST(KLinePainter, TitlesFollowTheirLinesAndMeasuredWidths) {
   auto named = titlesOf(1);
   EXPECT_LT(FirstColumnNear(named->main, 0xFFFF00), 10);  // the name (its glyphs have a left bearing)
   EXPECT_GE(FirstColumnNear(named->main, 0xFFFFFF), 110);
+}
+
+// The extreme labels of four-digit prices are whole on either side of their
+// bar, in the chart's own font: the box is 60 pixels, or the label's width
+// where the price needs more.
+TEST(KLinePainter, ExtremeLabelsOfFourDigitPricesAreWhole) {
+  struct Case {
+    const char* name;
+    int width, lowBar, highBar;
+    const char16_t *low, *high;
+  } cases[] = {
+      {"low at the right edge", 1000, 119, 60, u"1688.41->", u"<-2035.07"},
+      {"high at the right edge", 1000, 60, 119, u"<-1688.41", u"2035.07->"},
+      {"narrow chart", 330, 95, 117, u"<-1688.41", u"2035.07->"},
+  };
+  Canvas screen(1, 1);  // the application object the fonts need
+  orvtest::UseProgramFonts();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    KFixture f(k.width, 120, 0, 2, 500);
+    for (int i = 0; i < 120; ++i) {
+      DayBar& b = f.area->bars[i];
+      b.open = 1800.0f;
+      b.close = 1810.0f;
+      b.high = 1850.0f;
+      b.low = 1750.0f;
+    }
+    f.area->bars[k.lowBar].low = 1688.41f;
+    f.area->bars[k.highBar].high = 2035.07f;
+    CalcKLineIndicators(f.chart.get());
+    Canvas pic(k.width, 500);
+    HGDIOBJ old = SelectObject(pic.dc, f.chart->titleFont);
+    DrawnTextLog log;
+    DrawKLineChart(f.chart.get(), pic.dc);
+    SelectObject(pic.dc, old);
+    int seen = 0;
+    for (const DrawnText& t : log.OnPicture(pic.dc)) {
+      if (t.text != k.low && t.text != k.high) continue;
+      ++seen;
+      EXPECT_TRUE(t.whole) << WideToUtf8(t.text) << " in " << t.cell.left << ".." << t.cell.right << ", drawn "
+                           << t.rect.left << ".." << t.rect.right;
+      EXPECT_GE(t.rect.left, 0);
+      EXPECT_LE(t.rect.right, k.width);
+    }
+    EXPECT_EQ(seen, 2);
+  }
 }
 
 TEST(KLinePainter, Snapshots) {

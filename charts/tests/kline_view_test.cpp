@@ -18,6 +18,8 @@
 #include "controls/control_messages.h"
 #include "foundation/draw_helpers.h"
 #include "foundation/number_codecs.h"
+#include "platform/gdi/drawn_text_log.h"
+#include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_desktop.h"
 
 namespace kline_view_test {
@@ -361,6 +363,37 @@ TEST_F(KLineViewTest, NoRightTextOverLevel2Panes) {
   view->Invalidate(FALSE);
   view->UpdateWindow();
   EXPECT_EQ(view->NoRightRect().right, 0);
+}
+
+// The indicator title follows a switch at once, from the indicator the
+// pane shows, without waiting for more bars (in a view that clips its
+// children, as the pages make it).
+TEST_F(KLineViewTest, IndicatorTitleFollowsASwitchAtOnce) {
+  view = std::make_unique<CKLineView>();
+  ASSERT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1000, 600), &parent, 0));
+  desk.RunUntilIdle();
+  view->SetBars(data.area.get(), data.workspace.get(), true);
+  desk.RunUntilIdle();
+  struct Case {
+    int indicator;
+    const char16_t* head;  // the title's first item
+  } cases[] = {{3, u"RSI6:"}, {2, u"K:"}, {4, u"WR1:"}, {8, u"CCI:"}, {1, u"DIF:"}};
+  DrawnTextLog log;
+  for (const Case& k : cases) {
+    log.Clear();  // what the title window shows from the switch on
+    view->SetIndicator(k.indicator);
+    desk.RunUntilIdle();
+    std::vector<std::u16string> texts;
+    for (const DrawnText& t : log.InWindow(view->TitleView(2).m_hWnd)) texts.push_back(t.text);
+    bool found = false;
+    for (const std::u16string& t : texts) found = found || t.rfind(k.head, 0) == 0;
+    EXPECT_TRUE(found) << "indicator " << k.indicator << ": " << WideToUtf8(texts.empty() ? u"" : texts[0]);
+    for (const Case& other : cases) {
+      if (other.indicator == k.indicator) continue;
+      for (const std::u16string& t : texts)
+        EXPECT_NE(t.rfind(other.head, 0), 0u) << "indicator " << k.indicator << " shows " << WideToUtf8(t);
+    }
+  }
 }
 
 TEST_F(KLineViewTest, OlderBarsKeepTheirPlace) {

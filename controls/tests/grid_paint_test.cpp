@@ -1,6 +1,11 @@
 // What the grid paints: header, group row, bands, texts, lines, the change
 // highlight and its timer. Probes sit away from glyph edges.
 #include "controls/tests/grid_test_support.h"
+#include "platform/gdi/drawn_text_log.h"
+#include "platform/kernel/kernel_utf.h"
+
+#include <algorithm>
+#include <map>
 
 #include <cstdio>
 #include <functional>
@@ -195,6 +200,39 @@ TEST_F(GridPaint, SeparatorsAndWholeColumnsOnly) {
   // Column 2 (200 … 300) passes the right edge: neither title nor cells.
   EXPECT_EQ(CountOther(img, kHeaderBk, 201, 0, 250, 26), 0);
   EXPECT_EQ(CountOther(img, kOddRow, 200, 26, 250, 52), 0);
+}
+
+// Texts wider than their cells keep apart from their neighbours: the
+// 内盘 and 外盘 of a busy stock in 80-pixel columns, a four-character name
+// left-aligned beside a right-aligned index value in narrow columns, a
+// news title shortened with dots before its date.
+TEST_F(GridPaint, WideTextsStayApartFromTheirNeighbours) {
+  Make(400, 26 + 3 * 26);
+  const std::u16string rows[3][3] = {{u"721.90万", u"1017.58万", u"1017.58万"},
+                                     {u"非银金融", u"1888.84", u"-"},
+                                     {u"关于召开二〇二四年第一次临时股东大会的通知", u"2024-03-28", u""}};
+  Fill(3, 3, 80, [&](int r, int c) { return rows[r][c]; });
+  grid->SetCell(2, 0, u"非银金融", kWhite, kLeft, 0);
+  grid->SetCell(3, 0, rows[2][0].c_str(), kWhite, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, 10);
+  grid->SetCell(3, 1, rows[2][1].c_str(), kWhite, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 0);
+  grid->SetColumnWidth(0, 70);
+  DrawnTextLog log;
+  Paint();
+  std::map<LONG, std::vector<DrawnText>> byRow;
+  for (const DrawnText& t : log.InWindow(grid->m_hWnd))
+    if (t.cell.top >= 26 && !t.text.empty()) byRow[t.cell.top].push_back(t);
+  ASSERT_EQ(byRow.size(), 3u);
+  for (auto& [top, texts] : byRow) {
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.rect.left < b.rect.left; });
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_GE(texts[i].rect.left, texts[i].cell.left) << WideToUtf8(texts[i].text);
+      EXPECT_LE(texts[i].rect.right, texts[i].cell.right) << WideToUtf8(texts[i].text);
+      if (i > 0) {
+        EXPECT_GE(texts[i].rect.left - texts[i - 1].rect.right, 3)
+            << WideToUtf8(texts[i - 1].text) << " | " << WideToUtf8(texts[i].text);
+      }
+    }
+  }
 }
 
 TEST_F(GridPaint, GroupRowAboveTheHeader) {

@@ -21,6 +21,7 @@
 #include "monitor/sms_block_wnd.h"
 #include "monitor/tests/board_page_fixture.h"
 #include "monitor/tests/monitor_test_support.h"
+#include "platform/gdi/drawn_text_log.h"
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_messages.h"
 
@@ -445,6 +446,58 @@ TEST_F(SmsBlockFixture, LevelWithOneGivesTheDataRight) {
 
 // ---------------------------------------------------------------------------
 // Snapshot.
+
+// The board at the page sizes of 1920x1080, 1280x720 and 1024x768 screens:
+// the charts keep the board's rectangles, and no two texts of the minute
+// chart, the K-line chart or its title strips touch or are cut (at 1024 the
+// volume and amount and the two dates printed over each other, "DEA" was
+// cut). Pictures of each go to the test output.
+TEST_F(SmsBlockFixture, ChartTextsStandApartAtEveryScreenSize) {
+  Open(1920, 964);
+  Load();
+  ASSERT_TRUE(WaitFor([&] {
+    server->Tick();
+    std::lock_guard<CriticalSection> hold(page->KLineChart()->DataLock());
+    return page->KLineChart()->Chart()->bars != nullptr;
+  }));
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<CriticalSection> hold(page->MinuteChart()->DataLock());
+    const MinuteArea* area = page->MinuteChart()->GetMinuteChart()->Data;
+    return area && area->pointsHeld > 0;
+  }));
+  const SIZE sizes[] = {{1920, 964}, {1280, 629}, {1024, 652}};
+  for (const SIZE size : sizes) {
+    SCOPED_TRACE(size.cx);
+    main.MoveWindow(0, 0, size.cx, size.cy);
+    page->MoveWindow(0, 0, size.cx, size.cy);
+    desk->RunUntilIdle();
+    DrawnTextLog log;
+    main.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    desk->RunUntilIdle();
+    std::vector<HWND> windows = {page->MinuteChart()->m_hWnd, page->KLineChart()->m_hWnd};
+    for (int i = 0; i < 3; ++i) windows.push_back(page->KLineChart()->TitleView(i).m_hWnd);
+    for (HWND hwnd : windows) {
+      std::vector<DrawnText> texts = log.InWindow(hwnd);
+      CRect client;
+      ::GetClientRect(hwnd, &client);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const DrawnText& t = texts[i];
+        if (t.text.empty()) continue;
+        EXPECT_GE(t.rect.left, 0) << Utf8(t.text);
+        EXPECT_LE(t.rect.right, client.right) << Utf8(t.text);
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+          const DrawnText& u = texts[j];
+          const bool apart = t.rect.right <= u.rect.left || u.rect.right <= t.rect.left ||
+                             t.rect.bottom <= u.rect.top + 4 || u.rect.bottom <= t.rect.top + 4;
+          EXPECT_TRUE(apart) << Utf8(t.text) << " and " << Utf8(u.text);
+        }
+      }
+    }
+    const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(desk->SavePng(page->m_hWnd, folder + "/sms_block_" + std::to_string(size.cx) + ".png"));
+  }
+}
 
 TEST_F(SmsBlockFixture, SnapshotAtFullScreen) {
   Open(1920, 1080);

@@ -2,7 +2,9 @@
 // rows and picks read from snapshots and from what its parent receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "monitor/alert_kinds.h"
 #include "monitor/sms_market_view.h"
 #include "monitor/tests/tactical_test_support.h"
+#include "platform/gdi/drawn_text_log.h"
 #include "platform/window/win_desktop.h"
 
 namespace sms_market_view_test {
@@ -314,6 +317,46 @@ TEST_F(SmsMarketViewTest, ColumnsHoldTheirTextsInANarrowList) {
                             std::pair{c.kind[1], c.value[0]}})
       EXPECT_EQ(CountNear(shot, 0x000000, gap.first, top, gap.second, bottom, 0x18), (gap.second - gap.first) * 19)
           << "gap " << gap.first << " - " << gap.second;
+  }
+}
+
+// Names wider than four characters (沪深300ETF) stay in their column, in
+// the board's 280 pixels and the stock page's 202: every text of a row
+// lies apart from the next one.
+TEST_F(SmsMarketViewTest, LongNamesStayInTheirColumn) {
+  for (const int w : {280, 202}) {
+    SCOPED_TRACE(w);
+    view = std::make_unique<CSmsMarketView>();
+    Create(3, w);
+    auto area = AlertArea(3);
+    const char* names[] = {"沪深300ETF", "招商银行", "中证500ETF基金"};
+    for (int i = 0; i < 3; ++i) {
+      std::snprintf(area->records[i].stock.name, sizeof area->records[i].stock.name, "%s", names[i]);
+      area->records[i].kind = static_cast<uint8_t>(i == 1 ? 13 : 4);
+      std::strcpy(reinterpret_cast<char*>(area->records[i].values), "+1.23%");
+    }
+    view->SetAlertData(area.get());
+    DrawnTextLog log;
+    view->Invalidate();
+    desk->RunUntilIdle();
+    std::map<LONG, std::vector<DrawnText>> rows;
+    for (const DrawnText& t : log.InWindow(view->m_hWnd))
+      if (t.cell.top >= 26) rows[t.cell.top].push_back(t);
+    ASSERT_EQ(rows.size(), 3u);
+    for (auto& [top, texts] : rows) {
+      SCOPED_TRACE(top);
+      ASSERT_EQ(texts.size(), 4u);
+      std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.rect.left < b.rect.left; });
+      for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_GE(texts[i].rect.left, texts[i].cell.left) << WideToUtf8(texts[i].text);
+        EXPECT_LE(texts[i].rect.right, texts[i].cell.right) << WideToUtf8(texts[i].text);
+        if (i > 0) {
+          EXPECT_GT(texts[i].rect.left, texts[i - 1].rect.right)
+              << WideToUtf8(texts[i - 1].text) << " | " << WideToUtf8(texts[i].text);
+        }
+      }
+    }
+    view->DestroyWindow();
   }
 }
 

@@ -101,11 +101,23 @@ TEST(StarMapCompute, ScaleOneMapsValuesToPixelsAndLabelsSpanTheRange) {
   // Equal Y values: every dot on the bottom line, no division by zero.
   EXPECT_EQ(p.map->points[0].y, p.map->plotHeight + 16);
   EXPECT_EQ(p.map->points[1].y, p.map->plotHeight + 16);
-  // Dot rectangles are 12 x 12 around the centre.
-  EXPECT_EQ(p.map->dots[1].left, 470);
-  EXPECT_EQ(p.map->dots[1].right, 482);
-  EXPECT_EQ(p.map->dots[1].top, p.map->plotHeight + 10);
-  EXPECT_EQ(p.map->dots[1].bottom, p.map->plotHeight + 22);
+  // Dot rectangles are 12 x 12 around the centre, held inside the frame
+  // (left line at 76, right at 475, bottom at plot height + 18): the dots at
+  // the ends of the ranges were half outside it.
+  EXPECT_EQ(p.map->dots[0].left, 77);
+  EXPECT_EQ(p.map->dots[0].right, 89);
+  EXPECT_EQ(p.map->dots[1].left, 463);
+  EXPECT_EQ(p.map->dots[1].right, 475);
+  EXPECT_EQ(p.map->dots[1].top, p.map->plotHeight + 6);
+  EXPECT_EQ(p.map->dots[1].bottom, p.map->plotHeight + 18);
+  // A dot away from the frame keeps its place around its centre.
+  Plot q(3);
+  q.Set(0, 100, 7);
+  q.Set(1, 500, 107);
+  q.Set(2, 300, 57);
+  q.Load();
+  EXPECT_EQ(q.map->dots[2].left, q.map->points[2].x - 6);
+  EXPECT_EQ(q.map->dots[2].top, q.map->points[2].y - 6);
 }
 
 TEST(StarMapCompute, YMaximumAtTheTopAndLabelsFromTheTop) {
@@ -318,15 +330,23 @@ TEST(StarMapRender, FrameGridDotsAndLabels) {
   const int grid = canvas.Count(0xAA0000, 78, gy, 470, gy + 1);
   EXPECT_GT(grid, 150);
   EXPECT_LT(grid, 250);
-  // Dot colours at their centres.
-  EXPECT_EQ(canvas.At(p.map->points[0].x, p.map->points[0].y), 0xFF0000u);
-  EXPECT_EQ(canvas.At(p.map->points[1].x, p.map->points[1].y), 0x00FF00u);
-  EXPECT_EQ(canvas.At(p.map->points[2].x, p.map->points[2].y), 0xFFFFFFu);
+  // Dot colours at their centres (as drawn, inside the frame).
+  const auto centre = [&](int i) {
+    const RECT& d = p.map->dots[i];
+    return canvas.At((d.left + d.right) / 2, (d.top + d.bottom) / 2);
+  };
+  EXPECT_EQ(centre(0), 0xFF0000u);
+  EXPECT_EQ(centre(1), 0x00FF00u);
+  EXPECT_EQ(centre(2), 0xFFFFFFu);
   // Labels in grey under the plot and left of it.
   EXPECT_GT(canvas.Near(0x969696, 76, 16 + ph, 146, 16 + ph + 16), 10);
   EXPECT_GT(canvas.Near(0x969696, 0, 16, 76, 36), 10);
   // No title without a name.
   EXPECT_EQ(canvas.Near(0xFFFF00, 76, 0, 400, 16), 0);
+  // The last x label ends 4 pixels or more left of the plot's right end,
+  // where the axis button begins.
+  EXPECT_EQ(canvas.Near(0x969696, 472, 16 + ph, 476, 16 + ph + 16), 0);
+  EXPECT_GT(canvas.Near(0x969696, 420, 16 + ph, 472, 16 + ph + 16), 10);
 }
 
 TEST(StarMapRender, TitleOnlyWithAName) {

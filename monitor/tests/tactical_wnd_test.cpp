@@ -4,6 +4,8 @@
 // the server's journal and the messages recorded by the main window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -673,6 +675,15 @@ TEST_F(TacticalServedTest, SnapshotAt1920x1080) {
   const QImage shot = desk->Snapshot(board->m_hWnd);
   EXPECT_TRUE(shot.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/tactical_board_snapshot.png")));
   EXPECT_EQ(shot.width(), 1920);
+  // The board as the pages of 1280x720 and 1024x768 screens give it.
+  for (const SIZE size : {SIZE{1280, 629}, SIZE{1024, 652}}) {
+    board->MoveWindow(0, 0, size.cx, size.cy);
+    desk->RunUntilIdle();
+    const QImage smaller = desk->Snapshot(board->m_hWnd);
+    const std::string folder = orvtest::BuildProgramFolder() + "monitor_snapshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(smaller.save(QString::fromStdString(folder + "/tactical_board_" + std::to_string(size.cx) + ".png")));
+  }
 }
 
 }  // namespace

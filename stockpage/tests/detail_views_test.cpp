@@ -3,6 +3,8 @@
 // parent, and the compact list's rows and header.
 #include "stockpage/tests/panels_test_support.h"
 
+#include "platform/gdi/drawn_text_log.h"
+
 #include <algorithm>
 #include <map>
 
@@ -158,6 +160,49 @@ TEST_F(DetailView, StockVolumeAndDirectionColours) {
   list.SetTicks(level2.get());
   calls = Calls();
   for (const TextCall& c : All(calls, u"500")) EXPECT_EQ(c.color, 0xFFFF00u) << "kind 1";
+}
+
+// Four-digit prices and long volumes in the narrowest columns (200 pixels,
+// and the 247 of a 1280-pixel page), in the program's font: the time, the
+// price, the volume, the direction letter and the trade count of every row
+// lie within their cells and never touch (a four-digit price overprinted
+// the time).
+TEST_F(DetailView, RowTextsStandApartInNarrowColumns) {
+  for (const int column : {200, 247}) {
+    SCOPED_TRACE(column);
+    CDetailView view;  // made after the fixture chose the program's face
+    ASSERT_TRUE(view.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, column * 2, 20 + 16 * 6), &parent, 2));
+    std::vector<TickRecord> rows;
+    const float prices[] = {1706.98f, 7.03f, 1688.41f, 2035.07f};
+    const int64_t volumes[] = {123456, 9999, 99999, 1234567890};
+    for (int i = 0; i < 12; ++i)
+      rows.push_back(Tick(prices[i % 4], volumes[i % 4], 93000 + i, i % 2 ? 'S' : 'B', i % 3 ? 12 : 999));
+    auto ticks = MakeTicks(0, 1700.0f);
+    for (size_t i = 0; i < rows.size(); ++i) ticks->ticks[i] = rows[i];
+    ticks->ticksHeld = static_cast<int32_t>(rows.size());
+    view.SetTicks(ticks.get());
+    DrawnTextLog log;
+    view.Invalidate();
+    desk->RunUntilIdle();
+    std::map<std::pair<LONG, LONG>, std::vector<DrawnText>> byRow;  // (column, row top)
+    for (const DrawnText& t : log.InWindow(view.m_hWnd))
+      if (t.cell.top >= 20) byRow[{t.cell.left / column, t.cell.top}].push_back(t);
+    ASSERT_EQ(byRow.size(), 12u);
+    for (auto& [at, texts] : byRow) {
+      SCOPED_TRACE(testing::Message() << "column " << at.first << ", row at y " << at.second);
+      ASSERT_EQ(texts.size(), 5u);
+      std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.rect.left < b.rect.left; });
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const DrawnText& t = texts[i];
+        EXPECT_GE(t.rect.left, t.cell.left) << Utf8(t.text);
+        EXPECT_LE(t.rect.right, t.cell.right) << Utf8(t.text);
+        if (i > 0) {
+          EXPECT_GE(t.rect.left - texts[i - 1].rect.right, 4) << Utf8(texts[i - 1].text) << " | " << Utf8(t.text);
+        }
+      }
+    }
+    view.DestroyWindow();
+  }
 }
 
 TEST_F(DetailView, FuturesRowsTakeTheColourOfTheRowAbove) {

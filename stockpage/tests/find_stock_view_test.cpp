@@ -7,11 +7,13 @@
 #include <QImage>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 
 #include "foundation/draw_helpers.h"
 #include "marketdata/code_dictionary.h"
 #include "marketdata/quote_engine.h"
+#include "platform/gdi/drawn_text_log.h"
 #include "platform/window/win_desktop.h"
 #include "stockpage/tests/board_test_support.h"
 #include "stockpage/tests/popups_test_support.h"
@@ -495,7 +497,19 @@ TEST_F(FindStockDialog, EscActivationLossAndNoDatabaseClose) {
 
 TEST_F(FindStockDialog, RowsAreDrawnWithTheSelectionColour) {
   DeliveredDictionary dict;
+  DrawnTextLog log;
   Open(dict.Db(), u"6");
+  // The code, the name and the letters of a row never touch ("600000浦发银行").
+  std::map<LONG, std::vector<DrawnText>> rows;
+  for (const DrawnText& t : log.InWindow(view->ResultList()->m_hWnd))
+    if (!t.text.empty()) rows[t.cell.top].push_back(t);
+  ASSERT_GE(rows.size(), 3u);
+  for (auto& [top, texts] : rows) {
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.rect.left < b.rect.left; });
+    for (size_t i = 1; i < texts.size(); ++i)
+      EXPECT_GE(texts[i].rect.left - texts[i - 1].rect.right, 4)
+          << board_test::Utf8(texts[i - 1].text) << " | " << board_test::Utf8(texts[i].text);
+  }
   const QImage shot = desk->Snapshot(view->m_hWnd);
   CRect list;
   view->ResultList()->GetWindowRect(&list);

@@ -3,6 +3,9 @@
 // replies reaching every panel; the layout of both kinds; snapshots.
 #include "stockpage/tests/quote_details_support.h"
 
+#include "controls/tests/drawn_text_faults.h"
+#include "platform/gdi/drawn_text_log.h"
+
 #include "charts/kline_chart.h"
 #include "charts/kline_painter.h"
 #include "controls/control_messages.h"
@@ -557,6 +560,58 @@ TEST_F(QuoteDetailsServed, ZoomingOutForOlderBarsKeepsTheBarsInViewAndTheLabelsD
     EXPECT_EQ(tip.Width(), MeasureKLineDataTipWidth(chart, page->KLineChart().TipView().GetMemoryDC()));
   }
   SaveSnapshot("quote_details_600036_kline_tip");
+}
+
+}  // namespace quote_details_served_test
+
+namespace quote_details_served_test {
+
+using namespace page_test;
+
+// A four-digit stock's K-line and all-ticks page at the page sizes of
+// 1920x1080, 1280x720 and 1024x768 screens: the chart's texts, its title
+// strips and the tick list's rows are whole and apart. Pictures of each go
+// to the snapshots folder.
+TEST_F(QuoteDetailsServed, AFourDigitStockAtEveryScreenSize) {
+  page->ShowStock(Key("600519", "贵州茅台", 1, 2), 0);
+  ASSERT_TRUE(RunUntil([&] {
+    return std::string(page->KLineCopy()->key.code) == "600519" && page->KLineCopy()->barCount > 0;
+  }));
+  Advance(5);
+  const SIZE sizes[] = {{1920, 964}, {1280, 629}, {1024, 652}};
+  for (const SIZE size : sizes) {
+    SCOPED_TRACE(size.cx);
+    for (CWnd* w : {static_cast<CWnd*>(&host), static_cast<CWnd*>(&middle), static_cast<CWnd*>(&quoteView)})
+      w->MoveWindow(0, 0, size.cx, size.cy);
+    page->MoveWindow(0, 0, size.cx, size.cy);
+    page->SelectMainTab(0);
+    desk->RunUntilIdle();
+    ASSERT_TRUE(page->KLineChart().IsWindowVisible());
+    {
+      DrawnTextLog log;
+      host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      desk->RunUntilIdle();
+      std::vector<HWND> windows = {page->KLineChart().m_hWnd};
+      for (int i = 0; i < 3; ++i) windows.push_back(page->KLineChart().TitleView(i).m_hWnd);
+      for (HWND hwnd : windows)
+        for (const std::string& fault : text_faults::Faults(log.InWindow(hwnd), false)) ADD_FAILURE() << fault;
+    }
+    SaveSnapshot("kline_600519_" + std::to_string(size.cx));
+    page->SelectMainTab(4);
+    desk->RunUntilIdle();
+    ASSERT_TRUE(page->FullTickList().IsWindowVisible());
+    {
+      DrawnTextLog log;
+      host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      desk->RunUntilIdle();
+      std::vector<DrawnText> rows;
+      for (const DrawnText& t : log.InWindow(page->FullTickList().m_hWnd))
+        if (t.cell.top >= 20) rows.push_back(t);
+      EXPECT_FALSE(rows.empty());
+      for (const std::string& fault : text_faults::Faults(rows, false)) ADD_FAILURE() << fault;
+    }
+    SaveSnapshot("ticks_600519_" + std::to_string(size.cx));
+  }
 }
 
 }  // namespace quote_details_served_test
