@@ -493,7 +493,7 @@ TEST_F(SmsBlockFixture, ChartTextsStandApartAtEveryScreenSize) {
         }
       }
     }
-    const std::string folder = std::string(ORV_BINARY_DIR) + "/monitor_snapshots";
+    const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/monitor_snapshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(desk->SavePng(page->m_hWnd, folder + "/sms_block_" + std::to_string(size.cx) + ".png"));
   }

@@ -680,7 +680,7 @@ TEST_F(TacticalServedTest, SnapshotAt1920x1080) {
     board->MoveWindow(0, 0, size.cx, size.cy);
     desk->RunUntilIdle();
     const QImage smaller = desk->Snapshot(board->m_hWnd);
-    const std::string folder = orvtest::BuildProgramFolder() + "monitor_snapshots";
+    const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/monitor_snapshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(smaller.save(QString::fromStdString(folder + "/tactical_board_" + std::to_string(size.cx) + ".png")));
   }
