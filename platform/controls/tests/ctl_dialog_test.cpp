@@ -191,7 +191,7 @@ TEST_F(CtlDialogTest, MessageBoxKeepsItsOwnersControlsFromTheMouse) {
   desk.Until([] { return FindWindowW(nullptr, u"提示") != nullptr; });
   desk.Then([&] { desk.Click(next, 20, 10); });
   desk.Then([&] { desk.Click(next, 30, 12); });
-  desk.Then([&] { desk.Key(VK_RETURN); });
+  desk.Then([&] { desk.Click(GetDlgItem(FindWindowW(nullptr, u"提示"), IDOK), 5, 5); });
   EXPECT_EQ(MessageBoxW(next, u"没有下一页！", u"提示", MB_OK), IDOK);
   EXPECT_EQ(owner.Commands(501, BN_CLICKED), 0) << "the owner took clicks behind its box";
   EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
