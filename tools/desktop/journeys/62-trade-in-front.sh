@@ -66,6 +66,17 @@ trade_whole() {
 }
 trade_gone() { ! trade_whole; }
 
+# chosen_tab: the index of the chosen tab (the brightest of the tab bar's
+# tabs after the narrow 首页 one).
+chosen_tab() {
+  local i r g b sd best=0 lightest=-1
+  for i in 1 2 3 4 5 6 7 8; do
+    read -r r g b sd < <(region_stats $((CLIENT_X + $(tab_left "$i") + 10)) $((CLIENT_Y + TAB_BAR_TOP + 4)) 60 24)
+    if ((r + g + b > lightest)); then lightest=$((r + g + b)) best=$i; fi
+  done
+  echo "$best"
+}
+
 step "quotes"
 show_quote_table
 
@@ -118,7 +129,7 @@ wait_for 30 "the trade window whole over the web tab" trade_whole
 shot trade-on-web-tab
 
 step "close"
-close_tab 1
+close_tab "$(chosen_tab)"
 wait_for 30 "财经要闻's page process to end" brisel_count_is "$base"
 wait_for 10 "the trade window whole after the tab closed" trade_whole
 click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
