@@ -424,7 +424,8 @@ class QtHost final : public ScreenHost {
   }
   void Activate(HWND top) override {
     auto it = windows_.find(top);
-    if (it == windows_.end() || !it->second->isVisible()) return;
+    // A window embedded in another process's window is that window's part.
+    if (it == windows_.end() || !it->second->isVisible() || it->second->parent()) return;
     QWindow* w = it->second;
     if (w->windowStates() & Qt::WindowMinimized) w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
     w->raise();
