@@ -407,7 +407,7 @@ class QtHost final : public ScreenHost {
       TopLevelInfo oi;
       if (!GetTopLevelInfo(o, &oi)) break;
       if (!OwnedPopup(oi)) {
-        TopLevelChanged(o);
+        if (windows_.find(o) == windows_.end()) TopLevelChanged(o);  // made before the window it owns
         auto it = windows_.find(o);
         return it == windows_.end() ? nullptr : it->second;
       }
