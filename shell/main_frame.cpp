@@ -238,6 +238,7 @@ void CMainFrame::LayOut() {
     tradeView_->SetPanelHeight(tradeHeight);
     const int t = h - 72 - tradeHeight;
     tradeView_->Window()->MoveWindow(0, kPageTop + t, w, tradeHeight, TRUE);
+    KeepTradeAbovePages();
   }
   PlaceQuoteView(w, h, tradeShown, tradeHeight);
   for (const auto& record : tabs_) {
@@ -267,7 +268,17 @@ void CMainFrame::OnRelayout() {
   PlaceQuoteView(client.Width(), h, tradeView_->IsTradeShown(), tradeView_->GetPanelHeight());
 }
 
+// Web tabs keep the whole page area: while the trade window is shown it
+// stands above every page window (a browser's window goes on top of its
+// siblings when it is made), whichever tab is chosen.
+void CMainFrame::KeepTradeAbovePages() {
+  const HWND trade = tradeView_->Window()->GetSafeHwnd();
+  if (!tradeView_->IsTradeShown() || trade == nullptr || ::GetWindow(trade, GW_HWNDFIRST) == trade) return;
+  ::SetWindowPos(trade, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 LRESULT CMainFrame::OnBrowserReady(IBriselHelper* helper) {
+  KeepTradeAbovePages();
   if (helper == nullptr) return 1;
   CRect client;
   GetClientRect(&client);
@@ -428,6 +439,7 @@ LRESULT CMainFrame::OnOpenTab(const char* address, const char* title) {
   HideAllPages();
   record->selected = true;
   ShowTabPage(*record);
+  KeepTradeAbovePages();
   return 0;
 }
 

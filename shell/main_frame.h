@@ -160,6 +160,7 @@ class CMainFrame : public CWnd {
   void OpenTab(std::uintptr_t page, const char* title);
   void OpenQuoteTab(const char* title = "行情");
   void LayOut();
+  void KeepTradeAbovePages();
   void PlaceQuoteView(int width, int height, bool tradeShown, int tradeHeight);
   void OnRelayout();
   LRESULT OnBrowserReady(IBriselHelper* helper);

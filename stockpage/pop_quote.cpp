@@ -28,10 +28,10 @@
 
 namespace {
 
-// A pop-up of the main window beside the page that opened it: a thin frame
-// of its own rather than a window manager's caption (Esc hides it).
+// A pop-up of the main window beside the page that opened it, with a
+// caption and a system menu (its close box, Enter and Esc hide it).
 const DialogTemplate kPopQuoteTemplate = {
-    WS_POPUP | WS_BORDER | WS_SYSMENU, 0, 0, 0, 206, 400, u"", 9, u"宋体", {},
+    WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 206, 400, u"", 9, u"宋体", {},
 };
 
 constexpr int kFieldsSlot = 2;

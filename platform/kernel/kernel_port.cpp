@@ -211,6 +211,15 @@ Port& P() {
   return *port;
 }
 
+// The process's own port file, removed when the process exits normally (a
+// second start that ends at once included); written once, at the join.
+char g_ownPort[sizeof(sockaddr_un::sun_path)] = {};
+pid_t g_portPid = 0;  // a forked child that exits leaves its parent's port alone
+
+void RemoveOwnPort() {
+  if (g_ownPort[0] && ::getpid() == g_portPid) ::unlink(g_ownPort);
+}
+
 std::string PortPath(const std::string& folder, std::uint32_t instance) {
   char name[32];
   std::snprintf(name, sizeof name, "%06x.port", instance);
@@ -469,6 +478,12 @@ bool PortJoin(const std::string& folderArg, PortHandler handler) {
   p.instance = instance;
   p.handler = std::move(handler);
   p.joined = true;
+  const std::string own = PortPath(folder, instance);
+  if (own.size() < sizeof g_ownPort) {
+    std::memcpy(g_ownPort, own.c_str(), own.size() + 1);
+    g_portPid = ::getpid();
+    std::atexit(RemoveOwnPort);
+  }
   ::setenv("ORV_PORT_FOLDER", folder.c_str(), 1);
   std::thread(RunPort).detach();
   return true;

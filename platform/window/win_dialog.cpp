@@ -2,6 +2,7 @@
 // the dialog keyboard (Tab, arrows, Enter, Esc), and the message box built
 // on them.
 #include "platform/controls/win_ctl_internal.h"
+#include "platform/window/win_internal.h"
 #include "platform/window/win_remote.h"
 
 #include <algorithm>
@@ -265,6 +266,7 @@ HWND CreateDialogIndirectParamW(HINSTANCE, const DialogTemplate* tmpl, HWND pare
   HWND h = CreateWindowExW(tmpl->exStyle | WS_EX_CONTROLPARENT, WC_DIALOG, tmpl->caption ? tmpl->caption : u"", style,
                            x, y, cx, cy, owner, nullptr, nullptr, nullptr);
   if (!h) return nullptr;
+  if (foreign && !child) SetForeignOwner(h, parent);
   Dialog* d = Dialogs().Make(h);
   d->proc = proc;
   d->font = font;
@@ -297,6 +299,9 @@ INT_PTR RunModalDialog(HWND dlg, HWND owner, BOOL (*filter)(MSG*)) {
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   bool reenable = top && IsWindowEnabled(top);
   if (reenable) EnableWindow(top, FALSE);
+  // Told before it shows: on screen the window manager keeps a modal window
+  // above its owner and the owner from the mouse.
+  if (top) SetWindowModal(dlg, true);
   if (!IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOW);
   SetActiveWindow(dlg);
   MSG msg;
@@ -319,6 +324,7 @@ INT_PTR RunModalDialog(HWND dlg, HWND owner, BOOL (*filter)(MSG*)) {
   if (reenable) EnableWindow(top, TRUE);
   if (IsWindow(dlg)) {
     ShowWindow(dlg, SW_HIDE);
+    SetWindowModal(dlg, false);
     if (top && IsWindow(top)) SetActiveWindow(top);
   } else if (top && IsWindow(top)) {
     SetActiveWindow(top);
@@ -592,15 +598,23 @@ int ShowBox(HWND owner, const WString& text, const WString& caption, UINT type) 
   HGDIOBJ old = SelectObject(dc, font);
   RECT tr{0, 0, 400, 0};
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  // The caption, in a frame's bold face, with room for the frame's icon and
+  // buttons beside it: a box as wide as its text alone cut its title.
+  HFONT captionFont = CreateFontW(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微软雅黑");
+  SelectObject(dc, captionFont);
+  SIZE captionSize{};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &captionSize);
   SelectObject(dc, old);
+  DeleteObject(captionFont);
   DeleteDC(dc);
+  const int captionW = caption.empty() ? 0 : captionSize.cx + 16 + 4 * GetSystemMetrics(SM_CXSIZE) + 24;
   auto dux = [&](int px) { return (px * 4 + base.cx - 1) / base.cx; };
   auto duy = [&](int px) { return (px * 8 + base.cy - 1) / base.cy; };
   int iconW = icon ? 60 : 14;
   int textW = std::max<int>(tr.right, 60), textH = std::max<int>(tr.bottom, icon ? 32 : base.cy);
   int btnW = dux(75), btnH = duy(23), gap = dux(8);
   int rowW = static_cast<int>(buttons.size()) * btnW + (static_cast<int>(buttons.size()) - 1) * gap;
-  int cx = std::max(dux(iconW + textW + 20), rowW + 2 * dux(10));
+  int cx = std::max({dux(iconW + textW + 20), rowW + 2 * dux(10), dux(captionW)});
   int textTop = duy(icon ? 22 : 16);
   int cy = textTop + duy(textH) + duy(16) + btnH + duy(10);
   t.cx = cx;

@@ -191,6 +191,9 @@ HWND HitTest(POINT pt, LRESULT* code) {
       Guard g(W().lock);
       Win* t = Find(top);
       if (!t) return nullptr;
+      // A disabled window (the owner of a running modal dialog or message
+      // box) takes the mouse for none of its children.
+      if (t->style & WS_DISABLED) return top;
       int n = InsetLocked(t);
       QPoint clientPt = QPoint(pt.x, pt.y) - t->rect.topLeft() - QPoint(n, n);
       hit = HitChildLocked(t, clientPt, excluded);

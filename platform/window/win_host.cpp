@@ -8,6 +8,7 @@
 #include "platform/window/win_qtkeys.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QIcon>
 #include <QPixmap>
 #include <QInputMethodEvent>
@@ -18,7 +19,10 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -189,26 +193,119 @@ class HostWindow : public QRasterWindow {
 
 // An owned window without caption is a pop-up of its owner (menus, tips,
 // drop-down lists, the keyboard search): the program places, shows, raises
-// and closes it itself, so the window manager never sees it.
-bool OwnedPopup(const TopLevelInfo& info) { return info.popup && info.owned && !info.appWindow; }
+// and closes it itself, so the window manager never sees it. One that runs
+// modally (a borderless modal dialog) is the window manager's like any
+// dialog: it opens boxes and dialogs of its own, which the window manager
+// can only keep above a window it manages.
+bool OwnedPopup(const TopLevelInfo& info) { return info.popup && info.owned && !info.appWindow && !info.modal; }
+
+bool HasOwner(const TopLevelInfo& info) { return info.owned || info.foreignOwner; }
 
 // The native frame of a window. A window without owner is an application
 // window with a task-bar entry whatever its caption; owned pop-ups bypass
 // the window manager (override-redirect: no frame, no task-bar entry, exactly
-// where the program put them). Captioned windows show the close, minimise and
-// maximise buttons only while WS_SYSMENU, WS_MINIMIZEBOX and WS_MAXIMIZEBOX
-// are set.
+// where the program put them). Every other owned window (a dialog, a message
+// box, a pop-up page, a borderless modal dialog) is a dialog transient for
+// its owner, which the window manager keeps above the owner whatever their
+// kinds (X has WM_TRANSIENT_FOR only for Qt's dialog and tool kinds).
+// Captioned windows show the close, minimise and maximise buttons only while
+// WS_SYSMENU, WS_MINIMIZEBOX and WS_MAXIMIZEBOX are set.
 Qt::WindowFlags FrameFlags(const TopLevelInfo& info) {
   if (OwnedPopup(info)) return Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
-  // WS_EX_TOOLWINDOW keeps an unowned window off the task bar as well.
-  const bool tool = (info.owned && !info.appWindow) || (info.exStyle & WS_EX_TOOLWINDOW);
-  if (info.popup) return (tool ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (HasOwner(info)) {
+    if (info.popup) return Qt::Dialog | Qt::FramelessWindowHint;
+  } else if (info.popup) {
+    // WS_EX_TOOLWINDOW keeps an unowned window off the task bar as well.
+    return ((info.exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
+  }
+  Qt::WindowFlags flags = (HasOwner(info) ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (info.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (info.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
   if (info.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
   return flags;
 }
+
+// Off the task bar: an owned window that is no application window, and an
+// unowned one with WS_EX_TOOLWINDOW.
+bool SkipsTaskBar(const TopLevelInfo& info) {
+  return (HasOwner(info) && !info.appWindow) || (info.exStyle & WS_EX_TOOLWINDOW);
+}
+
+// What the window manager is told beyond Qt's words, on X11 only.
+namespace x11 {
+
+xcb_connection_t* Connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x ? x->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  static std::unordered_map<std::string, xcb_atom_t> atoms;
+  auto it = atoms.find(name);
+  if (it != atoms.end()) return it->second;
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(r);
+  if (atom != XCB_ATOM_NONE) atoms[name] = atom;
+  return atom;
+}
+
+// Adds a state to a window that is not mapped yet (Qt keeps the states it
+// finds there when it maps the window).
+void AddStateBeforeMap(QWindow* w, const char* state) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const auto id = static_cast<xcb_window_t>(w->winId());
+  const xcb_atom_t prop = Atom(c, "_NET_WM_STATE"), add = Atom(c, state);
+  std::vector<xcb_atom_t> atoms;
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, id, prop, XCB_ATOM_ATOM, 0, 1024), nullptr);
+  if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
+  }
+  std::free(r);
+  if (std::find(atoms.begin(), atoms.end(), add) != atoms.end()) return;
+  atoms.push_back(add);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, prop, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                      atoms.data());
+  xcb_flush(c);
+}
+
+// An empty title stays empty (Qt writes the program's name for one).
+void EmptyTitle(QWindow* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const auto id = static_cast<xcb_window_t>(w->winId());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"), 8, 0, "");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+  xcb_flush(c);
+}
+
+// Asks the window manager to un-minimise, raise and activate the window as
+// a user's request does (source 2), so it comes forward even when another
+// program had the focus.
+void RequestActive(QWindow* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return;
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof event);
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(w->winId());
+  event.type = Atom(c, "_NET_ACTIVE_WINDOW");
+  event.data.data32[0] = 2;
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
+}  // namespace x11
 
 class QtHost final : public ScreenHost {
  public:
@@ -274,17 +371,22 @@ class QtHost final : public ScreenHost {
       const QImage picture = IconPicture(info.icon);
       w->setIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
     }
-    // An owned captioned window (a dialog, a message box) is transient for
-    // its owner: the window manager keeps it above the owner and off the
-    // task bar.
-    QWindow* owner = nullptr;
-    if (info.owner && !OwnedPopup(info)) {
-      auto o = windows_.find(info.owner);
-      if (o != windows_.end()) owner = o->second;
+    if (info.title.empty() && !OwnedPopup(info)) x11::EmptyTitle(w);
+    // An owned window the window manager handles is transient for its owner
+    // (the nearest one up the owners it handles, or another process's
+    // window it opened over): kept above it and off the task bar. A modal
+    // one is modal for it: the window manager keeps the owner from the user
+    // while it runs. Both are read when the window maps.
+    QWindow* owner = OwnedPopup(info) ? nullptr : TransientOwner(top, info);
+    const Qt::WindowModality modality = info.modal && owner ? Qt::WindowModal : Qt::NonModal;
+    if (w->transientParent() != owner || w->modality() != modality) {
+      if (w->isVisible()) w->hide();  // shown again below with the new hints
+      w->setTransientParent(owner);
+      w->setModality(modality);
     }
-    if (w->transientParent() != owner) w->setTransientParent(owner);
     if (w->geometry() != info.rect) w->setGeometry(info.rect);
     if (info.visible && !w->isVisible()) {
+      if (SkipsTaskBar(info) && !OwnedPopup(info)) x11::AddStateBeforeMap(w, "_NET_WM_STATE_SKIP_TASKBAR");
       if (info.maximized)
         w->showMaximized();
       else
@@ -297,6 +399,43 @@ class QtHost final : public ScreenHost {
     }
     w->applying = false;
     w->update();
+  }
+  // The owner a managed window is transient for.
+  QWindow* TransientOwner(HWND top, const TopLevelInfo& info) {
+    HWND o = info.owner;
+    for (int depth = 0; o && depth < 32; ++depth) {
+      TopLevelInfo oi;
+      if (!GetTopLevelInfo(o, &oi)) break;
+      if (!OwnedPopup(oi)) {
+        if (windows_.find(o) == windows_.end()) TopLevelChanged(o);  // made before the window it owns
+        auto it = windows_.find(o);
+        return it == windows_.end() ? nullptr : it->second;
+      }
+      o = oi.owner;
+    }
+    if (!info.foreignOwner) return nullptr;
+    auto it = foreign_.find(top);
+    if (it != foreign_.end() && it->second.first == info.foreignOwner) return it->second.second;
+    const std::uintptr_t id = GetNativeWindowId(info.foreignOwner);
+    QWindow* native = id ? QWindow::fromWinId(static_cast<WId>(id)) : nullptr;
+    if (it != foreign_.end()) delete it->second.second;
+    foreign_[top] = {info.foreignOwner, native};
+    return native;
+  }
+  void Activate(HWND top) override {
+    auto it = windows_.find(top);
+    // A window embedded in another process's window is that window's part.
+    if (it == windows_.end() || !it->second->isVisible() || it->second->parent()) return;
+    QWindow* w = it->second;
+    if (w->windowStates() & Qt::WindowMinimized) w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+    w->raise();
+    w->requestActivate();
+    x11::RequestActive(w);
+  }
+  std::uintptr_t TopLevelNativeId(HWND top) override {
+    TopLevelChanged(top);
+    auto it = windows_.find(top);
+    return it == windows_.end() ? 0 : static_cast<std::uintptr_t>(it->second->winId());
   }
   // The open menu shown last takes the pointer and the keyboard, as the
   // platform's menus do: a press anywhere else, in another program too, comes
@@ -329,6 +468,10 @@ class QtHost final : public ScreenHost {
     if (it == windows_.end()) return;
     delete it->second;
     windows_.erase(it);
+    if (auto f = foreign_.find(top); f != foreign_.end()) {
+      delete f->second.second;
+      foreign_.erase(f);
+    }
   }
   void Flush(HWND top) override {
     auto it = windows_.find(top);
@@ -351,14 +494,22 @@ class QtHost final : public ScreenHost {
     }
     return static_cast<std::uintptr_t>(it->second->winId());
   }
+  // The native window follows the child window and shows only what no
+  // window above it covers (X clips another process's window inside it the
+  // same way): a trade panel over a web page stays whole.
   void NativeChildChanged(HWND child) override {
     auto it = natives_.find(child);
     if (it == natives_.end()) return;
     QRect rect;
     bool visible = false;
-    if (!GetNativeChildInfo(child, nullptr, &rect, &visible)) return;
-    it->second->setGeometry(rect);
-    it->second->setVisible(visible);
+    QRegion shown;
+    if (!GetNativeChildInfo(child, nullptr, &rect, &visible, &shown)) return;
+    QWindow* native = it->second;
+    if (native->geometry() != rect) native->setGeometry(rect);
+    const QRegion mask = shown == QRegion(QRect(QPoint(0, 0), rect.size())) ? QRegion() : shown;
+    if (native->mask() != mask) native->setMask(mask);
+    const bool show = visible && !shown.isEmpty();
+    if (native->isVisible() != show) native->setVisible(show);
   }
   bool EmbedTopLevel(HWND top, std::uintptr_t nativeParent) override {
     TopLevelChanged(top);
@@ -385,6 +536,7 @@ class QtHost final : public ScreenHost {
  private:
   std::unordered_map<HWND, HostWindow*> windows_;
   std::unordered_map<HWND, QWindow*> natives_;
+  std::unordered_map<HWND, std::pair<HWND, QWindow*>> foreign_;  // window: its foreign owner and native window
   std::vector<HWND> openMenus_;  // menu windows shown, in showing order
 };
 

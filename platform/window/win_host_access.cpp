@@ -22,27 +22,51 @@ std::uintptr_t GetNativeWindowId(HWND hwnd) {
   if (IsForeignHandle(hwnd)) return RemoteNativeWindowId(hwnd);
   if (!UiThreadHere()) return OnUi([&] { return GetNativeWindowId(hwnd); });
   ScreenHost* host;
+  bool child;
   {
     Guard g(W().lock);
     Win* w = Find(hwnd);
     host = W().host;
-    if (!w || !w->Child()) return 0;
-    w->nativeChild = true;
+    if (!w) return 0;
+    child = w->Child();
+    // A top-level window has a native window of its own on screen only.
+    if (!child && !host) return 0;
+    if (child) w->nativeChild = true;
     // Without a screen (the test desktop) the handle itself is the token.
     if (!host) return reinterpret_cast<std::uintptr_t>(hwnd);
   }
-  return host->NativeChild(hwnd);
+  return child ? host->NativeChild(hwnd) : host->TopLevelNativeId(hwnd);
 }
 
-bool GetNativeChildInfo(HWND child, HWND* top, QRect* rectInTop, bool* visible) {
+bool GetNativeChildInfo(HWND child, HWND* top, QRect* rectInTop, bool* visible, QRegion* shown) {
   Guard g(W().lock);
   Win* w = Find(child);
   if (!w || !w->Child()) return false;
   Win* t = TopOfLocked(w);
   if (!t) return false;
+  const QRect rect(OriginInTopLocked(w), w->rect.size());
   if (top) *top = t->hwnd;
-  if (rectInTop) *rectInTop = QRect(OriginInTopLocked(w), w->rect.size());
+  if (rectInTop) *rectInTop = rect;
   if (visible) *visible = VisibleChainLocked(w);
+  if (shown) {
+    // Inside every ancestor's client area, less the visible windows above it
+    // or above one of its ancestors (a native window cannot be drawn over,
+    // so it is clipped by them whatever their styles).
+    QRegion r(rect);
+    for (Win* c = w; c && c->Child();) {
+      Win* p = Find(c->parent);
+      if (!p) break;
+      const int pn = InsetLocked(p);
+      r &= QRegion(QRect(OriginInTopLocked(p) + QPoint(pn, pn), ClientRectOfLocked(p).size()));
+      for (HWND sib : p->children) {
+        if (sib == c->hwnd) break;
+        Win* s = Find(sib);
+        if (s && (s->style & WS_VISIBLE)) r -= QRegion(QRect(OriginInTopLocked(s), s->rect.size()));
+      }
+      c = p;
+    }
+    *shown = r.translated(-rect.topLeft());
+  }
   return true;
 }
 
@@ -76,8 +100,20 @@ bool GetTopLevelInfo(HWND top, TopLevelInfo* info) {
     info->icon = w.icons[ICON_BIG] ? w.icons[ICON_BIG] : w.icons[ICON_SMALL];
     info->owner = w.owner;
     info->menu = w.cls && Lower(w.cls->name) == Lower(WC_POPUPMENU);
+    info->modal = w.modal;
+    info->foreignOwner = w.foreignOwner;
     return true;
   });
+}
+
+void SetWindowModal(HWND top, bool modal) {
+  {
+    Guard g(W().lock);
+    Win* w = Find(top);
+    if (!w || w->Child() || w->modal == modal) return;
+    w->modal = modal;
+  }
+  NotifyHost(top);
 }
 
 void HostMovedTopLevel(HWND top, const QRect& rect) {
@@ -89,3 +125,13 @@ void HostMovedTopLevel(HWND top, const QRect& rect) {
   SetWindowPos(top, nullptr, rect.x(), rect.y(), rect.width(), rect.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+
+void SetForeignOwner(HWND top, HWND foreign) {
+  {
+    Guard g(W().lock);
+    Win* w = Find(top);
+    if (!w || w->Child()) return;
+    w->foreignOwner = foreign;
+  }
+  NotifyHost(top);
+}

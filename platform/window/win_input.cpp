@@ -86,7 +86,18 @@ HWND ActivateWindow(HWND hwnd, WPARAM code) {
 
 BOOL SetForegroundWindow(HWND hwnd) {
   if (IsForeignHandle(hwnd)) return RemoteSetForegroundWindow(hwnd);
-  return SetActiveWindow(hwnd) != nullptr || GetActiveWindow() == hwnd; }
+  if (!UiThreadHere()) return OnUi([&] { return SetForegroundWindow(hwnd); });
+  if (SetActiveWindow(hwnd) == nullptr && GetActiveWindow() != hwnd) return FALSE;
+  // On screen the window comes to the front even when another program's
+  // window had it (the layer's own activation only knows this process).
+  ScreenHost* host;
+  {
+    Guard g(W().lock);
+    host = W().host;
+  }
+  if (host) host->Activate(hwnd);
+  return TRUE;
+}
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 HWND SetCapture(HWND hwnd) {

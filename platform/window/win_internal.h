@@ -5,6 +5,7 @@
 #include "platform/gdi/win_gdi.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <functional>
 
@@ -86,6 +87,11 @@ class ScreenHost {
   // Puts the native window of this process's top-level window inside a
   // foreign native window (embedding, client side); false when it cannot.
   virtual bool EmbedTopLevel(HWND /*top*/, std::uintptr_t /*nativeParent*/) { return false; }
+  // Brings the window to the front on screen: un-minimised, raised and
+  // activated through the window manager (SetForegroundWindow).
+  virtual void Activate(HWND /*top*/) {}
+  // The native window of a top-level window (0 when it has none).
+  virtual std::uintptr_t TopLevelNativeId(HWND /*top*/) { return 0; }
 };
 // Asks the screen host, when one runs, to embed a top-level window.
 bool EmbedTopLevelOnScreen(HWND top, std::uintptr_t nativeParent);
@@ -109,12 +115,23 @@ struct TopLevelInfo {
   HICON icon = nullptr;    // the big icon, else the small one
   HWND owner = nullptr;    // the owner (a top-level window of this process)
   bool menu = false;       // a pop-up menu's window (class #32768)
+  bool modal = false;      // runs modally over its owner (the owner is disabled meanwhile)
+  HWND foreignOwner = nullptr;  // another process's window it was opened over
 };
+// Marks a top-level window as running modally over its owner (a modal
+// dialog or message box): on screen the window manager is told so.
+void SetWindowModal(HWND top, bool modal);
+// The window of another process a top-level window was opened over (a
+// second start's box over the running instance): on screen it stands above
+// that window.
+void SetForeignOwner(HWND top, HWND foreign);
 // The picture of an icon from LoadIconW; a null picture for another handle.
 QImage IconPicture(HICON icon);
 // The native child's place: its rectangle in the top-level window and
-// whether it is visible.
-bool GetNativeChildInfo(HWND child, HWND* top, QRect* rectInTop, bool* visible);
+// whether it is visible; shown: the part of it no window above it in the
+// tree's order covers (its own coordinates), which is all a native window,
+// and another process's window inside it, may show.
+bool GetNativeChildInfo(HWND child, HWND* top, QRect* rectInTop, bool* visible, QRegion* shown = nullptr);
 bool GetTopLevelInfo(HWND top, TopLevelInfo* info);
 // The caret's window and rectangle in that window's client coordinates;
 // false when no window has a caret.

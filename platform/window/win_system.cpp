@@ -215,23 +215,29 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Tells the host that native children in the tree of hwnd may have moved.
 void NotifyNativeChildren(HWND hwnd) {
   ScreenHost* host;
-  std::vector<HWND> natives;
+  std::vector<HWND> natives, all;
   {
     Guard g(W().lock);
     host = W().host;
-    std::vector<HWND> stack{hwnd};
-    while (!stack.empty()) {
-      Win* w = Find(stack.back());
-      stack.pop_back();
-      if (!w) continue;
-      if (w->nativeChild) natives.push_back(w->hwnd);
-      stack.insert(stack.end(), w->children.begin(), w->children.end());
-    }
+    auto collect = [](HWND from, std::vector<HWND>* out) {
+      std::vector<HWND> stack{from};
+      while (!stack.empty()) {
+        Win* w = Find(stack.back());
+        stack.pop_back();
+        if (!w) continue;
+        if (w->nativeChild) out->push_back(w->hwnd);
+        stack.insert(stack.end(), w->children.begin(), w->children.end());
+      }
+    };
+    collect(hwnd, &natives);
+    // On screen a window moving, showing or hiding also changes what the
+    // native windows beneath it in the same top-level window may show.
+    Win* w = Find(hwnd);
+    Win* t = w ? TopOfLocked(w) : nullptr;
+    if (host && t) collect(t->hwnd, &all);
   }
-  for (HWND h : natives) {
-    if (host) host->NativeChildChanged(h);
-    EmbeddingSlotChanged(h);  // a client in another process follows
-  }
+  for (HWND h : all) host->NativeChildChanged(h);
+  for (HWND h : natives) EmbeddingSlotChanged(h);  // a client in another process follows
 }
 
 void NotifyHost(HWND top) {

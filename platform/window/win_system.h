@@ -73,6 +73,8 @@ struct Win {
   bool destroying = false;
   bool created = false;
   bool nativeChild = false;  // a native window of the host covers it
+  bool modal = false;        // top-level windows: runs modally over its owner
+  HWND foreignOwner = nullptr;  // top-level windows: another process's window it opened over
   QRect restoreRect;      // top-level windows: the rectangle before maximising
   int paintSerial = 0;    // counts BeginPaint calls
   std::unique_ptr<QImage> backing;  // top-level windows

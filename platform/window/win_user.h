@@ -625,10 +625,10 @@ BOOL SetClipboardText(const WString& text);
 WString GetClipboardText();
 
 // A native window covering the child window, kept over it as it moves, for
-// another process to embed into (the browser view); 0 when hwnd is not a
-// child window. Without a screen host (the test desktop) the answer is a
-// non-zero token naming the child window. For another process's window its
-// owner answers.
+// another process to embed into (the browser view). Without a screen host
+// (the test desktop) the answer is a non-zero token naming the child window.
+// For a top-level window its own native window on screen, 0 on the test
+// desktop. For another process's window its owner answers.
 std::uintptr_t GetNativeWindowId(HWND hwnd);
 
 // Embedding, client side: puts this process's top-level window own inside

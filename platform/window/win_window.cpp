@@ -315,6 +315,8 @@ BOOL DestroyWindow(HWND hwnd) {
     EmbeddingSlotDestroyed(h);
   }
   if (top && host) host->TopLevelDestroyed(hwnd);
+  // The native windows it covered show again.
+  if (!top && host && parent && IsWindow(parent)) NotifyNativeChildren(parent);
   return TRUE;
 }
 

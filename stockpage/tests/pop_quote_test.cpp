@@ -426,6 +426,21 @@ TEST_F(PopQuoteTest, OkEscAndCloseHideAndKeepTheWindow) {
   }
 }
 
+// A captioned window of the main window with a system menu: on screen the
+// window manager frames it with a close box and keeps it above its owner.
+TEST_F(PopQuoteTest, HasACaptionAndASystemMenuAndTheMainWindowAsOwner) {
+  Serve(0);
+  const LONG_PTR style = ::GetWindowLongPtrW(view->m_hWnd, GWL_STYLE);
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_EQ(::GetWindow(view->m_hWnd, GW_OWNER), frame.m_hWnd);
+  // The close box posts WM_CLOSE: hidden, kept.
+  view->PostMessage(WM_CLOSE);
+  desk->RunUntilIdle();
+  EXPECT_TRUE(view->m_hWnd);
+  EXPECT_FALSE(view->IsWindowVisible());
+}
+
 TEST_F(PopQuoteTest, SharesItsSlotWithTheMultiStockView) {
   Serve(50);
   CWnd table;

@@ -180,6 +180,49 @@ TEST_F(CtlDialogTest, RealMessageBoxFromAWorkerThread) {
   EXPECT_EQ(MessageBoxW(owner.m_hWnd, u"文件下载失败", u"升级提示", MB_OK), IDOK);
 }
 
+// A message box is modal to its owner: while it runs, presses on the owner's
+// controls reach none of them (a query's "下一页" would open box after box),
+// and once it is answered they work again.
+TEST_F(CtlDialogTest, MessageBoxKeepsItsOwnersControlsFromTheMouse) {
+  desk.ShowRealBoxes(true);
+  HWND next = CreateWindowExW(0, WC_BUTTON, u"下一页", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24,
+                              owner.m_hWnd, reinterpret_cast<HMENU>(501), nullptr, nullptr);
+  ASSERT_TRUE(next);
+  desk.Until([] { return FindWindowW(nullptr, u"提示") != nullptr; });
+  desk.Then([&] { desk.Click(next, 20, 10); });
+  desk.Then([&] { desk.Click(next, 30, 12); });
+  desk.Then([&] { desk.Click(GetDlgItem(FindWindowW(nullptr, u"提示"), IDOK), 5, 5); });
+  EXPECT_EQ(MessageBoxW(next, u"没有下一页！", u"提示", MB_OK), IDOK);
+  EXPECT_EQ(owner.Commands(501, BN_CLICKED), 0) << "the owner took clicks behind its box";
+  EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
+  desk.Click(next, 20, 10);
+  desk.RunUntilIdle();
+  EXPECT_EQ(owner.Commands(501, BN_CLICKED), 1);
+}
+
+// A box with a short text is still as wide as its title needs beside the
+// frame's icon and buttons (the frame cut "调用交易程序失败" short).
+TEST_F(CtlDialogTest, NarrowMessageBoxLeavesRoomForItsTitle) {
+  desk.ShowRealBoxes(true);
+  RECT r{};
+  desk.Until([] { return FindWindowW(nullptr, u"调用交易程序失败") != nullptr; });
+  desk.Then([&] {
+    GetWindowRect(FindWindowW(nullptr, u"调用交易程序失败"), &r);
+    desk.Key(VK_RETURN);
+  });
+  EXPECT_EQ(MessageBoxW(owner.m_hWnd, u"未找到！", u"调用交易程序失败", MB_OK), IDOK);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT bold = CreateFontW(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微软雅黑");
+  HGDIOBJ old = SelectObject(dc, bold);
+  SIZE title{};
+  GetTextExtentPoint32W(dc, u"调用交易程序失败", 8, &title);
+  SelectObject(dc, old);
+  DeleteObject(bold);
+  DeleteDC(dc);
+  EXPECT_GE(r.right - r.left, title.cx + 16 + 3 * GetSystemMetrics(SM_CXSIZE))
+      << "title " << title.cx << " px in a box " << r.right - r.left << " px wide";
+}
+
 TEST_F(CtlDialogTest, ActivationCodesAreToldApart) {
   OptionsDlg dlg(&owner);
   ASSERT_TRUE(dlg.CreateIndirect(&kOptions, &owner));

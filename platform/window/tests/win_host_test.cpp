@@ -2,6 +2,7 @@
 // QRasterWindows, and Qt's input becomes the platform's messages.
 #include "platform/mfc/afx_controls.h"
 #include "platform/window/win_desktop.h"
+#include "platform/window/win_icons.h"
 #include "platform/window/win_internal.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST_F(ScreenHostTest, NativeChildFollowsItsWindow) {
   std::uintptr_t id = GetNativeWindowId(view);
   EXPECT_NE(id, 0u);
   EXPECT_EQ(GetNativeWindowId(view), id);
-  EXPECT_EQ(GetNativeWindowId(top), 0u);  // top-level windows have their own
+  EXPECT_EQ(GetNativeWindowId(top), static_cast<std::uintptr_t>(ScreenWindowOf(top)->winId()));
   QWindow* host = ScreenWindowOf(top);
   ASSERT_NE(host, nullptr);
   QWindow* native = nullptr;
@@ -173,6 +174,137 @@ TEST_F(ScreenHostTest, UnownedPopupIsAnApplicationWindow) {
   EXPECT_FALSE(qd->flags() & (Qt::BypassWindowManagerHint | Qt::FramelessWindowHint));
   EXPECT_EQ(qd->transientParent(), qm);
   EXPECT_EQ(qt->transientParent(), nullptr);
+}
+
+// A window with an owner stands above it whatever the kinds of both: on X
+// only Qt's dialog kind carries WM_TRANSIENT_FOR, so every owned window the
+// window manager handles is a dialog (a pop-up page with a task-bar entry
+// too), and a borderless modal dialog (the trade login) is one of its
+// windows, frameless and modal, so the boxes it opens stand above it; a
+// modal box is modal for its owner. Owned pop-ups that run no modal loop
+// (tips, lists, menus) still bypass the window manager.
+TEST_F(ScreenHostTest, OwnedWindowsAreTransientDialogsAndModalOnesAreManaged) {
+  desktop.ShowRealBoxes(true);
+  CWnd main, page, tip;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
+  ASSERT_TRUE(page.CreateEx(WS_EX_APPWINDOW, nullptr, u"修改密码", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                            CRect(100, 100, 450, 350), &main, 0));
+  ASSERT_TRUE(tip.CreateEx(0, nullptr, u"", WS_POPUP | WS_BORDER | WS_VISIBLE, CRect(10, 10, 60, 30), &main, 0));
+  desktop.RunUntilIdle();
+  QWindow* qm = ScreenWindowOf(main);
+  QWindow* qp = ScreenWindowOf(page);
+  ASSERT_TRUE(qm && qp && ScreenWindowOf(tip));
+  EXPECT_EQ(qp->type(), Qt::Dialog);
+  EXPECT_EQ(qp->transientParent(), qm);
+  EXPECT_EQ(qp->modality(), Qt::NonModal);
+  EXPECT_TRUE(ScreenWindowOf(tip)->flags() & Qt::BypassWindowManagerHint);
+
+  const DialogTemplate login = {WS_POPUP | DS_CENTER, 0, 0, 0, 200, 120, u"", 9, u"MS Shell Dlg", {}};
+  static HWND boxOwner;
+  boxOwner = nullptr;
+  DLGPROC proc = [](HWND h, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+    if (msg != WM_USER + 1) return FALSE;
+    boxOwner = h;
+    MessageBoxW(h, u"账号或密码错误", u"提示", MB_OK);
+    return TRUE;
+  };
+  struct Seen {
+    Qt::WindowType type = Qt::Widget;
+    Qt::WindowFlags flags;
+    QWindow* transient = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+  } dialog, box;
+  auto look = [](HWND h, Seen* seen) {
+    QWindow* q = ScreenWindowOf(h);
+    if (!q) return;
+    *seen = Seen{q->type(), q->flags(), q->transientParent(), q->modality()};
+  };
+  HWND dlg = nullptr, shownBox = nullptr;
+  desktop.Until([&] {
+    dlg = FindWindowW(WC_DIALOG, u"");
+    return dlg && IsWindowVisible(dlg);
+  });
+  desktop.Then([&] {
+    look(dlg, &dialog);
+    PostMessageW(dlg, WM_USER + 1, 0, 0);
+  });
+  desktop.Until([&] { return (shownBox = FindWindowW(nullptr, u"提示")) != nullptr && IsWindowVisible(shownBox); });
+  desktop.Then([&] {
+    look(shownBox, &box);
+    desktop.Key(VK_RETURN);
+  });
+  desktop.Until([&] { return !IsWindow(shownBox); });
+  desktop.Then([&] { EndDialog(dlg, IDOK); });
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &login, main.m_hWnd, proc, 0), IDOK);
+  EXPECT_FALSE(desktop.StepsTimedOut());
+  EXPECT_EQ(dialog.type, Qt::Dialog);
+  EXPECT_TRUE(dialog.flags & Qt::FramelessWindowHint);
+  EXPECT_FALSE(dialog.flags & Qt::BypassWindowManagerHint) << "an override-redirect window covers its boxes";
+  EXPECT_EQ(dialog.transient, qm);
+  EXPECT_EQ(dialog.modality, Qt::WindowModal);
+  ASSERT_EQ(boxOwner, dlg);
+  EXPECT_EQ(box.type, Qt::Dialog);
+  EXPECT_FALSE(box.flags & (Qt::BypassWindowManagerHint | Qt::FramelessWindowHint));
+  EXPECT_NE(box.transient, nullptr);
+  EXPECT_NE(box.transient, qm) << "the box stands above the dialog it was opened over";
+  EXPECT_EQ(box.modality, Qt::WindowModal);
+  tip.DestroyWindow();
+  page.DestroyWindow();
+  main.DestroyWindow();
+}
+
+// SetForegroundWindow brings the window forward on screen, also when the
+// window manager minimised it meanwhile (a second start shows the first
+// instance's window): un-minimised and asked to be the active window.
+TEST_F(ScreenHostTest, ForegroundWindowComesBackFromMinimised) {
+  CWnd main, other;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"其他", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+  desktop.RunUntilIdle();
+  QWindow* qm = ScreenWindowOf(main);
+  ASSERT_NE(qm, nullptr);
+  qm->setWindowStates(Qt::WindowMinimized);  // as the window manager would
+  ASSERT_TRUE(qm->windowStates() & Qt::WindowMinimized);
+  EXPECT_TRUE(SetForegroundWindow(main));
+  EXPECT_FALSE(qm->windowStates() & Qt::WindowMinimized);
+  EXPECT_TRUE(qm->isVisible());
+  EXPECT_EQ(GetActiveWindow(), main.m_hWnd);
+  other.DestroyWindow();
+  main.DestroyWindow();
+}
+
+// A native window shows only what no window above it covers: a panel
+// placed above a page's native window stays whole, the native window
+// hidden while covered entirely and whole again once the panel goes.
+TEST_F(ScreenHostTest, NativeChildShowsOnlyWhatWindowsAboveItLeave) {
+  CWnd top, area, page, panel;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE, CRect(0, 0, 600, 400), nullptr, 0));
+  ASSERT_TRUE(area.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 50, 600, 400), &top, 1));
+  ASSERT_TRUE(panel.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 250, 600, 350), &area, 2));
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(0, 0, 600, 350), &area, 3));
+  ::SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_NE(GetNativeWindowId(page), 0u);
+  QWindow* native = nullptr;
+  for (QObject* child : ScreenWindowOf(top)->children())
+    if (auto* w = qobject_cast<QWindow*>(child)) native = w;
+  ASSERT_NE(native, nullptr);
+  EXPECT_TRUE(native->mask().isEmpty());
+  // Shown beneath the page: the page stays whole.
+  panel.ShowWindow(SW_SHOWNA);
+  EXPECT_TRUE(native->mask().isEmpty());
+  EXPECT_TRUE(native->isVisible());
+  // Raised above it: the page shows all but the panel.
+  ::SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(native->mask(), QRegion(QRect(0, 0, 600, 250)));
+  EXPECT_TRUE(native->isVisible());
+  panel.MoveWindow(0, 0, 600, 350);
+  EXPECT_FALSE(native->isVisible()) << "covered entirely";
+  panel.MoveWindow(0, 300, 600, 50);
+  EXPECT_TRUE(native->isVisible());
+  EXPECT_EQ(native->mask(), QRegion(QRect(0, 0, 600, 300)));
+  panel.DestroyWindow();
+  EXPECT_TRUE(native->mask().isEmpty());
+  top.DestroyWindow();
 }
 
 // The input method: on while an edit has the focus, its candidates at the

@@ -176,6 +176,42 @@ TEST_F(FrameTest, LayoutPlacesTheBandsAndClipsTheTradePanel) {
   EXPECT_EQ(Home()->calls.size(), moves);
 }
 
+// While the trade window is shown it stands above every page window (a
+// browser's window goes on top of its siblings when it is made), whichever
+// tab is chosen and whenever one is opened; the web tabs keep the whole page
+// area beneath it.
+TEST_F(FrameTest, TradeWindowStandsAboveEveryPageWindow) {
+  MakeFrame();
+  const HWND trade = made_.trade->GetSafeHwnd();
+  auto above = [](HWND a, HWND b) {
+    for (HWND h = ::GetWindow(a, GW_HWNDFIRST); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+      if (h == a) return true;
+      if (h == b) return false;
+    }
+    return false;
+  };
+  made_.trade->ShowTrade(Key("600000", 1, 2), 0);
+  frame_->SendMessage(WM_SIZE, 0, 0);
+  EXPECT_TRUE(above(trade, Home()->ViewWindow())) << "the home page";
+  for (const char* title : {"网页一", "网页二"}) {
+    frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>("http://127.0.0.1:1/w.html"), title);
+    desk_->RunUntilIdle();
+    PlaceholderBriselHelper* web = made_.helpers.back();
+    ASSERT_TRUE(::IsWindowVisible(web->ViewWindow())) << title;
+    EXPECT_TRUE(above(trade, web->ViewWindow())) << title << " opened";
+    EXPECT_EQ(web->calls.back(), "MoveBrowser(0,71,1280,1004)") << title;
+  }
+  frame_->TabBar().AddTab(0, "网页一");
+  desk_->RunUntilIdle();
+  for (size_t i = 1; i < made_.helpers.size(); ++i)
+    EXPECT_TRUE(above(trade, made_.helpers[i]->ViewWindow())) << "page " << i << " after choosing 网页一";
+  // A browser restarted (a dead page reopened) makes its window again.
+  PlaceholderBriselHelper* first = made_.helpers[1];
+  first->StartBrowserSized(u"about:blank", nullptr, 1280, 1024);
+  desk_->RunUntilIdle();
+  EXPECT_TRUE(above(trade, first->ViewWindow())) << "a page window made again";
+}
+
 TEST_F(FrameTest, MinimumSizeMaximisedAreaAndBorder) {
   MakeFrame();
   MINMAXINFO info{};

@@ -273,6 +273,8 @@ void PlaceholderBriselHelper::StartBrowser(const WCHAR* address, CWnd* host, con
   address_ = address == nullptr ? u"" : address;
   if (host_ == nullptr || host_->GetSafeHwnd() == nullptr) return;
   view_.CreateEx(0, nullptr, u"", WS_CHILD | WS_CLIPSIBLINGS, rect, host_, 0);
+  // As the browser's slot: on top of its siblings when it is made.
+  ::SetWindowPos(view_.GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   view_.SetDetail(address_);
   PostMessage(WM_PLACEHOLDER_VIEW_READY, 0, 0);
 }

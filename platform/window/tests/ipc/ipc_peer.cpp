@@ -12,6 +12,8 @@
 //   lock <name>                      claims an instance lock and lives on
 //   box                              shows one message box
 //   second TITLE                     a box over TITLE's window before any window of its own
+//   owned                            a window, a borderless modal dialog it owns and a
+//                                    box over that dialog
 //   embed <slot>                     puts a window of its own into the slot
 //                                    (a child window of another process) and
 //                                    ends when its window is destroyed
@@ -25,6 +27,7 @@
 #include "platform/gdi/win_gdi.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_internal.h"
+#include "platform/controls/win_controls.h"
 
 #include <QWindow>
 
@@ -34,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -147,6 +152,32 @@ LRESULT EmbedProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     default:
       return DefWindowProcW(hwnd, msg, w, l);
   }
+}
+
+// Every 100 ms each visible top-level window not told yet goes to the log:
+// "top <native id> <window> <owner> <title>" (hexadecimal, the title UTF-8).
+void LogTopLevels(HWND, UINT, UINT_PTR, DWORD) {
+  static std::vector<HWND> told;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h) || std::find(told.begin(), told.end(), h) != told.end()) continue;
+    QWindow* native = ScreenWindowOf(h);
+    if (!native) continue;
+    told.push_back(h);
+    Log("top " + Hex(native->winId()) + " " + Hex(reinterpret_cast<std::uintptr_t>(h)) + " " +
+        Hex(reinterpret_cast<std::uintptr_t>(GetWindow(h, GW_OWNER))) + " " + WideToUtf8(GetWindowTextString(h)));
+  }
+}
+
+INT_PTR OwnedDialogProc(HWND h, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    PostMessageW(h, WM_USER + 1, 0, 0);
+    return TRUE;
+  }
+  if (msg == WM_USER + 1) {
+    MessageBoxW(h, u"账号或密码错误", u"", MB_OK);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 int Pump() {
@@ -278,8 +309,23 @@ int main(int argc, char** argv) {
     // asked for before this process has any window of its own.
     HWND other = FindWindowW(nullptr, Utf8ToWide(argv[2]).c_str());
     Log(std::string("found ") + (other ? "1" : "0"));
+    SetTimer(nullptr, 0, 100, LogTopLevels);
     int answer = MessageBoxW(other, u"本程序已经在运行了！", u"二次启动", MB_OK);
     Log("answer " + std::to_string(answer));
+    return 0;
+  }
+  if (mode == "owned") {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PeerProc;
+    wc.lpszClassName = u"OrvPeer";
+    RegisterClassW(&wc);
+    HWND main = CreateWindowExW(0, u"OrvPeer", u"X主窗口", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                                nullptr, nullptr);
+    SetTimer(nullptr, 0, 100, LogTopLevels);
+    static const DialogTemplate kLogin = {WS_POPUP | DS_CENTER, WS_EX_TOOLWINDOW, 0, 0, 200, 120, u"", 9,
+                                          u"MS Shell Dlg", {}};
+    INT_PTR r = DialogBoxIndirectParamW(nullptr, &kLogin, main, OwnedDialogProc, 0);
+    Log("ended " + std::to_string(r));
     return 0;
   }
   if (mode == "box") {

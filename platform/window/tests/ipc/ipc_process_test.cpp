@@ -33,6 +33,11 @@ TEST_F(IpcTest, AStartHandsOverArgumentsFolderEnvironmentAndThePort) {
   EXPECT_NE(log.find("cwd " + folder + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("env 额外的值\n"), std::string::npos) << log;
   EXPECT_NE(log.find("joined 1\n"), std::string::npos) << "the child joined its parent's folder: " << log;
+  // Its port went with it (a second start that ends at once left its port
+  // for the next process to find refusing).
+  char port[32];
+  std::snprintf(port, sizeof port, "%06x.port", static_cast<unsigned>(p.thread & 0xFFFFFF));
+  EXPECT_FALSE(std::filesystem::exists(Folder() + port)) << port;
 
   int pid = 0;
   DWORD thread = 0;

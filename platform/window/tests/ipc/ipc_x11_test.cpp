@@ -83,6 +83,37 @@ class IpcX11Test : public IpcTest {
     ReadWholeFile(out, &text);
     return text;
   }
+  // xprop's answer about one X window (id in hexadecimal, without 0x).
+  std::string XProp(const std::string& id) {
+    std::string out = logs_ + "xprop.txt";
+    int pid = 0;
+    std::string command = "xprop -display " + display_ + " -id 0x" + id + " > " + out + " 2>&1";
+    if (!SpawnProcess("/bin/sh", {"-c", command}, "", &pid) || !WaitProcess(pid, 5000, nullptr)) return "";
+    std::string text;
+    ReadWholeFile(out, &text);
+    return text;
+  }
+  // The peer's top-level windows as it logged them.
+  struct Top {
+    std::string xid, hwnd, owner, title;
+  };
+  static std::vector<Top> Tops(const Peer& p) {
+    std::vector<Top> tops;
+    std::string text = Log(p);
+    std::regex re("top ([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+) ?([^\\n]*)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+      tops.push_back(Top{(*it)[1], (*it)[2], (*it)[3], (*it)[4]});
+    return tops;
+  }
+  static const Top* Owned(const std::vector<Top>& tops, const std::string& owner) {
+    for (const Top& t : tops)
+      if (t.owner == owner) return &t;
+    return nullptr;
+  }
+  static std::string Line(const std::string& props, const std::string& name) {
+    size_t at = props.find(name + "(");
+    return at == std::string::npos ? "" : props.substr(at, props.find('\n', at) - at);
+  }
   static int Field(const std::string& info, const std::string& name) {
     std::smatch m;
     std::regex re(name + ":\\s+(-?\\d+)");
@@ -146,6 +177,63 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
   int code = -1;
   EXPECT_TRUE(WaitProcess(client.pid, 10000, &code));
   EXPECT_EQ(code, 0);
+}
+
+// What the window manager reads of owned windows: a borderless modal dialog
+// (the trade login) is a managed dialog, transient for its owner, without
+// decorations, modal and off the task bar, so the box it opens (transient
+// for it, modal) is stacked above it; an empty title stays empty.
+TEST_F(IpcX11Test, OwnedWindowsTellTheWindowManagerTheyStandAboveTheirOwners) {
+  TestDesktop desk;
+  Peer peer = Start("owned", {"owned"}, XEnv());
+  const Top *main = nullptr, *dialog = nullptr, *box = nullptr;
+  std::vector<Top> tops;
+  ASSERT_TRUE(desk.RunUntil([&] {
+    tops = Tops(peer);
+    main = nullptr;
+    for (const Top& t : tops)
+      if (t.title == "X主窗口") main = &t;
+    dialog = main ? Owned(tops, main->hwnd) : nullptr;
+    box = dialog ? Owned(tops, dialog->hwnd) : nullptr;
+    return box != nullptr;
+  }, 20000)) << Log(peer);
+
+  const std::string d = XProp(dialog->xid);
+  EXPECT_NE(Line(d, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << d;
+  EXPECT_NE(Line(d, "WM_TRANSIENT_FOR").find("0x" + main->xid), std::string::npos) << d;
+  EXPECT_NE(Line(d, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL"), std::string::npos) << d;
+  EXPECT_NE(Line(d, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << d;
+  std::smatch hints;
+  const std::string motif = Line(d, "_MOTIF_WM_HINTS");
+  ASSERT_TRUE(std::regex_search(motif, hints, std::regex("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)"))) << d;
+  EXPECT_EQ(hints[3], "0x0") << "no decorations: " << motif;
+  EXPECT_NE(XInfo("-id 0x" + dialog->xid).find("Override Redirect State: no"), std::string::npos);
+
+  const std::string b = XProp(box->xid);
+  EXPECT_NE(Line(b, "WM_TRANSIENT_FOR").find("0x" + dialog->xid), std::string::npos) << b;
+  EXPECT_NE(Line(b, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL"), std::string::npos) << b;
+  EXPECT_EQ(Line(b, "_NET_WM_NAME").find("ipc_peer"), std::string::npos) << "an empty title: " << b;
+}
+
+// A second start's box over the running instance's window: transient for
+// that window, another process's.
+TEST_F(IpcX11Test, ASecondStartsBoxStandsAboveTheFirstInstancesWindow) {
+  TestDesktop desk;
+  SetCrossProcessSendTimeout(5000);
+  Peer first = Start("first", {"window", "X运行中"}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, first, "ready"));
+  HWND top = FindPeerWindow(desk, u"X运行中");
+  ASSERT_NE(top, nullptr);
+  const std::uintptr_t firstXid = GetNativeWindowId(top);
+  ASSERT_NE(firstXid, 0u) << "the running instance answers with its window's native id";
+  char firstHex[32];
+  std::snprintf(firstHex, sizeof firstHex, "0x%llx", static_cast<unsigned long long>(firstXid));
+
+  Peer second = Start("second", {"second", "X运行中"}, XEnv());
+  std::vector<Top> tops;
+  ASSERT_TRUE(desk.RunUntil([&] { return !(tops = Tops(second)).empty(); }, 20000)) << Log(second);
+  const std::string b = XProp(tops[0].xid);
+  EXPECT_NE(Line(b, "WM_TRANSIENT_FOR").find(firstHex), std::string::npos) << b;
 }
 
 }  // namespace ipc_x11_test

@@ -1,0 +1,137 @@
+# The trade login's refusal is seen: a wrong trade password gives the box
+# "账号或密码错误" in front of the trade login, on the screen's pixels (not
+# hidden beneath it), and the login stays for another try. Signed in, the
+# trade window along the bottom of the main window stays whole when a web
+# tab is chosen: the page keeps the whole page area, beneath it.
+#
+# The trade window (as 60-trade-window.sh): 280 pixels high above the
+# 20-pixel status bar, the navigation list 200 pixels wide on its left, the
+# panel's 30-pixel tool strip at its top, the close button at its right end.
+
+TRADE_H=280
+
+codes_seen() { grep -c 'verification code' "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
+code_arrived() { (($(codes_seen) > $1)); }
+
+# open_login: 交易 opens the trade login (sets LOGIN and its geometry) and
+# waits for the verification code on its button (sets CODE).
+open_login() {
+  local before codes bx by
+  before=$(terminal_windows)
+  codes=$(codes_seen)
+  read -r mx my < <(menu_center 交易)
+  click_in "$MAIN" "$mx" "$my"
+  wait_for 20 "the trade login" new_window "$before"
+  LOGIN=$NEW
+  read -r lx ly lw lh < <(geometry "$LOGIN")
+  wait_for 20 "the trade service's verification code" code_arrived "$codes"
+  CODE=$(grep 'verification code' "$WORK_DIR/simbroker.log" | tail -n1 | awk '{ print $NF }')
+  read -r bx by < <(du 226 109)
+  wait_for 20 "the code on its button" area_has_detail "$bx" "$by" $((24 * lw / 323)) $((9 * lh / 208))
+}
+
+# du X Y: a point of the 323 x 208 login template on the screen.
+du() { echo $((lx + $1 * lw / 323)) $((ly + $2 * lh / 208)); }
+
+# type_login PASSWORD: account 880001, the password and the code typed over
+# whatever the fields hold.
+type_login() {
+  local field x y text px py
+  for field in "164 75 880001" "164 94 $1" "185 114 $CODE"; do
+    read -r x y text <<<"$field"
+    read -r px py < <(du "$x" "$y")
+    click "$px" "$py"
+    keys End shift+Home BackSpace
+    type_text "$text"
+  done
+}
+
+trade_geometry() {
+  main_window
+  TRADE_TOP=$((MAIN_Y + MAIN_H - 20 - TRADE_H - 1))
+  PANEL_X=$((MAIN_X + 200))
+  PANEL_Y=$((TRADE_TOP + 3))
+}
+
+# The parts of the trade window that do not move with the market: the
+# navigation list and the tool strip.
+save_trade_faces() {
+  region_save "$MAIN_X" "$PANEL_Y" 200 $((TRADE_H - 3)) "$1-list.png"
+  region_save "$PANEL_X" "$PANEL_Y" $((MAIN_W - 200 - 60)) 30 "$1-strip.png"
+}
+trade_whole() {
+  save_trade_faces "$WORK_DIR/trade-now"
+  regions_alike "$WORK_DIR/trade-shown-list.png" "$WORK_DIR/trade-now-list.png" 200 &&
+    regions_alike "$WORK_DIR/trade-shown-strip.png" "$WORK_DIR/trade-now-strip.png" 200
+}
+trade_gone() { ! trade_whole; }
+
+# chosen_tab: the index of the chosen tab (the brightest of the tab bar's
+# tabs after the narrow 首页 one).
+chosen_tab() {
+  local i r g b sd best=0 lightest=-1
+  for i in 1 2 3 4 5 6 7 8; do
+    read -r r g b sd < <(region_stats $((CLIENT_X + $(tab_left "$i") + 10)) $((CLIENT_Y + TAB_BAR_TOP + 4)) 60 24)
+    if ((r + g + b > lightest)); then lightest=$((r + g + b)) best=$i; fi
+  done
+  echo "$best"
+}
+
+step "quotes"
+show_quote_table
+
+step "refused"
+open_login
+type_login 999999
+shot typed
+grab_screen "$WORK_DIR/login-typed.png"
+known=$(terminal_windows)
+keys Return
+wait_for 30 "the refusal's box" new_window "$known"
+BOX=$NEW
+read -r bx by bw bh < <(geometry "$BOX")
+log "box $BOX at $bx,$by ${bw}x$bh over the login at $lx,$ly ${lw}x$lh"
+convert "$WORK_DIR/login-typed.png" -crop "${bw}x${bh}+${bx}+${by}" +repage "$WORK_DIR/under-box.png"
+box_in_front() {
+  region_save "$bx" "$by" "$bw" "$bh" "$WORK_DIR/box-now.png" &&
+    ! regions_alike "$WORK_DIR/under-box.png" "$WORK_DIR/box-now.png" 400 &&
+    area_has_text "$bx" "$by" "$bw" "$bh"
+}
+wait_for 10 "the box on the screen, in front of the trade login" box_in_front
+shot refused
+keys Return
+wait_for 10 "the box to close" window_gone "$BOX"
+viewable "$LOGIN" || die "the trade login closed with the refusal's box"
+shot login-stays
+keys Escape
+wait_for 10 "the trade login to close" window_gone "$LOGIN"
+
+step "sign-in"
+open_login
+type_login 135790
+keys Return
+wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
+trade_geometry
+wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
+save_trade_faces "$WORK_DIR/trade-shown"
+shot trade-on-quotes
+
+step "web-tab"
+base=$(brisel_pids | wc -l)
+open_menu 资讯
+choose_item 0 2   # 财经要闻
+wait_for 60 "a page process for 财经要闻" brisel_count_is $((base + 1))
+wait_for 60 "the 财经要闻 page inside the page area" page_shown
+((PAGE_Y + PAGE_H > TRADE_TOP + 20)) || die "the web tab was shortened to ${PAGE_H} pixels by the trade window"
+wait_for 30 "the 财经要闻 page's pixels above the trade window" \
+  area_has_text $((PAGE_X + 2)) $((PAGE_Y + 2)) $((PAGE_W - 4)) $((TRADE_TOP - PAGE_Y - 4))
+wait_for 30 "the trade window whole over the web tab" trade_whole
+shot trade-on-web-tab
+
+step "close"
+close_tab "$(chosen_tab)"
+wait_for 30 "财经要闻's page process to end" brisel_count_is "$base"
+wait_for 10 "the trade window whole after the tab closed" trade_whole
+click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
+wait_for 10 "the trade window to close" trade_gone
+shot closed
