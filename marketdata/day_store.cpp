@@ -190,7 +190,7 @@ void ReadEntryBars(DayStore* store, const DayStoreEntry& e, std::vector<DayBar>*
       else ++skipped;
     }
   }
-  if (skipped > 0) DebugPrintf("\nday store %s: %d damaged bars of %s skipped", store->path.c_str(), skipped, e.code);
+  if (skipped > 0) DebugPrintf("\nday store %s: damaged bars of %s skipped: %d", store->path.c_str(), e.code, skipped);
 }
 
 // N in time order with one bar per date (the later of equal dates wins).

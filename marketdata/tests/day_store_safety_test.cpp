@@ -280,6 +280,21 @@ TEST_F(DamagedDayStore, TheProgramMovesARefusedStoreAsideAndStartsAnew) {
   FreeHistoryClient(client);
   EXPECT_TRUE(Bytes(Path() + ".bad") == bytes) << "the refused file is kept aside as it was";
   EXPECT_EQ(kDayStoreDataOffset + 2 * kDayStoreBlockBytes, GetFileSizeOf(Path()));
+
+  // Damaged again and again: one copy set aside, the last refused file.
+  for (uint32_t next : {1u << 27, 0u, 1u << 28}) {
+    bytes = good_;
+    PutU32(&bytes, 20, next);
+    ASSERT_TRUE(WriteWholeFile(Path(), bytes.data(), bytes.size()));
+    client = CreateHistoryClient();
+    ASSERT_NE(nullptr, client);
+    FreeHistoryClient(client);
+  }
+  EXPECT_TRUE(Bytes(Path() + ".bad") == bytes);
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : ListFolder(DataRoot() + "data")) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"shDay.data", "szDay.data", "szDay.data.bad"}));
 }
 
 // Sixteen bytes of garbage inside one bar of a sound file: a bar holding a
