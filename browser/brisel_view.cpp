@@ -405,25 +405,38 @@ void BriselView::WriteNews() {
   });
 }
 
-int BriselView::RunScriptCommand(const std::u16string& name) {
+int BriselView::CallScriptFunction(const std::u16string& name, const std::vector<std::u16string>& arguments,
+                                   QVariant* result) {
   if (pdf_ || !web_) return 0;
-  QString literal =
-      QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{ToQString(name)}).toJson(QJsonDocument::Compact));
-  QString script = "(function(n){var f=window[n];if(typeof f!=='function')return 0;"
-                   "try{f();}catch(e){return 0;}return 1;})(" + literal + "[0])";
+  // The name and the arguments travel as one JSON array: [name, text, ...].
+  QVariantList call{ToQString(name)};
+  for (const std::u16string& argument : arguments) call.append(ToQString(argument));
+  QString literal = QString::fromUtf8(QJsonDocument::fromVariant(call).toJson(QJsonDocument::Compact));
+  QString script = "(function(a){var f=window[a[0]];if(typeof f!=='function')return [0];"
+                   "try{return [1,f.apply(window,a.slice(1))];}catch(e){return [0];}})(" + literal + ")";
   // The engine answers later; wait for it (at most 2 s), serving the
   // engine's events and the sends of other processes meanwhile.
-  auto answer = std::make_shared<int>(-1);
+  struct Answer {
+    int called = -1;
+    QVariant value;
+  };
+  auto answer = std::make_shared<Answer>();
   QEventLoop loop;
   QPointer<QEventLoop> waiting = &loop;
-  page_->runJavaScript(script, [answer, waiting](const QVariant& result) {
-    *answer = result.toInt() == 1 ? 1 : 0;
+  page_->runJavaScript(script, [answer, waiting](const QVariant& reply) {
+    const QVariantList list = reply.toList();
+    answer->called = !list.isEmpty() && list[0].toInt() == 1 ? 1 : 0;
+    if (list.size() > 1) answer->value = list[1];
     if (waiting) waiting->quit();
   });
   QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-  if (*answer < 0) loop.exec();
-  return *answer == 1 ? 1 : 0;
+  if (answer->called < 0) loop.exec();
+  if (answer->called != 1) return 0;
+  if (result) *result = answer->value;
+  return 1;
 }
+
+int BriselView::RunScriptCommand(const std::u16string& name) { return CallScriptFunction(name, {}, nullptr); }
 
 LRESULT BriselView::OnCopyData(const COPYDATASTRUCT* record) {
   if (!record) return 1;

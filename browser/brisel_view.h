@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QWindow>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/brisel_catalogue.h"
 #include "platform/mfc/afx.h"
@@ -51,7 +53,13 @@ class BriselView : public QObject {
 
   // WM_COPYDATA records from the helper.
   LRESULT OnCopyData(const COPYDATASTRUCT* record);
-  // Calls a page function without arguments: 1 when it was called.
+  // Calls the page function of that name with texts as its arguments: 1
+  // when it was called (0 on a PDF page, for a name the page does not
+  // define, or when the function throws); result, when given, receives
+  // what the function returned (null for nothing).
+  int CallScriptFunction(const std::u16string& name, const std::vector<std::u16string>& arguments,
+                         QVariant* result = nullptr);
+  // The function without arguments, its result not wanted.
   int RunScriptCommand(const std::u16string& name);
 
   // Decides a navigation of the page or a frame: true to load it.

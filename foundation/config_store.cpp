@@ -91,6 +91,22 @@ XmlNode* NewNode(uint8_t kind, const char* text) {
   return node;
 }
 
+// An entry as the store writes it: an element named by a key of printable
+// ASCII (no blank, no markup character), without attributes, holding
+// nothing or one text. Top-level text, declarations, comments, nested
+// elements and names of control or high bytes come only from damage.
+bool IsSoundEntry(const XmlNode* entry) {
+  if (entry->kind != kXmlElement || entry->attributes != nullptr || entry->text == nullptr || *entry->text == 0)
+    return false;
+  for (const char* p = entry->text; *p != 0; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c <= 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '&' || c == '/' || c == '"' || c == '\'')
+      return false;
+  }
+  const XmlNode* value = entry->firstChild;
+  return value == nullptr || (value->kind == kXmlText && value->next == nullptr && value->firstChild == nullptr);
+}
+
 // Appends text when the whole of it fits behind the url's current text.
 bool FitsBehind(const char* url, size_t urlSize, size_t extra) {
   size_t length = strnlen(url, urlSize);
@@ -101,6 +117,22 @@ bool FitsBehind(const char* url, size_t urlSize, size_t extra) {
 
 void LoadConfig() {
   XmlNode* list = ParseFile(ReadDataFile("res\\config.data"));
+  // What a damaged file gives besides its entries is dropped here, so that
+  // the next save writes only what was read soundly.
+  XmlNode** link = &list;
+  XmlNode* previous = nullptr;
+  while (XmlNode* entry = *link) {
+    if (!IsSoundEntry(entry)) {
+      *link = entry->next;
+      if (entry->next != nullptr) entry->next->previous = previous;
+      entry->next = nullptr;
+      FreeXmlTree(entry);
+      continue;
+    }
+    entry->previous = previous;
+    previous = entry;
+    link = &entry->next;
+  }
   for (XmlNode* entry = list; entry != nullptr; entry = entry->next) {
     if (entry->firstChild == nullptr) continue;
     DecodeValue(entry->firstChild->text);

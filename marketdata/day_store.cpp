@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -163,18 +164,33 @@ int StoredCount(const DayStore* store, const DayStoreEntry& e) {
   return std::clamp(e.barCount, 0, room);
 }
 
+// A bar whose prices are all numbers: a damaged bar (a value that is not
+// finite) would spoil every average and indicator over it.
+bool IsSoundBar(const DayBar& bar) {
+  return std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low) && std::isfinite(bar.close) &&
+         std::isfinite(bar.field8);
+}
+
+// The stock's bars, damaged ones left out.
 void ReadEntryBars(DayStore* store, const DayStoreEntry& e, std::vector<DayBar>* out) {
   const int count = StoredCount(store, e);
-  out->resize(static_cast<size_t>(count));
+  out->clear();
   if (count == 0) return;
+  out->reserve(static_cast<size_t>(count));
   std::vector<unsigned char> block(static_cast<size_t>(store->blockSize));
+  int skipped = 0;
   for (int k = 0; k * kDayStoreBarsPerBlock < count; ++k) {
     off_t offset = static_cast<off_t>(kDayStoreDataOffset) + static_cast<off_t>(e.blocks[k] - 1) * store->blockSize;
     ReadAt(store->fd, block.data(), block.size(), offset);
-    const int first = k * kDayStoreBarsPerBlock;
-    const int n = std::min(kDayStoreBarsPerBlock, count - first);
-    for (int i = 0; i < n; ++i) GetDayBarLE(block.data() + i * kDayBarSize, &(*out)[first + i]);
+    const int n = std::min(kDayStoreBarsPerBlock, count - k * kDayStoreBarsPerBlock);
+    for (int i = 0; i < n; ++i) {
+      DayBar bar;
+      GetDayBarLE(block.data() + i * kDayBarSize, &bar);
+      if (IsSoundBar(bar)) out->push_back(bar);
+      else ++skipped;
+    }
   }
+  if (skipped > 0) DebugPrintf("\nday store %s: damaged bars of %s skipped: %d", store->path.c_str(), e.code, skipped);
 }
 
 // N in time order with one bar per date (the later of equal dates wins).

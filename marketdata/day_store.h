@@ -131,8 +131,9 @@ int WriteDayStoreDirectory(DayStore* store);
 // market, or -1.
 int FindDayStoreEntry(DayStore* store, const char* code, int market);
 
-// Copies the stock's whole series into *out (cleared first). Returns the bar
-// count; 0 when the stock has no entry or no blocks.
+// Copies the stock's whole series into *out (cleared first), leaving out a
+// damaged bar (a price that is not finite). Returns the bar count; 0 when
+// the stock has no entry or no blocks.
 int ReadDayStoreBars(DayStore* store, const char* code, int market, std::vector<DayBar>* out);
 
 // Merges count bars into the stock's series (file comment) and writes its

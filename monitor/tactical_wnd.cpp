@@ -689,6 +689,9 @@ LRESULT CTacticalWnd::OnGridSelect(int listId, int row) {
       members_->ClearList();
       charts_[0]->ClearChart();
       charts_[1]->ClearChart();
+      // The emptied list and charts hold nothing of the previous block.
+      memberRecords_.clear();
+      chartKeys_[0] = chartKeys_[1] = StockKey{};
       const QuoteRecord& block = blockRecords_[static_cast<size_t>(row)];
       hasBlock_ = true;
       currentBlock_ = block.field1015;
@@ -876,19 +879,22 @@ void CTacticalWnd::PostIndexTable(bool futures) {
 LRESULT CTacticalWnd::OnChartDblClk(int index, int mode) {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   if (index < kFirstChart || index > kIndexChart) return 0;
-  // Charts 2 and 3 show a stock of their lists: with the list empty there is
-  // nothing to open, and the board goes on updating.
-  if ((index == 806 && (memberRecords_.empty() || !chartKeys_[1].code[0])) ||
-      (index == 807 && (ownRecords_.empty() || !chartKeys_[2].code[0])))
-    return 0;
+  // Charts 1 to 3 show the stock or block of their list's current row: with
+  // no current row (an emptied list) or nothing asked for there is nothing
+  // to open, nothing is cancelled and the board goes on updating.
+  const bool empty =
+      (index == 805 && CurrentRow(blocks_->GetGrid(), blockRecords_.size()) < 0) ||
+      (index == 806 && (CurrentRow(members_->GetGrid(), memberRecords_.size()) < 0 || !chartKeys_[1].code[0])) ||
+      (index == 807 && (CurrentRow(own_->GetGrid(), ownOrder_.size()) < 0 || !chartKeys_[2].code[0]));
+  if (empty) return 0;
   CancelRequests();
   const HWND main = MainWindow();
   StockListInfo* info = EngineStockListInfo(engine_);
   switch (index) {
     case 805: {
       const int row = CurrentRow(blocks_->GetGrid(), blockRecords_.size());
-      if (row >= 0)
-        ::PostMessageW(main, WM_SHOW_BLOCK_STOCKS, 0, static_cast<LPARAM>(blockRecords_[static_cast<size_t>(row)].field1015));
+      const int64_t id = blockRecords_[static_cast<size_t>(row)].field1015;
+      ::PostMessageW(main, WM_SHOW_BLOCK_STOCKS, 0, static_cast<LPARAM>(id));
       return 0;
     }
     case 806: {

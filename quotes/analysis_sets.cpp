@@ -276,10 +276,12 @@ void FormatAnalysisCell(int mode, int column, const QuoteRecord& r, int number, 
       else Percentage(static_cast<double>(IntegerField(r, c->field)) * 100.0 / static_cast<double>(base), out, outSize);
       break;
     }
-    case Text::Ddx:
+    case Text::Ddx: {
+      // Zero has no sign, also a small negative value that rounds to it.
       std::snprintf(text, sizeof text, "%.3f", FieldValue(r, c->field));
-      Ascii(text, out, outSize);
+      Ascii(std::strcmp(text, "-0.000") == 0 ? "0.000" : text, out, outSize);
       break;
+    }
     case Text::Count:
       std::snprintf(text, sizeof text, "%d", static_cast<int>(IntegerField(r, c->field)));
       Ascii(text, out, outSize);

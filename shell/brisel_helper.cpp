@@ -145,7 +145,9 @@ void VexloBriselHelper::StartBrowser(const WCHAR* address, CWnd* host, const REC
   TerminateBrowser();
   if (host) SetHost(host);
   PlaceSlot(rect);
-  lastAddress_ = TextOf(address);
+  // An address asked for before the start is loaded after the start
+  // address, so it stays the last one asked for.
+  if (keptAddress_.empty()) lastAddress_ = TextOf(address);
   tellOwner_ = true;
   if (!slot_ || (::IsWindowVisible(slot_->GetSafeHwnd()) && !IsRectEmpty(&rect)) || !GetSafeHwnd()) {
     Launch(TextOf(address), rect);

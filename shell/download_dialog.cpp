@@ -460,6 +460,8 @@ void CDownLoadDlg::ShowProgress() {
 void CDownLoadDlg::Complete() {
   WriteDayStoreDirectory(history_->shStore);
   WriteDayStoreDirectory(history_->szStore);
+  // The last category's progress is over: the status line says so too.
+  SetStatus(u"下载完成！");
   MessageBox(u"下载完成！", kInfoCaption, MB_OK);
   EndDownload();
 }

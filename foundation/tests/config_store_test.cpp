@@ -87,6 +87,38 @@ TEST_F(ConfigStore, MarkupCharactersSurviveSaveAndLoad) {
   EXPECT_STREQ(GetConfig("level"), "1");  // the entries after it are not lost
 }
 
+// A damaged file: whatever is not an entry as the store writes it (text or
+// markup of garbage bytes, nested or attributed elements) is dropped when
+// the file is read, so the next save holds only the entries read soundly.
+TEST_F(ConfigStore, ADamagedFileIsRewrittenWithItsSoundEntriesOnly) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* saved;  // after setting userid to 7
+  } cases[] = {
+      {"garbage bytes in front of an entry's value", std::string("\x01\x8Fgt\x1B-1</userid><host>h</host>"),
+       "<userid>7</userid>"},
+      {"an element named by garbage bytes", std::string("<\x03gt\x9A-1>x</\x03gt\x9A-1><host>h</host>"),
+       "<host>h</host><userid>7</userid>"},
+      {"a name holding a control byte", "<ho\x07st>h</ho\x07st><level>1</level>",
+       "<level>1</level><userid>7</userid>"},
+      {"a declaration and a comment", "<?xml version=\"1.0\"?><!-- x --><host>h</host>",
+       "<host>h</host><userid>7</userid>"},
+      {"nested and attributed elements", "<a><b>1</b></a><host>h</host><c k=\"v\">2</c><level>1</level>",
+       "<host>h</host><level>1</level><userid>7</userid>"},
+      {"sound", "<host>h</host><userid>-1</userid><saveid></saveid>",
+       "<host>h</host><userid>7</userid><saveid></saveid>"},
+  };
+  for (const auto& c : cases) {
+    LoadText(c.text);
+    SetConfig("userid", "7");
+    ASSERT_TRUE(SaveConfig()) << c.what;
+    EXPECT_EQ(SavedText(), c.saved) << c.what;
+    LoadConfig();
+    EXPECT_STREQ(GetConfig("userid"), "7") << c.what;
+  }
+}
+
 TEST_F(ConfigStore, TextAboveFourKilobytesIsSavedWhole) {
   LoadText("");
   std::string value(100, 'v');

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -279,6 +280,69 @@ TEST_F(DamagedDayStore, TheProgramMovesARefusedStoreAsideAndStartsAnew) {
   FreeHistoryClient(client);
   EXPECT_TRUE(Bytes(Path() + ".bad") == bytes) << "the refused file is kept aside as it was";
   EXPECT_EQ(kDayStoreDataOffset + 2 * kDayStoreBlockBytes, GetFileSizeOf(Path()));
+
+  // Damaged again and again: one copy set aside, the last refused file.
+  for (uint32_t next : {1u << 27, 0u, 1u << 28}) {
+    bytes = good_;
+    PutU32(&bytes, 20, next);
+    ASSERT_TRUE(WriteWholeFile(Path(), bytes.data(), bytes.size()));
+    client = CreateHistoryClient();
+    ASSERT_NE(nullptr, client);
+    FreeHistoryClient(client);
+  }
+  EXPECT_TRUE(Bytes(Path() + ".bad") == bytes);
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : ListFolder(DataRoot() + "data")) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"shDay.data", "szDay.data", "szDay.data.bad"}));
+}
+
+// Sixteen bytes of garbage inside one bar of a sound file: a bar holding a
+// value that is not finite is left out when read (its neighbours and the
+// other stock read as stored), and the next merge stores the sound series.
+TEST_F(DamagedDayStore, ABarWithAValueThatIsNotFiniteIsLeftOut) {
+  constexpr size_t kBar100 = kDayStoreDataOffset + 2 * kDayStoreBlockBytes + 100 * kDayBarSize;  // of 000002
+  const std::string nan(16, '\xFF');
+  std::string inf;
+  for (int i = 0; i < 4; ++i) inf += std::string("\x00\x00\x80\x7F", 4);
+  const std::string finite(16, '\x11');  // 1.1e-28: odd, but a number
+  struct Case {
+    const char* what;
+    size_t at;  // within the bar
+    std::string garbage;
+    bool left;
+  } cases[] = {
+      {"prices NaN", 4, nan, true},
+      {"time and prices +inf", 0, inf, true},
+      {"high to close -NaN, amount", 8, nan, true},
+      {"volume and field 8 infinite", 32, inf, true},
+      {"tiny numbers", 4, finite, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good_;
+    bytes.replace(kBar100 + c.at, 16, c.garbage);
+    ASSERT_TRUE(WriteWholeFile(Path(), bytes.data(), bytes.size()));
+    DayStore* store = CreateDayStore(kDayBarSize, 2);
+    ASSERT_EQ(1, OpenDayStore(store, kName)) << "the directory is sound";
+    std::vector<DayBar> series;
+    EXPECT_EQ(c.left ? 299 : 300, ReadDayStoreBars(store, "000002", 2, &series));
+    for (const DayBar& bar : series) {
+      ASSERT_TRUE(std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low) &&
+                  std::isfinite(bar.close) && std::isfinite(bar.field8));
+    }
+    const std::vector<DayBar> all = Bars(300, 1);
+    if (c.left) {
+      EXPECT_EQ(DayBarDate(series[99]), DayBarDate(all[99]));
+      EXPECT_EQ(DayBarDate(series[100]), DayBarDate(all[101])) << "bar 100 is left out";
+    }
+    EXPECT_EQ(300, ReadDayStoreBars(store, "000001", 2, &series));
+    // A new bar merged after them: the sound bars and the new one.
+    std::vector<DayBar> next = {Bar(300, 2)};
+    EXPECT_EQ(c.left ? 300 : 301, MergeDayStoreBars(store, "000002", 2, next.data(), 1));
+    EXPECT_EQ(c.left ? 300 : 301, ReadDayStoreBars(store, "000002", 2, &series));
+    FreeDayStore(store);
+  }
 }
 
 // A journal that was never committed whole is dropped; a whole one is

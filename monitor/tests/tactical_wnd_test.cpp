@@ -588,6 +588,78 @@ TEST_F(TacticalServedTest, ChartDoubleClicksWithAnEmptyListOpenNothing) {
       << opened.back().key.code;
 }
 
+// Charts 1 and 2 while their lists wait for a new category's blocks or a
+// new block's members: a double click asks for, posts and cancels nothing
+// (the awaited replies still come); with the rows back it cancels the
+// board's requests first and opens the current row's block or the member
+// the chart shows, of the new block.
+TEST_F(TacticalServedTest, ChartDoubleClicksWaitForTheirListsRows) {
+  LoadBoard();
+  const auto all = [&] {
+    size_t n = 0;
+    for (UINT m : {WM_SHOW_STOCK, WM_SET_STOCK_LIST, WM_SHOW_BLOCK_STOCKS}) n += main.Of(m).size();
+    return n;
+  };
+  const auto cancelled = [&] {
+    for (int role = CTacticalWnd::kRoleOwnStocks; role <= CTacticalWnd::kRoleAlerts; ++role)
+      if (board->Handle(role) != 0) return false;
+    return true;
+  };
+  const std::vector<QuoteRecord> before = board->MemberRecords();
+
+  // Another block: its members are on their way.
+  server->HoldReplies({40});
+  Send(WM_GRID_SELECT, 802, 1);
+  const int64_t chosen = board->BlockRecords()[1].field1015;
+  EXPECT_TRUE(board->MemberRecords().empty()) << "the previous block's members are gone";
+  const int members = board->Handle(CTacticalWnd::kRoleMembers);
+  ASSERT_NE(members, 0);
+  const size_t asked = Requests().size();
+  Send(WM_MINICHART_DBLCLK, 806, 1);
+  Send(WM_MINICHART_DBLCLK, 806, 2);
+  EXPECT_EQ(all(), 0u) << "nothing opened";
+  EXPECT_EQ(board->Handle(CTacticalWnd::kRoleMembers), members) << "the new members are still awaited";
+  EXPECT_EQ(Requests().size(), asked);
+  server->ReleaseReplies();
+  ASSERT_TRUE(WaitFor([&] {
+    return !board->MemberRecords().empty() && board->Handle(CTacticalWnd::kRoleChart2) != 0;
+  }));
+  ASSERT_NE(std::string(board->MemberRecords()[0].key.code), std::string(before[0].key.code))
+      << "the fixture's blocks differ";
+  Send(WM_MINICHART_DBLCLK, 806, 2);
+  EXPECT_TRUE(cancelled());
+  auto shows = main.Of(WM_SHOW_STOCK);
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_EQ(shows[0].wParam, 2u);
+  EXPECT_EQ(std::string(shows[0].key.code), std::string(board->MemberRecords()[0].key.code)) << "the new block's";
+  auto lists = main.Of(WM_SET_STOCK_LIST);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].info.currentIndex, 0);
+  EXPECT_EQ(lists[0].info.count, static_cast<int>(board->MemberRecords().size()));
+
+  // Another category: the block list is on its way.
+  LoadBoard();
+  const size_t opened = all();
+  server->HoldReplies({42});
+  Send(WM_MINICHART_BUTTON, 4001, 802);
+  ASSERT_TRUE(board->BlockRecords().empty());
+  const int blocks = board->Handle(CTacticalWnd::kRoleBlocks);
+  ASSERT_NE(blocks, 0);
+  Send(WM_MINICHART_DBLCLK, 805, 1);
+  Send(WM_MINICHART_DBLCLK, 806, 1);
+  EXPECT_EQ(all(), opened) << "nothing opened";
+  EXPECT_EQ(board->Handle(CTacticalWnd::kRoleBlocks), blocks) << "the new blocks are still awaited";
+  EXPECT_NE(board->Handle(CTacticalWnd::kRoleOwnStocks), 0);
+  server->ReleaseReplies();
+  ASSERT_TRUE(WaitFor([&] { return !board->BlockRecords().empty(); }));
+  Send(WM_MINICHART_DBLCLK, 805, 1);
+  EXPECT_TRUE(cancelled());
+  const auto shown = main.Of(WM_SHOW_BLOCK_STOCKS);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(static_cast<int64_t>(shown[0].lParam), board->BlockRecords()[0].field1015);
+  EXPECT_NE(static_cast<int64_t>(shown[0].lParam), chosen) << "a block of the new category";
+}
+
 TEST_F(TacticalServedTest, IndexChartDoubleClickBrowsesTheFuturesTable) {
   LoadBoard();
   Send(WM_MINICHART_BUTTON, 4007, 808);

@@ -156,6 +156,17 @@ bool IsCjk(QChar c) {
          (u >= 0x3000 && u <= 0x303F);
 }
 
+// Punctuation that never starts a line (it stays with the character before
+// it) and that never ends one (it goes with the character after it).
+bool ClosesLine(QChar c) {
+  static const QString closing = QStringLiteral("，。、；：？！）》」』】〕〉”’…％·．,.;:?!)]}%");
+  return closing.contains(c);
+}
+bool OpensLine(QChar c) {
+  static const QString opening = QStringLiteral("（《「『【〔〈“‘");
+  return opening.contains(c);
+}
+
 class TextLayout {
  public:
   TextLayout(FontObject* font, UINT format) : tf_(FontForThread(font)), font_(font), format_(format) {
@@ -204,14 +215,27 @@ class TextLayout {
       out->push_back({QString(), 0});
       return;
     }
-    // Split into units: words with their trailing spaces, single ideographs.
+    // Split into units: words with their trailing spaces, single ideographs;
+    // closing punctuation joins the unit before it, opening punctuation the
+    // unit after it, so neither is left alone at a line's start or end.
     std::vector<QString> units;
     QString cur;
     for (QChar c : para) {
+      if (ClosesLine(c) && (!cur.isEmpty() || !units.empty())) {
+        if (!cur.isEmpty()) cur += c;  // a word never ends in a blank here
+        else units.back() += c;
+        continue;
+      }
       if (IsCjk(c)) {
-        if (!cur.isEmpty()) units.push_back(cur);
-        cur.clear();
-        units.push_back(QString(c));
+        if (!cur.isEmpty() && !OpensLine(cur.back())) {
+          units.push_back(cur);
+          cur.clear();
+        }
+        cur += c;
+        if (!OpensLine(c)) {
+          units.push_back(cur);
+          cur.clear();
+        }
         continue;
       }
       if (c == QLatin1Char(' ')) {

@@ -1,12 +1,14 @@
 // Fonts and text: DrawText alignment, clipping, ellipsis and line breaks,
 // the height convention, and the UI faces served through the alias file.
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/drawn_text_log.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -124,6 +126,55 @@ TEST(GdiText, CalcRectMeasuresWithoutDrawing) {
   EXPECT_LE(wrap.right, 60);
   RECT lines{0, 0, 300, 0};
   EXPECT_EQ(DrawTextW(cv.dc, u"a\r\nb\nc", -1, &lines, DT_CALCRECT), 3 * tm.tmHeight);
+  DeleteObject(font);
+}
+
+// Word breaking keeps closing punctuation with the character before it and
+// opening punctuation with the one after it: no line starts with "，" or
+// ends with "（", where a break at every ideograph would put them.
+TEST(GdiText, PunctuationNeverStartsOrEndsAWrappedLine) {
+  HFONT font = MakeFont(-12, u"宋体");
+  TextCanvas cv(400, 200, font);
+  const auto extent = [&](const std::u16string& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(cv.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  struct Case {
+    std::u16string text;
+    std::u16string fits;  // a line as wide as the box
+    std::vector<std::u16string> lines;
+  } const cases[] = {
+      {u"数据数据，数据", u"数据数据", {u"数据数", u"据，数据"}},
+      {u"数据数（据）数", u"数据数（", {u"数据数", u"（据）数"}},
+      {u"下载数据覆盖盘上原有数据，在选股，脱机分析", u"下载数据覆盖盘上原有数据", {}},
+      {u"abc, def。", u"abc,", {u"abc,", u"def。"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    DrawnTextLog log;
+    cv.Clear();
+    RECT box{0, 0, extent(c.fits), 200};
+    DrawTextW(cv.dc, c.text.c_str(), -1, &box, DT_LEFT | DT_WORDBREAK);
+    std::vector<std::u16string> lines;
+    std::u16string joined;
+    for (const DrawnText& t : log.OnPicture(cv.dc)) {
+      lines.push_back(t.text);
+      joined += t.text;
+      ASSERT_FALSE(t.text.empty());
+      EXPECT_EQ(std::u16string(u"，。、；：？！）").find(t.text.front()), std::u16string::npos);
+      EXPECT_EQ(std::u16string(u"（《「").find(t.text.back()), std::u16string::npos);
+    }
+    EXPECT_GE(lines.size(), 2u);
+    std::u16string unbroken = c.text;
+    unbroken.erase(std::remove(unbroken.begin(), unbroken.end(), u' '), unbroken.end());
+    joined.erase(std::remove(joined.begin(), joined.end(), u' '), joined.end());
+    EXPECT_EQ(joined, unbroken);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(lines, c.lines);
+    }
+  }
   DeleteObject(font);
 }
 

@@ -383,6 +383,27 @@ TEST_F(BriselHelperTest, APageThatEndsShowsTheLineAndComesBackOnAClickOrTheNextN
   EXPECT_FALSE(helper_->PageEnded());
 }
 
+// An owner that navigates before it starts its browser (the announcement
+// window): the page shows that address after the start address, and a page
+// that ends comes back at it, not at the start address.
+TEST_F(BriselHelperTest, APageAskedForBeforeTheStartComesBackAtThatAddress) {
+  helper_->Navigate(u"http://announcement/1");
+  Start(u"about:blank");
+  ASSERT_TRUE(WaitFor([&] { return !LogLines("record 1 ").empty(); }));
+  EXPECT_EQ(LogLines("record 1 "), std::vector<std::string>{"record 1 http://announcement/1"});
+  EXPECT_EQ(helper_->LastAddress(), u"http://announcement/1");
+  ASSERT_EQ(::kill(helper_->ProcessId(), SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return helper_->PageEnded(); }));
+  helper_->OnSlotClicked();
+  ASSERT_TRUE(WaitFor([&] { return LogLines("record 1 ").size() == 2; }));
+  EXPECT_EQ(LogLines("record 1 ").back(), "record 1 http://announcement/1");
+
+  // A start asked after the navigation is the last address.
+  helper_->Navigate(u"http://announcement/2");
+  Start(u"http://start/");
+  EXPECT_EQ(helper_->LastAddress(), u"http://start/");
+}
+
 // A start asked while the slot cannot be seen waits for the slot's first
 // showing; the owner hears "ready" at once, and what it sends meanwhile is
 // kept for the process.

@@ -20,6 +20,7 @@
 #include "marketdata/day_store.h"
 #include "marketdata/history_client.h"
 #include "marketdata/quote_engine.h"
+#include "platform/gdi/drawn_text_log.h"
 #include "platform/kernel/kernel_files.h"
 #include "platform/kernel/kernel_utf.h"
 #include "shell/tests/dialogs/dialog_test_support.h"
@@ -279,6 +280,23 @@ TEST_F(DownloadTest, FirstStateAndTheTimeSpanChoice) {
   EXPECT_EQ(ButtonText(kStart), u"开始下载");
   EXPECT_EQ(ButtonText(kClose), u"关闭");
   desk.SavePng(dlg->m_hWnd, SnapshotFolder() + "download_first.png");
+  // The two notes wrap in their width; no line starts with "，" or "。".
+  {
+    DrawnTextLog log;
+    ::RedrawWindow(dlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    desk.RunUntilIdle();
+    int lines = 0;
+    for (HWND child = ::GetWindow(dlg->DayPage().m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      if (GetWindowTextString(child).size() < 20) continue;
+      for (const DrawnText& line : log.InWindow(child)) {
+        ++lines;
+        ASSERT_FALSE(line.text.empty());
+        EXPECT_NE(line.text.front(), u'，');
+        EXPECT_NE(line.text.front(), u'。');
+      }
+    }
+    EXPECT_GE(lines, 4) << "two notes of two lines or more";
+  }
 
   // 下载最近 enables the edit, which takes digits only; 自动同步 again
   // disables it.
@@ -325,7 +343,7 @@ TEST_F(DownloadTest, TwoCategoriesFromTheHistoryServer) {
   EXPECT_EQ(desk.Boxes()[0].caption, u"提示信息");
   EXPECT_TRUE(Idle());
   EXPECT_EQ(ButtonText(kClose), u"关闭");
-  EXPECT_EQ(dlg->StatusText(), u"主板B股正在下载....        1/1");
+  EXPECT_EQ(dlg->StatusText(), u"下载完成！") << "not the last category's progress";
   EXPECT_EQ(dlg->ProgressPos(), 1);
 
   // Summary, then bars, per category, for the days asked.

@@ -40,6 +40,8 @@ function PingValues(){Ping("values|"+Value("text")+"|"+Value("area")+"|"+FrameVa
 function PingNews(){Ping("news|"+document.getElementById("news").innerHTML);}
 function PingShows(){Ping("shows"+location.search+"|"+(sessionStorage["shows"+location.search]||0));}
 function GoForward(){history.forward();}
+function Join(){return arguments.length+":"+Array.prototype.join.call(arguments,"|");}
+function Throw(){throw new Error("thrown");}
 window.addEventListener("pageshow",function(){var k="shows"+location.search;sessionStorage[k]=(+sessionStorage[k]||0)+1;});
 notDefinedAnywhere();
 </script>
