@@ -1,10 +1,10 @@
 // make_pellune_db DATASET OUTPUT VERSIONFILE: writes the delivered dictionary
-// database, the table qdic keyed by (marketid, code), filled with the data
-// set's current rows and the main frame's command codes (market 0, type 0,
-// so that the keyboard wizard lists them first and Enter runs them; a
-// dictionary repair keeps them) (a temporary file renamed into place), and the matching
-// qver.data (the data set's version, no terminator), so that a fresh
-// install's first dictionary request asks only for later changes.
+// database (a temporary file renamed into place), the table qdic keyed by
+// (marketid, code), filled with the main frame's command codes as rows of
+// market 0 and type 0 (the keyboard wizard lists them first, Enter runs them
+// and a dictionary repair keeps them) and the data set's current rows, and
+// the matching qver.data (the data set's version, no terminator), so that a
+// fresh install's first dictionary request asks only for later changes.
 #include <sqlite3.h>
 
 #include <cstdio>
