@@ -34,7 +34,7 @@ fi
 ./tools/install-deps.sh
 echo "== build"
 cmake -S "$root" -B build -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target Korvane Brisel simbroker_program pellune_db
+cmake --build build -j "$(nproc)" --target Korvane Brisel Update simbroker_program pellune_db
 
 # The brokerage: needed unless the user's server list points elsewhere.
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}

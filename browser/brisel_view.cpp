@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QNetworkCookie>
 #include <QTimer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
@@ -122,6 +123,19 @@ BriselView::BriselView(bool proxyView, const BriselProxy& proxy) : proxyView_(pr
   suppressor.setWorldId(QWebEngineScript::MainWorld);
   suppressor.setRunsOnSubFrames(true);
   page_->scripts().insert(suppressor);
+
+  // A brokerage page on this computer (the demo's sign-up page over HTTPS)
+  // carries a certificate of its own making: accepted for a loopback host
+  // only, refused everywhere else as the engine would.
+  QObject::connect(page_, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+    QWebEngineCertificateError answer = error;
+    const QString host = answer.url().host();
+    if (host == "127.0.0.1" || host == "localhost") {
+      answer.acceptCertificate();
+    } else {
+      answer.rejectCertificate();
+    }
+  });
 
   // A load that a newer navigation cut short ends too, after the page's
   // address already became the new one: only loads that ran to their end

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "controls/dialog_base.h"
 #include "foundation/config_store.h"
@@ -20,6 +21,7 @@
 #include "shell/frame_files.h"
 #include "shell/frame_messages.h"
 #include "shell/about_box.h"
+#include "shell/command_codes.h"
 #include "shell/goto_command.h"
 #include "shell/main_frame.h"
 #include "shell/data_repair_dialog.h"
@@ -388,35 +390,32 @@ void CMainFrame::FlashTrade(int side) {
   tradeView_->QuickBuySell(side, key);
 }
 
+static_assert(command_codes::kExact[0].key == kKeyF9 && command_codes::kExact[1].key == kKeyF3 &&
+                  command_codes::kExact[2].key == kKeyF4 && command_codes::kExact[3].key == kKeyF6 &&
+                  command_codes::kExact[4].key == kKeyCode05,
+              "the typed codes post the frame's keys");
+
 void CMainFrame::RunCodeCommand(const char* text) {
+  using namespace command_codes;
   if (text == nullptr) return;
-  struct Exact {
-    const char* code;
-    int key;
-  };
-  static const Exact exact[] = {{"09", kKeyF9}, {"03", kKeyF3}, {"04", kKeyF4}, {"06", kKeyF6}, {"05", kKeyCode05}};
-  for (const Exact& e : exact) {
+  for (const ExactCode& e : kExact) {
     if (std::strcmp(text, e.code) != 0) continue;
     PostMessage(WM_KEY_COMMAND, 0, e.key);
     return;
   }
   if (!AllDigits(text) || std::strlen(text) > 9) return;
   const int code = std::atoi(text);
-  struct Table {
-    int code, tableCode, flag;
-  };
-  static const Table tables[] = {{0, 1003, 0},  {1, 1001, 0},  {2, 2001, 0},    {3, 1002, 0},    {4, 2002, 0},
-                                 {9, 1004, 0},  {60, 1000, 1}, {61, 1001, 1},   {62, 2001, 1},   {63, 1002, 1},
-                                 {64, 2002, 1}, {611, 1003, 1}, {612, 1004, 1}};
-  static const int boards[] = {1101, 1102, 1108, 1103, 1109, 160103, 160104, 3105, 3106, 1105, 1106};
-  static const int periods[] = {34, 35, 36, 37, 38, 33, 39, 40};
-  if (code == 21) return FlashTrade(0);
-  if (code == 23) return FlashTrade(1);
-  for (const Table& t : tables) {
+  if (code == kFlashBuy) return FlashTrade(0);
+  if (code == kFlashSell) return FlashTrade(1);
+  for (const TableCode& t : kTables) {
     if (t.code == code) return ShowMainTable(t.tableCode, t.flag);
   }
-  if (code >= 80 && code <= 90) return ShowRankBoard(boards[code - 80]);
-  if (code >= 91 && code <= 98) return ShowKLinePeriodCode(periods[code - 91]);
+  constexpr int boards = static_cast<int>(std::size(kBoards));
+  constexpr int periods = static_cast<int>(std::size(kPeriods));
+  if (code >= kFirstBoardCode && code < kFirstBoardCode + boards)
+    return ShowRankBoard(kBoards[code - kFirstBoardCode].board);
+  if (code >= kFirstPeriodCode && code < kFirstPeriodCode + periods)
+    return ShowKLinePeriodCode(kPeriods[code - kFirstPeriodCode].period);
 }
 
 // ---------------------------------------------------------------------------

@@ -88,6 +88,7 @@ class BriselProgramTest : public ::testing::Test {
       simhttp::SimHttpOptions options;
       options.port = 0;
       options.historyPort = 0;
+      options.signUpPort = 0;  // the sign-up page over HTTPS
       Server() = new simhttp::SimHttpServer(options);
       ASSERT_EQ(Server()->Start(), 1);
     }

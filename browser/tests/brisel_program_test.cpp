@@ -193,6 +193,16 @@ TEST_F(BriselProgramTest, TheTokenOfALoadedSuccessPageIsReportedOnceAfterItsLoad
   }
 }
 
+// The demo's sign-up page comes over HTTPS with a certificate of its own
+// making on 127.0.0.1: the page loads (its script answers).
+TEST_F(BriselProgramTest, AnHttpsPageOnThisComputerLoadsWithItsOwnCertificate) {
+  const std::string signUp = Server()->SignUpAddress();
+  ASSERT_EQ(signUp.rfind("https://127.0.0.1:", 0), 0u) << signUp;
+  ASSERT_TRUE(StartReady("about:blank"));
+  EXPECT_EQ(Navigate(signUp), 1);
+  EXPECT_TRUE(WaitScriptReady("ShowDone"));
+}
+
 TEST_F(BriselProgramTest, NewWindowsAndClosingAreReportedAndNothingOpens) {
   ASSERT_TRUE(StartReady("about:blank"));
   Navigate(Base() + "/test/brisel.html");

@@ -12,6 +12,7 @@
 #include "marketdata/tests/engine_test_support.h"
 #include "marketdata/trading_hours.h"
 #include "platform/kernel/kernel_files.h"
+#include "shell/command_codes.h"
 #include "tools/simbroker/stock_dataset.h"
 
 namespace delivered_files_test {
@@ -50,7 +51,9 @@ TEST_F(CodeDictionaryDeliveredTest, BuildMakesTheDatabaseAndItsVersion) {
     return n;
   };
   const int rows = count();
-  EXPECT_EQ(rows, static_cast<int>(simbroker::CurrentDictionaryRows(data).size()));
+  // The data set's rows and the frame's command codes (market 0, type 0).
+  const int commands = static_cast<int>(command_codes::AllCommandCodes().size());
+  EXPECT_EQ(rows, static_cast<int>(simbroker::CurrentDictionaryRows(data).size()) + commands);
   SetDictionaryDatabase(db);
   Bytes record;
   simbroker::DatasetRow r;

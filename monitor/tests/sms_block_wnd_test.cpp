@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/gdi/drawn_text_log.h"
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_messages.h"
+#include "tools/simbroker/minute_tick_replies.h"
 
 namespace sms_block_wnd_test {
 
@@ -378,6 +380,40 @@ TEST_F(SmsBlockFixture, ActivationAndAlertPicksShowTheStock) {
   EXPECT_EQ(main.notes[1].wParam, 1u);
   EXPECT_EQ(std::string(main.notes[1].key.code, 6), "600999");
   EXPECT_EQ(main.notes[1].key.market, 1);
+}
+
+// The alert stream is asked with keep pushing: each push brings the newest
+// alerts into the list while it is shown (a double click on the newest row
+// passes its stock on), also once the server's alert log of the day is full
+// and every new alert drops its oldest.
+TEST_F(SmsBlockFixture, TheAlertListMovesWithThePushes) {
+  Open();
+  const simbroker::SimStock first = server->Data().All()[0];
+  for (int i = 0; i < 10300; ++i) ASSERT_TRUE(server->InjectAlert(first.code, first.market, 1, 93000, "0.30%"));
+  Load();
+  // The stock the list's newest row names, once it names `code`.
+  auto newestNames = [&](const std::string& code) {
+    const int n = static_cast<int>(simbroker::TapeAlerts(server->Data()).size());
+    const int row = std::min(n, page->AlertList()->GetVisibleRows()) - 1;
+    if (row < 0) return false;
+    main.notes.clear();
+    desk->DoubleClick(page->AlertList()->m_hWnd, 20, CSmsMarketView::kTitleBand + CSmsMarketView::kRowHeight * row + 5);
+    desk->RunUntilIdle();
+    return !main.notes.empty() && std::string(main.notes.back().key.code, 6) == code;
+  };
+  std::vector<simbroker::SimStock> stocks;
+  for (const simbroker::SimStock& s : server->Data().All())
+    if (s.kind == 2 && s.market == 1) stocks.push_back(s);
+  ASSERT_GE(stocks.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const simbroker::SimStock& s = stocks[i];
+    server->Tick();
+    ASSERT_TRUE(server->InjectAlert(s.code, s.market, 1, 100000 + static_cast<int32_t>(i) * 100, "1.00%"));
+    server->Tick();  // pushes what is new (the step may fire more alerts after it)
+    const std::string newest = simbroker::TapeAlerts(server->Data()).back().stock.code;
+    ASSERT_TRUE(WaitFor([&] { return newestNames(newest); })) << newest;
+  }
 }
 
 TEST_F(SmsBlockFixture, HelpTabOpensTheUsageHelp) {

@@ -15,6 +15,7 @@
 #include "marketdata/quote_engine.h"
 #include "platform/gdi/drawn_text_log.h"
 #include "platform/window/win_desktop.h"
+#include "shell/command_codes.h"
 #include "stockpage/tests/board_test_support.h"
 #include "stockpage/tests/popups_test_support.h"
 
@@ -433,8 +434,10 @@ TEST_F(FindStockDialog, TheInputLimitAndCaseOfTheEdit) {
   EXPECT_TRUE(view->Rows().empty());
 }
 
+// A dictionary without command-code rows: typed digits that find nothing
+// still go to the frame as a code.
 TEST_F(FindStockDialog, NothingFoundAndCommandCodes) {
-  DeliveredDictionary dict;
+  ownDb = MakeDictionary({{"1", "2", "600000", "浦发银行", "PFYH"}, {"2", "2", "000001", "平安银行", "PAYH"}});
   const struct {
     const char16_t* typed;
     bool posts;
@@ -442,7 +445,7 @@ TEST_F(FindStockDialog, NothingFoundAndCommandCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.typed));
     frame.heard.clear();
-    Open(dict.Db(), c.typed);
+    Open(ownDb, c.typed);
     ASSERT_TRUE(view->Rows().empty());
     desk->Key(VK_RETURN);
     desk->RunUntilIdle();
@@ -454,6 +457,30 @@ TEST_F(FindStockDialog, NothingFoundAndCommandCodes) {
     ASSERT_EQ(frame.heard.size(), 1u);
     EXPECT_EQ(frame.heard[0].message, WM_SHOW_STOCK);
     EXPECT_EQ(frame.heard[0].key.code, WideToUtf8(c.typed));
+    EXPECT_EQ(frame.heard[0].key.market, 0);
+    EXPECT_EQ(frame.heard[0].key.kind, 0);
+  }
+}
+
+// The delivered dictionary holds the frame's command codes as rows of
+// market 0 and type 0: each comes first for its own text, so Enter hands
+// it to the frame as a command ("60" the quote table, not 600000).
+TEST_F(FindStockDialog, TheDeliveredDictionaryListsEveryCommandCodeFirst) {
+  DeliveredDictionary dict;
+  const std::vector<command_codes::Named> codes = command_codes::AllCommandCodes();
+  ASSERT_FALSE(codes.empty());
+  for (const command_codes::Named& command : codes) {
+    SCOPED_TRACE(command.code);
+    frame.heard.clear();
+    Open(dict.Db(), Utf8ToWide(command.code).c_str());
+    ASSERT_FALSE(view->Rows().empty());
+    EXPECT_EQ(view->Rows().front(), command.code + "|||" + command.name + "||||||0|||0");
+    desk->Key(VK_RETURN);
+    desk->RunUntilIdle();
+    EXPECT_TRUE(Closed());
+    ASSERT_EQ(frame.heard.size(), 1u);
+    EXPECT_EQ(frame.heard[0].message, WM_SHOW_STOCK);
+    EXPECT_EQ(frame.heard[0].key.code, command.code);
     EXPECT_EQ(frame.heard[0].key.market, 0);
     EXPECT_EQ(frame.heard[0].key.kind, 0);
   }

@@ -311,6 +311,7 @@ int main(int argc, char** argv) {
   if (tradePort != 0) {
     simtrade::TradeServiceOptions tradeOptions;
     tradeOptions.port = tradePort;
+    tradeOptions.today = simtrade::LocalTradeDay();
     // The trade service trades the market served here, at its prices.
     tradeOptions.market = std::make_shared<simbroker::MarketTradeQuotes>(market.Data());
     trade = simtrade::RunTradeService(tradeOptions);

@@ -586,6 +586,19 @@ bool BookField(int id, int* level, bool* ask, bool* price) {
 
 }  // namespace
 
+bool DayLimits(const SimStock& s, double* up, double* down) {
+  *up = *down = 0;
+  if (s.kind == 1) return false;
+  const double reference = s.multiplier > 0 ? s.prevSettlement : s.prevClose;
+  if (reference <= 0) return false;
+  // In units of the last decimal, so that a half rounds up exactly.
+  const int64_t scale = std::llround(std::pow(10.0, std::clamp(s.decimals, 0, 6)));
+  const int64_t units = std::llround(reference * static_cast<double>(scale));
+  *up = static_cast<double>((units * 110 + 50) / 100) / static_cast<double>(scale);
+  *down = static_cast<double>((units * 90 + 50) / 100) / static_cast<double>(scale);
+  return true;
+}
+
 void PutQuoteField(Bytes* out, const SimStock& s, int id) {
   const int width = QuoteFieldWidth(id);
   if (width == 0) return;
@@ -624,8 +637,13 @@ void PutQuoteField(Bytes* out, const SimStock& s, int id) {
       // A contract's amount counts its multiplier.
       case 42: if (s.blockCategory != 0) { value = Price(s.volume > 0 ? s.levelVolume / static_cast<double>(s.volume) : s.last); break; }
                value = s.volume > 0 ? Price(static_cast<double>(s.amount) / static_cast<double>(s.volume * (s.multiplier > 0 ? s.multiplier : 1))) : Price(s.last); break;
-      case 44: value = Price(reference * 1.1); break;
-      case 45: value = Price(reference * 0.9); break;
+      case 44:
+      case 45: {
+        double up = 0, down = 0;
+        DayLimits(s, &up, &down);
+        value = Price(id == 44 ? up : down);
+        break;
+      }
       case 700: value = s.prevOpenInterest; break;
       case 701: value = s.openInterest; break;
       case 702: value = Price(s.settlement); break;

@@ -195,9 +195,16 @@ void PutStockKey(Bytes* out, const SimStock& stock);
 // what trades beside the fixed stocks so that every block has its members.
 std::vector<SimStock> DatasetStocksBeside(const StockDataset& dataset, const MarketData& known);
 
+// The day's price limits of a stock, fund or contract: its previous close
+// (a contract's previous settlement) plus and minus 10%, rounded half up to
+// its price decimals as the exchange rounds them (10.55: 11.61 and 9.50).
+// False, and both 0, for an index or a block, which have no limits.
+bool DayLimits(const SimStock& stock, double* up, double* down);
+
 // Appends the value of quote field id for the stock, in the id's form
 // (prices as round(value * 10,000), ids 800-802 and 5042-5053 as
-// round(value * 1,000)); nothing for an id of width 0.
+// round(value * 1,000); 44 and 45 the day's limits, 0 without any);
+// nothing for an id of width 0.
 void PutQuoteField(Bytes* out, const SimStock& stock, int id);
 
 }  // namespace simbroker

@@ -331,7 +331,10 @@ struct Tape {
 struct MarketTapes {
   std::map<std::pair<std::string, int>, Tape> tapes;
   std::vector<WireAlert> alerts;
-  std::map<std::tuple<int, int, int>, int> sent;   // (connection, sequence, type) -> items sent
+  int alertsDropped = 0;  // trimmed from the front of alerts: alerts[i] is the day's alert number alertsDropped + i
+  // (connection, sequence, type) -> items sent; for the alert requests the
+  // day's alert number the next update starts from.
+  std::map<std::tuple<int, int, int>, int> sent;
 };
 
 std::mutex& TapeLock() {
@@ -365,9 +368,8 @@ std::string PercentText(double fraction) {
 void FireAlerts(const Tape& tape, size_t i, std::vector<WireAlert>* out) {
   const SimStock& s = tape.stock;
   const TapeTrade& t = tape.trades[i];
-  const double unit = std::pow(10.0, -s.decimals);
-  const double limitUp = std::round(s.prevClose * 1.1 / unit) * unit;
-  const double limitDown = std::round(s.prevClose * 0.9 / unit) * unit;
+  double limitUp = 0, limitDown = 0;
+  const bool limited = DayLimits(s, &limitUp, &limitDown);
   const double before = i > 0 ? tape.trades[i - 1].price : s.prevClose;
   const double change = (t.price - before) / s.prevClose;
   const double earlier = i > 1 ? (before - tape.trades[i - 2].price) / s.prevClose : 0.0;
@@ -377,10 +379,12 @@ void FireAlerts(const Tape& tape, size_t i, std::vector<WireAlert>* out) {
   if (change >= 0.003) fire(1, PercentText(change));
   if (change <= -0.003) fire(2, PercentText(change));
   if (t.volume >= 40000) fire(buy ? 3 : 13, LotsText(t.volume));
-  if (t.price >= limitUp && before < limitUp) fire(4, price);
-  if (t.price < limitUp && before >= limitUp) fire(5, price);
-  if (t.price <= limitDown && before > limitDown) fire(14, price);
-  if (t.price > limitDown && before <= limitDown) fire(15, price);
+  if (limited) {
+    if (t.price >= limitUp && before < limitUp) fire(4, price);
+    if (t.price < limitUp && before >= limitUp) fire(5, price);
+    if (t.price <= limitDown && before > limitDown) fire(14, price);
+    if (t.price > limitDown && before <= limitDown) fire(15, price);
+  }
   if (t.askTotal >= 2 * t.bidTotal) fire(6, LotsText(t.askTotal));
   if (t.bidTotal >= 2 * t.askTotal) fire(16, LotsText(t.bidTotal));
   if (t.volume >= 45000) fire(buy ? 7 : 17, price);
@@ -442,6 +446,7 @@ Tape& SyncOneTape(MarketTapes& market, const SimStock& stock) {
 // would, without moving the log once per stock.
 void TrimAlerts(MarketTapes& market) {
   if (market.alerts.size() > static_cast<size_t>(kMaxAlerts)) {
+    market.alertsDropped += static_cast<int>(market.alerts.size()) - kMaxAlerts;
     market.alerts.erase(market.alerts.begin(), market.alerts.end() - kMaxAlerts);
   }
 }
@@ -717,6 +722,9 @@ bool BuildPriceStatReply(const MarketData& data, const JournalEntry& request, in
   return true;
 }
 
+// The alert requests count in the day's alert numbers, not in places of the
+// log: once the log is at its cap every new alert drops an old one, and an
+// update still sends what came since the last reply.
 bool BuildAlertQueryReply(const MarketData& data, const JournalEntry& request, int mode, Bytes* body) {
   SimStock stock;
   if (!FindStock(data, request, &stock)) return false;
@@ -724,15 +732,22 @@ bool BuildAlertQueryReply(const MarketData& data, const JournalEntry& request, i
   MarketTapes& market = AllTapes()[&data];
   SyncTape(market, stock);
   std::vector<WireAlert> mine;
-  for (const WireAlert& a : market.alerts) {
-    if (a.stock.code == stock.code && a.stock.market == stock.market) mine.push_back(a);
+  std::vector<int> numbers;  // the day's alert number of each of mine
+  for (size_t i = 0; i < market.alerts.size(); ++i) {
+    const WireAlert& a = market.alerts[i];
+    if (a.stock.code != stock.code || a.stock.market != stock.market) continue;
+    mine.push_back(a);
+    numbers.push_back(market.alertsDropped + static_cast<int>(i));
   }
   int& sent = market.sent[SentKey(request)];
   const int total = static_cast<int>(mine.size());
   const int count = static_cast<int>(std::clamp<int64_t>(Number(request, 0, 20), 0, 128));
-  const int first = mode == kReplyComplete ? std::max(0, total - count) : std::clamp(sent, 0, total);
-  if (mode != kReplyComplete && first == total) return false;
-  sent = total;
+  int first = std::max(0, total - count);
+  if (mode != kReplyComplete) {
+    first = static_cast<int>(std::lower_bound(numbers.begin(), numbers.end(), sent) - numbers.begin());
+    if (first == total) return false;
+  }
+  sent = market.alertsDropped + static_cast<int>(market.alerts.size());
   *body = AlertQueryBody(mode == kReplyComplete, stock, "", std::vector<WireAlert>(mine.begin() + first, mine.end()));
   return true;
 }
@@ -742,9 +757,10 @@ bool BuildAlertRecordsReply(const MarketData& data, const JournalEntry& request,
   MarketTapes& market = AllTapes()[&data];
   SyncAllTapes(market, data, false);
   int& sent = market.sent[SentKey(request)];
-  const int total = static_cast<int>(market.alerts.size());
-  const int first = mode == kReplyComplete ? 0 : std::clamp(sent, 0, total);
-  if (mode != kReplyComplete && first == total) return false;
+  const int held = static_cast<int>(market.alerts.size());
+  const int total = market.alertsDropped + held;
+  const int first = mode == kReplyComplete ? 0 : std::clamp(sent - market.alertsDropped, 0, held);
+  if (mode != kReplyComplete && first == held) return false;
   sent = total;
   *body = AlertRecordsBody(request.parsed.text,
                            std::vector<WireAlert>(market.alerts.begin() + first, market.alerts.end()));

@@ -46,8 +46,8 @@ BookLevel BookLevelOf(const SimStock& s, int level, bool ask) {
   out.price = s.last + (ask ? level : -level) * unit;
   out.volume = BookVolume(s, level, ask);
   if ((s.market == 1 || s.market == 2) && s.kind != 1 && !contract) {
-    const double up = std::round(s.prevClose * 1.1 / unit) * unit;
-    const double down = std::round(s.prevClose * 0.9 / unit) * unit;
+    double up = 0, down = 0;
+    DayLimits(s, &up, &down);
     if (out.price > up + unit / 2 || out.price < down - unit / 2) out = BookLevel{};
   }
   return out;

@@ -71,16 +71,21 @@ TEST_F(FrameSearchTest, TypingACodeOpensTheStock) {
   EXPECT_STREQ(info->code, "600000");
   EXPECT_EQ(made_.quote->received[1].lParam, 0);
 
-  // A command code typed with no row found reaches the frame's command.
+  // A command code comes first in the list and Enter runs it at the frame:
+  // "60" the quote table, not 600000.
   frame_->SendMessage(WM_KEY_COMMAND, 0, '6');
-  desk_->Type(u"1");
+  desk_->Type(u"0");
+  desk_->Advance(150);
   desk_->RunUntilIdle();
-  ASSERT_TRUE(search_->Rows().empty());
+  ASSERT_FALSE(search_->Rows().empty());
+  EXPECT_EQ(search_->Rows()[0].substr(0, 5), "60|||");
   made_.quote->received.clear();
+  made_.log.clear();
   desk_->Key(VK_RETURN);
   desk_->RunUntilIdle();
   EXPECT_FALSE(search_->m_hWnd);
   for (const auto& r : made_.quote->received) EXPECT_NE(r.message, WM_SHOW_STOCK);
+  EXPECT_EQ(CountInLog("行情.PostTableCommand(1000,1)"), 1u);
 }
 
 TEST_F(FrameSearchTest, RelationOpensThePopUpQuote) {

@@ -8,6 +8,7 @@
 #include "controls/dialog_base.h"
 #include "marketdata/code_dictionary.h"
 #include "shell/about_box.h"
+#include "shell/command_codes.h"
 #include "shell/tests/frame/frame_fixture.h"
 #include "stockpage/find_stock_view.h"
 #include "stockpage/quote_details_view.h"
@@ -781,7 +782,8 @@ TEST_F(FrameTest, CommandCodes) {
     const char* code;
     const char* call;  // expected quote-view call, or a posted key
   };
-  const Case cases[] = {{"3", "行情.PostTableCommand(1002,0)"},   {"03", "行情.message(4600,0,40114)"},
+  const Case cases[] = {{"60", "行情.PostTableCommand(1000,1)"},  {"3", "行情.PostTableCommand(1002,0)"},
+                        {"03", "行情.message(4600,0,40114)"},
                         {"61", "行情.PostTableCommand(1001,1)"},  {"1", "行情.PostTableCommand(1001,0)"},
                         {"0", "行情.PostTableCommand(1003,0)"},   {"612", "行情.PostTableCommand(1004,1)"},
                         {"80", "行情.ShowRankPage(1101,0)"},      {"85", "行情.ShowRankPage(160103,0)"},
@@ -798,6 +800,16 @@ TEST_F(FrameTest, CommandCodes) {
     const std::string expected =
         std::string(c.call).rfind("frame:", 0) == 0 ? "行情.message(4600,0," + std::string(c.call + 6) + ")" : c.call;
     EXPECT_EQ(CountInLog(expected), 1u);
+  }
+  // Every code the wizard offers from the dictionary does something.
+  for (const command_codes::Named& command : command_codes::AllCommandCodes()) {
+    if (command.code == "21" || command.code == "23") continue;  // FlashAndQuickTradeRefusals
+    SCOPED_TRACE(command.code);
+    made_.log.clear();
+    frame_->RunCodeCommand(command.code.c_str());
+    desk_->RunUntilIdle();
+    made_.quote->stockPageVisible = true;
+    EXPECT_FALSE(made_.log.empty());
   }
   for (const char* code : {"99", "5", "abc", "", "6x", "99999999999999", "-1"}) {
     SCOPED_TRACE(code);

@@ -9,7 +9,7 @@
 # 买入 卖出 撤单 成交 持仓 转账 刷新 from x 5, 56 pixels apart; hide, maximise
 # and close at its right end) over the page.
 
-STOCK=000001    # in the market data and in the trade service
+STOCK=000157    # in the market data and in the trade service, not held at the start
 TRADE_H=280
 
 trade_geometry() {
@@ -132,8 +132,8 @@ log "today's orders: $orders rows, holdings: $holdings rows"
 
 step "buy-at-ask"
 # The market moves while the order is confirmed: a limit above the ask
-# (within the day's upper limit of 11.61) fills at the ask.
-place_order 11.40 100 buy
+# (within the day's upper limit of 8.45) fills at the ask.
+place_order 8.40 100 buy
 
 step "orders-and-holdings"
 tree_item 6
@@ -148,7 +148,7 @@ step "limit-far-below"
 strip_button 2
 wait_for 10 "the open orders under 撤单" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
 open=$(rows_shown)
-place_order 9.80 100 limit
+place_order 7.00 100 limit
 strip_button 2
 wait_for 10 "the limit order open under 撤单" rows_are $((open + 1))
 shot open-order

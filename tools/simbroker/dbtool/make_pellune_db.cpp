@@ -1,14 +1,18 @@
 // make_pellune_db DATASET OUTPUT VERSIONFILE: writes the delivered dictionary
-// database, the table qdic keyed by (marketid, code), filled with the data
-// set's current rows (a temporary file renamed into place), and the matching
-// qver.data (the data set's version, no terminator), so that a fresh
-// install's first dictionary request asks only for later changes.
+// database (a temporary file renamed into place), the table qdic keyed by
+// (marketid, code), filled with the main frame's command codes as rows of
+// market 0 and type 0 (the keyboard wizard lists them first, Enter runs them
+// and a dictionary repair keeps them) and the data set's current rows, and
+// the matching qver.data (the data set's version, no terminator), so that a
+// fresh install's first dictionary request asks only for later changes.
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "marketdata/code_dictionary.h"
+#include "shell/command_codes.h"
 #include "tools/simbroker/stock_dataset.h"
 
 int main(int argc, char** argv) {
@@ -31,7 +35,17 @@ int main(int argc, char** argv) {
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "insert or replace into qdic VALUES (?1, ?2, ?3, ?4, ?5)", -1, &insert, nullptr);
-  for (const simbroker::DatasetRow& row : simbroker::CurrentDictionaryRows(data)) {
+  std::vector<simbroker::DatasetRow> rows;
+  for (const command_codes::Named& command : command_codes::AllCommandCodes()) {
+    simbroker::DatasetRow row{};
+    row.market = 0;
+    row.type = 0;
+    row.code = command.code;
+    row.name = command.name;
+    rows.push_back(row);
+  }
+  for (const simbroker::DatasetRow& row : simbroker::CurrentDictionaryRows(data)) rows.push_back(row);
+  for (const simbroker::DatasetRow& row : rows) {
     if (rc != SQLITE_OK) break;
     sqlite3_reset(insert);
     sqlite3_bind_int(insert, 1, row.market);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 
+#include "tools/simbroker/http/sim_http_sign_up.h"
+
 namespace simhttp {
 
 namespace {
@@ -218,6 +220,7 @@ int ParseHttpCommandLine(const std::vector<std::string>& args, SimHttpOptions* o
     }
   }
   if (command->demo && options->tradeAddress.empty()) options->tradeAddress = kSimDemoTradeAddress;
+  if (command->demo) options->signUpPort = kSimSignUpPort;
   return 1;
 }
 
@@ -228,7 +231,8 @@ std::string HttpUsageText() {
       "simbroker_http: the simulated brokerage's HTTP services on loopback\n"
       "\n"
       "Usage: simbroker_http [options] [switches]\n"
-      "  --demo                 serve on the standard ports, name the trade service on 8890\n"
+      "  --demo                 serve on the standard ports, name the trade service on 8890, serve the\n"
+      "                         sign-up page on https://127.0.0.1:8088 (a self-signed certificate)\n"
       "                         in \"PCTrade\" and print every request\n"
       "  --port N               HTTP port of every site (default 8889; 0 = any free port)\n"
       "  --sites A,B,...        loopback addresses of the market-data sites (default 127.0.0.1)\n"

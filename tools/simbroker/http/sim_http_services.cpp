@@ -5,6 +5,7 @@
 // scenario copied under the lock -> answer. The lock is never held while a
 // reply is built or sent.
 #include "tools/simbroker/http/sim_http_services.h"
+#include "tools/simbroker/http/sim_http_sign_up.h"
 
 #include <strings.h>
 
@@ -82,6 +83,7 @@ struct SimHttpServer::Impl {
   SimHttpOptions options;                // settings, fixed after construction
   std::atomic<int> port{0};              // bound port, set by Start (read by handlers)
   std::vector<Site> sites;               // one per options.sites entry
+  std::unique_ptr<SimSignUpSite> signUp; // while serving, when options.signUpPort >= 0
 
   mutable std::mutex mutex;              // guards everything below
   std::condition_variable released;      // wakes held requests on Stop
@@ -450,6 +452,15 @@ int SimHttpServer::Start() {
     d.port = port;  // a client may already be talking to the first site
     bool all = true;
     for (size_t i = 1; i < d.sites.size() && all; ++i) all = d.BindSite(i, port) == port;
+    if (all && d.options.signUpPort >= 0 && !d.signUp) {
+      auto signUp = std::make_unique<SimSignUpSite>(d.options.signUpPort);
+      if (!signUp->Start()) {
+        for (size_t i = 0; i < d.sites.size(); ++i) d.StopSite(i);
+        d.port = 0;
+        return 0;
+      }
+      d.signUp = std::move(signUp);
+    }
     if (all) return 1;
     for (size_t i = 0; i < d.sites.size(); ++i) d.StopSite(i);
     d.port = 0;
@@ -466,6 +477,7 @@ void SimHttpServer::Stop() {
   }
   d.released.notify_all();
   for (size_t i = 0; i < d.sites.size(); ++i) d.StopSite(i);
+  d.signUp.reset();
 }
 
 int SimHttpServer::Port() const { return impl_->port; }
@@ -473,6 +485,8 @@ int SimHttpServer::Port() const { return impl_->port; }
 SimHttpLayout SimHttpServer::Layout() const { return impl_->MakeLayout(); }
 
 std::string SimHttpServer::BaseUrl(int site) const { return SimSiteBase(impl_->MakeLayout(), site); }
+
+std::string SimHttpServer::SignUpAddress() const { return impl_->signUp ? impl_->signUp->Address() : ""; }
 
 void SimHttpServer::SetScenario(const SimHttpScenario& scenario) {
   std::lock_guard<std::mutex> lock(impl_->mutex);

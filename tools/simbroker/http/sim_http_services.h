@@ -42,6 +42,9 @@ struct SimHttpOptions {
   // start, rewritten whole after each change: a temporary file renamed over
   // it); empty: the lists live only as long as the server.
   std::string watchListFile;
+  // The HTTPS port of the sign-up page (sim_http_sign_up.h; --demo: 8088);
+  // 0: a free port; -1: not served.
+  int signUpPort = -1;
 };
 
 // One logged request.
@@ -78,6 +81,7 @@ class SimHttpServer {
   int Port() const;                      // the port every site answers on
   SimHttpLayout Layout() const;          // what the replies are built from
   std::string BaseUrl(int site = 0) const;  // "http://host:port"
+  std::string SignUpAddress() const;        // the sign-up page's address; empty when not served
 
   void SetScenario(const SimHttpScenario& scenario);
   SimHttpScenario Scenario() const;

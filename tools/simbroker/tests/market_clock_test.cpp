@@ -223,5 +223,48 @@ TEST(MarketServerClock, TheBookHasNothingBeyondTheDaysLimits) {
   EXPECT_EQ(QuoteFieldValue(near, 20), 0) << "the third ask would be above the limit";
 }
 
+// Fields 44 and 45 are the exchange's limits, 10% either side of the
+// previous close rounded half up to the price's decimals; an index and a
+// block have none and send 0.
+TEST(MarketServerClock, LimitFieldsAreTheRoundedLimitsAndNoneForAnIndex) {
+  MarketData data(2);
+  LoadDemoMarket(&data);
+  SimStock fund{};
+  fund.code = "510998";
+  fund.name = "测试基金";
+  fund.market = 1;
+  fund.kind = 3;
+  fund.decimals = 3;
+  fund.prevClose = fund.open = fund.high = fund.low = fund.last = 1.005;
+  data.AddStocks({fund});
+  struct Case {
+    const char* code;
+    int market;
+    int64_t up, down;
+  } const cases[] = {
+      {"000001", 2, 116100, 95000},  // 10.55: 11.605 and 9.495 round up
+      {"600000", 1, 77300, 63300},   // 7.03: 7.733 and 6.327
+      {"510998", 1, 11060, 9050},    // 1.005: 1.1055 and 0.9045 at three decimals
+      {"1A0001", 1, 0, 0},           // 上证指数
+      {"399001", 2, 0, 0},           // 深证成指
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    SimStock s;
+    ASSERT_TRUE(data.Find(c.code, c.market, &s));
+    EXPECT_EQ(QuoteFieldValue(s, 44), c.up);
+    EXPECT_EQ(QuoteFieldValue(s, 45), c.down);
+  }
+  int blocks = 0;
+  for (int category : {1011, 1010, 1016}) {
+    for (const SimStock& s : data.Blocks(category)) {
+      ++blocks;
+      EXPECT_EQ(QuoteFieldValue(s, 44), 0) << s.code;
+      EXPECT_EQ(QuoteFieldValue(s, 45), 0) << s.code;
+    }
+  }
+  EXPECT_GT(blocks, 0);
+}
+
 }  // namespace
 }  // namespace simbroker

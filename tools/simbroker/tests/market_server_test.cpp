@@ -676,6 +676,51 @@ TEST(MarketServerTest, TheAlertLogKeepsItsNewestAlerts) {
   EXPECT_EQ(previous, 10289);
 }
 
+// Once the log is full every new alert drops the oldest; the updates of the
+// alert list (62) and of one stock's alerts (61) still carry exactly the
+// alerts that came since the last reply.
+TEST(MarketServerTest, AlertUpdatesGoOnOnceTheLogIsFull) {
+  MarketDataServer server(Quiet());
+  WireAlert alert;
+  ASSERT_TRUE(server.Data().Find("600000", 1, &alert.stock));
+  alert.kind = 3;
+  for (int i = 0; i < 10290; ++i) {
+    alert.time = i;
+    AppendAlert(server.Data(), alert);
+  }
+  JournalEntry list;
+  list.kind = 2;
+  list.type = 62;
+  list.sequence = 4711;
+  list.parsed.text = "\x01\x02";
+  JournalEntry one = list;
+  one.type = 61;
+  one.sequence = 4712;
+  one.parsed.code = "600000";
+  one.parsed.market = 1;
+  one.parsed.numbers = {20};
+  Bytes body;
+  ASSERT_TRUE(BuildAlertRecordsReply(server.Data(), list, kReplyComplete, &body));
+  ASSERT_TRUE(BuildAlertQueryReply(server.Data(), one, kReplyComplete, &body));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<WireAlert> added;
+    for (int i = 0; i < 2; ++i) {
+      alert.time = 100000 + round * 10 + i;
+      alert.value = "+" + std::to_string(round) + "." + std::to_string(i) + "%";
+      AppendAlert(server.Data(), alert);
+      added.push_back(alert);
+    }
+    ASSERT_TRUE(BuildAlertRecordsReply(server.Data(), list, kReplyUpdate, &body));
+    EXPECT_EQ(body, AlertRecordsBody("\x01\x02", added));
+    ASSERT_TRUE(BuildAlertQueryReply(server.Data(), one, kReplyUpdate, &body));
+    EXPECT_EQ(body, AlertQueryBody(false, alert.stock, "", added));
+    EXPECT_EQ(TapeAlerts(server.Data()).size(), 10280u);
+    EXPECT_FALSE(BuildAlertRecordsReply(server.Data(), list, kReplyUpdate, &body)) << "nothing new";
+    EXPECT_FALSE(BuildAlertQueryReply(server.Data(), one, kReplyUpdate, &body)) << "nothing new";
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -35,6 +35,7 @@ void PrintHelp(const simtrade::TradeServiceOptions& options) {
 int main(int argc, char** argv) {
   simtrade::TradeServiceOptions options;
   options.port = kDefaultPort;
+  options.today = simtrade::LocalTradeDay();
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;

@@ -165,15 +165,17 @@ void TradeService::StartingBook(const std::vector<std::string>& codes) {
   auto at = [](const TradeQuote& quote, int percent) { return (quote.prevClose * percent + 50) / 100; };
   auto holderOf = [this](const TradeQuote& quote) { return holders.count(quote.market) ? holders[quote.market] : ""; };
   const std::string& t = options.today;
-  holdings = {{q[0].code, 1000, 100, at(q[0], 96)}, {q[1].code, 500, 0, at(q[1], 103)}};
+  // What the fills below leave: [0] 900 + 100, [1] 600 - 100, [3] 100.
+  holdings = {{q[0].code, 1000, 100, at(q[0], 96)}, {q[1].code, 500, 0, at(q[1], 103)},
+              {q[3].code, 100, 0, at(q[3], 100)}};
   orders = {{1001, t, q[0].code, 0, at(q[0], 100), 100, 100, "已成", holderOf(q[0]), q[0].market},
             {1002, t, q[1].code, 1, at(q[1], 100), 100, 100, "已成", holderOf(q[1]), q[1].market},
             {1003, t, q[2].code, 0, at(q[2], 93), 200, 0, "未成", holderOf(q[2]), q[2].market},
             {1004, t, q[3].code, 0, at(q[3], 100), 100, 100, "已成", holderOf(q[3]), q[3].market},
             {1005, t, q[0].code, 1, at(q[0], 108), 100, 0, "未成", holderOf(q[0]), q[0].market},
             {1006, t, q[1].code, 0, at(q[1], 95), 100, 0, "已撤", holderOf(q[1]), q[1].market}};
-  deals = {{"20240301", 901, q[0].code, 0, at(q[0], 95), 900},
-           {"20240308", 902, q[1].code, 0, at(q[1], 103), 600},
+  deals = {{DaysBefore(t, kFirstDealDaysBack), 901, q[0].code, 0, at(q[0], 95), 900},
+           {DaysBefore(t, kSecondDealDaysBack), 902, q[1].code, 0, at(q[1], 103), 600},
            {t, 1001, q[0].code, 0, at(q[0], 100), 100},
            {t, 1002, q[1].code, 1, at(q[1], 100), 100},
            {t, 1004, q[3].code, 0, at(q[3], 100), 100}};
@@ -523,9 +525,8 @@ ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* to
       }
     } else {
       table.columns = {"配号日期", "证券代码", "证券名称", "起始配号", "配号数量"};
-      if (std::string("20240310") >= from && std::string("20240310") <= to) {
-        table.rows.push_back({"20240310", "780001", "己新股", "10023456", "2"});
-      }
+      const std::string allotted = DaysBefore(options.today, kTransferDaysBack);
+      if (allotted >= from && allotted <= to) table.rows.push_back({allotted, "780001", "己新股", "10023456", "2"});
     }
     return Page(table, request.page);
   }

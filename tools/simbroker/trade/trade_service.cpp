@@ -11,11 +11,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "tools/simbroker/trade/trade_service_state.h"
 
 namespace simtrade {
+
+std::string LocalTradeDay() {
+  const time_t now = time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return text;
+}
+
+std::string DaysBefore(const std::string& day, int days) {
+  if (day.size() != 8) return day;
+  std::tm date{};
+  date.tm_year = std::atoi(day.substr(0, 4).c_str()) - 1900;
+  date.tm_mon = std::atoi(day.substr(4, 2).c_str()) - 1;
+  date.tm_mday = std::atoi(day.substr(6, 2).c_str()) - days;
+  date.tm_hour = 12;
+  const time_t at = timegm(&date);
+  std::tm out{};
+  gmtime_r(&at, &out);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", out.tm_year + 1900, out.tm_mon + 1, out.tm_mday);
+  return text;
+}
 
 TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   stocks = {{"600001", "甲钢股份", 1, 1050, 1030},
@@ -27,7 +54,9 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
             {"600003", "辛科技", 1, 1100, 1000, 1},
             {"600004", "壬药业", 1, 1520, 1500, 2},
             {"600005", "癸电力", 1, 1000, 1000}};
-  holdings = {{"600001", 1000, 100, 980}, {"000002", 500, 0, 1300}};
+  // The holdings are what the fills below leave: 600001 900 + 100, 000002
+  // 600 - 100, 000001 100.
+  holdings = {{"600001", 1000, 100, 980}, {"000002", 500, 0, 1300}, {"000001", 100, 0, 1089}};
   const std::string& t = options.today;
   orders = {{1001, t, "600001", 0, 1052, 100, 100, "已成", holders[1], 1},
             {1002, t, "000002", 1, 1234, 100, 100, "已成", holders[2], 2},
@@ -35,8 +64,8 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
             {1004, t, "000001", 0, 1089, 100, 100, "已成", holders[2], 2},
             {1005, t, "600001", 1, 1100, 100, 0, "未成", holders[1], 1},
             {1006, t, "000002", 0, 1200, 100, 0, "已撤", holders[2], 2}};
-  deals = {{"20240301", 901, "600001", 0, 980, 900, },
-           {"20240308", 902, "000002", 0, 1300, 600},
+  deals = {{DaysBefore(t, kFirstDealDaysBack), 901, "600001", 0, 980, 900},
+           {DaysBefore(t, kSecondDealDaysBack), 902, "000002", 0, 1300, 600},
            {t, 1001, "600001", 0, 1051, 100},
            {t, 1002, "000002", 1, 1235, 100},
            {t, 1004, "000001", 0, 1089, 100}};
@@ -50,9 +79,10 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
               {"880002", "112233", "445566", "666666", {{1, "A987654321"}},
                {{"03", "丙银行", "6217000055556666", "0", "1"}, {"04", "丁银行", "6215000077778888", "2", "3"}}}};
   if (options.market) StartingBook(options.market->StartingCodes());
-  transfers = {{"20240305", "100000", "01", "转入", 5000000}};
-  flows = {{"20240301", "证券买入", -882000, 10882000}, {"20240305", "银行转入", 5000000, 15882000},
-           {"20240308", "证券买入", -780000, 15102000}};
+  transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "01", "转入", 5000000}};
+  flows = {{DaysBefore(t, kFirstDealDaysBack), "证券买入", -882000, 10882000},
+           {DaysBefore(t, kTransferDaysBack), "银行转入", 5000000, 15882000},
+           {DaysBefore(t, kSecondDealDaysBack), "证券买入", -780000, 15102000}};
 }
 
 TradeService::~TradeService() {

@@ -68,7 +68,7 @@ struct TradeServiceOptions {
   int pageSize = 1000;           // rows per page of every list
   bool checkToken = true;        // requests other than "39"/"07" need the login session
   int extraBanks = 0;            // banks added after the two (to exercise a client's bound)
-  std::string today = "20240315";  // date of today's orders and deals
+  std::string today = "20240315";  // date of today's orders and deals; the history lies in the week before
   bool recentPriceColumn = false;  // order information names its current-price column "最近价格"
   // The market traded in: orders are priced against its current bid and
   // ask, open orders fill when it reaches them, holdings are valued at its
@@ -103,6 +103,10 @@ struct LoggedRequest {
 };
 
 class TradeService;
+
+// This computer's date, yyyymmdd: the programs' trade day, so that the
+// account's history falls within the dates the history pages ask for first.
+std::string LocalTradeDay();
 
 // Starts the service; null when the port cannot be bound.
 TradeService* RunTradeService(const TradeServiceOptions& options);

@@ -96,6 +96,16 @@ struct Answer {
 };
 
 
+// The account's history lies within the last week before options.today, so
+// that the history pages show it by default: the two earlier buys, the bank
+// transfer and an allotment number, so many days back.
+constexpr int kFirstDealDaysBack = 6;
+constexpr int kTransferDaysBack = 5;
+constexpr int kSecondDealDaysBack = 3;
+
+// yyyymmdd, days earlier; the text unchanged when it is not eight digits.
+std::string DaysBefore(const std::string& day, int days);
+
 class TradeService {
  public:
   explicit TradeService(const TradeServiceOptions& options);

@@ -88,6 +88,7 @@ TEST(SimContentCommandLine, SwitchesReachTheScenario) {
   ASSERT_EQ(1, ParseHttpCommandLine({"--demo"}, &demo, &s, &demoCommand, &error));
   EXPECT_EQ(8889, demo.port);
   EXPECT_EQ("http://127.0.0.1:8890/trade", demo.tradeAddress);
+  EXPECT_EQ(8088, demo.signUpPort);
   std::string usage = HttpUsageText();
   for (const char* needle : {"8889", "8111", "demo / demo123", "vip / vip123", "--silent", "--ialogin", "/v2bin"})
     EXPECT_NE(std::string::npos, usage.find(needle)) << needle;

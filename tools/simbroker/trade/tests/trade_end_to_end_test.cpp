@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <map>
+#include <set>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,6 +18,7 @@
 
 #include "foundation/transport_timing.h"
 #include "tools/simbroker/market_data.h"
+#include "tools/simbroker/quote_list_replies.h"
 #include "tools/simbroker/trade/trade_service.h"
 #include "tools/simbroker/trade_market.h"
 #include "trading/trade_requests.h"
@@ -355,7 +359,7 @@ TEST_F(TradeEndToEnd, ServerRefusalsArriveAsTheirCodes) {
     ASSERT_EQ(got.status, 0);
     EXPECT_STREQ(got.reply->errorCode, c.code) << got.reply->message;
   }
-  got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestDealQuery(s, n, u, "20240301", "20240308", 1); });
+  got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestDealQuery(s, n, u, "20240308", "20240314", 1); });
   EXPECT_STREQ(got.reply->errorCode, "0000");
   EXPECT_EQ(DataRows(got.reply.get()), 2);
 }
@@ -529,11 +533,113 @@ TEST_F(TradeEndToEndMarket, OrdersMeetTheMarketsBookAndHoldingsItsLastPrice) {
     EXPECT_EQ(Cell(got.reply.get(), 1, "当前价"), Money(vanke.last));
     got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
     ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
-    const long long value = std::llround(now.last * 100.0) * 1100 + std::llround(vanke.last * 100.0) * 500;
+    const simbroker::SimStock pingan = Stock("000001", 2);
+    const long long value = std::llround(now.last * 100.0) * 1100 + std::llround(vanke.last * 100.0) * 500 +
+                            std::llround(pingan.last * 100.0) * 100;
     EXPECT_EQ(Cell(got.reply.get(), 0, "最新市值"), Money(static_cast<double>(value) / 100.0));
     for (int step = 0; step < 20; ++step) market_.Step();
   }
 }
+
+// The limits the quote sends (fields 44 and 45) are the ones the service
+// checks and shows: 平安银行 closed at 10.55, so 11.61 and 9.50.
+TEST_F(TradeEndToEndMarket, TheQuotesLimitsAreTheServicesLimits) {
+  LogIn();
+  const simbroker::SimStock bank = Stock("000001", 2);
+  ASSERT_DOUBLE_EQ(bank.prevClose, 10.55);
+  const std::string up = Money(static_cast<double>(simbroker::QuoteFieldValue(bank, 44)) / 10000.0);
+  const std::string down = Money(static_cast<double>(simbroker::QuoteFieldValue(bank, 45)) / 10000.0);
+  EXPECT_EQ(up, "11.61");
+  EXPECT_EQ(down, "9.50");
+  Owner::Got got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, "000001", 2); });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  EXPECT_EQ(Cell(got.reply.get(), 0, "涨停"), up);
+  EXPECT_EQ(Cell(got.reply.get(), 0, "跌停"), down);
+  struct Case {
+    const char* price;
+    const char* code;
+  } const cases[] = {{"11.62", "1037"}, {"9.49", "1037"}, {"11.61", "0000"}, {"9.50", "0000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.price);
+    got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+      return RequestPlaceOrder(s, n, u, 2, "0123456789", "000001", "0", "100", c.price, TradePriceTypeCode(2, 0));
+    });
+    ASSERT_EQ(got.status, 0);
+    EXPECT_STREQ(got.reply->errorCode, c.code) << got.reply->message;
+  }
+}
+
+// The programs' trade day is this computer's date, and the account's
+// history lies in the dates the history pages ask for first (the last 7
+// days, 31 for allotments); the holdings are what the fills left. With the
+// service's own stocks and with the market's.
+class TradeHistoryToday : public TradeEndToEnd, public ::testing::WithParamInterface<bool> {
+ protected:
+  void Configure(simtrade::TradeServiceOptions* options) override {
+    options->today = simtrade::LocalTradeDay();
+    options->pageSize = 1000;
+    if (GetParam()) options->market = std::make_shared<simbroker::MarketTradeQuotes>(market_);
+  }
+
+  // yyyymmdd of the local date, days earlier.
+  static std::string LocalDate(int daysBack) {
+    using namespace std::chrono;
+    const time_t now = time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const sys_days today = year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
+    const year_month_day day{today - days{daysBack}};
+    char text[40];
+    snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+             static_cast<unsigned>(day.day()));
+    return text;
+  }
+
+  simbroker::MarketData market_{5};
+};
+
+TEST_P(TradeHistoryToday, TheHistoryPagesShowItByDefaultAndHoldingsFollowTheFills) {
+  LogIn();
+  const std::string today = LocalDate(0), week = LocalDate(7), month = LocalDate(31);
+  Owner::Got got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+    return RequestDealQuery(s, n, u, week.c_str(), today.c_str(), 1);
+  });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  std::set<std::string> numbers;
+  std::map<std::string, long long> bought;  // code -> shares bought less sold
+  for (int row = 0; row < DataRows(got.reply.get()); ++row) {
+    numbers.insert(Cell(got.reply.get(), row, "委托序号"));
+    const long long quantity = std::stoll(Cell(got.reply.get(), row, "成交数量"));
+    bought[Cell(got.reply.get(), row, "证券代码")] +=
+        Cell(got.reply.get(), row, "买卖标志") == "买入" ? quantity : -quantity;
+  }
+  EXPECT_EQ(numbers, (std::set<std::string>{"901", "902", "1001", "1002", "1004"}));
+
+  got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestHoldingsQuery(s, n, u, 1); });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  std::map<std::string, long long> held;
+  for (int row = 0; row < DataRows(got.reply.get()); ++row)
+    held[Cell(got.reply.get(), row, "证券代码")] = std::stoll(Cell(got.reply.get(), row, "股份余额"));
+  EXPECT_EQ(held, bought);
+
+  got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+    return RequestOrderQuery(s, n, u, week.c_str(), today.c_str(), 1);
+  });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  EXPECT_EQ(DataRows(got.reply.get()), 6);
+  got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+    return RequestFundFlowQuery(s, n, u, week.c_str(), today.c_str(), 0, 1);
+  });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  EXPECT_EQ(DataRows(got.reply.get()), 3);
+  got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+    return RequestAllotmentQuery(s, n, u, month.c_str(), today.c_str(), 1);
+  });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  EXPECT_EQ(DataRows(got.reply.get()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(TradeEndToEndHistory, TradeHistoryToday, ::testing::Bool());
 
 }  // namespace
 
