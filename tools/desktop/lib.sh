@@ -42,6 +42,17 @@ wait_for() {
   done
 }
 
+# waits SECONDS COMMAND...: polls COMMAND as wait_for does; fails (status 1)
+# once SECONDS have passed instead of ending the journey.
+waits() {
+  local deadline=$((SECONDS + $1)); shift
+  if [[ -n "${STAGE_DEADLINE:-}" ]] && ((STAGE_DEADLINE < deadline)); then deadline=$STAGE_DEADLINE; fi
+  while ! "$@" >/dev/null 2>&1; do
+    korvane_alive && ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
 korvane_alive() { [[ -z "${KORVANE_PID:-}" ]] || kill -0 "$KORVANE_PID" 2>/dev/null; }
 
 # ---- pictures ---------------------------------------------------------------
@@ -361,11 +372,42 @@ click_tab() {
   click_client $((left + w / 2 - 6)) $((TAB_BAR_TOP + 16))
 }
 
-# close_tab INDEX: clicks the close mark at the right end of a chosen tab.
+# close_tab INDEX: clicks the close mark at the right end of a tab. The
+# pointer goes onto the mark first and the click comes once the mark is drawn
+# red under it: the terminal has taken the pointer there (a page that has
+# just come up may still keep it busy).
 close_tab() {
   local left
   left=$(tab_left "$1")
-  click_client $((left + TAB_WIDTH - 9)) $((TAB_BAR_TOP + 16))
+  xdotool mousemove $((CLIENT_X + left + TAB_WIDTH - 9)) $((CLIENT_Y + TAB_BAR_TOP + 16))
+  wait_for 10 "the close mark of tab $1 drawn under the pointer" close_mark_hot "$1"
+  xdotool click 1
+}
+
+# close_mark_hot INDEX: the close mark of a tab is drawn red (the pointer
+# is on it).
+close_mark_hot() {
+  local left n
+  left=$(tab_left "$1")
+  n=$(screen_area $((CLIENT_X + left + TAB_WIDTH - 24)) $((CLIENT_Y + TAB_BAR_TOP)) 24 32 | convert miff:- \
+    -fuzz 12% -fill white -opaque '#D83A3A' -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]\n' info:)
+  ((n >= 30))
+}
+
+# tab_shown INDEX: the tab bar shows a tab (its title) at INDEX (from 1: the
+# tabs right of 首页).
+tab_shown() {
+  local left
+  left=$(tab_left "$1")
+  area_has_text $((CLIENT_X + left + 4)) $((CLIENT_Y + TAB_BAR_TOP + 6)) $((TAB_WIDTH - 10)) 20
+}
+no_tab_shown() { ! tab_shown "$1"; }
+
+# tab_count: how many tabs the tab bar shows right of 首页.
+tab_count() {
+  local n=0
+  while tab_shown $((n + 1)); do n=$((n + 1)); done
+  echo "$n"
 }
 
 # text_strips X Y W H: the area cut into strips 16 pixels high; prints the
@@ -444,14 +486,87 @@ sign_in() {
   log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
 }
 
-# before_journey: each journey starts on the home page with nothing open:
-# menus and searches closed (Escape), the 首页 tab chosen.
+# before_journey: each journey starts where the terminal is after sign-in,
+# whatever the journey before left: no window of the terminal open but its
+# main window (and the new-message notice, which comes and goes by itself),
+# no tab but 首页, which is chosen, and no page on screen but the home page.
+# Each is checked on the X tree and the screen; what cannot be brought back
+# fails here, named ("FAIL <journey>/restore: ..."), and the journey is not
+# run.
 before_journey() {
+  step "restore"
   main_window
-  keys Escape
-  keys Escape
+  close_other_windows
+  close_other_tabs
   click_tab 0
+  wait_for 60 "the home page inside the page area" page_shown
+  local home id pid
+  home=$(pid_of "$PAGE") || die "the home page's window $PAGE names no process"
+  for id in $(brisel_viewable); do
+    pid=$(pid_of "$id") || continue
+    [[ "$pid" == "$home" ]] || die "a page of another process ($pid) stays on screen besides the home page"
+  done
+  step "start"
   mark_popups
+}
+
+# notice_window ID: the window is the new-message notice (the size of its
+# picture, in the screen's bottom right corner).
+notice_window() {
+  local x y w h nw nh sw sh
+  read -r nw nh < <(identify -format '%w %h\n' "$BUILD_DIR/res/popmsg_bg.png" 2>/dev/null) || return 1
+  read -r x y w h < <(geometry "$1") || return 1
+  read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  ((w == nw && h == nh && x + w >= sw - 8 && y + h >= sh - 8))
+}
+
+# other_windows: the viewable top-level windows of the terminal besides its
+# main window and the notice (menus, the keyboard search, dialogs, boxes,
+# pop-up pages), one id a line.
+other_windows() {
+  local id
+  for id in $(korvane_toplevels); do
+    [[ "$id" == "$MAIN" ]] && continue
+    notice_window "$id" && continue
+    echo "$id"
+  done
+}
+no_other_window() { [[ -z "$(other_windows)" ]]; }
+
+# close_other_windows: closes them as a user does: Esc to the window shown
+# last (a dialog given the keyboard first); a framed window that Esc leaves
+# open is closed by its frame (the window manager's Alt+F4, given only while
+# that window is the active one).
+close_other_windows() {
+  local id tries=0 frame
+  while ! no_other_window; do
+    ((tries++ < 6)) || die "windows of the terminal stay open: $(other_windows | tr '\n' ' ')"
+    id=$(other_windows | tail -n1)
+    frame=$(tree_lines | awk -v id="$id" '{ par[$2] = $3 } END { p = id; while (par[p] != "root" && par[p] != "") { last = p; p = par[p] } print (last == "" ? id : last) }')
+    if [[ "$frame" != "$id" ]]; then
+      timeout 5 xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    fi
+    log "closing window $id"
+    keys Escape
+    waits 5 window_gone "$id" && continue
+    if [[ "$frame" != "$id" && "$(xdotool getactivewindow 2>/dev/null)" == "$((id))" ]]; then
+      keys alt+F4
+      waits 5 window_gone "$id" || true
+    fi
+  done
+}
+
+# close_other_tabs: closes every tab right of 首页, the last one first (web
+# tabs end their page processes; 行情 shows again from the 行情 menu).
+close_other_tabs() {
+  local n tries=0
+  n=$(tab_count)
+  while ((n > 0)); do
+    ((tries++ < 12)) || die "$n tabs besides 首页 stay open"
+    close_tab "$n"
+    wait_for 30 "tab $n to close" no_tab_shown "$n"
+    n=$(tab_count)
+  done
 }
 
 # brisel_count_is N: the terminal runs N page processes.

@@ -70,8 +70,7 @@ wait_for 10 "the about box to close" box_gone
 MENU=""
 
 step "keyboard-search"
-click_tab 1
-wait_for 30 "the quote table (no page shown)" no_page_shown
+show_quote_table
 click_in "$MAIN" $((MAIN_W / 2)) $((PAGE_TOP + 200))
 BEFORE=$(terminal_windows)
 type_text 600000
