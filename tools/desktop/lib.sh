@@ -484,11 +484,39 @@ sign_in() {
   wait_for 90 "the main window after sign-in" main_up
   main_window
   log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
+  # The demo brokerage counts new messages at the first check, so the
+  # new-message notice comes up at the bottom right soon after sign-in and
+  # takes the activation (closing a drop-down menu that is open at that
+  # moment, as any window shown active does). It is seen and closed here, as
+  # a user would, so that it cannot come up in the middle of a journey's click
+  # (closed with Esc, it asks no more).
+  step "message-notice"
+  wait_for 60 "the new-message notice at the bottom right of the screen" notice_up
+  shot notice
+  timeout 5 xdotool windowactivate --sync "$NOTICE" >/dev/null 2>&1 || timeout 5 xdotool windowfocus --sync "$NOTICE"
+  keys Escape
+  wait_for 10 "the new-message notice to close" window_gone "$NOTICE"
+}
+
+# notice_up: a window of the terminal besides its main window lies in the
+# bottom right corner of the screen (sets NOTICE).
+notice_up() {
+  local id x y w h sw sh
+  read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  for id in $(korvane_toplevels); do
+    [[ "$id" == "$MAIN" ]] && continue
+    read -r x y w h < <(geometry "$id") || continue
+    if ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120)); then
+      NOTICE=$id
+      return 0
+    fi
+  done
+  return 1
 }
 
 # before_journey: each journey starts where the terminal is after sign-in,
 # whatever the journey before left: no window of the terminal open but its
-# main window (and the new-message notice, which comes and goes by itself),
+# main window (the new-message notice was closed after sign-in),
 # no tab but 首页, which is chosen, and no page on screen but the home page.
 # Each is checked on the X tree and the screen; what cannot be brought back
 # fails here, named ("FAIL <journey>/restore: ..."), and the journey is not
