@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The main program's memory after sign-in, under pushed quotes.
+"""The main program's memory after sign-in, under pushed quotes, and the
+memory of the terminal's page areas on a real X server.
 
 Signs in with the demo account on the offscreen platform (`Korvane
 --snapshot`, held open with ORV_SNAPSHOT_SETTLE_MS) against the simulated
@@ -8,7 +9,17 @@ program's resident size (VmRSS) one minute and ten minutes after the main
 window is up, the brokerage pushing every second. Reports the figures; it
 asserts nothing (the sizes depend on the machine's fonts and libraries).
 
+Then the page areas: the desktop stage (tools/desktop/stage.sh, Xvfb with
+openbox, simbroker --demo) runs the journey of bench/memory_journey/, which
+signs in, opens four more page areas (财经要闻 and 研究报告 as web tabs,
+基础资料 on the stock page of 600000, 修改密码's pop-up page) and reports the
+proportional set size (PSS) of Korvane and of each area (its Brisel
+process with its engine helpers) after sign-in, after the four areas and
+SECOND minutes later, everything still shown. Goals: the home page's area
+<= 150 MB, every other area <= 100 MB, the whole terminal <= 700 MB.
+
   bench/memory_bench.py [--build DIR] [--minutes FIRST SECOND] [--program NAME]
+                        [--only main|pages]
 
 (--program: another build of the main program in the same folder, for a
 before-and-after comparison.)
@@ -58,13 +69,64 @@ def wait_for(condition, seconds):
     return condition()
 
 
+HOME_GOAL_MB = 150
+AREA_GOAL_MB = 100
+TOTAL_GOAL_MB = 700
+
+
+def page_areas(build, minutes):
+    """The page areas' PSS on the desktop stage; prints the goal rows."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    stage = os.path.join(here, "..", "tools", "desktop", "stage.sh")
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import", "convert")
+               if shutil.which(t) is None]
+    if missing or not os.access(os.path.join(build, "Brisel"), os.X_OK):
+        print(f"memory: page areas not measured ({', '.join(missing) or 'Brisel not built'})")
+        return
+    whole = max(0, int(minutes))
+    env = dict(os.environ)
+    env.update({"DESKTOP_JOURNEY_DIR": os.path.join(here, "memory_journey"), "MEMORY_MINUTES": str(whole),
+                "DESKTOP_SECONDS": str(whole * 60 + 480)})
+    env.pop("DESKTOP_JOURNEYS", None)
+    run = subprocess.run([stage, build], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    figures = {}  # moment -> [(area, pid, processes, MB)]
+    for line in run.stdout.splitlines():
+        if line.startswith("memory | "):
+            _, moment, area, pid, procs, kb = [f.strip() for f in line.split("|")]
+            figures.setdefault(moment, []).append((area, int(pid), int(procs), int(kb) / 1024))
+    if run.returncode != 0 or len(figures) < 3:
+        print(run.stdout[-4000:])
+        print(f"goal row | memory of the page areas measured on the desktop stage | stage exit code "
+              f"{run.returncode}, {len(figures)} of 3 moments | exit code 0, 3 moments | NOT met")
+        return
+    print("page areas, PSS in MB (processes):")
+    for moment, rows in figures.items():
+        print(f"  {moment}: " + ", ".join(f"{area} {mb:.0f} ({procs})" for area, _, procs, mb in rows))
+    for moment, rows in figures.items():
+        for area, _, procs, mb in rows:
+            if area == "Korvane":
+                print(f"goal row | PSS of Korvane, {moment} | {mb:.0f} MB | - | reported")
+            elif area == "total":
+                print(f"goal row | PSS of the whole terminal ({procs} processes), {moment} | {mb:.0f} MB | "
+                      f"<= {TOTAL_GOAL_MB} MB | {'met' if mb <= TOTAL_GOAL_MB else 'NOT met'}")
+            else:
+                goal = HOME_GOAL_MB if area == "首页" else AREA_GOAL_MB
+                print(f"goal row | PSS of the page area {area} ({procs} processes), {moment} | {mb:.0f} MB | "
+                      f"<= {goal} MB | {'met' if mb <= goal else 'NOT met'}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build-bench")
     parser.add_argument("--minutes", nargs=2, type=float, default=[1, 10], metavar=("FIRST", "SECOND"))
     parser.add_argument("--program", default="Korvane")
+    parser.add_argument("--only", choices=("main", "pages"))
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    if args.only != "main":
+        page_areas(build, max(args.minutes))
+    if args.only == "pages":
+        return 0
     korvane = os.path.join(build, args.program)
     broker_program = os.path.join(build, "tools", "simbroker", "simbroker")
     if not os.access(korvane, os.X_OK) or not os.access(broker_program, os.X_OK):

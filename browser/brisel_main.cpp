@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QQuickWindow>
 #include <QWebEngineUrlScheme>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "browser/brisel_catalogue.h"
+#include "browser/brisel_engine.h"
 #include "browser/brisel_relay.h"
 #include "browser/brisel_view.h"
 #include "platform/controls/win_controls.h"
@@ -43,6 +45,7 @@ int StartRelay(const BriselProxy& proxy) {
 }
 
 void AddEngineFlags(const std::string& flags) {
+  if (flags.empty()) return;
   const char* old = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
   std::string all = old && *old ? std::string(old) + " " + flags : flags;
   ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", all.c_str(), 1);
@@ -58,8 +61,13 @@ void PrepareEngine() {
     Trace("BRISEL_NO_SANDBOX=1: the engine's sandbox is off");
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   }
+  // Without a GPU the page is composited in software from end to end (see
+  // browser/brisel_engine.h): no OpenGL is loaded in this process at all.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && std::string(platform) == "offscreen") AddEngineFlags("--disable-gpu");
+  const bool software = (platform && std::string(platform) == "offscreen") ||
+                        BriselDrawsInSoftware("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"),
+                                              std::getenv("GALLIUM_DRIVER"));
+  AddEngineFlags(BriselEngineFlags(software));
 
   const char* proxy = std::getenv(kBriselProxyVariable);
   if (proxy && *proxy) {
@@ -90,7 +98,14 @@ void PrepareEngine() {
   QWebEngineUrlScheme gotoScheme("goto");
   gotoScheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
   QWebEngineUrlScheme::registerScheme(gotoScheme);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (software) {
+    Trace("no GPU: pages are drawn in software");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Nor does the X11 platform load its OpenGL side.
+    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+  } else {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
 }
 
 class CBriselApp : public CWinApp {

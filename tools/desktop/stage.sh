@@ -8,7 +8,8 @@
 #
 # runs every journey of tools/desktop/journeys/ in name order (only those
 # whose file name matches the extended regular expression PATTERN, or
-# $DESKTOP_JOURNEYS, when given) after one sign-in, writes pictures of every
+# $DESKTOP_JOURNEYS, when given) after one sign-in (the journeys of the folder
+# $DESKTOP_JOURNEY_DIR instead, when set: the memory benchmark's), writes pictures of every
 # step to BUILD_DIR-output/snapshots/desktop/ (beside the program folder, never
 # in it) and exits 1 when a journey fails.
 # DESKTOP_WM=none runs without a window manager.
@@ -105,7 +106,7 @@ if ! (JOURNEY=sign-in; sign_in); then
 fi
 
 # ---- the journeys -----------------------------------------------------------------
-for file in "$here"/journeys/*.sh; do
+for file in "${DESKTOP_JOURNEY_DIR:-$here/journeys}"/*.sh; do
   name=$(basename "$file" .sh)
   [[ -z "$pattern" ]] || [[ "$name" =~ $pattern ]] || continue
   if ((SECONDS >= STAGE_DEADLINE)); then
