@@ -129,6 +129,61 @@ TEST_F(TradePagesPaint, EveryPageShowsWhatItPaints) {
   ExpectShownAsPainted("cancel");
 }
 
+// Every page right after every other one, in a main window of the screen's
+// size (1920 x 1080 and 1024 x 768), with a picture of each.
+TEST_F(TradePagesPaint, EveryPageAfterEveryOtherOnTwoScreens) {
+  struct Page {
+    const char* name;
+    std::function<void()> show;
+  } pages[] = {
+      {"buy", [&] { Strip(CTradeInfoView::kBuyButton); }},
+      {"sell", [&] { Strip(CTradeInfoView::kSellButton); }},
+      {"cancel", [&] { Strip(CTradeInfoView::kCancelButton); }},
+      {"deal-history", [&] { Strip(CTradeInfoView::kDealsButton); }},
+      {"funds", [&] { Strip(CTradeInfoView::kHoldingsButton); }},
+      {"today-orders",
+       [&] {
+         view->Panel()->ShowQueryPage(1);
+         Settle();
+       }},
+      {"transfer",
+       [&] {
+         Strip(CTradeInfoView::kTransferButton);  // the bank list first, once
+         ASSERT_TRUE(desk->RunUntil([&] { return view->Panel()->BankPage()->Window()->IsWindowVisible(); }, kWait));
+         Settle();
+       }},
+      {"transfer-records",
+       [&] {
+         view->Panel()->ShowBankPage(2);
+         ASSERT_TRUE(desk->RunUntil([&] { return Query()->IsWindowVisible() && Query()->Page() == 9; }, kWait));
+         Settle();
+       }},
+      {"password",
+       [&] {
+         view->Panel()->ShowPasswordPage();
+         Settle();
+       }},
+  };
+  for (const CSize screen : {CSize(1920, 1080), CSize(1024, 768)}) {
+    main.MoveWindow(0, 0, screen.cx, screen.cy);
+    main.SendMessage(WM_SIZE, 0, 0);  // the trade window along the bottom
+    desk->RunUntilIdle();
+    const std::string folder = trade_ui_test::SnapshotFolder() + "pages_" + std::to_string(screen.cx) + "x" +
+                               std::to_string(screen.cy) + "/";
+    CreateFolderTree(folder);
+    for (const Page& before : pages)
+      for (const Page& page : pages) {
+        if (&before == &page) continue;
+        const std::string name = std::string(page.name) + "_after_" + before.name;
+        before.show();
+        page.show();
+        ASSERT_EQ(RectInMain(view.get()).Width(), screen.cx);
+        ExpectShownAsPainted((std::to_string(screen.cx) + "x" + std::to_string(screen.cy) + "_" + name).c_str());
+        TradePicture().save(QString::fromStdString(folder + name + ".png"));
+      }
+  }
+}
+
 // A caption whose text changes repaints alone, over the page's picture: a
 // quote or a sum that changes shows the new text only.
 TEST_F(TradePagesPaint, ACaptionRepaintedAloneShowsOnlyItsNewText) {
