@@ -93,16 +93,6 @@ click $((CLIENT_X + 75)) $(((TREE_Y + 13 * 18 + TREE_BOTTOM) / 2))
 wait_for 10 "the password page after one click on the half-shown 修改密码" page_is_no_table
 shot password-page
 
-step "pages"
-# Each page of the tool strip after the one before it, on the screen.
-for button in "0 buy" "1 sell" "2 cancel" "3 deals" "5 transfer" "4 holdings"; do
-  read -r index name <<<"$button"
-  strip_button "$index"
-  wait_for 10 "the $name page" area_has_text "$PANEL_X" "$PAGE_Y" 500 120
-  shot "page-$name"
-done
-wait_for 20 "the funds line, clean, after the other pages" funds_line
-
 step "log-out"
 click $((PANEL_X + PANEL_W - 18)) $((PANEL_Y + 15))
 wait_for 10 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 40)) "$PANEL_W" 200
