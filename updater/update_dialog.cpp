@@ -99,7 +99,9 @@ BOOL CUpdateDlg::OnInitDialog() {
   for (FooButton* button : {&okButton_, &cancelButton_}) {
     button->SetNormalImage(u"res\\updateBtn.png", 0xFF00FF);
     button->SetHotImage(u"res\\updateBtn.png", 0xFF00FF);
-    button->SetDisabledImage(u"res\\updateBtn.png", 0xFF00FF);
+    // Past the picture of the other states: a button that does nothing looks
+    // it (the caption's embossing alone hardly shows on the blue cap).
+    button->SetDisabledImage(u"res\\updateBtn_disabled.png", 0xFF00FF);
     button->SetTextColor(kWhite);
   }
   // A run cut short in its swap is undone before anything else looks at

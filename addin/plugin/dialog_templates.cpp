@@ -24,7 +24,7 @@ const DialogTemplate kAccountEntry = {
 };
 
 // Columns of the sign-up dialog: captions, fields, hints.
-constexpr int kCapX = 10, kCapW = 48, kFieldX = 62, kFieldW = 150, kHintX = 218, kHintW = 196;
+constexpr int kCapX = 10, kCapW = 48, kFieldX = 62, kFieldW = 150, kHintX = 218, kHintW = 190;
 
 DialogItem Caption(int id, const WCHAR* text, int y) { return {id, WC_STATIC, text, kCaption, kCapX, y + 2, kCapW, 10}; }
 DialogItem Field(int id, int y, DWORD style = kEdit, int x = kFieldX, int w = kFieldW) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-std::string Text(const char* text) { return text != nullptr ? text : "(null)"; }
+// A text the plug-in hands over; none (null) goes out as an empty field.
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -137,6 +138,8 @@ void FakeConnectJob::Release() {
 
 int FakeGui::MessageBox(const char* text, const char* caption, UINT flags, int, int) {
   boxes.push_back(Box{Text(text), Text(caption), flags});
+  if (onScreen)
+    return ::MessageBoxW(GetActiveWindow(), Utf8ToWide(Text(text)).c_str(), Utf8ToWide(Text(caption)).c_str(), flags);
   if (!answers.empty()) {
     int answer = answers.front();
     answers.erase(answers.begin());

@@ -141,6 +141,7 @@ class FakeGui final : public IQarnGUIUtility {
 
   std::vector<Box> boxes;
   std::vector<int> answers;  // answered in order; when empty IDYES for questions, else IDOK
+  bool onScreen = false;     // shown as a real box as well, whose answer counts (the user's host)
 };
 
 class FakeComm final : public IQarnComm {

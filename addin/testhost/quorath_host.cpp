@@ -5,13 +5,19 @@
 //   quorath_host [--plugin PATH] --sign-up [--snapshot DIR]
 //   quorath_host [--plugin PATH] --change-password [--snapshot DIR]
 //   quorath_host [--plugin PATH] --login TYPE
+//   quorath_host --register-token-store [LIBRARY] | --unregister-token-store [LIBRARY]
 //
 // --sign-up and --change-password run feature "EmbDialog.FN3" with a host
 // that answers the connection and the request. On screen the user fills the
 // dialogs; with --snapshot (or on the offscreen platform) a script fills
 // them, writes a picture of each dialog into DIR and finishes the flow.
 // --login plays the login extension for a login of TYPE with a scripted
-// client and prints what it sent and handed over. Exit code 0 on success.
+// client and prints what it sent and handed over, and the token read back
+// from the token store when the store is registered. --register-token-store
+// registers the store (libTMRQCommon.so, by default the build's
+// tokenstore/libTMRQCommon.so below this program's folder) for the user, in
+// the registry file; --unregister-token-store takes it out again. Exit code
+// 0 on success.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -40,6 +46,8 @@ struct Options {
   bool signUp = false;
   bool changePassword = false;
   int loginType = -1;
+  int tokenStore = 0;  // 1 register, -1 unregister
+  std::string tokenStoreLibrary;
   bool help = false;
   bool bad = false;
 };
@@ -47,12 +55,16 @@ struct Options {
 const char kUsage[] =
     "usage: quorath_host [--plugin PATH] (--list | --sign-up | --change-password | --login TYPE)\n"
     "                    [--snapshot DIR]\n"
+    "       quorath_host (--register-token-store | --unregister-token-store) [LIBRARY]\n"
     "  --plugin PATH      the plug-in to load (default: libQuorath.so beside this program)\n"
     "  --list             print the add-in's name, build, interface versions and features\n"
     "  --sign-up          run the sign-up through feature EmbDialog.FN3\n"
     "  --change-password  run the password change through feature EmbDialog.FN3\n"
     "  --snapshot DIR     offscreen: fill the dialogs by script and save a picture of each in DIR\n"
     "  --login TYPE       play the login extension for login type TYPE (28, 29, 30, ...)\n"
+    "  --register-token-store [LIBRARY]    register the token store for this user\n"
+    "                     (default: tokenstore/libTMRQCommon.so below this program's folder)\n"
+    "  --unregister-token-store [LIBRARY]  take the token store's registration out again\n"
     "  --help             this text\n";
 
 std::string ProgramFolder() {
@@ -87,6 +99,10 @@ Options Parse(int argc, char** argv) {
       long type = std::strtol(argv[++i], &end, 10);
       if (end == nullptr || *end != '\0' || type < 0 || type > 255) options.bad = true;
       options.loginType = static_cast<int>(type);
+    } else if (arg == "--register-token-store" || arg == "--unregister-token-store") {
+      options.tokenStore = arg == "--register-token-store" ? 1 : -1;
+      options.tokenStoreLibrary = ProgramFolder() + "/tokenstore/libTMRQCommon.so";
+      if (hasValue && std::strncmp(argv[i + 1], "--", 2) != 0) options.tokenStoreLibrary = Absolute(argv[++i]);
     } else if (arg == "--list") {
       options.list = true;
     } else if (arg == "--sign-up") {
@@ -99,7 +115,8 @@ Options Parse(int argc, char** argv) {
       options.bad = true;
     }
   }
-  int actions = options.list + options.signUp + options.changePassword + (options.loginType >= 0);
+  int actions = options.list + options.signUp + options.changePassword + (options.loginType >= 0) +
+                (options.tokenStore != 0);
   if (actions != 1 && !options.help) options.bad = true;
   return options;
 }
@@ -301,6 +318,7 @@ int Dialogs(const Plugin& plugin, const Options& options) {
 
   FakePort port;
   AddSites(port);
+  port.gui.onScreen = !scripted;  // the user sees the outcome, as in a real host
   port.connectAnswer.delayMs = scripted ? 0 : 600;
   port.requestAnswer.delayMs = scripted ? 0 : 600;
   plugin.Addin()->AttachHost(&port);
@@ -394,6 +412,16 @@ int main(int argc, char** argv) {
   if (g_options.bad) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (g_options.tokenStore != 0) {
+    const std::string failure = RegisterTokenStore(g_options.tokenStoreLibrary, g_options.tokenStore < 0);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "quorath_host: %s\n", failure.c_str());
+      return 1;
+    }
+    std::printf("token store %s: %s\n", g_options.tokenStore > 0 ? "registered" : "unregistered",
+                g_options.tokenStoreLibrary.c_str());
+    return 0;
   }
   if (g_options.list || g_options.loginType >= 0) {
     Plugin plugin(g_options.plugin);

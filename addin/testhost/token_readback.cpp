@@ -1,5 +1,7 @@
 #include "addin/testhost/token_readback.h"
 
+#include <dlfcn.h>
+
 #include "platform/kernel/kernel_utf.h"
 #include "tokenstore/data_saver.h"
 
@@ -19,4 +21,19 @@ std::string ReadTokenBack(long long customerCode) {
   SysFreeString(token);
   saver->Release();
   return text;
+}
+
+std::string RegisterTokenStore(const std::string& path, bool unregister) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    return "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+  }
+  const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+  auto run = reinterpret_cast<DllRegisterServerFn>(dlsym(library, entry));
+  std::string outcome;
+  if (run == nullptr) outcome = path + " has no " + entry;
+  else if (FAILED(run())) outcome = std::string(entry) + " of " + path + " failed";
+  dlclose(library);
+  return outcome;
 }

@@ -1,7 +1,10 @@
 // Image lists and SysTreeView32: items with text, image and selected image,
 // expanding and collapsing (TVN_ITEMEXPANDINGW may refuse, then
 // TVN_ITEMEXPANDEDW), selection (TVN_SELCHANGEDW), hit tests, item
-// rectangles, lines and buttons, keyboard navigation, NM_CLICK, custom draw
+// rectangles, lines and buttons, keyboard navigation, NM_CLICK (before the
+// click's own selecting and scrolling, so the parent finds the item under
+// the cursor where the user saw it; a non-zero answer keeps the tree from
+// acting), a vertical scroll bar while the rows do not all fit, custom draw
 // at the item stage, and painting into a supplied DC (WM_PAINT or
 // WM_PRINTCLIENT with a DC) that leaves the tree's background colour as the
 // DC's background colour.
@@ -146,6 +149,32 @@ int RowHeight(HWND h, Tree* t) {
   return std::max({th + 3, ih + 2, 16});
 }
 
+// Whole rows the client area shows.
+int PerPage(HWND h, Tree* t) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  return std::max(1, static_cast<int>(rc.bottom / RowHeight(h, t)));
+}
+
+// The highest first row: the last row at the bottom of the client area.
+int LastTop(HWND h, Tree* t) { return std::max(0, static_cast<int>(Rows(t).size()) - PerPage(h, t)); }
+
+// The vertical bar, shown while the rows do not all fit; the first row kept
+// so that no empty space shows below the last row.
+void UpdateBar(HWND h, Tree* t) {
+  t->top = std::clamp(t->top, 0, LastTop(h, t));
+  const int rows = static_cast<int>(Rows(t).size());
+  const int page = PerPage(h, t);
+  if (rows <= page && !GetWindowScrollBar(h, SB_VERT)) return;
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = std::max(0, rows - 1);
+  si.nPage = static_cast<UINT>(page);
+  si.nPos = t->top;
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+}
+
 bool RootLines(HWND h) { return (ctl::Style(h) & TVS_LINESATROOT) != 0; }
 int Level0X(HWND h, Tree* t) { return RootLines(h) ? t->indent : 0; }
 
@@ -214,6 +243,7 @@ bool Expand(HWND h, Tree* t, HTREEITEM item, UINT code) {
         break;
       }
   }
+  UpdateBar(h, t);
   SendTree(h, &nm.hdr, TVN_ITEMEXPANDEDW);
   FillItem(&nm.itemNew, item);
   Tell(h, &nm.hdr);
@@ -225,14 +255,13 @@ void EnsureVisible(HWND h, Tree* t, HTREEITEM item) {
   for (HTREEITEM p = item->parent; p && p != &t->root; p = p->parent)
     if (!(p->state & TVIS_EXPANDED)) Expand(h, t, p, TVE_EXPAND);
   auto rows = Rows(t);
-  RECT rc;
-  GetClientRect(h, &rc);
-  int page = std::max(1, static_cast<int>(rc.bottom / RowHeight(h, t)));
+  int page = PerPage(h, t);
   for (int i = 0; i < static_cast<int>(rows.size()); ++i)
     if (rows[static_cast<size_t>(i)].first == item) {
       if (i < t->top) t->top = i;
       if (i >= t->top + page) t->top = i - page + 1;
     }
+  UpdateBar(h, t);
   InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -417,10 +446,16 @@ LRESULT OnFocus(HWND h, Tree* t, bool gained) {
   return 0;
 }
 
-// A press on the button toggles; on the label or icon selects (and a double
-// click toggles too); then NM_CLICK or NM_DBLCLK.
+// NM_CLICK or NM_DBLCLK first, while the rows are where the user saw them
+// (a non-zero answer ends it there); then a press on the button toggles, on
+// the label or icon selects, scrolling a row the bottom cut into view (and
+// a double click toggles too).
 LRESULT OnButtonDown(HWND h, Tree* t, bool dbl, POINT p) {
   SetFocus(h);
+  NMHDR hdr;
+  SendTree(h, &hdr, dbl ? NM_DBLCLK : NM_CLICK);
+  if (Tell(h, &hdr)) return 0;
+  if (!IsWindow(h) || Trees().Get(h) != t) return 0;  // the parent closed the tree
   UINT flags = 0;
   HTREEITEM item = Hit(h, t, p, &flags);
   if (item && (flags & TVHT_ONITEMBUTTON) && !dbl) {
@@ -430,9 +465,6 @@ LRESULT OnButtonDown(HWND h, Tree* t, bool dbl, POINT p) {
     if (dbl) Expand(h, t, item, TVE_TOGGLE);
   }
   UpdateWindow(h);
-  NMHDR hdr;
-  SendTree(h, &hdr, dbl ? NM_DBLCLK : NM_CLICK);
-  Tell(h, &hdr);
   return 0;
 }
 
@@ -470,8 +502,17 @@ LRESULT OnKeyDown(HWND h, Tree* t, WPARAM key) {
 }
 
 LRESULT OnWheel(HWND h, Tree* t, WPARAM w) {
-  int n = static_cast<int>(Rows(t).size());
-  t->top = std::clamp(t->top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3, 0, std::max(0, n - 1));
+  t->top = std::clamp(t->top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3, 0, LastTop(h, t));
+  UpdateBar(h, t);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnVScroll(HWND h, Tree* t, WPARAM w) {
+  const int top = ctl::ScrolledTop(w, t->top, PerPage(h, t), static_cast<int>(Rows(t).size()));
+  if (top < 0 || top == t->top) return 0;
+  t->top = top;
+  UpdateBar(h, t);
   InvalidateRect(h, nullptr, TRUE);
   return 0;
 }
@@ -479,6 +520,7 @@ LRESULT OnWheel(HWND h, Tree* t, WPARAM w) {
 LRESULT InsertItem(HWND h, Tree* t, const TVINSERTSTRUCTW* ins) {
   if (!ins) return 0;
   HTREEITEM item = Insert(t, ins);
+  UpdateBar(h, t);
   InvalidateRect(h, nullptr, TRUE);
   return reinterpret_cast<LRESULT>(item);
 }
@@ -496,7 +538,7 @@ LRESULT DeleteItem(HWND h, Tree* t, HTREEITEM item) {
     auto& kids = item->parent->children;
     kids.erase(std::remove_if(kids.begin(), kids.end(), [&](auto& k) { return k.get() == item; }), kids.end());
   }
-  t->top = std::clamp(t->top, 0, std::max(0, static_cast<int>(Rows(t).size()) - 1));
+  UpdateBar(h, t);
   InvalidateRect(h, nullptr, TRUE);
   return TRUE;
 }
@@ -548,6 +590,7 @@ HTREEITEM NextItem(Tree* t, WPARAM how, HTREEITEM item) {
 LRESULT SetImageList(HWND h, Tree* t, HIMAGELIST images) {
   HIMAGELIST old = t->images;
   t->images = images;
+  UpdateBar(h, t);
   InvalidateRect(h, nullptr, TRUE);
   return reinterpret_cast<LRESULT>(old);
 }
@@ -651,6 +694,13 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONDBLCLK: return OnButtonDown(h, t, true, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
     case WM_KEYDOWN: return OnKeyDown(h, t, w);
     case WM_MOUSEWHEEL: return OnWheel(h, t, w);
+    case WM_VSCROLL: return OnVScroll(h, t, w);
+    case WM_SIZE: UpdateBar(h, t); return 0;
+    case WM_SETFONT: {
+      const LRESULT r = DefWindowProcW(h, msg, w, l);
+      UpdateBar(h, t);  // the rows' height follows the font
+      return r;
+    }
     case TVM_INSERTITEMW: return InsertItem(h, t, Ptr<const TVINSERTSTRUCTW>(l));
     case TVM_DELETEITEM: return DeleteItem(h, t, item);
     case TVM_EXPAND: return Expand(h, t, item, static_cast<UINT>(w));

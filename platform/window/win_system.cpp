@@ -180,17 +180,22 @@ void InvalidateLocked(Win* w, const QRegion& clientRgn, bool erase, bool childre
 }
 
 // Invalidates the part of the parent (or nothing for top-level windows)
-// that a window covered at rect.
+// that a window covered at rect, with every window below it there: what
+// the window covered shows again, the parent's other children included,
+// whatever the parent's styles.
 void ExposeParentLocked(Win* w, const QRect& rect) {
   if (!w->Child()) return;
   Win* p = Find(w->parent);
   if (!p) return;
-  InvalidateLocked(p, QRegion(rect), true, true);
+  InvalidateLocked(p, QRegion(rect), true, true, true);
 }
 
+// A window shown, placed or restacked: it and everything inside it paint
+// anew (a child of a WS_CLIPCHILDREN window too, which the window's own
+// painting leaves alone).
 void FullInvalidateLocked(Win* w) {
   w->ncDirty = true;
-  InvalidateLocked(w, QRegion(ClientRectOfLocked(w)), true, true);
+  InvalidateLocked(w, QRegion(ClientRectOfLocked(w)), true, true, true);
 }
 
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

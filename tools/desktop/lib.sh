@@ -440,6 +440,19 @@ one_line() {
   LINE_Y=$(($2 + (first + last + 1) * 8))
 }
 
+# one_light_line X Y W H: the same on a light background (a window of the
+# terminal's own light colours).
+one_light_line() {
+  local strips first last n
+  area_is_light "$@" || return 1
+  strips=$(text_strips "$@")
+  n=$(wc -w <<<"$strips")
+  ((n >= 1 && n <= 3)) || return 1
+  first=$(head -n1 <<<"$strips") last=$(tail -n1 <<<"$strips")
+  ((last - first < n + 1)) || return 1
+  LINE_Y=$(($2 + (first + last + 1) * 8))
+}
+
 # sign_in: the login window as a user fills it: account, password and the
 # captcha the picture shows, then Enter; waits for the main window.
 sign_in() {

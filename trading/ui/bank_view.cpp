@@ -7,6 +7,7 @@
 #include "trading/ui/form_texts.h"
 #include "trading/ui/trade_messages.h"
 #include "trading/ui/trade_page_font.h"
+#include "trading/ui/trade_page_paint.h"
 
 namespace {
 
@@ -81,19 +82,22 @@ int CBankView::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-void CBankView::OnPaint() {
-  CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
+void CBankView::PaintBackground(CDC& dc, const CRect& rc) {
   if (background_.IsNull()) dc.FillSolidRect(&rc, RGB(0xF4, 0xF7, 0xFB));
   else background_.Draw(dc.m_hDC, rc);
 }
 
+void CBankView::OnPaint() {
+  CPaintDC dc(this);
+  CRect rc;
+  GetClientRect(&rc);
+  PaintBackground(dc, rc);
+}
+
 HBRUSH CBankView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   if (ctlColor != CTLCOLOR_STATIC) return CWnd::OnCtlColor(dc, wnd, ctlColor);
-  dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(wnd && wnd->GetDlgCtrlID() == static_cast<int>(kFundNote) ? RGB(255, 0, 0) : RGB(0, 0, 0));
-  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  return SeeThroughOnPage(this, wnd, dc, [this](CDC& under, const CRect& rc) { PaintBackground(under, rc); });
 }
 
 void CBankView::UpdateRows() {

@@ -60,6 +60,7 @@ class CBankView : public CWnd, public ITradeBankPage {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void PaintBackground(CDC& dc, const CRect& rc);
   // The rows of the selected bank's flag for the mode.
   void UpdateRows();
   void OnDirectionChange();

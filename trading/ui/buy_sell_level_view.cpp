@@ -3,6 +3,7 @@
 #include "foundation/draw_helpers.h"
 #include "trading/ui/order_ticket.h"
 #include "trading/ui/trade_page_font.h"
+#include "trading/ui/trade_page_paint.h"
 
 namespace {
 
@@ -121,22 +122,25 @@ void CBuySellLevelView::OnSize(UINT type, int cx, int cy) {
   Invalidate();
 }
 
+void CBuySellLevelView::PaintBackground(CDC& dc, const CRect& rc) {
+  dc.FillSolidRect(&rc, RGB(255, 255, 255));
+  if (!background_.IsNull()) background_.Draw(dc.m_hDC, 0, 0);
+}
+
 void CBuySellLevelView::OnPaint() {
   CPaintDC dc(this);
   CRect rc;
   GetClientRect(&rc);
-  dc.FillSolidRect(&rc, RGB(255, 255, 255));
-  if (!background_.IsNull()) background_.Draw(dc.m_hDC, 0, 0);
+  PaintBackground(dc, rc);
 }
 
 HBRUSH CBuySellLevelView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   if (ctlColor != CTLCOLOR_STATIC || !wnd) return CWnd::OnCtlColor(dc, wnd, ctlColor);
   const int id = wnd->GetDlgCtrlID();
-  dc->SetBkMode(TRANSPARENT);
   if (id >= 5060 && id <= 5064) dc->SetTextColor(kAskVolume);
   else if (id >= 5075 && id <= 5079) dc->SetTextColor(kBidVolume);
   else dc->SetTextColor(RGB(0, 0, 0));
-  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  return SeeThroughOnPage(this, wnd, dc, [this](CDC& under, const CRect& rc) { PaintBackground(under, rc); });
 }
 
 void CBuySellLevelView::ShowLevels(const OrderInfo& info) {

@@ -54,6 +54,7 @@ class CBuySellLevelView : public CWnd {
   HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
  private:
+  void PaintBackground(CDC& dc, const CRect& rc);
   static bool IsPriceCell(UINT id);
   CWnd* Cell(UINT id);
   void Recolor();

@@ -6,6 +6,7 @@
 #include "trading/trade_requests.h"
 #include "trading/ui/form_texts.h"
 #include "trading/ui/trade_page_font.h"
+#include "trading/ui/trade_page_paint.h"
 
 namespace {
 
@@ -59,19 +60,22 @@ int CChangePassView::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-void CChangePassView::OnPaint() {
-  CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
+void CChangePassView::PaintBackground(CDC& dc, const CRect& rc) {
   if (background_.IsNull()) dc.FillSolidRect(&rc, RGB(0xF4, 0xF7, 0xFB));
   else background_.Draw(dc.m_hDC, rc);
 }
 
+void CChangePassView::OnPaint() {
+  CPaintDC dc(this);
+  CRect rc;
+  GetClientRect(&rc);
+  PaintBackground(dc, rc);
+}
+
 HBRUSH CChangePassView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   if (ctlColor != CTLCOLOR_STATIC) return CWnd::OnCtlColor(dc, wnd, ctlColor);
-  dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(wnd && wnd->GetDlgCtrlID() == static_cast<int>(kHint) ? RGB(255, 0, 0) : RGB(0, 0, 0));
-  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  return SeeThroughOnPage(this, wnd, dc, [this](CDC& under, const CRect& rc) { PaintBackground(under, rc); });
 }
 
 void CChangePassView::Reset() {

@@ -44,6 +44,7 @@ class CChangePassView : public CWnd, public ITradePasswordPage {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void PaintBackground(CDC& dc, const CRect& rc);
   void EmptyEdits(bool all);
 
   TradeSession* session_ = nullptr;  // not owned

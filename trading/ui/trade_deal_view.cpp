@@ -8,6 +8,7 @@
 #include "trading/ui/order_ticket.h"
 #include "trading/ui/ticket_spins.h"
 #include "trading/ui/trade_page_font.h"
+#include "trading/ui/trade_page_paint.h"
 #include "trading/ui/trade_messages.h"
 
 namespace {
@@ -124,19 +125,22 @@ void CTradeDealView::OnSize(UINT type, int cx, int cy) {
   Invalidate();
 }
 
-void CTradeDealView::OnPaint() {
-  CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
+void CTradeDealView::PaintBackground(CDC& dc, const CRect& rc) {
   if (background_.IsNull()) dc.FillSolidRect(&rc, RGB(0xF4, 0xF7, 0xFB));
   else background_.Draw(dc.m_hDC, rc);
 }
 
+void CTradeDealView::OnPaint() {
+  CPaintDC dc(this);
+  CRect rc;
+  GetClientRect(&rc);
+  PaintBackground(dc, rc);
+}
+
 HBRUSH CTradeDealView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   if (ctlColor != CTLCOLOR_STATIC) return CWnd::OnCtlColor(dc, wnd, ctlColor);
-  dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(RGB(0, 0, 0));
-  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  return SeeThroughOnPage(this, wnd, dc, [this](CDC& under, const CRect& rc) { PaintBackground(under, rc); });
 }
 
 void CTradeDealView::SetKind(int side) {

@@ -93,6 +93,7 @@ class CTradeDealView : public CWnd, public ITradeOrderPage {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void PaintBackground(CDC& dc, const CRect& rc);
   void CreateControls();
   void PlaceControls();
   void OnCodeChange();

@@ -7,6 +7,7 @@
 #include "trading/ui/form_texts.h"
 #include "trading/ui/trade_messages.h"
 #include "trading/ui/trade_page_font.h"
+#include "trading/ui/trade_page_paint.h"
 
 namespace {
 
@@ -58,9 +59,11 @@ int CTradeQueryView::OnCreate(LPCREATESTRUCT cs) {
   summaryText_.Create(u"", WS_CHILD | SS_LEFT | SS_CENTERIMAGE, none, this, kSummary);
   list_.Create(WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, none, this, kList);
   list_.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-  startCaption_.Create(u"起始日期：", WS_CHILD | SS_CENTER, none, this, kDateCaption);
+  // The date captions reach two pixels into the table below them: the table
+  // stays in front.
+  startCaption_.Create(u"起始日期：", WS_CHILD | WS_CLIPSIBLINGS | SS_CENTER, none, this, kDateCaption);
   start_.Create(WS_CHILD | WS_TABSTOP | DTS_SHORTDATEFORMAT, none, this, kStartDate);
-  endCaption_.Create(u"结束日期：", WS_CHILD | SS_CENTER, none, this, kDateCaption);
+  endCaption_.Create(u"结束日期：", WS_CHILD | WS_CLIPSIBLINGS | SS_CENTER, none, this, kDateCaption);
   end_.Create(WS_CHILD | WS_TABSTOP | DTS_SHORTDATEFORMAT, none, this, kEndDate);
   bankCaption_.Create(u"银行：", WS_CHILD | SS_LEFT | SS_CENTERIMAGE, none, this, kBankCaption);
   banks_.Create(WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, none, this, kBankList);
@@ -104,19 +107,22 @@ void CTradeQueryView::OnSize(UINT type, int cx, int cy) {
   Invalidate();
 }
 
-void CTradeQueryView::OnPaint() {
-  CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
+void CTradeQueryView::PaintBackground(CDC& dc, const CRect& rc) {
   dc.FillSolidRect(&rc, RGB(255, 255, 255));
   if (!band_.IsNull()) band_.Draw(dc.m_hDC, CRect(0, 0, rc.Width(), kBandHeight));
 }
 
+void CTradeQueryView::OnPaint() {
+  CPaintDC dc(this);
+  CRect rc;
+  GetClientRect(&rc);
+  PaintBackground(dc, rc);
+}
+
 HBRUSH CTradeQueryView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   if (ctlColor != CTLCOLOR_STATIC) return CWnd::OnCtlColor(dc, wnd, ctlColor);
-  dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(RGB(0, 0, 0));
-  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  return SeeThroughOnPage(this, wnd, dc, [this](CDC& under, const CRect& rc) { PaintBackground(under, rc); });
 }
 
 void CTradeQueryView::ClearList() {

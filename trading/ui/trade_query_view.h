@@ -68,6 +68,7 @@ class CTradeQueryView : public CWnd, public ITradeQueryPage {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void PaintBackground(CDC& dc, const CRect& rc);
   void ClearList();
   void Send(int (*request)(TradeSession*, TradeNotify, void*, int));
   std::string DateText(CDateTimeCtrl& picker);

@@ -395,6 +395,49 @@ TEST_F(UpdateDialogTest, PaintingSplitsAtRow300WithTheSeparator) {
   EXPECT_EQ(At(bottom, 2, 0), At(image, 2, 300));
 }
 
+// 完成 does nothing while a run goes on and after a missing file: it is
+// disabled then, and looks it (its cap is not the cap of a button that
+// works, as 取消 beside it shows), and a click on it starts nothing.
+TEST_F(UpdateDialogTest, OkThatDoesNothingIsDisabledAndLooksIt) {
+  Newer();
+  InstallFakeMainProgram();
+  // A face pixel of a button: left of its caption, half-way down.
+  auto face = [&](int id) {
+    const CRect r = ItemRect(id);
+    return At(desk.Snapshot(dlg->m_hWnd), r.left + 6, r.CenterPoint().y);
+  };
+  auto expectIdle = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(u"完成(&O)", dlg->OkCaption());
+    EXPECT_FALSE(Enabled(IDOK));
+    ASSERT_TRUE(Visible(IDCANCEL));
+    EXPECT_NE(face(IDOK), face(IDCANCEL)) << "drawn as a button that works";
+    ClickItem(IDOK);
+    desk.RunUntilIdle();
+    EXPECT_TRUE(::IsWindow(dlg->m_hWnd));
+    EXPECT_EQ(0, dlg->StartedProcess());
+  };
+  // During the download (a slow file).
+  folder.Scenario([](simhttp::SimHttpScenario& s) { s.fileFaults["updatelog.txt"].msPerKiB = 30000; });
+  Open();
+  ASSERT_EQ(u"更新(&U)", dlg->OkCaption());
+  EXPECT_EQ(face(IDOK), face(IDCANCEL)) << "two working buttons alike";
+  ClickItem(IDOK);
+  ASSERT_TRUE(desk.RunUntil([&] { return dlg->Running() && dlg->ProgressBar().GetPos() > 0; }, 20000));
+  desk.RunUntilIdle();
+  expectIdle("downloading");
+  Snap("update_dialog_ok_disabled.png");
+  dlg->DestroyWindow();
+  // After a missing file.
+  folder.Scenario([](simhttp::SimHttpScenario& s) {
+    s.fileFaults.clear();
+    s.fileFaults["updatelog.txt"].status = 404;
+  });
+  Open();
+  RunUpdateByOk();
+  expectIdle("after a missing file");
+}
+
 }  // namespace
 
 }  // namespace update_dialog_test

@@ -13,8 +13,8 @@ const char kOldHelp[] = "<html><body>old help</body></html>";
 const char kOldLog[] = "1.0.0.1 release notes\r\n";
 
 namespace {
-const char* const kPictures[] = {"res/update.png", "res/updateBG.png", "res/updateBtn.png", "res/processBG.png",
-                                 "res/process.png", "res/icon/128.png", "res/fonts.conf"};
+const char* const kPictures[] = {"res/update.png",  "res/updateBG.png",  "res/updateBtn.png", "res/updateBtn_disabled.png",
+                                 "res/processBG.png", "res/process.png", "res/icon/128.png", "res/fonts.conf"};
 }  // namespace
 
 TestInstall::TestInstall() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -151,6 +153,31 @@ TEST_F(SignUp, SnapshotsWithDetailsHiddenAndShown) {
   ASSERT_TRUE(desk.SavePng(hwnd, SnapshotDir() + "/sign_up_details.png"));
 }
 
+// The hints stay inside the groups: each group's frame is whole down its
+// right side, with the hints' host labels painted over the dialog.
+TEST_F(SignUp, GroupFramesAreWholeBesideTheHints) {
+  FillValid();
+  ToggleDetails();
+  desk.RunUntilIdle();
+  const QImage picture = desk.Snapshot(hwnd);
+  for (int group : {5027, 5028, 5035}) {
+    SCOPED_TRACE(group);
+    RECT frame = WindowRectOf(::GetDlgItem(hwnd, group));
+    ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&frame), 2);
+    // The frame's line down the right side (the outermost column there that
+    // is not the dialog's face), from below its caption.
+    auto at = [&](int x, int y) { return picture.pixel(x, y) & 0xFFFFFF; };
+    const int probe = frame.bottom - 8;
+    int x = frame.right - 1;
+    while (x > frame.right - 4 && at(x, probe) == at(frame.right - 12, probe)) --x;
+    const QRgb line = at(x, probe);
+    ASSERT_NE(line, at(frame.right - 12, probe)) << "no frame line";
+    int broken = 0;
+    for (int y = frame.top + 12; y < probe; ++y) broken += at(x, y) != line;
+    EXPECT_EQ(broken, 0) << "rows of the right-hand line painted over, at x " << x;
+  }
+}
+
 TEST_F(SignUp, OkChecks) {
   struct Case {
     const char* name;
@@ -292,6 +319,22 @@ TEST_F(SignUp, FlowFromOkToTheRegisteredAnswer) {
   EXPECT_EQ(port.busy, 0);
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, register_ids::kOk)));
   EXPECT_TRUE(IsDialogEnded(hwnd));
+}
+
+// In the host program on screen the outcome is a real box over the dialog,
+// not only a record.
+TEST_F(SignUp, OnScreenTheOutcomeIsABoxOverTheDialog) {
+  port.gui.onScreen = true;
+  FillValid();
+  Command(hwnd, register_ids::kOk);
+  Answer();  // the link
+  Answer();  // registered
+  ASSERT_EQ(desk.Boxes().size(), 1u);
+  EXPECT_EQ(desk.Boxes()[0].text, u"注册成功！您注册的用户名是：wangwu，请在“登录方式”中选择“用户帐号”进行登录。");
+  EXPECT_EQ(desk.Boxes()[0].caption, u"注册成功");
+  EXPECT_EQ(desk.Boxes()[0].type, 64u);
+  EXPECT_EQ(desk.Boxes()[0].owner, hwnd);
+  EXPECT_EQ(port.gui.boxes.size(), 1u);
 }
 
 TEST_F(SignUp, GenderAndEducationChoices) {

@@ -143,7 +143,7 @@ TEST(CGinaExtentAuth, BeforeLoginTable) {
       continue;
     }
     ASSERT_NE(login.Request(), nullptr) << c.name;
-    EXPECT_EQ(*login.Request(), (Strings{"SetRequestMode(1)", "SetFunction(4230)", "SetField(802,(null),0)",
+    EXPECT_EQ(*login.Request(), (Strings{"SetRequestMode(1)", "SetFunction(4230)", "SetField(802,,0)",
                                          "SetField(803,880001234,1)",
                                          std::string("SetField(4225,") + c.field4225 + ",0)", "Submit(0,0,0,0)"}))
         << c.name;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -582,8 +583,9 @@ struct HostRun {
   int exitCode;
 };
 
-HostRun RunHost(const std::string& arguments) {
-  std::string command = std::string(QUORATH_HOST) + " " + arguments + " 2>&1; echo \"exit=$?\"";
+// environment: "NAME=value " assignments put before the command.
+HostRun RunHost(const std::string& arguments, const std::string& environment = "") {
+  std::string command = environment + std::string(QUORATH_HOST) + " " + arguments + " 2>&1; echo \"exit=$?\"";
   std::string output = RunCommand(command);
   std::size_t at = output.rfind("exit=");
   int code = at == std::string::npos ? -1 : std::atoi(output.c_str() + at + 5);
@@ -608,6 +610,36 @@ TEST(QuorathHost, ListAndLogin) {
   EXPECT_EQ(RunHost("--sign-up --list").exitCode, 2);
   EXPECT_EQ(RunHost("--help").exitCode, 0);
   EXPECT_EQ(RunHost("--list --plugin /no/such/plugin.so").exitCode, 1);
+}
+
+// The host registers the token store for the user (in the registry file of
+// the user's data folder) and --login then reads the token back; field 802
+// goes out empty.
+TEST(QuorathHost, RegisteredTokenStoreGivesTheTokenBack) {
+  char pattern[] = "/tmp/orv-quorath-store-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string data = std::string("XDG_DATA_HOME=") + pattern + " ";
+  HostRun unregistered = RunHost("--login 29", data);
+  EXPECT_NE(unregistered.output.find("token store: the token store is not registered"), std::string::npos)
+      << unregistered.output;
+  EXPECT_NE(unregistered.output.find("SetField(802,,0)"), std::string::npos) << unregistered.output;
+  EXPECT_EQ(unregistered.output.find("(null)"), std::string::npos) << unregistered.output;
+
+  HostRun registered = RunHost("--register-token-store", data);
+  EXPECT_EQ(registered.exitCode, 0) << registered.output;
+  EXPECT_NE(registered.output.find("token store registered: "), std::string::npos) << registered.output;
+  EXPECT_NE(registered.output.find("/tokenstore/libTMRQCommon.so"), std::string::npos) << registered.output;
+  HostRun login = RunHost("--login 29", data);
+  EXPECT_EQ(login.exitCode, 0) << login.output;
+  EXPECT_NE(login.output.find("token store: code 600123 type 2 token TOKEN-29"), std::string::npos) << login.output;
+  EXPECT_EQ(login.output.find("SetToken Faild"), std::string::npos) << login.output;
+
+  EXPECT_EQ(RunHost("--unregister-token-store", data).exitCode, 0);
+  EXPECT_NE(RunHost("--login 29", data).output.find("the token store is not registered"), std::string::npos);
+  HostRun missing = RunHost("--register-token-store /no/such/libTMRQCommon.so", data);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.output.find("cannot load /no/such/libTMRQCommon.so"), std::string::npos) << missing.output;
+  std::filesystem::remove_all(pattern);
 }
 
 TEST(QuorathHost, SignUpAndPasswordChangeWithPictures) {

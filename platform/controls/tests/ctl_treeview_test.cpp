@@ -29,11 +29,22 @@ class TreeParent : public Parent {
         }
         return CDRF_DODEFAULT;
       }
+      if (hdr->code == NM_CLICK) {
+        // What lies under the cursor as the parent is told.
+        TVHITTESTINFO hit{};
+        GetCursorPos(&hit.pt);
+        ::ScreenToClient(hdr->hwndFrom, &hit.pt);
+        clickedAt = reinterpret_cast<HTREEITEM>(SendMessageW(hdr->hwndFrom, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        return clickAnswer;
+      }
       return 0;
     }
     return Parent::WindowProc(msg, w, l);
   }
   int Count(UINT code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
+  int IndexOf(UINT code) const { return static_cast<int>(std::find(codes.begin(), codes.end(), code) - codes.begin()); }
+  LRESULT clickAnswer = 0;
+  HTREEITEM clickedAt = nullptr;
 };
 
 class CtlTreeViewTest : public ::testing::Test {
@@ -130,6 +141,79 @@ TEST_F(CtlTreeViewTest, PaintsIntoASuppliedDcAndLeavesItsBackground) {
   DeleteObject(bmp);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+}
+
+// More rows than fit: a scroll bar along the right edge scrolls them, and
+// neither it nor the wheel goes past the last row. A click is told to the
+// parent first, while the rows lie where the user saw them (the row the
+// bottom cuts is scrolled into view only afterwards); a non-zero answer
+// keeps the tree from acting on the click.
+TEST_F(CtlTreeViewTest, ScrollBarAndClicksToldBeforeTheTreeActs) {
+  std::vector<HTREEITEM> rows;
+  for (char16_t c = u'A'; c <= u'T'; ++c) rows.push_back(tree.InsertItem((u"行" + std::u16string(1, c)).c_str(), 0, 1));
+  desk.RunUntilIdle();
+  CRect client;
+  tree.GetClientRect(&client);
+  HWND bar = GetWindowScrollBar(tree.m_hWnd, SB_VERT);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  // By its pixels: the bar, not the tree's white, along the right edge.
+  const QImage shown = desk.Snapshot(tree.m_hWnd);
+  int drawn = 0;
+  for (int y = 0; y < client.bottom; ++y) drawn += (shown.pixel(client.right - 8, y) & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(drawn, client.Height() / 3);
+
+  auto lastRow = [&] {
+    RECT r{};
+    tree.GetItemRect(rows.back(), &r, FALSE);
+    return r;
+  };
+  tree.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 100));
+  EXPECT_LE(lastRow().bottom, client.bottom);
+  EXPECT_GT(lastRow().bottom, client.bottom - (lastRow().bottom - lastRow().top)) << "no empty rows below the last";
+  tree.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0));
+  tree.SetFocus();
+  desk.Wheel(tree.m_hWnd, 20, 20, -20 * WHEEL_DELTA);
+  EXPECT_LE(lastRow().bottom, client.bottom);
+  EXPECT_GT(lastRow().bottom, client.bottom - (lastRow().bottom - lastRow().top));
+  SCROLLINFO si{};
+  si.fMask = SIF_POS;
+  ASSERT_TRUE(GetScrollInfo(tree.m_hWnd, SB_VERT, &si));
+  // The bar shows the first row shown (the two collapsed branches come first).
+  ASSERT_GE(si.nPos, 2);
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(tree.SendMessage(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)),
+            rows[static_cast<size_t>(si.nPos - 2)]);
+
+  // Back at the top: the row the bottom cuts, clicked in its visible part.
+  tree.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0));
+  desk.RunUntilIdle();
+  HTREEITEM cut = nullptr;
+  RECT cutRect{};
+  for (HTREEITEM row : rows) {
+    RECT r{};
+    if (tree.GetItemRect(row, &r, TRUE) && r.top < client.bottom && r.bottom > client.bottom) cut = row, cutRect = r;
+  }
+  ASSERT_NE(cut, nullptr) << "a row the bottom cuts";
+  parent.codes.clear();
+  desk.Advance(600);
+  desk.Click(tree.m_hWnd, (cutRect.left + cutRect.right) / 2, (cutRect.top + client.bottom) / 2);
+  EXPECT_EQ(parent.clickedAt, cut) << "the parent finds the row the user clicked";
+  EXPECT_LT(parent.IndexOf(NM_CLICK), parent.IndexOf(TVN_SELCHANGEDW)) << "told before the tree acts";
+  EXPECT_EQ(tree.GetSelectedItem(), cut);
+  RECT now{};
+  ASSERT_TRUE(tree.GetItemRect(cut, &now, TRUE));
+  EXPECT_LE(now.bottom, client.bottom) << "then scrolled into view";
+
+  // A parent that answers the click itself: the tree neither selects nor scrolls.
+  parent.clickAnswer = 1;
+  parent.codes.clear();
+  RECT first{};
+  ASSERT_TRUE(tree.GetItemRect(rows.front(), &first, TRUE));
+  desk.Advance(600);
+  desk.Click(tree.m_hWnd, (first.left + first.right) / 2, (first.top + first.bottom) / 2);
+  EXPECT_EQ(parent.Count(NM_CLICK), 1);
+  EXPECT_EQ(parent.Count(TVN_SELCHANGEDW), 0);
+  EXPECT_EQ(tree.GetSelectedItem(), cut);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -16,13 +17,14 @@ namespace {
 class Counted : public CWnd {
  public:
   int paints = 0;
+  COLORREF colour = RGB(20, 40, 60);
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnPaint() override {
     CPaintDC dc(this);
     ++paints;
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, RGB(20, 40, 60));
+    dc.FillSolidRect(&rc, colour);
   }
 };
 
@@ -56,6 +58,56 @@ TEST(WinRedraw, AllChildrenReachesChildrenOfAClippingParent) {
     EXPECT_EQ(parent.paints, c.parent) << c.name;
     EXPECT_EQ(child.paints, c.child) << c.name;
     EXPECT_EQ(grandchild.paints, c.grandchild) << c.name;
+  }
+}
+
+// Showing a window brings back the pixels of everything inside it, the
+// children of a WS_CLIPCHILDREN window too; hiding one brings back what it
+// covered, the parent's other children too. (A trade page shown again
+// showed, over its own buttons, the page that had covered them.)
+TEST(WinRedraw, ShowingAndHidingRepaintEverythingUncovered) {
+  TestDesktop desk;
+  Counted top;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, u"t", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 300, 200), nullptr,
+                           0));
+  Counted page, button, cover;
+  button.colour = RGB(0, 160, 0);
+  cover.colour = RGB(200, 0, 200);
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"page", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 300, 200), &top,
+                            1));
+  ASSERT_TRUE(button.CreateEx(0, nullptr, u"button", WS_CHILD | WS_VISIBLE, CRect(200, 10, 260, 40), &page, 2));
+  ASSERT_TRUE(cover.CreateEx(0, nullptr, u"cover", WS_CHILD, CRect(0, 0, 300, 200), &top, 3));
+  desk.RunUntilIdle();
+  auto buttonPixel = [&] {
+    const QImage shot = desk.Snapshot(top.m_hWnd);
+    return shot.pixel(230, 25) & 0xFFFFFF;
+  };
+  ASSERT_EQ(buttonPixel(), 0x00A000u);
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+  } cases[] = {
+      {"the page hidden, another shown over its place, the page shown again",
+       [&] {
+         page.ShowWindow(SW_HIDE);
+         cover.ShowWindow(SW_SHOW);
+         desk.RunUntilIdle();
+         cover.ShowWindow(SW_HIDE);
+         page.ShowWindow(SW_SHOW);
+       }},
+      {"a window over the page hidden",
+       [&] {
+         cover.ShowWindow(SW_SHOW);
+         desk.RunUntilIdle();
+         cover.ShowWindow(SW_HIDE);
+       }},
+  };
+  for (const Case& c : cases) {
+    button.paints = 0;
+    c.step();
+    desk.RunUntilIdle();
+    EXPECT_GE(button.paints, 1) << c.name;
+    EXPECT_EQ(buttonPixel(), 0x00A000u) << c.name;
   }
 }
 

@@ -83,6 +83,7 @@ const std::vector<Picture>& Table() {
       {"res\\update.png", 480, 300, "png", Kind::Opaque, Text::None, kNoKey},
       {"res\\updateBG.png", 480, 81, "png", Kind::Opaque, Text::Light, kNoKey},
       {"res\\updateBtn.png", 56, 36, "png", Kind::Opaque, Text::Light, kNoKey},
+      {"res\\updateBtn_disabled.png", 56, 36, "png", Kind::Opaque, Text::Light, kNoKey},
       {"res\\processBG.png", 470, 28, "png", Kind::Opaque, Text::None, kNoKey},
       {"res\\process.png", 470, 28, "png", Kind::Opaque, Text::None, kNoKey},
       {"res\\popmsg_bg.png", 260, 160, "png", Kind::Opaque, Text::Dark, kNoKey},

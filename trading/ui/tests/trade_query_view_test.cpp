@@ -287,6 +287,36 @@ TEST_F(TradeQuery, FailuresShowTheirTexts) {
   }
 }
 
+// A date typed as a user types it, two digits a part ("03" for March),
+// goes out with the query.
+TEST_F(TradeQuery, TypedDatesGoOutWithTheQuery) {
+  view->Panel()->ShowQueryPage(4);
+  Settle();
+  SetDates(2024, 12, 5, 2024, 12, 12);
+  CDateTimeCtrl& start = Query()->StartDate();
+  CRect field;
+  start.GetClientRect(&field);
+  // The parts of "yyyy/mm/dd" from 5 pixels in: the month, then the day.
+  CClientDC dc(&start);
+  CFont* old = dc.SelectObject(CFont::FromHandle(reinterpret_cast<HFONT>(start.SendMessage(WM_GETFONT))));
+  const int year = dc.GetTextExtent(u"2024/").cx, month = dc.GetTextExtent(u"2024/12/").cx;
+  dc.SelectObject(old);
+  desk->Advance(600);
+  desk->Click(start.m_hWnd, 5 + year + 3, field.Height() / 2);
+  desk->Type(u"03");
+  desk->Advance(600);
+  desk->Click(start.m_hWnd, 5 + month + 3, field.Height() / 2);
+  desk->Type(u"09");
+  desk->RunUntilIdle();
+  const int asked = Count("06");
+  desk->Advance(600);
+  desk->Click(Query()->GetDlgItem(CTradeQueryView::kQueryButton)->m_hWnd, 5, 5);
+  Settle();
+  ASSERT_EQ(Count("06"), asked + 1);
+  EXPECT_EQ(Last("06").fields[4], "20240309");
+  EXPECT_EQ(Last("06").fields[5], "20241212");
+}
+
 }  // namespace
 
 }  // namespace trade_query_view_test

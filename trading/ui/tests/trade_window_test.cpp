@@ -281,6 +281,71 @@ TEST_F(TradeWindow, NavigationSelectsWithoutActingAndDrawsTheSelectionUnfocused)
   EXPECT_TRUE(tree.IsWindowVisible());
 }
 
+// At its start height the list shows thirteen rows and part of a
+// fourteenth: a scroll bar reaches the rest, and a click on the row the
+// bottom cuts opens that item at once and leaves it selected in view.
+TEST_F(TradeWindow, TheListScrollsToItsLastItemAndAClickOpensTheRowItHit) {
+  view->ShowWindow(SW_SHOW);
+  CVexloTreeCtrl& tree = view->NavList()->Tree();
+  tree.Expand(FindItem(u"查询"), TVE_EXPAND);
+  tree.Expand(FindItem(u"银证业务"), TVE_EXPAND);
+  desk->RunUntilIdle();
+  CRect client;
+  tree.GetClientRect(&client);
+  const QRgb background = 0xF7F9FC;
+  auto drawn = [&](const QImage& picture, const RECT& r) {
+    int n = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, client.bottom); ++y)
+      for (int x = r.left; x < r.right; ++x) n += (picture.pixel(x, y) & 0xFFFFFF) != background;
+    return n;
+  };
+  // The scroll bar along the right edge: no background there.
+  QImage picture = desk->Snapshot(tree.m_hWnd);
+  EXPECT_GT(drawn(picture, CRect(client.right - 9, 0, client.right - 8, client.bottom)), client.Height() * 9 / 10)
+      << "a scroll bar along the list's right edge";
+  // The wheel (the list has the focus) brings the last item into view, whole.
+  tree.SetFocus();
+  desk->Wheel(tree.m_hWnd, 50, 50, -3 * WHEEL_DELTA);
+  desk->RunUntilIdle();
+  RECT last;
+  ASSERT_TRUE(tree.GetItemRect(FindItem(u"修改密码"), &last, TRUE));
+  EXPECT_LE(last.bottom, client.bottom);
+  EXPECT_GT(drawn(desk->Snapshot(tree.m_hWnd), last), 20) << "修改密码 shown";
+  EXPECT_TRUE(desk->SavePng(view->m_hWnd, trade_ui_test::SnapshotFolder() + "trade_nav_scrolled.png"));
+
+  struct Case {
+    const WCHAR* item;
+    const WCHAR* above;  // selected from the top: the item is then the row the bottom cuts
+    Journal calls;
+  } cases[] = {
+      {u"修改密码", u"转账查询", {"order.ClearForm(1)", "password.Reset"}},
+      {u"转账查询", u"银证转账", {"order.ClearForm(1)", "bank.SetMode(2)", "bank.RequestBanks"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(trade_ui_test::Utf8(c.item));
+    tree.SelectItem(tree.GetRootItem());
+    tree.SelectItem(FindItem(c.above));
+    desk->RunUntilIdle();
+    HTREEITEM item = FindItem(c.item);
+    RECT cut;
+    ASSERT_TRUE(tree.GetItemRect(item, &cut, TRUE));
+    ASSERT_LT(cut.top, client.bottom);
+    ASSERT_GT(cut.bottom, client.bottom) << "the row is cut by the list's bottom";
+    TradePageJournal().clear();
+    desk->Advance(600);
+    desk->Click(tree.m_hWnd, (cut.left + cut.right) / 2, (cut.top + client.bottom) / 2);
+    EXPECT_EQ(TradePageJournal(), c.calls) << "the first click opens it";
+    EXPECT_EQ(SelectedNav(), c.item);
+    RECT shown;
+    ASSERT_TRUE(tree.GetItemRect(item, &shown, TRUE));
+    EXPECT_LE(shown.bottom, client.bottom) << "scrolled into view";
+    // The selection drawn on that row: the selection colour under its text.
+    main.SetFocus();
+    desk->RunUntilIdle();
+    EXPECT_EQ(desk->Snapshot(tree.m_hWnd).pixel(shown.left + 1, shown.top + 1) & 0xFFFFFF, 0x2F9AFFu);
+  }
+}
+
 TEST_F(TradeWindow, PanelButtonsAndCommands) {
   view->ShowWindow(SW_SHOW);
   CTradeInfoView* panel = view->Panel();
