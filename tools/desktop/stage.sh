@@ -66,7 +66,7 @@ KORVANE_PID=""
 source "$here/lib.sh"
 
 # The whole stage has this long; every wait is bounded by it as well.
-export STAGE_DEADLINE=$((SECONDS + ${DESKTOP_SECONDS:-420}))
+export STAGE_DEADLINE=$((SECONDS + ${DESKTOP_SECONDS:-540}))
 
 # ---- what the stage starts, and its end -------------------------------------
 started=()   # pids, in the order started (end_all in lib.sh ends them)

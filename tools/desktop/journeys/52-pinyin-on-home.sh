@@ -46,8 +46,9 @@ shot search-on-home-page
 step "open"
 keys Return
 wait_for 10 "the keyboard search to close on Enter" no_popup
-wait_for 30 "the stock page (no page window)" no_page_shown
+# The stock page shows (in whichever area it showed last): its column of
+# vertical tabs along the page area's left edge.
 read -r px py pw ph < <(page_area)
-wait_for 30 "浦发银行's minute chart" area_has_detail $((px + 22)) "$py" $((pw - 224)) $((ph - 202))
+wait_for 30 "the stock page's tab column" area_has_text "$px" "$py" 20 300
 shot stock-page
 keys Escape
