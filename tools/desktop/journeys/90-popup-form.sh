@@ -46,4 +46,6 @@ if [[ "$frame" != "$popup" ]]; then
   click $((fx + fw - 11)) $((fy + 9))
   popup_gone() { ! viewable "$popup"; }
   wait_for 10 "the pop-up page to close" popup_gone
+  # The keyboard goes back to the terminal with the window manager's focus.
+  wait_for 10 "the keyboard back with the terminal" keyboard_in_terminal
 fi
