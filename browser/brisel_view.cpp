@@ -506,10 +506,13 @@ bool BriselView::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   // The engine turns its input method on while a text field (of the page
-  // or any frame) has the focus.
+  // or any frame) has the focus; a password field keeps it off and marks
+  // its text hidden instead. Either way the page types the key.
   QWidget* proxy = web_->focusProxy();
-  if (widget->testAttribute(Qt::WA_InputMethodEnabled) || (proxy && proxy->testAttribute(Qt::WA_InputMethodEnabled)))
-    return false;
+  auto inTextField = [](const QWidget* w) {
+    return w && (w->testAttribute(Qt::WA_InputMethodEnabled) || (w->inputMethodHints() & Qt::ImhHiddenText));
+  };
+  if (inTextField(widget) || inTextField(proxy)) return false;
   std::string text = std::to_string(BriselKeyCode(vk));
   ReportText(BRISEL_COPY_KEY, QString::fromStdString(text));
   return true;

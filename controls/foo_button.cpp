@@ -435,11 +435,12 @@ void FooButton::PaintArrows(CDC& dc, const PaintState& ps) {
 }
 
 // Layer 5: the window text, centred by measurement, shifted while pressed,
-// embossed when disabled.
+// embossed when disabled. Beside a drop or split arrow the text's space ends
+// where the triangle begins (12 pixels from the right), so a text that fits
+// never runs into it.
 void FooButton::PaintText(CDC& dc, PaintState& ps) {
   CRect space(ps.x + (textCentred_ ? 0 : 5), ps.rc.top, ps.rc.right, ps.rc.bottom);
-  if (dropArrow_) space.right -= 6;
-  else if (splitArrow_) space.right -= 12;
+  if (dropArrow_ || splitArrow_) space.right -= 12;
   ps.textRight = space.right;
   if (space.Width() < 1) return;
   const WString text = GetWindowText();

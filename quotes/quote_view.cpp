@@ -423,6 +423,9 @@ void CQuoteView::OnTimer(UINT_PTR id) {
 }
 
 BOOL CQuoteView::OnMouseWheel(UINT, short delta, CPoint) {
+  // The wheel steps through the browsed list only while the stock page is
+  // shown: a turn that a board or table passes up changes nothing here.
+  if (!IsShown(kStockPage)) return FALSE;
   if (entries_.empty()) return TRUE;
   const int tab = pages_.stock->GetCurrentTab();
   if (tab == 2 || tab == 3 || currentIndex_ < 0) return FALSE;

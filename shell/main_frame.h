@@ -79,7 +79,7 @@ class CMainFrame : public CWnd {
   void OnKeyCommand(int key);
   // A key posted as a command while the keyboard search has the focus goes
   // to it as typed; false when the search is not open.
-  bool PassKeyToWizard(int key, bool typed);
+  bool PassKeyToWizard(int key);
   void RunCodeCommand(const char* text);
   void OnShowStock(WPARAM origin, const StockKey& key);
   void OnQuickTrade(WPARAM request);

@@ -93,6 +93,10 @@ LRESULT CMainFrame::BuildMenus() {
   if (changePassword) nav_.AddMenuItem(kCmdSystemMenu, kCmdChangePassword, u"修改密码", FALSE);
   nav_.AddMenuItem(kCmdSystemMenu, kCmdVersion, u"版本信息", FALSE);
   nav_.AddMenuItem(kCmdSystemMenu, kCmdExit, u"退出", FALSE);
+  // The bar takes the system menu in at once: a frame made at the size it
+  // keeps (1024 x 768 on a screen of that size, maximised) has no later size
+  // change that would lay it out, and its button would stay without room.
+  nav_.Relayout(TRUE);
   return 1;
 }
 
@@ -312,7 +316,7 @@ void CMainFrame::ShowPopQuote(const StockKey& key, const RECT& rect, CWnd* windo
 void CMainFrame::OnKeyCommand(int key) {
   if (key >= 96 && key <= 105) key -= 48;
   const bool typed = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
-  if (PassKeyToWizard(key, typed)) return;
+  if (PassKeyToWizard(key)) return;
   if (typed) {
     wizard_.reset();
     wizard_ = factories_.findStockView();
@@ -348,17 +352,15 @@ void CMainFrame::OnKeyCommand(int key) {
 // the focus (a page of another process keeps the keyboard until the search
 // takes it, so the keys typed after the first come this way) goes to the
 // search as if typed there: the search shows every key, not only the last.
-bool CMainFrame::PassKeyToWizard(int key, bool typed) {
+// The key goes as the key messages alone: the message loop's translation
+// makes its character, once, as for a key typed on the search itself.
+bool CMainFrame::PassKeyToWizard(int key) {
   if (!wizard_ || key <= 0 || key > 0xFF) return false;
   CWnd* search = wizard_->Window();
   if (!search || !search->GetSafeHwnd() || !search->IsWindowVisible()) return false;
   HWND focus = ::GetFocus();
   if (!focus || (focus != search->GetSafeHwnd() && !::IsChild(search->GetSafeHwnd(), focus))) return false;
   ::PostMessageW(focus, WM_KEYDOWN, static_cast<WPARAM>(key), 1);
-  if (typed) {
-    const WPARAM ch = (key >= 'A' && key <= 'Z') ? static_cast<WPARAM>(key - 'A' + 'a') : static_cast<WPARAM>(key);
-    ::PostMessageW(focus, WM_CHAR, ch, 1);
-  }
   ::PostMessageW(focus, WM_KEYUP, static_cast<WPARAM>(key), static_cast<LPARAM>(0xC0000001u));
   return true;
 }

@@ -1,6 +1,7 @@
 // The browser view's keys, driven in-process with Qt key events: outside a
 // text field every key goes to the helper as a record (F1 to F12 as 40000
-// plus the code), inside one (the page's or a frame's) the page gets it,
+// plus the code), inside one (the page's or a frame's, a password field
+// too) the page gets it,
 // and before any page the helper gets the plain code posted.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,23 +96,29 @@ TEST(BriselViewKeys, KeysGoToTheHelperOutsideTextFieldsAndToThePageInThem) {
     EXPECT_EQ(notify.Records(BRISEL_COPY_KEY)[1].text, "65");
     EXPECT_TRUE(notify.Posts(BRISEL_MSG_KEY).empty());
 
-    // In the text input, the text area and the frame's input the page
-    // types the key and nothing is sent.
+    // In the text input, the text area, the frame's input and the password
+    // field the page types the key and nothing is sent.
     struct Row {
       const char* focus;
-      const char* values;  // the three values after the key
+      const char* values;  // the four values after the key
+      bool password;
     };
     const Row rows[] = {
-        {"FocusText", "values%7Ca%7C%7C"},
-        {"FocusArea", "values%7Ca%7Ca%7C"},
-        {"FrameFocus", "values%7Ca%7Ca%7Ca"},
+        {"FocusText", "values%7Ca%7C%7C%7C", false},
+        {"FocusArea", "values%7Ca%7Ca%7C%7C", false},
+        {"FrameFocus", "values%7Ca%7Ca%7Ca%7C", false},
+        {"FocusPass", "values%7Ca%7Ca%7Ca%7Ca", true},
     };
     notify.reports.clear();
     for (const Row& row : rows) {
       SCOPED_TRACE(row.focus);
       ASSERT_EQ(send(BRISEL_COPY_CALL_SCRIPT, row.focus), 1);
-      // The engine turns its input method on once a field has the focus.
-      ASSERT_TRUE(wait([&] { return target()->testAttribute(Qt::WA_InputMethodEnabled); }));
+      // The engine turns its input method on once a field has the focus; a
+      // password field marks its text hidden instead.
+      ASSERT_TRUE(wait([&] {
+        return row.password ? (target()->inputMethodHints() & Qt::ImhHiddenText) != 0
+                            : target()->testAttribute(Qt::WA_InputMethodEnabled);
+      }));
       Press(target(), Qt::Key_A, "a");
       EXPECT_TRUE(wait([&] { return ping("PingValues") == std::string("tag=") + row.values; }));
     }

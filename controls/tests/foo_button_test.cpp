@@ -485,6 +485,37 @@ TEST_F(FooButtonTest, TextShiftLinkEmbossAndEllipsis) {
   EXPECT_GT(all.height(), 6);
 }
 
+// A centred text that fits beside a drop or split arrow never reaches the
+// triangle (its first column at right - 12), even with only a few pixels to
+// spare: a bar's menu button at 1024 x 768 is about as wide as its text.
+TEST_F(FooButtonTest, ATextThatFitsStaysClearOfTheArrow) {
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"宋体");
+  ASSERT_NE(font, nullptr);
+  const WString text = u"■■■■";
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  for (int type : {3, 4, 5, 6}) {
+    for (int spare : {0, 3, 6, 12}) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", spare " + std::to_string(spare));
+      const int w = extent.cx + 12 + spare;
+      FooButton b;
+      Make(b, type, text, w, 30);
+      b.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      b.SetTextColor(kRed);
+      const QRect ink = BoxOf(Shot(b), kRed);
+      ASSERT_FALSE(ink.isNull());
+      EXPECT_LT(ink.right(), w - 12);
+      EXPECT_GT(ink.left(), 0);
+      b.DestroyWindow();
+    }
+  }
+  DeleteObject(font);
+}
+
 TEST_F(FooButtonTest, FocusRectangleOnlyWithAFocusStyle) {
   FooButton b;
   Make(b, 1, u"", 100, 24);

@@ -45,9 +45,11 @@ class BoardParent : public CWnd {
     StockKey key{};
   };
   std::vector<Note> notes;
+  int wheels = 0;  // wheel turns that came up from the board
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_MOUSEWHEEL) ++wheels;
     if (msg == WM_SHOW_STOCK || msg == WM_KEY_COMMAND) {
       Note n;
       n.msg = msg;
@@ -414,6 +416,45 @@ TEST_F(SmsBlockFixture, TheAlertListMovesWithThePushes) {
     const std::string newest = simbroker::TapeAlerts(server->Data()).back().stock.code;
     ASSERT_TRUE(WaitFor([&] { return newestNames(newest); })) << newest;
   }
+
+// The board has the focus, as the quote view leaves it when it shows the
+// board: a wheel turn over a ranking grid moves that grid's current row and
+// goes no further; one over the alert list (no wheel of its own) moves no
+// grid and changes no stock, and goes up to the board's parent.
+TEST_F(SmsBlockFixture, TheWheelTurnsTheGridUnderThePointer) {
+  Open();
+  Load();
+  for (int slot = 0; slot < CSMSBlockWnd::kRankings; ++slot)
+    ASSERT_TRUE(WaitFor([&] { return page->Grid(slot)->GetRowCount() > 5; })) << slot;
+  desk->RunUntilIdle();
+  page->SetFocus();
+  const StockKey shown = page->CurrentStock();
+  auto rows = [&] {
+    std::vector<int> r;
+    for (int slot = 0; slot < CSMSBlockWnd::kRankings; ++slot) r.push_back(page->Grid(slot)->GetCurRow());
+    return r;
+  };
+  for (int slot = 0; slot < CSMSBlockWnd::kRankings; ++slot) {
+    SCOPED_TRACE(slot);
+    std::vector<int> expected = rows();
+    expected[static_cast<size_t>(slot)] = std::max(expected[static_cast<size_t>(slot)], -1) + 1;
+    const CRect grid = RectOf(page->Grid(slot));
+    main.wheels = 0;
+    desk->Wheel(page->m_hWnd, grid.CenterPoint().x, grid.CenterPoint().y, -WHEEL_DELTA);
+    desk->RunUntilIdle();
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(main.wheels, 0);
+  }
+  const std::vector<int> before = rows();
+  const CRect alerts = RectOf(page->AlertList());
+  main.wheels = 0;
+  main.notes.clear();
+  desk->Wheel(page->m_hWnd, alerts.CenterPoint().x, alerts.CenterPoint().y, -WHEEL_DELTA);
+  desk->RunUntilIdle();
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(main.wheels, 1);
+  EXPECT_TRUE(main.notes.empty());
+  EXPECT_EQ(std::string(page->CurrentStock().code, 6), std::string(shown.code, 6));
 }
 
 TEST_F(SmsBlockFixture, HelpTabOpensTheUsageHelp) {

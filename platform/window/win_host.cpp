@@ -307,6 +307,46 @@ void RequestActive(QWindow* w) {
 
 }  // namespace x11
 
+// Gives a window of this process the keyboard focus of the screen. On X the
+// input focus goes to the window itself at once: Qt asks for it only when it
+// believes the window is not focused already, and its request carries the
+// time of its last event, which the window manager's own focus change for the
+// same press outdates (the server ignores a focus change older than the last
+// one); elsewhere Qt's activation request does.
+void TakeKeyboard(QWindow* window) {
+  if (!window) return;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      xcb_connection_t* connection = x11->connection();
+      xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()),
+                          XCB_CURRENT_TIME);
+      xcb_flush(connection);
+      return;
+    }
+  }
+  window->requestActivate();
+}
+
+// In a process whose window lives inside another program's window (an
+// embedded page), a click in any of its windows gives that window the
+// keyboard, as a click gives a top-level window the focus: the host's window
+// manager only ever focuses the host's frame, and keys would otherwise reach
+// the page only while the pointer happens to lie over it. The keyboard is
+// taken as the button comes up, once the window manager has done its own
+// focusing for the press (taken at the press, the window manager's handling
+// of the press left the focus on its own window or the host's).
+class ClickTakesKeyboard : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType())
+      TakeKeyboard(static_cast<QWindow*>(watched));
+    return false;
+  }
+};
+
 class QtHost final : public ScreenHost {
  public:
   QtHost() {
@@ -515,11 +555,20 @@ class QtHost final : public ScreenHost {
     TopLevelChanged(top);
     auto it = windows_.find(top);
     if (it == windows_.end() || !nativeParent) return false;
+    if (!clickTakesKeyboard_) {
+      clickTakesKeyboard_ = new ClickTakesKeyboard(qGuiApp);
+      qGuiApp->installEventFilter(clickTakesKeyboard_);
+    }
     QWindow* parent = QWindow::fromWinId(static_cast<WId>(nativeParent));
     if (!parent) return false;
     it->second->setParent(parent);
     it->second->setPosition(0, 0);
     return true;
+  }
+  // The host stops (tests): presses no longer take the keyboard.
+  void Stop() {
+    delete clickTakesKeyboard_;
+    clickTakesKeyboard_ = nullptr;
   }
   void NativeChildDestroyed(HWND child) override {
     auto it = natives_.find(child);
@@ -538,6 +587,7 @@ class QtHost final : public ScreenHost {
   std::unordered_map<HWND, QWindow*> natives_;
   std::unordered_map<HWND, std::pair<HWND, QWindow*>> foreign_;  // window: its foreign owner and native window
   std::vector<HWND> openMenus_;  // menu windows shown, in showing order
+  ClickTakesKeyboard* clickTakesKeyboard_ = nullptr;  // once a window of ours is embedded
 };
 
 QtHost* Host() {
@@ -558,6 +608,7 @@ void EnableScreenHost() {
 }
 
 void DisableScreenHost() {
+  Host()->Stop();
   SetScreenHost(nullptr);
   Host()->enabled = false;
   SetScreenSize(1920, 1080);

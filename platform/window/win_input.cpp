@@ -327,10 +327,12 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     case MouseInput::Wheel: msg = WM_MOUSEWHEEL; break;
   }
   if (kind == MouseInput::Wheel) {
-    HWND focus = GetFocus();
-    HWND wheelTarget = focus ? focus : target;
+    // The wheel turns what lies under the pointer (the capture window while
+    // one captures), not the focus window: a page the focus stayed on never
+    // takes the turns given to another window over it. Default handling
+    // passes it on to the parents.
     Guard g(W().lock);
-    PostLocked(wheelTarget, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlagsLocked(), wheelDelta), MAKELPARAM(pt.x, pt.y));
+    PostLocked(target, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlagsLocked(), wheelDelta), MAKELPARAM(pt.x, pt.y));
     WakeUi();
     return;
   }

@@ -118,6 +118,7 @@ TEST_F(QuoteViewBrowse, PagingWrapsAndSkipsFillers) {
 
 TEST_F(QuoteViewBrowse, WheelTable) {
   Make();
+  view->ShowStockPage(MakeStockKey("600000", 1, 2), 0);
   // An empty list answers 1.
   SetList(2, 0, 0, Keys({}));
   EXPECT_EQ(view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0), 1);
@@ -150,6 +151,25 @@ TEST_F(QuoteViewBrowse, WheelTable) {
   SetList(2, -1, 0, Keys({"600000"}));
   Stock()->mainTab = 0;
   EXPECT_EQ(view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0), 0);
+
+  // Another page shown (a board, the table): the turns it passes up leave
+  // the list and the page where they are, however far they go.
+  using ShowPage = void (*)(CQuoteView*);
+  const ShowPage others[] = {[](CQuoteView* v) { v->ShowQuoteTable(); },
+                             [](CQuoteView* v) { v->ShowTacticalBoard(0); },
+                             [](CQuoteView* v) { v->ShowBlockMonitor(0); },
+                             [](CQuoteView* v) { v->ShowShortTermBoard(0); }};
+  for (ShowPage show : others) {
+    SetList(2, 1, 0, Keys({"600000", "600001", "600002"}));
+    show(view.get());
+    desk.RunUntilIdle();
+    Opened();
+    for (short delta : {-120, 120, -360})
+      EXPECT_EQ(view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0), 0);
+    EXPECT_EQ(view->BrowseIndex(), 1);
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_FALSE(view->IsStockPageVisible());
+  }
 }
 
 TEST_F(QuoteViewBrowse, ListsAskedForAgain) {

@@ -670,3 +670,22 @@ new_window() {
 }
 
 window_gone() { ! viewable "$1"; }
+
+# ---- the keyboard ----------------------------------------------------------------
+
+# keyboard_in_page: the X input focus lies in a page's window (class Brisel):
+# typed keys reach the page wherever the pointer is.
+keyboard_in_page() {
+  local focus id
+  focus=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
+  for id in $(brisel_viewable); do ((id == focus)) && return 0; done
+  return 1
+}
+
+# keyboard_in_terminal: the X input focus lies in a window of the terminal.
+keyboard_in_terminal() {
+  local focus id
+  focus=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
+  for id in $(windows_of_class Korvane); do ((id == focus)) && return 0; done
+  return 1
+}

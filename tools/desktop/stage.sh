@@ -9,10 +9,13 @@
 # runs every journey of tools/desktop/journeys/ in name order (only those
 # whose file name matches the extended regular expression PATTERN, or
 # $DESKTOP_JOURNEYS, when given) after one sign-in (the journeys of the folder
-# $DESKTOP_JOURNEY_DIR instead, when set: the memory benchmark's), writes pictures of every
-# step to BUILD_DIR-output/snapshots/desktop/ (beside the program folder, never
-# in it) and exits 1 when a journey fails.
-# DESKTOP_WM=none runs without a window manager.
+# $DESKTOP_JOURNEY_DIR instead, when set: the memory benchmark's), writes
+# pictures of every step to BUILD_DIR-output/snapshots/desktop/ (beside the
+# program folder, never in it) and exits 1 when a journey fails.
+# DESKTOP_WM=none runs without a window manager. The journeys of a folder
+# named for a screen size (journeys/1024x768/) run afterwards in a pass of
+# their own: a new X server of that size, the terminal started and signed in
+# again.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $# -ge 1 ]] || { echo "usage: $0 BUILD_DIR [PATTERN]" >&2; exit 2; }
@@ -41,12 +44,21 @@ for program in Korvane Brisel tools/simbroker/simbroker; do
   [[ -x "$BUILD_DIR/$program" ]] || { echo "desktop: $BUILD_DIR/$program is not built" >&2; exit 1; }
 done
 
+# The screen of this pass: the first pass runs journeys/ on 1920x1080, a
+# pass of another size (DESKTOP_SCREEN, set by the first) runs journeys/SIZE/.
+screen=${DESKTOP_SCREEN:-1920x1080}
+journey_dir="$here/journeys"
+journey_dir=${DESKTOP_JOURNEY_DIR:-$journey_dir}
 WORK_DIR="$BUILD_DIR-output/desktop-stage"
+if [[ -n "${DESKTOP_SCREEN:-}" ]]; then
+  journey_dir="$here/journeys/$screen"
+  WORK_DIR="$BUILD_DIR-output/desktop-stage-$screen"
+fi
 SNAP_DIR="$BUILD_DIR-output/snapshots/desktop"
 rm -rf "$WORK_DIR"
 mkdir -p "$WORK_DIR"/{home,data,config,cache,runtime} "$SNAP_DIR"
 chmod 700 "$WORK_DIR/runtime"
-rm -f "$SNAP_DIR"/*.png
+[[ -n "${DESKTOP_SCREEN:-}" ]] || rm -f "$SNAP_DIR"/*.png
 export HOME="$WORK_DIR/home" XDG_DATA_HOME="$WORK_DIR/data" XDG_CONFIG_HOME="$WORK_DIR/config"
 export XDG_CACHE_HOME="$WORK_DIR/cache" XDG_RUNTIME_DIR="$WORK_DIR/runtime"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
@@ -66,13 +78,13 @@ trap 'echo "desktop: interrupted" >&2; exit 1' INT TERM
 
 # ---- the X server, the window manager, the brokerage ----------------------------
 JOURNEY=setup; step "x-server"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK_DIR/display" >"$WORK_DIR/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$WORK_DIR/display" >"$WORK_DIR/xvfb.log" 2>&1 &
 started+=($!)
 x_pid=$!
 display_known() { grep -q '^[0-9]' "$WORK_DIR/display"; }
 wait_for 30 "Xvfb to report its display (see $WORK_DIR/xvfb.log)" display_known
 export DISPLAY=":$(head -n1 "$WORK_DIR/display")"
-log "X server $DISPLAY (pid $x_pid)"
+log "X server $DISPLAY (pid $x_pid, $screen)"
 
 step "brokerage"
 (cd "$WORK_DIR" && exec "$BUILD_DIR/tools/simbroker/simbroker" --demo) >"$WORK_DIR/simbroker.log" 2>&1 &
@@ -100,13 +112,13 @@ log "Korvane pid $KORVANE_PID"
 
 failed=()
 passed=()
-if ! (JOURNEY=sign-in; sign_in); then
+if ! (JOURNEY=sign-in${DESKTOP_SCREEN:+-$screen}; sign_in); then
   echo "desktop: the sign-in failed; no journey ran (logs in $WORK_DIR)" >&2
   exit 1
 fi
 
 # ---- the journeys -----------------------------------------------------------------
-for file in "${DESKTOP_JOURNEY_DIR:-$here/journeys}"/*.sh; do
+for file in "$journey_dir"/*.sh; do
   name=$(basename "$file" .sh)
   [[ -z "$pattern" ]] || [[ "$name" =~ $pattern ]] || continue
   if ((SECONDS >= STAGE_DEADLINE)); then
@@ -131,6 +143,38 @@ for file in "${DESKTOP_JOURNEY_DIR:-$here/journeys}"/*.sh; do
   fi
   korvane_alive || { echo "desktop: the terminal ended during $name (see $WORK_DIR/korvane.log)" >&2; break; }
 done
+
+# ---- the passes at other screen sizes ---------------------------------------------
+# Each folder of journeys named for a screen size gets a pass of its own once
+# this one has ended everything it started (the brokerage's ports are fixed).
+if [[ -z "${DESKTOP_SCREEN:-}" && -z "${DESKTOP_JOURNEY_DIR:-}" ]]; then
+  for dir in "$here"/journeys/*x*/; do
+    [[ -d "$dir" ]] || continue
+    size=$(basename "$dir")
+    wanted=0
+    for file in "$dir"*.sh; do
+      [[ -f "$file" ]] || continue
+      name=$(basename "$file" .sh)
+      [[ -z "$pattern" ]] || [[ "$name" =~ $pattern ]] || continue
+      wanted=1
+    done
+    ((wanted)) || continue
+    if ((SECONDS >= STAGE_DEADLINE)); then
+      echo "FAIL $size: not run, the stage's time was up" >&2
+      failed+=("$size")
+      continue
+    fi
+    echo "== pass at $size"
+    end_all
+    started=()
+    KORVANE_PID=""
+    if DESKTOP_SCREEN=$size DESKTOP_SECONDS=$((STAGE_DEADLINE - SECONDS)) "$0" "$BUILD_DIR" "$pattern"; then
+      passed+=("$size")
+    else
+      failed+=("$size")
+    fi
+  done
+fi
 
 echo "desktop: passed: ${passed[*]:-none}"
 echo "desktop: failed: ${failed[*]:-none}"

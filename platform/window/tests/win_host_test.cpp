@@ -149,6 +149,54 @@ TEST_F(ScreenHostTest, NativeChildFollowsItsWindow) {
   top.DestroyWindow();
 }
 
+// A process whose window lives in another program's slot (a page): a click in
+// any of its windows, the layer's own or one inside it (the web engine's),
+// gives that window the keyboard; before the embedding a click changes
+// nothing (the window manager decides).
+TEST_F(ScreenHostTest, APressInAnEmbeddedWindowTakesTheKeyboard) {
+  Recorder host, slot, page;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, u"终端", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  ASSERT_TRUE(slot.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 210), &host, 1));
+  const std::uintptr_t id = GetNativeWindowId(slot);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"页面", WS_POPUP | WS_VISIBLE, CRect(500, 0, 800, 200), nullptr, 0));
+  desktop.RunUntilIdle();
+  QWindow* own = ScreenWindowOf(page);
+  ASSERT_NE(own, nullptr);
+  auto* inner = new QWindow(own);  // the engine's window inside the page's (owned by it)
+  inner->setGeometry(0, 0, 300, 200);
+  inner->show();
+  QWindow other;  // another program's window holds the keyboard
+  other.setGeometry(0, 400, 100, 100);
+  other.show();
+  auto focusTo = [&](QWindow* w) {
+    w->requestActivate();
+    return desktop.RunUntil([&] { return QGuiApplication::focusWindow() == w; }, 5000);
+  };
+  auto press = [&](QWindow* w) {
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(520, 20), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(520, 20), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &up);
+  };
+  ASSERT_TRUE(focusTo(&other));
+  press(inner);
+  desktop.RunUntilIdle();
+  EXPECT_EQ(QGuiApplication::focusWindow(), &other) << "not embedded yet";
+
+  EmbedTopLevelOnScreen(page, id);
+  for (QWindow* pressed : {inner, own}) {
+    ASSERT_TRUE(focusTo(&other));
+    press(pressed);
+    EXPECT_TRUE(desktop.RunUntil([&] { return QGuiApplication::focusWindow() == pressed; }, 5000))
+        << (pressed == own ? "the layer's window" : "the window inside it");
+  }
+  page.DestroyWindow();
+  host.DestroyWindow();
+}
+
 // An unowned pop-up is an application window (task-bar entry) the window
 // manager handles; an owned one (the keyboard search, a tip) is a pop-up that
 // bypasses it, placed exactly; an owned captioned dialog is framed and

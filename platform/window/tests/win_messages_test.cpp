@@ -478,18 +478,56 @@ TEST_F(WindowTest, PostedKeyMessagesLeaveTheKeyStateAlone) {
   EXPECT_TRUE(ctrlSeen);
 }
 
-TEST_F(WindowTest, WheelGoesToTheFocusAndBubblesUp) {
-  Probe top, child;
+// The wheel turns the window under the pointer, wherever the focus is (a
+// sibling holding the focus, or a hidden page that kept it), and default
+// handling passes it up to the parents; a capture takes it, a disabled window
+// under the pointer takes none.
+TEST_F(WindowTest, WheelGoesToTheWindowUnderThePointerAndBubblesUp) {
+  Probe top, focused, under, hidden;
   ASSERT_TRUE(top.MakeTop(0, 0, 200, 100));
-  ASSERT_TRUE(child.MakeChild(&top, 0, 0, 50, 50, 1));
-  child.SetFocus();
-  desktop.Wheel(top, 150, 50, -240);
-  EXPECT_EQ(Count(child, WM_MOUSEWHEEL), 1);
-  ASSERT_EQ(Count(top, WM_MOUSEWHEEL), 1);  // default handling passes it to the parent
-  for (const Entry& e : Log()) {
-    if (e.msg == WM_MOUSEWHEEL) {
-      EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.wParam), -240);
+  ASSERT_TRUE(focused.MakeChild(&top, 0, 0, 50, 50, 1));
+  ASSERT_TRUE(under.MakeChild(&top, 100, 0, 50, 50, 2));
+  ASSERT_TRUE(hidden.MakeChild(&top, 0, 50, 50, 50, 3));
+  struct Case {
+    const char* name;
+    Probe* focus;
+    bool hideFocus;
+    bool capture;
+    bool disable;
+    int x, y;                     // in the top window
+    int atFocus, atUnder, atTop;  // WM_MOUSEWHEEL seen by each
+  } const cases[] = {
+      {"over a sibling of the focus", &focused, false, false, false, 120, 20, 0, 1, 1},
+      {"over the focus itself", &focused, false, false, false, 20, 20, 1, 0, 1},
+      {"over the parent only", &focused, false, false, false, 75, 75, 0, 0, 1},
+      {"the focus kept by a hidden child", &hidden, true, false, false, 120, 20, 0, 1, 1},
+      {"a capture takes it", &focused, false, true, false, 120, 20, 1, 0, 1},
+      {"a disabled window takes none", &focused, false, false, true, 120, 20, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hidden.ShowWindow(SW_SHOW);
+    c.focus->SetFocus();
+    if (c.hideFocus) {
+      // Hiding hands the focus to the parent; a program may give it back.
+      c.focus->ShowWindow(SW_HIDE);
+      c.focus->SetFocus();
+      ASSERT_EQ(GetFocus(), c.focus->m_hWnd);
     }
+    if (c.capture) focused.SetCapture();
+    if (c.disable) under.EnableWindow(FALSE);
+    Log().clear();
+    desktop.Wheel(top, c.x, c.y, -240);
+    EXPECT_EQ(Count(*c.focus, WM_MOUSEWHEEL), c.atFocus);
+    EXPECT_EQ(Count(under, WM_MOUSEWHEEL), c.atUnder);
+    EXPECT_EQ(Count(top, WM_MOUSEWHEEL), c.atTop);  // default handling passes it to the parent
+    for (const Entry& e : Log()) {
+      if (e.msg == WM_MOUSEWHEEL) {
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.wParam), -240);
+      }
+    }
+    if (c.capture) ReleaseCapture();
+    if (c.disable) under.EnableWindow(TRUE);
   }
 }
 

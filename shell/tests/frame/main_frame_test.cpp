@@ -118,6 +118,38 @@ TEST_F(FrameTest, MissingOrBrokenMenuFileLeavesTheSystemMenuOnly) {
   }
 }
 
+// A frame that keeps the size it was made at (1024 x 768, maximised on a
+// screen of that size) gets no size change after its menus are built: the
+// system menu, added last, has its share of the bar all the same, left of
+// the back button.
+TEST_F(FrameTest, TheSystemMenuHasItsRoomWithoutALaterSizeChange) {
+  WriteMenu(R"({"menus":[
+   {"resourceName":"首页","resourceCode":"100001","url":"goto::home::http://127.0.0.1:1/home.html"},
+   {"resourceName":"行情","resourceCode":"100002","url":"goto::quote::main"},
+   {"resourceName":"策略","resourceCode":"100003","url":"goto::quote::tactic"},
+   {"resourceName":"资讯","resourceCode":"100004","url":"goto::info::http://127.0.0.1:1/news.html"},
+   {"resourceName":"交易","resourceCode":"100005","url":"goto::trade"},
+   {"resourceName":"服务","resourceCode":"100006","url":"goto::info::http://127.0.0.1:1/service.html"}]})");
+  MakeFrame(1024, 768);
+  CNavigater& nav = frame_->Navigater();
+  ASSERT_EQ(nav.GetMenuCount(), 7);
+  CRect bar;
+  nav.GetClientRect(&bar);
+  const int w = (bar.Width() - 7 - 383) / 7;
+  ASSERT_GT(w, 0);
+  for (int i = 0; i < 7; ++i) {
+    CRect rc;
+    nav.GetMenuButton(i)->GetWindowRect(&rc);
+    nav.ScreenToClient(&rc);
+    EXPECT_EQ(rc, CRect(213 + (w + 1) * i, 8, 213 + (w + 1) * i + w, 36)) << i;
+  }
+  CRect system, back;
+  nav.GetMenuButton(6)->GetWindowRect(&system);
+  nav.CaptionButton(ID_NAV_BACK).GetWindowRect(&back);
+  EXPECT_LT(system.right, back.left);
+  EXPECT_TRUE(nav.GetMenuButton(6)->IsWindowVisible());
+}
+
 // ---------------------------------------------------------------------------
 // Layout.
 
@@ -718,17 +750,27 @@ TEST_F(FrameTest, KeysThatComeAsCommandsWhileTheSearchIsOpenAreTypedIntoIt) {
     return std::unique_ptr<IFindStockView>(std::move(search));
   };
   MakeFrameWith(std::move(factories));
-  for (char key : std::string("600000")) frame_->PostMessage(WM_KEY_COMMAND, 0, key);
-  desk_->RunUntilIdle();
-  ASSERT_EQ(searches.size(), 1u);
-  EXPECT_EQ(searches[0]->Edit()->GetWindowText(), u"600000");
-  EXPECT_TRUE(searches[0]->IsWindowVisible());
-
-  // Once the search is closed, the next key opens a new one.
-  searches[0]->ShowWindow(SW_HIDE);
+  // The page sends each key once, letters as their virtual keys: each shows
+  // once, whatever follows it (pinyin initials, digits, both).
+  struct Case {
+    const char* keys;
+    std::u16string shown;
+  } const cases[] = {{"PFYH", u"pfyh"}, {"601318", u"601318"}, {"GZMT", u"gzmt"}, {"ABCDEF", u"abcdef"},
+                     {"Z0Y1", u"z0y1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const size_t made = searches.size();
+    for (char key : std::string(c.keys)) frame_->PostMessage(WM_KEY_COMMAND, 0, key);
+    desk_->RunUntilIdle();
+    ASSERT_EQ(searches.size(), made + 1);
+    EXPECT_EQ(searches.back()->Edit()->GetWindowText(), c.shown);
+    EXPECT_TRUE(searches.back()->IsWindowVisible());
+    // Once the search is closed, the next key opens a new one.
+    searches.back()->ShowWindow(SW_HIDE);
+  }
   frame_->SendMessage(WM_KEY_COMMAND, 0, 'B');
-  ASSERT_EQ(searches.size(), 2u);
-  EXPECT_EQ(searches[1]->Edit()->GetWindowText(), u"b");
+  ASSERT_EQ(searches.size(), std::size(cases) + 1);
+  EXPECT_EQ(searches.back()->Edit()->GetWindowText(), u"b");
 }
 
 TEST_F(FrameTest, FunctionKeysAndEscape) {

@@ -1,7 +1,7 @@
 // The pages the browser program's tests load: a page with everything the
 // view reacts to (element "news", page functions, text fields, a new-window
 // link, a sub-resource script and picture, script errors in the page and in
-// a frame), a page whose "news" element has only a name, a page that
+// a frame, a password field), a page whose "news" element has only a name, a page that
 // navigates on after loading, a PDF file, a ping that is only logged, and
 // the token vendor's success page.
 #include "tools/simbroker/http/sim_http_content.h"
@@ -17,7 +17,8 @@ const char kBriselPage[] = R"(<!DOCTYPE html>
 <h2 style="color:#f0c040">浏览器测试页</h2>
 <div id="news" style="border:1px solid #345;padding:6px;margin:6px 0">原有内容</div>
 <p><input id="text" type="text" value="" style="width:200px">
-<textarea id="area" rows="2" cols="24"></textarea></p>
+<textarea id="area" rows="2" cols="24"></textarea>
+<input id="pass" type="password" value="" style="width:120px"></p>
 <p><a id="blank" href="/help.html" target="_blank" style="color:#60a0ff">新窗口链接</a>
 <img id="pic" src="/test/pic.png" width="16" height="16"></p>
 <iframe id="frame" src="/test/frame.html" width="320" height="60"></iframe>
@@ -34,9 +35,10 @@ function Value(id){return document.getElementById(id).value;}
 function FrameValue(){return document.getElementById("frame").contentWindow.document.getElementById("ftext").value;}
 function FocusText(){Focus("text");}
 function FocusArea(){Focus("area");}
+function FocusPass(){Focus("pass");}
 function FocusBody(){document.activeElement.blur();}
 function PingHere(){Ping("here"+location.search);}
-function PingValues(){Ping("values|"+Value("text")+"|"+Value("area")+"|"+FrameValue());}
+function PingValues(){Ping("values|"+Value("text")+"|"+Value("area")+"|"+FrameValue()+"|"+Value("pass"));}
 function PingNews(){Ping("news|"+document.getElementById("news").innerHTML);}
 function PingShows(){Ping("shows"+location.search+"|"+(sessionStorage["shows"+location.search]||0));}
 function GoForward(){history.forward();}

@@ -1,0 +1,51 @@
+# A pop-up page takes typed text: 系统设置 → 修改密码 opens the brokerage's
+# pwd.html in a pop-up page; a click in a field gives the page the keyboard,
+# the typed passwords go into the form and 确定 sends them to the brokerage.
+# Runs last: the pop-up page is closed through its frame's close button,
+# which only a window manager draws.
+
+# The form as the brokerage lays it out in the 350 x 250 pop-up: the two
+# fields right of their labels under the heading, 确定 below them.
+OLD_FIELD="155 65" NEW_FIELD="155 86" OK_BUTTON="37 110"
+form_click() { click $((px + $1)) $((py + $2)); }
+
+step "open"
+show_quote_table
+BEFORE=$(terminal_windows)
+open_menu 系统设置
+choose_item 4 7
+wait_for 20 "the 修改密码 pop-up page" new_window "$BEFORE"
+popup=$NEW
+read -r px py pw ph < <(geometry "$popup")
+((pw == 350 && ph == 250)) || die "the pop-up page is ${pw}x$ph"
+wait_for 30 "the form's pixels" area_has_text $((px + 10)) $((py + 40)) 200 80
+shot form
+
+step "type"
+# shellcheck disable=SC2086
+form_click $OLD_FIELD
+wait_for 10 "the page to have the keyboard" keyboard_in_page
+# The keys go to the page wherever the pointer is.
+xdotool mousemove $((px + pw / 2)) $((py + ph - 20))
+type_text old1
+# shellcheck disable=SC2086
+form_click $NEW_FIELD
+type_text new2
+shot typed
+
+step "send"
+# shellcheck disable=SC2086
+form_click $OK_BUTTON
+sent() { grep -q 'GET /pwd.html?old=old1&new=new2 ' "$WORK_DIR/simbroker.log"; }
+wait_for 20 "the brokerage to receive the typed passwords" sent
+
+step "close"
+frame=$(tree_lines | awk -v id="$popup" '{ par[$2] = $3 } END { p = id; while (par[p] != "root" && par[p] != "") p = par[p]; print p }')
+if [[ "$frame" != "$popup" ]]; then
+  read -r fx fy fw fh < <(geometry "$frame")
+  click $((fx + fw - 11)) $((fy + 9))
+  popup_gone() { ! viewable "$popup"; }
+  wait_for 10 "the pop-up page to close" popup_gone
+  # The keyboard goes back to the terminal with the window manager's focus.
+  wait_for 10 "the keyboard back with the terminal" keyboard_in_terminal
+fi
