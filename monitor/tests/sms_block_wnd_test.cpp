@@ -416,6 +416,7 @@ TEST_F(SmsBlockFixture, TheAlertListMovesWithThePushes) {
     const std::string newest = simbroker::TapeAlerts(server->Data()).back().stock.code;
     ASSERT_TRUE(WaitFor([&] { return newestNames(newest); })) << newest;
   }
+}
 
 // The board has the focus, as the quote view leaves it when it shows the
 // board: a wheel turn over a ranking grid moves that grid's current row and
