@@ -418,5 +418,6 @@ void InjectChar(WCHAR ch) {
   HWND target = w.focus ? w.focus : w.active;
   if (!target) return;
   PostLocked(target, WM_CHAR, ch, 1);
+  w.posted.back().lPrivate = MSG_INPUT;
   WakeUi();
 }

@@ -215,6 +215,12 @@ void PostQuitMessage(int exitCode) {
   WakeUi();
 }
 
+namespace {
+bool IsKeyboardMessage(UINT m) {
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_CHAR;
+}
+}  // namespace
+
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT removeFlags) {
   if (!msg) return FALSE;
   W().wakePosted = false;
@@ -224,6 +230,13 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT removeFlags) {
   {
     Guard g(w.lock);
     for (auto it = w.posted.begin(); it != w.posted.end(); ++it) {
+      // Keyboard input goes to the focus as the message is taken, not as it
+      // was when the key arrived: a key typed right after a click reaches the
+      // window the click gave the focus, though both waited in the queue.
+      if (it->lPrivate == MSG_INPUT && IsKeyboardMessage(it->message)) {
+        HWND now = w.focus ? w.focus : w.active;
+        if (now) it->hwnd = now;
+      }
       if (!Matches(*it, hwnd, lo, hi)) continue;
       *msg = *it;
       if (remove) {

@@ -3,6 +3,7 @@
 #include "platform/mfc/afx.h"
 #include "platform/kernel/debug_sink.h"
 #include "platform/window/win_desktop.h"
+#include "platform/window/win_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -445,6 +446,31 @@ TEST_F(WindowTest, FocusKeysAndTyping) {
   EXPECT_EQ(Count(b, WM_KEYDOWN), 0);
   EXPECT_EQ(Count(b, WM_SYSKEYDOWN), 2);
   EXPECT_EQ(Count(b, WM_SYSCHAR), 1);
+}
+
+// A key typed right after a click, before the click was handled, goes where
+// the click puts the focus (a field clicked, then typed into at once).
+TEST_F(WindowTest, KeysTypedRightAfterAClickReachTheWindowTheClickFocused) {
+  Probe top, a, b;
+  ASSERT_TRUE(top.MakeTop(0, 0, 200, 100));
+  ASSERT_TRUE(a.MakeChild(&top, 0, 0, 50, 50, 1));
+  ASSERT_TRUE(b.MakeChild(&top, 100, 0, 50, 50, 2));
+  desktop.RunUntilIdle();
+  b.onMessage = [&](UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_LBUTTONDOWN) b.SetFocus();
+  };
+  a.SetFocus();
+  Log().clear();
+  POINT p{10, 10};
+  b.ClientToScreen(&p);
+  InjectMouse(MouseInput::LeftDown, p);
+  InjectMouse(MouseInput::LeftUp, p);
+  InjectKey(VK_END, true, 1);
+  InjectKey(VK_END, false, 1);
+  InjectChar(u'7');
+  desktop.RunUntilIdle();
+  EXPECT_EQ(Count(a, WM_KEYDOWN) + Count(a, WM_KEYUP) + Count(a, WM_CHAR), 0);
+  EXPECT_EQ(Messages(b, {WM_KEYDOWN, WM_KEYUP, WM_CHAR}), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_CHAR}));
 }
 
 TEST_F(WindowTest, PostedKeyMessagesLeaveTheKeyStateAlone) {
