@@ -33,6 +33,11 @@ if [[ $(id -u) -eq 0 && -z "${DESKTOP_PRIVATE:-}" ]]; then
 fi
 if [[ -n "${DESKTOP_PRIVATE:-}" ]]; then
   ip link set lo up || { echo "desktop: cannot bring up loopback in the private namespace" >&2; exit 1; }
+  # A /tmp of its own as well: the X servers' lock files and sockets of
+  # parallel runs (another tree's stage) cannot clash on a display number.
+  if [[ -z "${DESKTOP_SCREEN:-}" ]]; then
+    mount -t tmpfs -o mode=1777 tmpfs /tmp || echo "desktop: no private /tmp; sharing the machine's"
+  fi
 fi
 
 for tool in Xvfb xwininfo xprop xdotool import convert; do
