@@ -689,3 +689,44 @@ keyboard_in_terminal() {
   for id in $(windows_of_class Korvane); do ((id == focus)) && return 0; done
   return 1
 }
+
+# ---- the trade login ------------------------------------------------------------
+
+trade_codes_seen() { grep -c 'verification code' "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
+trade_code_arrived() { (($(trade_codes_seen) > $1)); }
+
+# open_trade_login: 交易 opens the trade login (sets LOGIN and lx ly lw lh,
+# its geometry) and waits for the verification code on its button (sets CODE,
+# read from the brokerage's log as a user reads it off the button).
+open_trade_login() {
+  local before codes bx by mx my
+  before=$(terminal_windows)
+  codes=$(trade_codes_seen)
+  read -r mx my < <(menu_center 交易)
+  click_in "$MAIN" "$mx" "$my"
+  wait_for 20 "the trade login" new_window "$before"
+  LOGIN=$NEW
+  read -r lx ly lw lh < <(geometry "$LOGIN")
+  log "trade login $LOGIN at $lx,$ly ${lw}x$lh"
+  ((lw > 300 && lh > 200)) || die "the window that opened (${lw}x$lh) is no trade login: a box?"
+  wait_for 20 "the trade service's verification code" trade_code_arrived "$codes"
+  CODE=$(grep 'verification code' "$WORK_DIR/simbroker.log" | tail -n1 | awk '{ print $NF }')
+  read -r bx by < <(login_point 226 109)
+  wait_for 20 "the code on its button" area_has_detail "$bx" "$by" $((24 * lw / 323)) $((9 * lh / 208))
+}
+
+# login_point X Y: a point of the 323 x 208 trade login template on the screen.
+login_point() { echo $((lx + $1 * lw / 323)) $((ly + $2 * lh / 208)); }
+
+# type_trade_login PASSWORD: account 880001, the password and the code typed
+# over whatever the fields hold.
+type_trade_login() {
+  local field x y text px py
+  for field in "164 75 880001" "164 94 $1" "185 114 $CODE"; do
+    read -r x y text <<<"$field"
+    read -r px py < <(login_point "$x" "$y")
+    click "$px" "$py"
+    keys End shift+Home BackSpace
+    type_text "$text"
+  done
+}

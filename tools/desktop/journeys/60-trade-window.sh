@@ -78,8 +78,6 @@ place_order() {
   answer_box known Return "the order's outcome" "$3-outcome"
 }
 
-codes_seen() { grep -c 'verification code' "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
-code_arrived() { (($(codes_seen) > $1)); }
 
 step "quotes"
 # The quote table in front, so that no page window lies over the trade window.
@@ -87,33 +85,11 @@ show_quote_table
 shot quotes
 
 step "open"
-before=$(terminal_windows)
-codes=$(codes_seen)
-read -r mx my < <(menu_center 交易)
-click_in "$MAIN" "$mx" "$my"
-wait_for 20 "the trade login" new_window "$before"
-LOGIN=$NEW
-read -r lx ly lw lh < <(geometry "$LOGIN")
-log "trade login $LOGIN at $lx,$ly ${lw}x$lh"
-((lw > 300 && lh > 200)) || die "the window that opened (${lw}x$lh) is no trade login: a box?"
-
-step "code"
-wait_for 20 "the trade service's verification code" code_arrived "$codes"
-code=$(grep 'verification code' "$WORK_DIR/simbroker.log" | tail -n1 | awk '{ print $NF }')
-# Template units of the 323 x 208 dialog.
-du() { echo $((lx + $1 * lw / 323)) $((ly + $2 * lh / 208)); }
-read -r bx by < <(du 226 109)
-wait_for 20 "the code on its button" area_has_detail "$bx" "$by" $((24 * lw / 323)) $((9 * lh / 208))
+open_trade_login
 shot login
 
 step "sign-in"
-for field in "164 75 880001" "164 94 135790" "185 114 $code"; do
-  read -r x y text <<<"$field"
-  read -r px py < <(du "$x" "$y")
-  click "$px" "$py"
-  keys End shift+Home BackSpace
-  type_text "$text"
-done
+type_trade_login 135790
 shot typed
 keys Return
 wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"

@@ -10,42 +10,6 @@
 
 TRADE_H=280
 
-codes_seen() { grep -c 'verification code' "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
-code_arrived() { (($(codes_seen) > $1)); }
-
-# open_login: 交易 opens the trade login (sets LOGIN and its geometry) and
-# waits for the verification code on its button (sets CODE).
-open_login() {
-  local before codes bx by
-  before=$(terminal_windows)
-  codes=$(codes_seen)
-  read -r mx my < <(menu_center 交易)
-  click_in "$MAIN" "$mx" "$my"
-  wait_for 20 "the trade login" new_window "$before"
-  LOGIN=$NEW
-  read -r lx ly lw lh < <(geometry "$LOGIN")
-  wait_for 20 "the trade service's verification code" code_arrived "$codes"
-  CODE=$(grep 'verification code' "$WORK_DIR/simbroker.log" | tail -n1 | awk '{ print $NF }')
-  read -r bx by < <(du 226 109)
-  wait_for 20 "the code on its button" area_has_detail "$bx" "$by" $((24 * lw / 323)) $((9 * lh / 208))
-}
-
-# du X Y: a point of the 323 x 208 login template on the screen.
-du() { echo $((lx + $1 * lw / 323)) $((ly + $2 * lh / 208)); }
-
-# type_login PASSWORD: account 880001, the password and the code typed over
-# whatever the fields hold.
-type_login() {
-  local field x y text px py
-  for field in "164 75 880001" "164 94 $1" "185 114 $CODE"; do
-    read -r x y text <<<"$field"
-    read -r px py < <(du "$x" "$y")
-    click "$px" "$py"
-    keys End shift+Home BackSpace
-    type_text "$text"
-  done
-}
-
 trade_geometry() {
   main_window
   TRADE_TOP=$((MAIN_Y + MAIN_H - 20 - TRADE_H - 1))
@@ -81,8 +45,8 @@ step "quotes"
 show_quote_table
 
 step "refused"
-open_login
-type_login 999999
+open_trade_login
+type_trade_login 999999
 shot typed
 grab_screen "$WORK_DIR/login-typed.png"
 known=$(terminal_windows)
@@ -107,8 +71,8 @@ keys Escape
 wait_for 10 "the trade login to close" window_gone "$LOGIN"
 
 step "sign-in"
-open_login
-type_login 135790
+open_trade_login
+type_trade_login 135790
 keys Return
 wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
 trade_geometry

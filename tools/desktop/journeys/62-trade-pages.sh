@@ -25,8 +25,6 @@ trade_geometry() {
 
 strip_button() { click $((PANEL_X + 5 + 56 * $1 + 25)) $((PANEL_Y + 14)); }
 
-codes_seen() { grep -c 'verification code' "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
-code_arrived() { (($(codes_seen) > $1)); }
 
 # The funds line: the band's light colour with one line of text that ends
 # before the middle of the page; nothing of what lay there before.
@@ -37,27 +35,8 @@ step "quotes"
 show_quote_table
 
 step "sign-in"
-before=$(terminal_windows)
-codes=$(codes_seen)
-read -r mx my < <(menu_center 交易)
-click_in "$MAIN" "$mx" "$my"
-wait_for 20 "the trade login" new_window "$before"
-LOGIN=$NEW
-read -r lx ly lw lh < <(geometry "$LOGIN")
-((lw > 300 && lh > 200)) || die "the window that opened (${lw}x$lh) is no trade login: a box?"
-wait_for 20 "the trade service's verification code" code_arrived "$codes"
-code=$(grep 'verification code' "$WORK_DIR/simbroker.log" | tail -n1 | awk '{ print $NF }')
-# Template units of the 323 x 208 dialog.
-du() { echo $((lx + $1 * lw / 323)) $((ly + $2 * lh / 208)); }
-read -r bx by < <(du 226 109)
-wait_for 20 "the code on its button" area_has_detail "$bx" "$by" $((24 * lw / 323)) $((9 * lh / 208))
-for field in "164 75 880001" "164 94 135790" "185 114 $code"; do
-  read -r x y text <<<"$field"
-  read -r px py < <(du "$x" "$y")
-  click "$px" "$py"
-  keys End shift+Home BackSpace
-  type_text "$text"
-done
+open_trade_login
+type_trade_login 135790
 keys Return
 wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
 trade_geometry
