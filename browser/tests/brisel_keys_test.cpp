@@ -27,31 +27,12 @@ void Press(QWidget* widget, int key, const QString& text = QString()) {
 }
 
 TEST(BriselViewKeys, KeysGoToTheHelperOutsideTextFieldsAndToThePageInThem) {
-  TestDesktop desk;
-  simhttp::SimHttpOptions options;
-  options.port = 0;
-  options.historyPort = 0;
-  simhttp::SimHttpServer server(options);
-  ASSERT_EQ(server.Start(), 1);
-  CWnd host, slot;
-  Notify notify;
-  host.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 700), nullptr, 0);
-  slot.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 810, 610), &host, 1);
-  notify.CreateEx(0, nullptr, u"notify", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
-  // Waits running the window system's queue and the engine's events (the
-  // engine's own work arrives as Qt events and timers).
-  auto wait = [&](const std::function<bool()>& pred) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-      desk.RunUntilIdle();
-      if (pred()) return true;
-      if (clock.elapsed() > 60000) return pred();
-      QEventLoop loop;
-      QTimer::singleShot(5, &loop, &QEventLoop::quit);
-      loop.exec();
-    }
-  };
+  ViewBench bench;
+  ASSERT_EQ(bench.server.Start(), 1);
+  simhttp::SimHttpServer& server = bench.server;
+  CWnd& slot = bench.slot;
+  Notify& notify = bench.notify;
+  auto wait = [&](const std::function<bool()>& pred) { return bench.Wait(pred); };
   {
     BriselView view(false);
     ASSERT_TRUE(view.Attach(slot.GetSafeHwnd(), notify.GetSafeHwnd(), "about:blank", BriselRect{0, 0, 800, 600}));
@@ -125,9 +106,6 @@ TEST(BriselViewKeys, KeysGoToTheHelperOutsideTextFieldsAndToThePageInThem) {
     EXPECT_TRUE(notify.Records(BRISEL_COPY_KEY).empty());
     EXPECT_TRUE(notify.Posts(BRISEL_MSG_KEY).empty());
   }
-  notify.DestroyWindow();
-  slot.DestroyWindow();
-  host.DestroyWindow();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // off, and serves the pages from the simulated brokerage on loopback.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -73,6 +76,47 @@ class Notify : public CWnd {
       return 1;
     }
     return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+// An in-process browser view's surroundings: the test brokerage's pages (not
+// started), a host window with the slot the view lives in, and the window its
+// reports reach. Wait runs the window system's queue and the engine's events
+// (the engine's own work arrives as Qt events and timers) until pred holds,
+// 60 s at most.
+struct ViewBench {
+  TestDesktop desk;
+  simhttp::SimHttpServer server{ServerOptions()};
+  CWnd host, slot;
+  Notify notify;
+
+  ViewBench() {
+    host.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 700), nullptr, 0);
+    slot.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 810, 610), &host, 1);
+    notify.CreateEx(0, nullptr, u"notify", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+  }
+  ~ViewBench() {
+    notify.DestroyWindow();
+    slot.DestroyWindow();
+    host.DestroyWindow();
+  }
+  bool Wait(const std::function<bool()>& pred) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      desk.RunUntilIdle();
+      if (pred()) return true;
+      if (clock.elapsed() > 60000) return pred();
+      QEventLoop loop;
+      QTimer::singleShot(5, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+  }
+  static simhttp::SimHttpOptions ServerOptions() {
+    simhttp::SimHttpOptions options;
+    options.port = 0;
+    options.historyPort = 0;
+    return options;
   }
 };
 

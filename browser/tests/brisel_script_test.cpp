@@ -16,29 +16,12 @@
 namespace {
 
 TEST(BriselViewScript, ArgumentsGoInAndTheResultComesBack) {
-  TestDesktop desk;
-  simhttp::SimHttpOptions options;
-  options.port = 0;
-  options.historyPort = 0;
-  simhttp::SimHttpServer server(options);
-  ASSERT_EQ(server.Start(), 1);
-  CWnd host, slot;
-  Notify notify;
-  host.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 700), nullptr, 0);
-  slot.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 810, 610), &host, 1);
-  notify.CreateEx(0, nullptr, u"notify", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
-  auto wait = [&](const std::function<bool()>& pred) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-      desk.RunUntilIdle();
-      if (pred()) return true;
-      if (clock.elapsed() > 60000) return pred();
-      QEventLoop loop;
-      QTimer::singleShot(5, &loop, &QEventLoop::quit);
-      loop.exec();
-    }
-  };
+  ViewBench bench;
+  ASSERT_EQ(bench.server.Start(), 1);
+  simhttp::SimHttpServer& server = bench.server;
+  CWnd& slot = bench.slot;
+  Notify& notify = bench.notify;
+  auto wait = [&](const std::function<bool()>& pred) { return bench.Wait(pred); };
   auto pings = [&] {
     std::vector<std::string> tags;
     for (const auto& r : server.Requests())
@@ -91,9 +74,6 @@ TEST(BriselViewScript, ArgumentsGoInAndTheResultComesBack) {
     }
     EXPECT_EQ(view.RunScriptCommand(u"NoSuchFunction"), 0);
   }
-  notify.DestroyWindow();
-  slot.DestroyWindow();
-  host.DestroyWindow();
 }
 
 }  // namespace

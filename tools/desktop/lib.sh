@@ -429,22 +429,16 @@ page_has_text() { area_has_text $((PAGE_X + 2)) $((PAGE_Y + 2)) $((PAGE_W - 4)) 
 # one_line X Y W H: the area is the terminal's dark colour with one line of
 # text (at most three neighbouring strips not flat); sets LINE_Y to the
 # middle of that line on the screen.
-one_line() {
-  local strips first last n
-  area_is_dark "$@" || return 1
-  strips=$(text_strips "$@")
-  n=$(wc -w <<<"$strips")
-  ((n >= 1 && n <= 3)) || return 1
-  first=$(head -n1 <<<"$strips") last=$(tail -n1 <<<"$strips")
-  ((last - first < n + 1)) || return 1
-  LINE_Y=$(($2 + (first + last + 1) * 8))
-}
+one_line() { area_is_dark "$@" && one_text_line "$@"; }
 
 # one_light_line X Y W H: the same on a light background (a window of the
 # terminal's own light colours).
-one_light_line() {
+one_light_line() { area_is_light "$@" && one_text_line "$@"; }
+
+# one_text_line X Y W H: at most three neighbouring strips of the area are
+# not flat (sets LINE_Y).
+one_text_line() {
   local strips first last n
-  area_is_light "$@" || return 1
   strips=$(text_strips "$@")
   n=$(wc -w <<<"$strips")
   ((n >= 1 && n <= 3)) || return 1
