@@ -144,6 +144,7 @@ wait_for 10 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 4
 shot logged-out
 # Logged out: 交易 asks for the trade login again.
 before=$(terminal_windows)
+read -r mx my < <(menu_center 交易)
 click_in "$MAIN" "$mx" "$my"
 wait_for 20 "the trade login after logging out" new_window "$before"
 LOGIN=$NEW
