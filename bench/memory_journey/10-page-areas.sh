@@ -119,12 +119,7 @@ name_new_area 研究报告
 shot reports
 
 step "f10"
-show_quote_table
-mark_popups
-type_text 600000
-wait_for 10 "the keyboard search" popup_shown
-keys Return
-wait_for 10 "the keyboard search to close on Enter" no_popup
+open_stock 600000
 mark_pages
 keys F10
 wait_for 60 "the 基础资料 page" new_page_shown 4
@@ -133,12 +128,7 @@ shot f10
 
 step "change-password"
 show_quote_table
-before=$(terminal_windows)
-read -r mx my < <(menu_center 系统设置)
-click_in "$MAIN" "$mx" "$my"
-wait_for 10 "the drop-down menu of 系统设置" new_window "$before"
-POPUP=$NEW
-read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
+open_system_menu
 mark_pages
 choose_item 4 7   # 修改密码
 wait_for 60 "修改密码's pop-up page" new_page_shown 5

@@ -724,3 +724,47 @@ type_trade_login() {
     type_text "$text"
   done
 }
+
+# ---- common steps ------------------------------------------------------------------
+
+# open_stock CODE: from the quote table, the code typed into the keyboard
+# search and Enter: the stock's page (waits for the search to open and close).
+open_stock() {
+  show_quote_table
+  mark_popups
+  type_text "$1"
+  wait_for 10 "the keyboard search" popup_shown
+  keys Return
+  wait_for 10 "the keyboard search to close on Enter" no_popup
+}
+
+# open_system_menu: the drop-down menu of 系统设置 (sets POPUP and
+# POPUP_X/Y/W/H): the window that appears on the click.
+open_system_menu() {
+  local before mx my
+  before=$(terminal_windows)
+  read -r mx my < <(menu_center 系统设置)
+  click_in "$MAIN" "$mx" "$my"
+  wait_for 10 "the drop-down menu of 系统设置" new_window "$before"
+  POPUP=$NEW
+  read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
+}
+
+# wait_search_settled NAME: the keyboard search (POPUP) looks the text up as
+# it is typed; waits until its picture settles (two looks in a row alike,
+# the edit's caret aside) and keeps the last look as
+# $WORK_DIR/NAME/reference.png. Sets sx sy sw sh (the search's geometry).
+wait_search_settled() {
+  read -r sx sy sw sh < <(geometry "$POPUP")
+  looks="$WORK_DIR/$1"
+  mkdir -p "$looks"
+  region_save "$sx" "$sy" "$sw" "$sh" "$looks/last.png"
+  settled() {
+    region_save "$sx" "$sy" "$sw" "$sh" "$looks/now.png"
+    regions_alike "$looks/now.png" "$looks/last.png" && return 0
+    mv "$looks/now.png" "$looks/last.png"
+    return 1
+  }
+  wait_for 10 "the keyboard search to settle" settled
+  mv "$looks/now.png" "$looks/reference.png"
+}

@@ -36,12 +36,7 @@ tip_date_whole() {
 }
 
 step "open-stock"
-show_quote_table
-mark_popups
-type_text 600000
-wait_for 10 "the keyboard search" popup_shown
-keys Return
-wait_for 10 "the keyboard search to close on Enter" no_popup
+open_stock 600000
 wait_for 30 "the minute chart drawn" area_has_detail "$CX" "$CY" $((CR - CX)) $((CB - CY))
 shot minute
 

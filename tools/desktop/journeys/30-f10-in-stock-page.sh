@@ -1,12 +1,7 @@
 # 基础资料 (F10) on a stock page shows its page inside the stock page, and
 # Esc hides it again.
 step "stock-page"
-show_quote_table
-mark_popups
-type_text 600000
-wait_for 10 "the keyboard search" popup_shown
-keys Return
-wait_for 10 "the keyboard search to close on Enter" no_popup
+open_stock 600000
 shot stock-page
 
 step "f10"

@@ -12,12 +12,7 @@ titles_drawn() { area_has_text $((px + 282)) "$py" 556 19; }
 grid_hash() { region_hash $((px + 282)) $((py + 40)) 276 $((ph / 2 - 60)); }
 
 step "open-stock"
-show_quote_table
-mark_popups
-type_text 600000
-wait_for 10 "the keyboard search" popup_shown
-keys Return
-wait_for 10 "the keyboard search to close on Enter" no_popup
+open_stock 600000
 wait_for 30 "the stock page" area_has_detail $((px + 22)) "$py" $((pw - 224)) $((ph - 202))
 keys Escape
 wait_for 30 "the quote table again" quote_table_shown

@@ -6,21 +6,8 @@ show_quote_table
 mark_popups
 type_text 600000
 wait_for 10 "the keyboard search over the quote table" popup_shown
-read -r sx sy sw sh < <(geometry "$POPUP")
-# The search looks the code up as it is typed: its picture settles (two
-# looks in a row alike, the edit's caret aside).
-looks="$WORK_DIR/search-looks"
-mkdir -p "$looks"
-region_save "$sx" "$sy" "$sw" "$sh" "$looks/last.png"
-settled() {
-  region_save "$sx" "$sy" "$sw" "$sh" "$looks/now.png"
-  regions_alike "$looks/now.png" "$looks/last.png" && return 0
-  mv "$looks/now.png" "$looks/last.png"
-  return 1
-}
-wait_for 10 "the keyboard search to settle" settled
+wait_search_settled search-looks
 area_has_text "$sx" "$sy" "$sw" "$sh" || die "the keyboard search shows nothing (a flat picture)"
-mv "$looks/now.png" "$looks/reference.png"
 shot search-on-quote-table
 keys Escape
 wait_for 10 "the keyboard search to close" no_popup

@@ -7,18 +7,7 @@ show_quote_table
 mark_popups
 type_text pfyh
 wait_for 10 "the keyboard search over the quote table" popup_shown
-read -r sx sy sw sh < <(geometry "$POPUP")
-looks="$WORK_DIR/pinyin-looks"
-mkdir -p "$looks"
-region_save "$sx" "$sy" "$sw" "$sh" "$looks/last.png"
-settled() {
-  region_save "$sx" "$sy" "$sw" "$sh" "$looks/now.png"
-  regions_alike "$looks/now.png" "$looks/last.png" && return 0
-  mv "$looks/now.png" "$looks/last.png"
-  return 1
-}
-wait_for 10 "the keyboard search to settle" settled
-mv "$looks/now.png" "$looks/reference.png"
+wait_search_settled pinyin-looks
 shot search-on-quote-table
 keys Escape
 wait_for 10 "the keyboard search to close" no_popup

@@ -9,12 +9,7 @@ show_quote_table
 step "menu"
 # The drop-down menu is the window that appears (the message notice at the
 # bottom right may be up as well).
-before=$(terminal_windows)
-read -r mx my < <(menu_center 系统设置)
-click_in "$MAIN" "$mx" "$my"
-wait_for 10 "the drop-down menu of 系统设置" new_window "$before"
-POPUP=$NEW
-read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
+open_system_menu
 ((POPUP_H > 6 * 18)) || die "the system menu (${POPUP_W}x$POPUP_H) is too low for its seven items"
 shot menu
 log "menu $POPUP at $POPUP_X,$POPUP_Y ${POPUP_W}x$POPUP_H"
