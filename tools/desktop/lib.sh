@@ -768,3 +768,17 @@ wait_search_settled() {
   wait_for 10 "the keyboard search to settle" settled
   mv "$looks/now.png" "$looks/reference.png"
 }
+
+# trade_geometry: the trade window along the bottom of the main window, 280
+# pixels high (TRADE_H) above the 20-pixel status bar: its top (TRADE_TOP),
+# the panel right of the 200-pixel navigation list (PANEL_X, PANEL_Y) and the
+# page below the panel's 30-pixel tool strip (FORM_X, FORM_Y).
+TRADE_H=280
+trade_geometry() {
+  main_window
+  TRADE_TOP=$((MAIN_Y + MAIN_H - 20 - TRADE_H - 1))
+  PANEL_X=$((MAIN_X + 200))
+  PANEL_Y=$((TRADE_TOP + 3))
+  FORM_X=$PANEL_X
+  FORM_Y=$((PANEL_Y + 30))
+}

@@ -10,16 +10,6 @@
 # and close at its right end) over the page.
 
 STOCK=000157    # in the market data and in the trade service, not held at the start
-TRADE_H=280
-
-trade_geometry() {
-  main_window
-  TRADE_TOP=$((MAIN_Y + MAIN_H - 20 - TRADE_H - 1))
-  PANEL_X=$((MAIN_X + 200))
-  PANEL_Y=$((TRADE_TOP + 3))
-  FORM_X=$PANEL_X
-  FORM_Y=$((PANEL_Y + 30))
-}
 
 # strip_button INDEX: clicks a button of the panel's tool strip.
 strip_button() { click $((PANEL_X + 5 + 56 * $1 + 25)) $((PANEL_Y + 14)); }

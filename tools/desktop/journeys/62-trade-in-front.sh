@@ -8,14 +8,6 @@
 # 20-pixel status bar, the navigation list 200 pixels wide on its left, the
 # panel's 30-pixel tool strip at its top, the close button at its right end.
 
-TRADE_H=280
-
-trade_geometry() {
-  main_window
-  TRADE_TOP=$((MAIN_Y + MAIN_H - 20 - TRADE_H - 1))
-  PANEL_X=$((MAIN_X + 200))
-  PANEL_Y=$((TRADE_TOP + 3))
-}
 
 # The parts of the trade window that do not move with the market: the
 # navigation list and the tool strip.
