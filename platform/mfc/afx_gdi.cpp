@@ -8,6 +8,7 @@
 #include <mutex>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -22,15 +23,29 @@ std::unordered_map<HGDIOBJ, CGdiObject*>& Owners() {
 }
 
 // Temporary wrappers for handles no wrapper owns, one per thread and type.
-// They only carry the handle value, so a reused value stays correct; the
-// table is emptied when it grows large.
+// They only carry the handle value, so a reused value stays correct. A caller
+// keeps the wrapper it was given while it goes on (the old object of a
+// SelectObject, put back at the end of a paint), so a table grown large is
+// not freed at once: it is kept as the older generation, freed only when the
+// newer one has grown large in turn. A handle found in the older generation
+// keeps its wrapper.
 template <class T, class H>
 T* TemporaryFor(H handle) {
-  thread_local std::unordered_map<const void*, std::unique_ptr<T>> temps;
-  if (temps.size() > 4096) temps.clear();
-  auto& slot = temps[static_cast<const void*>(handle)];
-  if (!slot) slot = std::make_unique<T>();
-  return slot.get();
+  using Table = std::unordered_map<const void*, std::unique_ptr<T>>;
+  thread_local Table temps, older;
+  const void* key = static_cast<const void*>(handle);
+  if (auto it = temps.find(key); it != temps.end()) return it->second.get();
+  std::unique_ptr<T> wrapper;
+  if (auto it = older.find(key); it != older.end()) {
+    wrapper = std::move(it->second);
+    older.erase(it);
+  } else {
+    wrapper = std::make_unique<T>();
+  }
+  if (temps.size() >= 4096) older = std::exchange(temps, Table());
+  T* result = wrapper.get();
+  temps.emplace(key, std::move(wrapper));
+  return result;
 }
 
 template <class T, class H>

@@ -1,5 +1,6 @@
-// Framework vocabulary: CImage drawing a cell of a sprite sheet, and the
-// CTLCOLOR_* kinds OnCtlColor is told.
+// Framework vocabulary: CImage drawing a cell of a sprite sheet, the
+// CTLCOLOR_* kinds OnCtlColor is told, and the temporary wrappers of handles
+// no object owns.
 #include "platform/mfc/afx_controls.h"
 #include "platform/window/win_desktop.h"
 
@@ -90,6 +91,30 @@ TEST(CtlColorKinds, OnCtlColorIsToldTheControlKind) {
   EXPECT_TRUE(has(CTLCOLOR_EDIT));
   EXPECT_TRUE(has(CTLCOLOR_STATIC));
   EXPECT_EQ(CTLCOLOR_STATIC, WM_CTLCOLORSTATIC - WM_CTLCOLORMSGBOX);
+}
+
+// The old bitmap a memory DC gives back is a temporary wrapper; a paint keeps
+// it while it wraps many other handles and puts it back at the end. The
+// wrapper stays the same object and keeps its handle however many handles
+// were wrapped in between (the table of temporaries once freed them all
+// when it grew large, and the put-back read freed memory).
+TEST(TemporaryWrappers, AnOldObjectKeptThroughAPaintStaysValid) {
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap picture;
+  ASSERT_TRUE(picture.CreateBitmap(4, 4, 1, 32, nullptr));
+  CBitmap* old = dc.SelectObject(&picture);
+  ASSERT_NE(old, nullptr);
+  const HGDIOBJ oldHandle = old->m_hObject;
+  std::vector<HBITMAP> others;
+  for (int i = 0; i < 5000; ++i) {
+    others.push_back(CreateBitmap(1, 1, 1, 32, nullptr));
+    ASSERT_NE(CBitmap::FromHandle(others.back()), nullptr);
+  }
+  EXPECT_EQ(CBitmap::FromHandle(static_cast<HBITMAP>(oldHandle)), old);
+  EXPECT_EQ(old->m_hObject, oldHandle);
+  EXPECT_EQ(dc.SelectObject(old), &picture);
+  for (HBITMAP b : others) DeleteObject(b);
 }
 
 }  // namespace
