@@ -648,17 +648,23 @@ TEST(MarketServerTest, InjectedAlertsReachTheNextPushOfTheAlertLog) {
   EXPECT_EQ(TapeAlerts(server.Data()).back().stock.code, "000001");
 }
 
+// Appends alerts of kind 3 on 600000 timed 0, 1, … count - 1 (ten more than
+// the log keeps when count is 10,290); *alert is left as the last one.
+void AppendNumberedAlerts(MarketDataServer& server, int count, WireAlert* alert) {
+  ASSERT_TRUE(server.Data().Find("600000", 1, &alert->stock));
+  alert->kind = 3;
+  for (int i = 0; i < count; ++i) {
+    alert->time = i;
+    AppendAlert(server.Data(), *alert);
+  }
+}
+
 // The alert log keeps its newest 10,280 alerts, in order, through appends
 // and push rounds alike.
 TEST(MarketServerTest, TheAlertLogKeepsItsNewestAlerts) {
   MarketDataServer server(Quiet());
   WireAlert alert;
-  ASSERT_TRUE(server.Data().Find("600000", 1, &alert.stock));
-  alert.kind = 3;
-  for (int i = 0; i < 10290; ++i) {
-    alert.time = i;
-    AppendAlert(server.Data(), alert);
-  }
+  ASSERT_NO_FATAL_FAILURE(AppendNumberedAlerts(server, 10290, &alert));
   std::vector<WireAlert> log = TapeAlerts(server.Data());
   ASSERT_EQ(log.size(), 10280u);
   EXPECT_EQ(log.front().time, 10);
@@ -682,12 +688,7 @@ TEST(MarketServerTest, TheAlertLogKeepsItsNewestAlerts) {
 TEST(MarketServerTest, AlertUpdatesGoOnOnceTheLogIsFull) {
   MarketDataServer server(Quiet());
   WireAlert alert;
-  ASSERT_TRUE(server.Data().Find("600000", 1, &alert.stock));
-  alert.kind = 3;
-  for (int i = 0; i < 10290; ++i) {
-    alert.time = i;
-    AppendAlert(server.Data(), alert);
-  }
+  ASSERT_NO_FATAL_FAILURE(AppendNumberedAlerts(server, 10290, &alert));
   JournalEntry list;
   list.kind = 2;
   list.type = 62;
