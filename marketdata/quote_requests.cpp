@@ -1,5 +1,6 @@
 #include "marketdata/quote_requests.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kSendGrowStep = 4096;
 constexpr int kMaxSendFrame = 16 * 1024 * 1024;
+
+std::atomic<QuoteCallbackGate> gCallbackGate{nullptr};
 
 void PutBigEndian(unsigned char* out, uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) {
@@ -388,6 +391,7 @@ void RunReplyCallback(QuoteEngine* engine, PendingRequest* entry) {
     std::lock_guard<std::mutex> calls(list->callbackLock);
     list->running.push_back(RunningQuoteCallback{owner, self});
   }
+  if (QuoteCallbackGate gate = gCallbackGate.load()) gate(engine, entry);
   callback(owner, entry);
   std::lock_guard<std::mutex> calls(list->callbackLock);
   for (auto it = list->running.begin(); it != list->running.end(); ++it) {
@@ -501,6 +505,8 @@ ReplyDecoderTable& MutableTable(int kind) {
 const ReplyDecoderTable& QuoteReplyDecoders() { return MutableTable(kPacketKindQuote); }
 
 const ReplyDecoderTable& NewsReplyDecoders() { return MutableTable(kPacketKindNews); }
+
+QuoteCallbackGate SetQuoteCallbackGateForTesting(QuoteCallbackGate gate) { return gCallbackGate.exchange(gate); }
 
 ReplyDecoder SetReplyDecoderForTesting(int kind, int type, ReplyDecoder decoder) {
   if (type < 0 || type > 255) return nullptr;

@@ -239,6 +239,12 @@ const ReplyDecoderTable& NewsReplyDecoders();
 // Tests: puts decoder in place for a known type of packet kind 2 or 0x33 and
 // returns the previous one (null for an unknown type, nothing changed).
 ReplyDecoder SetReplyDecoderForTesting(int kind, int type, ReplyDecoder decoder);
+// Tests: gate(engine, entry) runs on the connection's thread once a reply
+// callback has been decided and noted as under way, just before the call,
+// with no engine lock held; lets a test hold a callback at its start while
+// the window cancels. Returns the previous gate; null for none.
+using QuoteCallbackGate = void (*)(QuoteEngine* engine, PendingRequest* entry);
+QuoteCallbackGate SetQuoteCallbackGateForTesting(QuoteCallbackGate gate);
 
 // The type-3 reply: decodes the market information into the latest table,
 // renews and resends the standing requests when a market's date changed,

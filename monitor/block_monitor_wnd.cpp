@@ -74,6 +74,7 @@ CBlockMonitorWnd::CBlockMonitorWnd() {
 
 CBlockMonitorWnd::~CBlockMonitorWnd() {
   CancelRequests();
+  requests_.Close(this);
   if (m_hWnd) DestroyWindow();
   blockList_.reset();
   stockList_.reset();

@@ -70,6 +70,7 @@ CSMSBlockWnd::CSMSBlockWnd() {
 
 CSMSBlockWnd::~CSMSBlockWnd() {
   CancelRequests();
+  requests_.Close(this);
   if (m_hWnd) DestroyWindow();
   for (auto& grid : grids_) grid.reset();
   FreeIndicatorWorkspace(workspace_);

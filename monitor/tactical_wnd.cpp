@@ -105,7 +105,7 @@ CTacticalWnd::CTacticalWnd()
 }
 
 CTacticalWnd::~CTacticalWnd() {
-  requests_.CancelAll();
+  requests_.Close(this);
   if (m_hWnd) DestroyWindow();
   blocks_.reset();
   members_.reset();

@@ -37,10 +37,7 @@ CQuoteGridView::CQuoteGridView(std::unique_ptr<CGridCtrl> grid)
 }
 
 CQuoteGridView::~CQuoteGridView() {
-  {
-    std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-    requests_.CancelAll();
-  }
+  requests_.Close(this);
   if (boardMenu_) boardMenu_->DestroyMenu();
   if (contextMenu_) contextMenu_->DestroyMenu();
   if (m_hWnd) DestroyWindow();

@@ -63,6 +63,16 @@ void QuotePageRequests::CancelAll() {
   for (int role = 0; role < kMaxRoles; ++role) Cancel(role);
 }
 
+void QuotePageRequests::Close(void* owner) {
+  CancelAll();
+  QuoteEngine* engine = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    engine = engine_;
+  }
+  if (engine) WaitForQuoteCallbacks(engine, owner);
+}
+
 BOOL RefillPost::Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   bool expected = false;
   if (!pending_.compare_exchange_strong(expected, true)) return FALSE;

@@ -61,6 +61,10 @@ class QuotePageRequests {
   void Cancel(int role);
   // Cancel for every role.
   void CancelAll();
+  // For the owner's destructor: CancelAll, then waits until no reply
+  // callback of owner is still running on another thread (one that began
+  // before the cancel). Called without the lock, which such a callback takes.
+  void Close(void* owner);
 
  private:
   QuoteEngine* engine_ = nullptr;

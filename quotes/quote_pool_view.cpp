@@ -92,10 +92,7 @@ CQuotePoolView::CQuotePoolView()
 }
 
 CQuotePoolView::~CQuotePoolView() {
-  {
-    std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-    requests_.CancelAll();
-  }
+  requests_.Close(this);
   if (contextMenu_) contextMenu_->DestroyMenu();
   if (m_hWnd) DestroyWindow();
   DeleteGdiObject(scrollSkin_);

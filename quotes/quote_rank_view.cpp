@@ -41,10 +41,7 @@ CQuoteRankView::CQuoteRankView() {
 }
 
 CQuoteRankView::~CQuoteRankView() {
-  {
-    std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-    requests_.CancelAll();
-  }
+  requests_.Close(this);
   if (m_hWnd) DestroyWindow();
   DeleteGdiObject(titleFont_);
 }

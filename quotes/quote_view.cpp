@@ -115,7 +115,7 @@ CQuoteView::~CQuoteView() {
     SetQuoteEventHandler(engine_, nullptr, nullptr);
     CloseQuoteConnection(engine_);
   }
-  requests_.CancelAll();
+  requests_.Close(this);
   if (m_hWnd) DestroyWindow();
   pages_ = QuotePages{};
   requests_.SetEngine(nullptr);

@@ -7,9 +7,13 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/tests/drawn_text_faults.h"
@@ -158,10 +162,13 @@ class TacticalServedTest : public engine_test::LoopbackFixture {
                            &main, 1));
     ASSERT_TRUE(view.Create(nullptr, u"quote view", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1920, 1080),
                             &mid, 2));
+    ASSERT_TRUE(MakeBoard());
+    desk->RunUntilIdle();
+  }
+  bool MakeBoard() {
     board = std::make_unique<CTacticalWnd>();
     board->SetEngine(engine);
-    ASSERT_TRUE(board->CreatePage(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1920, 1080), &view, 3));
-    desk->RunUntilIdle();
+    return board->CreatePage(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1920, 1080), &view, 3);
   }
   void TearDown() override {
     board.reset();
@@ -279,6 +286,45 @@ TEST_F(TacticalServedTest, FirstReloadAsksInOrderThenFollowsUpOnce) {
   EXPECT_EQ(Count(40), 1u);
   EXPECT_EQ(Count(48), 4u);
   EXPECT_EQ(Count(42), 1u);
+}
+
+// The board goes (the page closed, the terminal ending) while a push's
+// callback of it has begun on the connection's thread: the callback is held
+// at its start until the board's destructor has cancelled its requests. The
+// destructor waits the callback out, so it never runs on a freed board (the
+// sanitizer builds catch one that does); the next board loads whole.
+std::atomic<bool> gHoldNextCallback{false};
+std::atomic<bool> gCallbackHeld{false};
+
+void HoldUntilCancelled(QuoteEngine* engine, PendingRequest* entry) {
+  if (!gHoldNextCallback.exchange(false)) return;
+  gCallbackHeld = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (std::chrono::steady_clock::now() < until) {
+    {
+      std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
+      if (!entry->active) return;
+    }
+    std::this_thread::yield();
+  }
+}
+
+TEST_F(TacticalServedTest, DestroyedWhileItsCallbackIsUnderWay) {
+  LoadBoard();
+  const QuoteCallbackGate previous = SetQuoteCallbackGateForTesting(HoldUntilCancelled);
+  gCallbackHeld = false;
+  gHoldNextCallback = true;
+  std::thread push([&] { server->Tick(); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (!gCallbackHeld && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  const bool held = gCallbackHeld;
+  board.reset();
+  push.join();
+  SetQuoteCallbackGateForTesting(previous);
+  gHoldNextCallback = false;
+  ASSERT_TRUE(held) << "no callback of the board came with the push";
+  ASSERT_TRUE(MakeBoard());
+  LoadBoard();
 }
 
 TEST_F(TacticalServedTest, CategoryTabsAskForTheirBlocksAndTheRestFollows) {

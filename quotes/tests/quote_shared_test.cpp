@@ -3,18 +3,24 @@
 // handles and coalesced refills of the page rule, and the ticker texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "foundation/number_formats.h"
 #include "marketdata/quote_engine.h"
+#include "marketdata/request_builders.h"
+#include "marketdata/tests/engine_test_support.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_formats.h"
 #include "quotes/quote_messages.h"
 #include "quotes/quote_page.h"
 #include "quotes/status_tickers.h"
+#include "tools/simbroker/wire_encoders.h"
 
 namespace quote_shared_test {
 
@@ -204,6 +210,67 @@ TEST(TickerTexts, FormattingRows) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(t.texts[i], c.texts[i]) << c.name << " text " << i;
     for (COLORREF color : t.colors) EXPECT_EQ(color, c.color) << c.name;
   }
+}
+
+// A page's destructor closes its requests while the connection's thread is
+// inside the page's reply callback, which takes the page lock: Close returns
+// only once that callback is over, so the page is not freed under it.
+class QuotePageClose : public engine_test::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    MakeReady();
+  }
+  struct Page {
+    QuotePageRequests requests;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    static void OnReply(void* owner, PendingRequest*) {
+      auto* page = static_cast<Page*>(owner);
+      page->entered = true;
+      while (!page->release) std::this_thread::yield();
+      std::lock_guard<std::recursive_mutex> hold(page->requests.Lock());
+      page->finished = true;
+    }
+  };
+  template <class Done>
+  static bool SpinUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+};
+
+TEST_F(QuotePageClose, WaitsOutTheCallbackUnderWayThenNoneComes) {
+  Page page;
+  page.requests.SetEngine(engine);
+  const int handle = RequestStockFields(engine, &Page::OnReply, &page, "600000", 1, 0, 1, 0);
+  ASSERT_NE(handle, 0);
+  page.requests.Set(2, handle);
+  const auto packet = simbroker::ReplyPacket(2, 2, 33, handle, {}, false);
+  std::thread connection([&] { DispatchQuoteReply(engine, packet.data(), static_cast<int>(packet.size())); });
+  ASSERT_TRUE(SpinUntil([&] { return page.entered.load(); }));
+  std::atomic<bool> closing{false};
+  bool finishedAtReturn = false;
+  std::thread window([&] {
+    closing = true;
+    page.requests.Close(&page);
+    finishedAtReturn = page.finished;
+  });
+  ASSERT_TRUE(SpinUntil([&] { return closing.load(); }));
+  page.release = true;
+  window.join();
+  connection.join();
+  EXPECT_TRUE(finishedAtReturn);
+  EXPECT_EQ(page.requests.Get(2), 0);
+  // Closed: a later push of the same request reaches nobody.
+  page.entered = false;
+  DispatchQuoteReply(engine, packet.data(), static_cast<int>(packet.size()));
+  EXPECT_FALSE(page.entered);
 }
 
 }  // namespace
