@@ -278,8 +278,9 @@ void CHomeWnd::StopRequests() {
       const int h = handle->exchange(0);
       if (h != 0) CancelQuoteRequest(engine_, h);
     }
-    // A reply that was being handled has finished; later ones find no handle.
-    std::lock_guard<std::mutex> gate(replyGate_);
+    // A reply callback that began before the cancels has finished (the
+    // window may go next); later ones find no handle.
+    WaitForQuoteCallbacks(engine_, this);
   }
   blog_->StopDownloads();
 }
@@ -418,9 +419,6 @@ void CHomeWnd::HomeQuoteReplyCallback(void* owner, PendingRequest* entry) {
 
 void CHomeWnd::OnQuoteReply(PendingRequest* entry) {
   if (entry == nullptr || entry->sequence == 0 || engine_ == nullptr) return;
-  // Held for the whole reply: StopRequests passes it after cancelling, so no
-  // reply is still being handled when it returns.
-  std::lock_guard<std::mutex> gate(replyGate_);
   const int handle = entry->sequence;
   if (handle == ownHandle_.load()) {
     const auto* area = static_cast<const QuoteListArea*>(entry->area);

@@ -187,7 +187,6 @@ class CHomeWnd : public CWnd {
   std::atomic<int> indexHandles_[3] = {};
   std::atomic<int> alertHandle_{0};
   std::atomic<int> sectorHandle_{0};
-  std::mutex replyGate_;  // held while an engine reply is handled
 
   // Guarded by lock_.
   mutable CriticalSection lock_;

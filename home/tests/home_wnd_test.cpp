@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/control_messages.h"
@@ -649,6 +650,24 @@ class HomeServedTest : public engine_test::LoopbackFixture {
   SohuStatusList sohu_;
   std::unique_ptr<CHomeWnd> home_;
 };
+
+// The page goes while a push's callback of it has begun on the connection's
+// thread (held at its start until the requests are cancelled): stopping the
+// requests waits the callback out, so it never fills a freed page (the
+// sanitizer builds catch one that does).
+TEST_F(HomeServedTest, DestroyedWhileItsCallbackIsUnderWay) {
+  home_->StartRequests();
+  ASSERT_TRUE(FillUntil([&] { return home_->OwnStocks()->GetGrid()->GetRowCount() == 4; }));
+  bool held = false;
+  {
+    engine_test::CallbackHeldUntilCancel gate;
+    std::thread push([&] { server->Tick(); });
+    held = gate.WaitHeld();
+    home_.reset();
+    push.join();
+  }
+  EXPECT_TRUE(held) << "no callback of the page came with the push";
+}
 
 TEST_F(HomeServedTest, EveryPanelFillsFromTheServersAndStopEndsTheRequests) {
   home_->StartRequests();

@@ -4,11 +4,13 @@
 // bounded condition waits (never sleeps).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "marketdata/tests/engine_test_support.h"
 #include "tools/simbroker/market_server.h"
@@ -50,6 +52,48 @@ struct LoopbackOwner {
     std::unique_lock<std::mutex> hold(lock);
     return changed.wait_for(hold, std::chrono::milliseconds(kLoopbackWaitMs), done);
   }
+};
+
+// Holds the next reply callback of any request at its start, on the
+// connection's thread, until its request is cancelled (or kLoopbackWaitMs
+// passes): a test destroys a window while one of its callbacks is under
+// way. One at a time; the gate goes with the object.
+class CallbackHeldUntilCancel {
+ public:
+  CallbackHeldUntilCancel() {
+    held_ = false;
+    armed_ = true;
+    previous_ = SetQuoteCallbackGateForTesting(&Gate);
+  }
+  ~CallbackHeldUntilCancel() {
+    armed_ = false;
+    SetQuoteCallbackGateForTesting(previous_);
+  }
+  CallbackHeldUntilCancel(const CallbackHeldUntilCancel&) = delete;
+  CallbackHeldUntilCancel& operator=(const CallbackHeldUntilCancel&) = delete;
+  // True once a callback is being held.
+  static bool WaitHeld() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoopbackWaitMs);
+    while (!held_ && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    return held_;
+  }
+
+ private:
+  static void Gate(QuoteEngine* engine, PendingRequest* entry) {
+    if (!armed_.exchange(false)) return;
+    held_ = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoopbackWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
+      {
+        std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
+        if (!entry->active) return;
+      }
+      std::this_thread::yield();
+    }
+  }
+  static inline std::atomic<bool> armed_{false};
+  static inline std::atomic<bool> held_{false};
+  QuoteCallbackGate previous_ = nullptr;
 };
 
 // The engine of EngineFixture on the real transport with a test user's

@@ -7,11 +7,8 @@
 #include <filesystem>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,35 +290,16 @@ TEST_F(TacticalServedTest, FirstReloadAsksInOrderThenFollowsUpOnce) {
 // at its start until the board's destructor has cancelled its requests. The
 // destructor waits the callback out, so it never runs on a freed board (the
 // sanitizer builds catch one that does); the next board loads whole.
-std::atomic<bool> gHoldNextCallback{false};
-std::atomic<bool> gCallbackHeld{false};
-
-void HoldUntilCancelled(QuoteEngine* engine, PendingRequest* entry) {
-  if (!gHoldNextCallback.exchange(false)) return;
-  gCallbackHeld = true;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (std::chrono::steady_clock::now() < until) {
-    {
-      std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
-      if (!entry->active) return;
-    }
-    std::this_thread::yield();
-  }
-}
-
 TEST_F(TacticalServedTest, DestroyedWhileItsCallbackIsUnderWay) {
   LoadBoard();
-  const QuoteCallbackGate previous = SetQuoteCallbackGateForTesting(HoldUntilCancelled);
-  gCallbackHeld = false;
-  gHoldNextCallback = true;
-  std::thread push([&] { server->Tick(); });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (!gCallbackHeld && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  const bool held = gCallbackHeld;
-  board.reset();
-  push.join();
-  SetQuoteCallbackGateForTesting(previous);
-  gHoldNextCallback = false;
+  bool held = false;
+  {
+    engine_test::CallbackHeldUntilCancel gate;
+    std::thread push([&] { server->Tick(); });
+    held = gate.WaitHeld();
+    board.reset();
+    push.join();
+  }
   ASSERT_TRUE(held) << "no callback of the board came with the push";
   ASSERT_TRUE(MakeBoard());
   LoadBoard();
