@@ -68,6 +68,29 @@ TEST(BarReplies, EveryPeriodAgreesWithTheDaysAndTheQuote) {
   }
 }
 
+// The history every reply reads is made once for a stock and a date, and
+// made again when what it walks back from changes: another previous close,
+// another date, another stock.
+TEST(BarReplies, TheSharedHistoryIsMadeAgainWhenItsStockOrDateChanges) {
+  simbroker::MarketData data(7);
+  const simbroker::SimStock s = data.All().front();
+  const int32_t date = data.TradeDate();
+  const auto first = simbroker::SharedServedHistory(s, date);
+  EXPECT_EQ(simbroker::SharedServedHistory(s, date).get(), first.get());
+  ASSERT_FALSE(first->days.empty());
+
+  simbroker::SimStock moved = s;
+  moved.prevClose = s.prevClose * 1.5;
+  const auto other = simbroker::SharedServedHistory(moved, date);
+  ASSERT_FALSE(other->days.empty());
+  EXPECT_NE(other->days.back().close, first->days.back().close);
+
+  const int32_t earlier = date - 10000;  // a year before
+  EXPECT_NE(simbroker::SharedServedHistory(s, earlier)->days.back().time, first->days.back().time);
+  const simbroker::SimStock another = data.All().back();
+  EXPECT_EQ(simbroker::SharedServedHistory(another, date)->stock.code, another.code);
+}
+
 TEST(BarReplies, ExRightsDaysOpenAtTheReferencePrice) {
   simbroker::MarketData data(7);
   int checked = 0;

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include "tools/simbroker/market_replies.h"
 #include "tools/simbroker/minute_tick_replies.h"
@@ -134,7 +139,8 @@ bool BuildSupplement(const MarketData& data, const JournalEntry& request, int mo
   if (!FindStock(data, request, &s)) return false;
   const int32_t date = data.TradeDate();
   const std::vector<WireBar> bars = ServedBars(s, date, static_cast<int>(Number(request, 0)));
-  const BarHistory h = ServedHistory(s, date);
+  const std::shared_ptr<const BarHistory> history = SharedServedHistory(s, date);
+  const BarHistory& h = *history;
   const std::vector<SupplementRow> rows = RowsFor(h, b, bars.size());
   std::vector<int> codes(request.parsed.byteList.begin(), request.parsed.byteList.end());
   if (mode != kReplyComplete) {
@@ -159,9 +165,7 @@ bool BuildSupplement(const MarketData& data, const JournalEntry& request, int mo
   return true;
 }
 
-}  // namespace
-
-BarHistory ServedHistory(const SimStock& s, int32_t tradeDate) {
+BarHistory MakeServedHistory(const SimStock& s, int32_t tradeDate) {
   BarHistory h = MakeBarHistory(KeyOf(s), SeedOf(s), kHistoryDays, WeekdayBefore(tradeDate),
                                 Units(s.prevClose, s.decimals), EventsOf(s, tradeDate));
   if (s.multiplier > 0) {
@@ -177,6 +181,32 @@ BarHistory ServedHistory(const SimStock& s, int32_t tradeDate) {
   }
   return h;
 }
+
+}  // namespace
+
+std::shared_ptr<const BarHistory> SharedServedHistory(const SimStock& s, int32_t tradeDate) {
+  // The history is a pure function of these; every bar, supplement and push
+  // reply of a stock asks for it, so it is made once (a few stocks' worth
+  // kept; a new trade date or previous close makes it again).
+  using Key = std::tuple<std::string, std::string, int, int, int, int32_t, int64_t, int, int64_t>;
+  static std::mutex lock;
+  static std::map<Key, std::shared_ptr<const BarHistory>> made;
+  constexpr size_t kKept = 64;
+  const Key key{s.code, s.name, s.market, s.kind, s.decimals, tradeDate, Units(s.prevClose, s.decimals),
+                s.multiplier, s.prevOpenInterest};
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = made.find(key);
+    if (found != made.end()) return found->second;
+  }
+  auto h = std::make_shared<const BarHistory>(MakeServedHistory(s, tradeDate));
+  std::lock_guard<std::mutex> hold(lock);
+  if (made.size() >= kKept) made.clear();
+  made.emplace(key, h);
+  return h;
+}
+
+BarHistory ServedHistory(const SimStock& s, int32_t tradeDate) { return *SharedServedHistory(s, tradeDate); }
 
 WireBar TodayBar(const SimStock& s, int32_t tradeDate) {
   const int d = s.decimals;
@@ -194,7 +224,7 @@ WireBar TodayBar(const SimStock& s, int32_t tradeDate) {
 
 std::vector<WireBar> ServedBars(const SimStock& s, int32_t tradeDate, int period) {
   if (period >= 34 && period <= 38) return MinuteBars(s, tradeDate, kMinutesOfPeriod[period - 34]);
-  std::vector<WireBar> days = ServedHistory(s, tradeDate).days;
+  std::vector<WireBar> days = SharedServedHistory(s, tradeDate)->days;
   days.push_back(TodayBar(s, tradeDate));
   return AggregateBars(days, period);
 }
@@ -264,7 +294,8 @@ bool BuildExRightsReply(const MarketData& data, const JournalEntry& request, int
   if (mode != kReplyComplete) return false;   // one-off
   SimStock s;
   if (!FindStock(data, request, &s)) return false;
-  const BarHistory h = ServedHistory(s, data.TradeDate());
+  const std::shared_ptr<const BarHistory> history = SharedServedHistory(s, data.TradeDate());
+  const BarHistory& h = *history;
   *body = ExRightsBody(KeyOf(s), h.events, static_cast<int>(h.events.size()));
   return true;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tools/simbroker/bar_replies.h"
@@ -28,6 +29,9 @@ namespace simbroker {
 // Day bars before the trade date (with the events and supplement rows) for
 // a stock; deterministic for the stock and the date.
 BarHistory ServedHistory(const SimStock& stock, int32_t tradeDate);
+// The same history, shared: made once for the stock and the date and kept
+// while a few stocks' histories are (the path every reply takes).
+std::shared_ptr<const BarHistory> SharedServedHistory(const SimStock& stock, int32_t tradeDate);
 // Today's bar from the quote.
 WireBar TodayBar(const SimStock& stock, int32_t tradeDate);
 // The bars of a period, oldest first: 33 day (history then today), 34 to

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -111,7 +112,8 @@ HistoryTail TailOf(const SimStock& s) {
     if (found != cache.end()) return found->second;
   }
   HistoryTail tail;
-  const std::vector<WireBar> days = ServedHistory(s, s.tradeDate).days;
+  const std::shared_ptr<const BarHistory> history = SharedServedHistory(s, s.tradeDate);
+  const std::vector<WireBar>& days = history->days;
   if (days.size() >= 3) {
     const size_t n = days.size();
     tail.enough = true;
@@ -137,7 +139,8 @@ HistoryTail PeriodTailOf(const SimStock& s, int n) {
     if (found != cache.end()) return found->second;
   }
   HistoryTail tail;
-  const std::vector<WireBar> days = ServedHistory(s, s.tradeDate).days;
+  const std::shared_ptr<const BarHistory> history = SharedServedHistory(s, s.tradeDate);
+  const std::vector<WireBar>& days = history->days;
   if (n >= 2 && days.size() >= static_cast<size_t>(n)) {
     const size_t count = days.size();
     tail.enough = true;
