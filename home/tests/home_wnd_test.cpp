@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controls/control_messages.h"
@@ -658,15 +657,7 @@ class HomeServedTest : public engine_test::LoopbackFixture {
 TEST_F(HomeServedTest, DestroyedWhileItsCallbackIsUnderWay) {
   home_->StartRequests();
   ASSERT_TRUE(FillUntil([&] { return home_->OwnStocks()->GetGrid()->GetRowCount() == 4; }));
-  bool held = false;
-  {
-    engine_test::CallbackHeldUntilCancel gate;
-    std::thread push([&] { server->Tick(); });
-    held = gate.WaitHeld();
-    home_.reset();
-    push.join();
-  }
-  EXPECT_TRUE(held) << "no callback of the page came with the push";
+  EXPECT_TRUE(DestroyWhileACallbackIsHeld([&] { home_.reset(); })) << "no callback of the page came with the push";
 }
 
 TEST_F(HomeServedTest, EveryPanelFillsFromTheServersAndStopEndsTheRequests) {

@@ -124,6 +124,17 @@ class LoopbackFixture : public EngineFixture {
     return server->Start();
   }
   void Connect() { ConnectQuoteServer(engine, "127.0.0.1", server->Port(), "http://127.0.0.1/q"); }
+  // Runs a push round and, once the round's first reply callback is held at
+  // its start (CallbackHeldUntilCancel), destroy(): the window goes while
+  // one of its callbacks is under way. False when no callback came.
+  bool DestroyWhileACallbackIsHeld(const std::function<void()>& destroy) {
+    CallbackHeldUntilCancel gate;
+    std::thread push([&] { server->Tick(); });
+    const bool held = gate.WaitHeld();
+    destroy();
+    push.join();
+    return held;
+  }
 
   std::unique_ptr<simbroker::MarketDataServer> server;
 };

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controls/tests/drawn_text_faults.h"
@@ -292,15 +291,7 @@ TEST_F(TacticalServedTest, FirstReloadAsksInOrderThenFollowsUpOnce) {
 // sanitizer builds catch one that does); the next board loads whole.
 TEST_F(TacticalServedTest, DestroyedWhileItsCallbackIsUnderWay) {
   LoadBoard();
-  bool held = false;
-  {
-    engine_test::CallbackHeldUntilCancel gate;
-    std::thread push([&] { server->Tick(); });
-    held = gate.WaitHeld();
-    board.reset();
-    push.join();
-  }
-  ASSERT_TRUE(held) << "no callback of the board came with the push";
+  ASSERT_TRUE(DestroyWhileACallbackIsHeld([&] { board.reset(); })) << "no callback of the board came with the push";
   ASSERT_TRUE(MakeBoard());
   LoadBoard();
 }
