@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/tests/temp_user_folders.h"
@@ -24,6 +26,19 @@
 namespace engine_test {
 
 using Bytes = std::vector<unsigned char>;
+
+// Spins (yielding) until done() holds; false once boundMs has passed. For the
+// two-thread cases, where the waiting thread has no queue to run; the bound
+// is generous for the sanitizer builds under load.
+template <class Done>
+bool SpinUntil(Done done, int boundMs = 60000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 inline Bytes B(std::initializer_list<int> values) {
   Bytes out;

@@ -72,24 +72,18 @@ class CallbackHeldUntilCancel {
   CallbackHeldUntilCancel(const CallbackHeldUntilCancel&) = delete;
   CallbackHeldUntilCancel& operator=(const CallbackHeldUntilCancel&) = delete;
   // True once a callback is being held.
-  static bool WaitHeld() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoopbackWaitMs);
-    while (!held_ && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    return held_;
-  }
+  static bool WaitHeld() { return SpinUntil([] { return held_.load(); }, kLoopbackWaitMs); }
 
  private:
   static void Gate(QuoteEngine* engine, PendingRequest* entry) {
     if (!armed_.exchange(false)) return;
     held_ = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoopbackWaitMs);
-    while (std::chrono::steady_clock::now() < until) {
-      {
-        std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
-        if (!entry->active) return;
-      }
-      std::this_thread::yield();
-    }
+    SpinUntil(
+        [&] {
+          std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
+          return !entry->active;
+        },
+        kLoopbackWaitMs);
   }
   static inline std::atomic<bool> armed_{false};
   static inline std::atomic<bool> held_{false};

@@ -5,7 +5,6 @@
 // the connection's thread. The two-thread cases are the ThreadSanitizer
 // build's; the plain build checks their outcome.
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,7 +22,6 @@ using namespace engine_test;
 namespace {
 
 const std::vector<int> kBarIds = {1, 2, 3, 4, 5, 6, 7, 8};
-constexpr int kWaitBoundMs = 60000;  // generous: the sanitizer builds under load
 
 // n day bars from 2024-03-01 on, closes 10.00 + i cents.
 std::vector<simbroker::WireBar> DayBars(int n, int from = 0) {
@@ -37,17 +35,6 @@ std::vector<simbroker::WireBar> DayBars(int n, int from = 0) {
     bars.push_back(b);
   }
   return bars;
-}
-
-// Spins (yielding) until done() or a generous bound passes.
-template <class Done>
-bool SpinUntil(Done done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 class QuoteDispatchSentParams : public EngineFixture {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -234,15 +233,6 @@ class QuotePageClose : public engine_test::EngineFixture {
       page->finished = true;
     }
   };
-  template <class Done>
-  static bool SpinUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::yield();
-    }
-    return true;
-  }
 };
 
 TEST_F(QuotePageClose, WaitsOutTheCallbackUnderWayThenNoneComes) {
@@ -253,7 +243,7 @@ TEST_F(QuotePageClose, WaitsOutTheCallbackUnderWayThenNoneComes) {
   page.requests.Set(2, handle);
   const auto packet = simbroker::ReplyPacket(2, 2, 33, handle, {}, false);
   std::thread connection([&] { DispatchQuoteReply(engine, packet.data(), static_cast<int>(packet.size())); });
-  ASSERT_TRUE(SpinUntil([&] { return page.entered.load(); }));
+  ASSERT_TRUE(engine_test::SpinUntil([&] { return page.entered.load(); }));
   std::atomic<bool> closing{false};
   bool finishedAtReturn = false;
   std::thread window([&] {
@@ -261,7 +251,7 @@ TEST_F(QuotePageClose, WaitsOutTheCallbackUnderWayThenNoneComes) {
     page.requests.Close(&page);
     finishedAtReturn = page.finished;
   });
-  ASSERT_TRUE(SpinUntil([&] { return closing.load(); }));
+  ASSERT_TRUE(engine_test::SpinUntil([&] { return closing.load(); }));
   page.release = true;
   window.join();
   connection.join();
