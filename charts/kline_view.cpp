@@ -125,6 +125,12 @@ void CKLineView::Draw(HDC dc) {
   DrawKLineCrossHair(chart_, dc);
   DrawKLineTitles(chart_, titleViews_[2].GetMemoryDC(), titleViews_[0].GetMemoryDC(), titleViews_[1].GetMemoryDC());
   if (HDC tip = tipView_.GetMemoryDC()) DrawKLineDataTip(chart_, tip);
+  // The title strips and the tip show their pictures as just drawn: a change
+  // that repainted only the chart (an ex-rights switch, a zoom) would leave
+  // them showing the values before it.
+  for (CVexloPopView& v : titleViews_)
+    if (v.m_hWnd && v.IsWindowVisible()) v.Invalidate(FALSE);
+  if (tipView_.m_hWnd && tipView_.IsWindowVisible()) tipView_.Invalidate(FALSE);
   noRightRect_ = {};
   if (!dataRight_ && chart_->lowerIndicator > 10 && chart_->paneLayout != 0) {
     static const char kText[] = "您没有权限查询当前数据！";

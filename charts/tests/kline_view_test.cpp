@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -393,6 +394,53 @@ TEST_F(KLineViewTest, IndicatorTitleFollowsASwitchAtOnce) {
       for (const std::u16string& t : texts)
         EXPECT_NE(t.rfind(other.head, 0), 0u) << "indicator " << k.indicator << " shows " << WideToUtf8(t);
     }
+  }
+}
+
+// The title strips and the data tip are pictures the view fills as it
+// paints: after any change of the chart they show what a full repaint of
+// the window would (an ex-rights switch once kept the title's moving
+// averages of the prices before it, a zoom the tip of the bar before).
+TEST_F(KLineViewTest, TitlesAndTipShowWhatARepaintWouldAfterEveryChange) {
+  view = std::make_unique<CKLineView>();
+  ASSERT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1000, 600), &parent, 0));
+  desk.RunUntilIdle();
+  view->SetBars(data.area.get(), data.workspace.get(), true);
+  desk.RunUntilIdle();
+  ExRightsArea list;
+  list.records = new ExRightsRecord[1]{};
+  list.records[0].date = std::atoi(Date(380).c_str());
+  list.records[0].forwardFactor = 0.5;
+  list.records[0].backwardFactor = 2.0;
+  list.count = 1;
+  view->MoveCursorLeft();
+  desk.RunUntilIdle();
+  ASSERT_TRUE(view->TipView().IsWindowVisible());
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"forward ex-rights", [&] { view->ApplyForwardAdjust(data.area.get(), &list); }},
+      {"forward undone", [&] { view->RemoveAdjust(data.area.get(), &list, kExRightsForward); }},
+      {"backward ex-rights", [&] { view->ApplyBackwardAdjust(data.area.get(), &list, 0); }},
+      {"backward undone", [&] { view->RemoveAdjust(data.area.get(), &list, kExRightsBackward); }},
+      {"zoom in", [&] { view->ZoomIn(); }},
+      {"zoom out", [&] { view->ZoomOut(); }},
+      {"overlay", [&] { view->ToggleMainOverlay(2); }},
+      {"overlay off", [&] { view->ToggleMainOverlay(2); }},
+      {"cross-hair off", [&] { view->ShowCrossHair(false); }},
+  };
+  for (const Case& k : cases) {
+    k.change();
+    desk.RunUntilIdle();
+    std::vector<CWnd*> windows{&view->TitleView(0), &view->TitleView(1), &view->TitleView(2), &view->TipView()};
+    std::vector<QImage> shown;
+    for (CWnd* w : windows) shown.push_back(w->IsWindowVisible() ? desk.Snapshot(w->m_hWnd) : QImage());
+    ::RedrawWindow(parent.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    desk.RunUntilIdle();
+    for (size_t i = 0; i < windows.size(); ++i)
+      EXPECT_TRUE(shown[i] == (windows[i]->IsWindowVisible() ? desk.Snapshot(windows[i]->m_hWnd) : QImage()))
+          << k.name << ": " << (i < 3 ? "title " + std::to_string(i) : std::string("tip")) << " stale";
   }
 }
 
