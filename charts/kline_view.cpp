@@ -123,6 +123,8 @@ void CKLineView::Draw(HDC dc) {
   const int w = picture_.Width();
   picture_.CopyTo(dc);
   DrawKLineCrossHair(chart_, dc);
+  // Where the cross-hair is now drawn: the next move or hide repaints there.
+  RefreshCursorRegions();
   DrawKLineTitles(chart_, titleViews_[2].GetMemoryDC(), titleViews_[0].GetMemoryDC(), titleViews_[1].GetMemoryDC());
   if (HDC tip = tipView_.GetMemoryDC()) DrawKLineDataTip(chart_, tip);
   // The title strips and the tip show their pictures as just drawn: a change

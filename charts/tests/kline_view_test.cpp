@@ -444,6 +444,40 @@ TEST_F(KLineViewTest, TitlesAndTipShowWhatARepaintWouldAfterEveryChange) {
   }
 }
 
+// The cross-hair is drawn over the chart's picture; once a zoom has moved
+// its line with the cursor bar, hiding it with a click or moving it with the
+// mouse leaves no line behind.
+TEST_F(KLineViewTest, TheCrossHairLeavesNoLineBehind) {
+  view = std::make_unique<CKLineView>();
+  ASSERT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1000, 600), &parent, 0));
+  desk.RunUntilIdle();
+  view->SetBars(data.area.get(), data.workspace.get(), true);
+  desk.RunUntilIdle();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool click;  // hide with a click, or move with the mouse
+  } cases[] = {
+      {"zoom out, click", [&] { view->ZoomOut(); }, true},
+      {"zoom in, mouse", [&] { view->ZoomIn(); }, false},
+  };
+  for (const Case& k : cases) {
+    view->ShowCrossHair(false);
+    for (int i = 0; i < 3; ++i) view->MoveCursorLeft();
+    desk.RunUntilIdle();
+    ASSERT_TRUE(C()->crossHairShown) << k.name;
+    k.change();
+    desk.RunUntilIdle();
+    if (k.click) desk.Click(view->m_hWnd, 500, 150);
+    else desk.MoveMouse(view->m_hWnd, 500, 150);
+    desk.RunUntilIdle();
+    const QImage shown = desk.Snapshot(view->m_hWnd);
+    ::RedrawWindow(parent.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    desk.RunUntilIdle();
+    EXPECT_TRUE(shown == desk.Snapshot(view->m_hWnd)) << k.name << ": a line left behind";
+  }
+}
+
 TEST_F(KLineViewTest, OlderBarsKeepTheirPlace) {
   // 400 bars scrolled to bar 100; 512 older ones arrive in front of them.
   KFixture longer(300, 912);
