@@ -86,6 +86,22 @@ class KLineViewTest : public ::testing::Test {
   }
   void TearDown() override { view.reset(); }
   KLineChart* C() { return view->Chart(); }
+  // The view made again clipping its children, as the pages make it.
+  void UseClippingView() {
+    view = std::make_unique<CKLineView>();
+    ASSERT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1000, 600), &parent, 0));
+    desk.RunUntilIdle();
+    view->SetBars(data.area.get(), data.workspace.get(), true);
+    desk.RunUntilIdle();
+  }
+  // One ex-rights event on the bar: forward factor 0.5, backward 2.
+  void OneEventOn(int bar, ExRightsArea* list) {
+    list->records = new ExRightsRecord[1]{};
+    list->records[0].date = std::atoi(Date(bar).c_str());
+    list->records[0].forwardFactor = 0.5;
+    list->records[0].backwardFactor = 2.0;
+    list->count = 1;
+  }
   std::string Date(int bar) {
     char text[16] = {};
     FormatKLineBarDate(C(), data.area->bars[bar].time, text);
@@ -243,11 +259,7 @@ TEST_F(KLineViewTest, AdjustmentsChangeTheBarsAndRecalculate) {
   // One event on bar 380: bars before it halve (forward), bars on or after
   // it double (backward); the undo gives the bars back.
   ExRightsArea list;
-  list.records = new ExRightsRecord[1]{};
-  list.records[0].date = std::atoi(Date(380).c_str());
-  list.records[0].forwardFactor = 0.5;
-  list.records[0].backwardFactor = 2.0;
-  list.count = 1;
+  OneEventOn(380, &list);
   const float before = data.area->bars[379].close, after = data.area->bars[390].close;
   const float top = C()->priceMax;
   view->ApplyForwardAdjust(data.area.get(), &list);
@@ -370,11 +382,7 @@ TEST_F(KLineViewTest, NoRightTextOverLevel2Panes) {
 // pane shows, without waiting for more bars (in a view that clips its
 // children, as the pages make it).
 TEST_F(KLineViewTest, IndicatorTitleFollowsASwitchAtOnce) {
-  view = std::make_unique<CKLineView>();
-  ASSERT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1000, 600), &parent, 0));
-  desk.RunUntilIdle();
-  view->SetBars(data.area.get(), data.workspace.get(), true);
-  desk.RunUntilIdle();
+  ASSERT_NO_FATAL_FAILURE(UseClippingView());
   struct Case {
     int indicator;
     const char16_t* head;  // the title's first item
@@ -402,17 +410,9 @@ TEST_F(KLineViewTest, IndicatorTitleFollowsASwitchAtOnce) {
 // the window would (an ex-rights switch once kept the title's moving
 // averages of the prices before it, a zoom the tip of the bar before).
 TEST_F(KLineViewTest, TitlesAndTipShowWhatARepaintWouldAfterEveryChange) {
-  view = std::make_unique<CKLineView>();
-  ASSERT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1000, 600), &parent, 0));
-  desk.RunUntilIdle();
-  view->SetBars(data.area.get(), data.workspace.get(), true);
-  desk.RunUntilIdle();
+  ASSERT_NO_FATAL_FAILURE(UseClippingView());
   ExRightsArea list;
-  list.records = new ExRightsRecord[1]{};
-  list.records[0].date = std::atoi(Date(380).c_str());
-  list.records[0].forwardFactor = 0.5;
-  list.records[0].backwardFactor = 2.0;
-  list.count = 1;
+  OneEventOn(380, &list);
   view->MoveCursorLeft();
   desk.RunUntilIdle();
   ASSERT_TRUE(view->TipView().IsWindowVisible());
@@ -448,11 +448,7 @@ TEST_F(KLineViewTest, TitlesAndTipShowWhatARepaintWouldAfterEveryChange) {
 // its line with the cursor bar, hiding it with a click or moving it with the
 // mouse leaves no line behind.
 TEST_F(KLineViewTest, TheCrossHairLeavesNoLineBehind) {
-  view = std::make_unique<CKLineView>();
-  ASSERT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 1000, 600), &parent, 0));
-  desk.RunUntilIdle();
-  view->SetBars(data.area.get(), data.workspace.get(), true);
-  desk.RunUntilIdle();
+  ASSERT_NO_FATAL_FAILURE(UseClippingView());
   struct Case {
     const char* name;
     std::function<void()> change;
