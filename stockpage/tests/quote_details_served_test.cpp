@@ -562,6 +562,35 @@ TEST_F(QuoteDetailsServed, ZoomingOutForOlderBarsKeepsTheBarsInViewAndTheLabelsD
   SaveSnapshot("quote_details_600036_kline_tip");
 }
 
+// ↓ on the minute chart, then Enter: the K-line comes with its period labels
+// on the screen, and so every time it is shown again after the minute chart
+// (the first showing paints what the bar was asked to paint while hidden;
+// the later ones must bring it back themselves). The label bar is a child of
+// the K-line, which clips its children, where the minute chart had drawn its
+// own texts: the screen there is compared with a full repaint of the page.
+TEST_F(QuoteDetailsServed, TheKLineShownAgainShowsItsPeriodLabels) {
+  page->ShowStock(Key("000002", "万科Ａ", 2, 2), 0);
+  ASSERT_TRUE(RunUntil([&] {
+    return std::string(page->KLineCopy()->key.code) == "000002" && page->KLineCopy()->barCount > 0;
+  }));
+  desk->RunUntilIdle();
+  ASSERT_TRUE(page->MinuteChart().IsWindowVisible());
+  HWND bar = page->PeriodBar().m_hWnd;
+  for (int round = 0; round < 3; ++round) {
+    page->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    page->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    desk->RunUntilIdle();
+    ASSERT_TRUE(page->KLineChart().IsWindowVisible()) << "round " << round;
+    const QImage shown = desk->Snapshot(bar);
+    page->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    desk->RunUntilIdle();
+    EXPECT_TRUE(shown == desk->Snapshot(bar)) << "round " << round << ": the minute chart's pixels where the labels go";
+    page->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    desk->RunUntilIdle();
+    ASSERT_TRUE(page->MinuteChart().IsWindowVisible()) << "round " << round;
+  }
+}
+
 }  // namespace quote_details_served_test
 
 namespace quote_details_served_test {

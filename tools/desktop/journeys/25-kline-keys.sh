@@ -4,7 +4,8 @@
 # search, Enter to the K-line, ← puts the cursor on the newest bar, ↓ twice
 # zooms out (fetching older bars when the chart needs them). The newest bar
 # stays in view (the date under the chart's right end does not change), the
-# tip's date is drawn whole and the period labels stay drawn after every key.
+# tip's date is drawn whole and the period labels stay drawn after every key;
+# back to the minute chart and Enter again, the K-line comes with its labels.
 
 # The stock page's K-line chart on the screen: right of the 22-pixel tab
 # column, left of the 202-pixel right-hand column, from the page area's top.
@@ -25,7 +26,15 @@ dates_hash() {
     -fill black +opaque '#00AAFF' rgb:- | md5sum | cut -d' ' -f1
 }
 dates_shown() { area_has_detail $((CR - 112)) $((CB - 24)) 110 24 10; }
-labels_drawn() { area_has_detail $((CR - 121)) $((CY + 1)) 120 15 20; }
+# The two labels' red frames: the first one's left edge and the edge between
+# them (the minute chart's texts left where the labels go have detail too,
+# not these lines).
+labels_drawn() {
+  local left mid
+  left=$(pixels_near $((CR - 123)) $((CY + 1)) 5 15 '#FF0000')
+  mid=$(pixels_near $((CR - 63)) $((CY + 1)) 5 15 '#FF0000')
+  ((left >= 12 && mid >= 24))
+}
 # The tip's date row (its value row below " 时间:"): white digits, none cut
 # at the tip's left edge.
 tip_date_whole() {
@@ -66,5 +75,15 @@ wait_for 10 "the tip's date, whole, after the zoom" tip_date_whole
 shot zoomed
 labels_drawn || die "the period labels went after the second ↓"
 [[ "$(dates_hash)" == "$before" ]] || die "the date of the last bar shown changed: the newest bar left the view"
+
+# Back to the minute chart, ↓ there, and Enter: the K-line shown again has
+# its labels (where the minute chart had drawn its own texts meanwhile).
+step "kline-again"
+keys Return
+wait_for 30 "the minute chart in the labels' place" eval '! labels_drawn'
+keys Down
+keys Return
+wait_for 30 "the period labels over the K-line shown again" labels_drawn
+shot kline-again
 
 keys Escape
