@@ -33,7 +33,11 @@ fi
 
 ./tools/install-deps.sh
 echo "== build"
-cmake -S "$root" -B build -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The program folder is built as ./test.sh builds it (the same unity batches,
+# flags and compiler cache), its programs only.
+# shellcheck source=tools/configure.sh
+source tools/configure.sh
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target Korvane Brisel Update simbroker_program pellune_db
 
 # The brokerage: needed unless the user's server list points elsewhere.

@@ -34,20 +34,8 @@ fi
 jobs=$(nproc)
 fuzz_seconds=${ORV_FUZZ_SECONDS:-15}
 
-configure() {  # configure <dir> <cmake args...>: warnings are errors here
-  local dir=$1; shift
-  # Line tables only (-g1): enough for the sanitizers' and a crash's stack
-  # traces with file and line, and a fifth less compile time than full debug
-  # information (which a developer's own build keeps).
-  # Unity builds: each library's sources compile in batches of sixteen, which
-  # reads the shared headers once a batch and takes the trees' compile time
-  # down by more than half (cmake/compile_alone.cmake lists the sources that
-  # compile on their own). A developer's own tree builds source by source.
-  cmake -S "$root" -B "$dir" -G Ninja -Wno-dev -DORV_WERROR=ON -DCMAKE_UNITY_BUILD=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-    "$@" >/dev/null
-}
+# shellcheck source=tools/configure.sh
+source tools/configure.sh
 
 # program_folder <dir>: what the program folder holds, one entry a line: its
 # top level and res/ and login_res/ whole, files with their sizes (ctest's

@@ -34,7 +34,7 @@ die() {
 wait_for() {
   local seconds=$1 what=$2; shift 2
   local deadline=$((SECONDS + seconds))
-  if [[ -n "${STAGE_DEADLINE:-}" ]] && ((STAGE_DEADLINE < deadline)); then deadline=$STAGE_DEADLINE; fi
+  if [[ -n "${DEADLINE:-}" ]] && ((DEADLINE < deadline)); then deadline=$DEADLINE; fi
   while ! "$@" >/dev/null 2>&1; do
     korvane_alive || die "the terminal ended while waiting for: $what"
     ((SECONDS < deadline)) || die "timed out waiting for: $what (${seconds}s allowed)"
@@ -46,11 +46,35 @@ wait_for() {
 # once SECONDS have passed instead of ending the journey.
 waits() {
   local deadline=$((SECONDS + $1)); shift
-  if [[ -n "${STAGE_DEADLINE:-}" ]] && ((STAGE_DEADLINE < deadline)); then deadline=$STAGE_DEADLINE; fi
+  if [[ -n "${DEADLINE:-}" ]] && ((DEADLINE < deadline)); then deadline=$DEADLINE; fi
   while ! "$@" >/dev/null 2>&1; do
     korvane_alive && ((SECONDS < deadline)) || return 1
     sleep 0.2
   done
+}
+
+# bounded_run SECONDS COMMAND...: runs COMMAND (a function of the stage: the
+# sign-in, a journey) in a subshell of its own whose waits end by SECONDS
+# from now (DEADLINE); what still runs 30 s after that (a command that hangs
+# rather than a wait that times out) is ended with everything it started,
+# and fails. Its status is COMMAND's.
+bounded_run() {
+  local bound=$1; shift
+  local start=$SECONDS
+  (DEADLINE=$((SECONDS + bound)); "$@") &
+  local pid=$! p
+  while kill -0 "$pid" 2>/dev/null; do
+    if ((SECONDS > start + bound + 30)); then
+      printf 'FAIL %s/%s: still running %s s after its bound of %s s; ended\n' \
+        "$JOURNEY" "$(cat "$WORK_DIR/step" 2>/dev/null)" $((SECONDS - start)) "$bound" >&2
+      [[ -z "${WORK_DIR:-}" ]] || : >"$WORK_DIR/failed"
+      for p in $(descendants "$pid") "$pid"; do kill -KILL "$p" 2>/dev/null; done
+      wait "$pid" 2>/dev/null
+      return 1
+    fi
+    sleep 0.2
+  done
+  wait "$pid"
 }
 
 korvane_alive() { [[ -z "${KORVANE_PID:-}" ]] || kill -0 "$KORVANE_PID" 2>/dev/null; }
@@ -524,7 +548,8 @@ notice_up() {
 # before_journey: each journey starts where the terminal is after sign-in,
 # whatever the journey before left: no window of the terminal open but its
 # main window (the new-message notice was closed after sign-in),
-# no tab but 首页, which is chosen, and no page on screen but the home page.
+# no tab but 首页, which is chosen, no trade window docked and no page on
+# screen but the home page.
 # Each is checked on the X tree and the screen; what cannot be brought back
 # fails here, named ("FAIL <journey>/restore: ..."), and the journey is not
 # run.
@@ -535,6 +560,7 @@ before_journey() {
   close_other_tabs
   click_tab 0
   wait_for 60 "the home page inside the page area" page_shown
+  log_out_trade_window
   local home id pid
   home=$(pid_of "$PAGE") || die "the home page's window $PAGE names no process"
   for id in $(brisel_viewable); do
@@ -590,6 +616,29 @@ close_other_windows() {
     fi
   done
 }
+
+# log_out_trade_window: a trade window still docked along the bottom of the
+# main window (a trade journey that failed before its log-out) is logged out
+# by its close button, as a user does, and its place left to the page area.
+log_out_trade_window() {
+  trade_docked || return 0
+  log "logging the trade window out"
+  shot trade-window-left
+  click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
+  wait_for 10 "the trade window to close" trade_gone
+}
+
+# trade_docked: the trade window lies along the bottom of the main window:
+# its navigation list and its tool strip in their light colours, where the
+# page area otherwise shows the terminal's dark colours or a page of them.
+trade_docked() {
+  trade_geometry
+  area_is_light $((MAIN_X + 8)) $((PANEL_Y + 34)) 140 $((TRADE_H - 50)) &&
+    area_is_light "$PANEL_X" "$PANEL_Y" $((MAIN_W - 200 - 80)) 28
+}
+# trade_gone: where the trade window lay, the dark colours of the page area
+# (the home page's, once 首页 is chosen).
+trade_gone() { area_is_dark $((MAIN_X + 8)) $((PANEL_Y + 34)) 140 $((TRADE_H - 50)); }
 
 # close_other_tabs: closes every tab right of 首页, the last one first (web
 # tabs end their page processes; 行情 shows again from the 行情 menu).

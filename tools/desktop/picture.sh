@@ -17,7 +17,7 @@ JOURNEY=picture
 KORVANE_PID=""
 # shellcheck source=tools/desktop/lib.sh
 source "$here/lib.sh"
-export STAGE_DEADLINE=$((SECONDS + 180))
+export DEADLINE=$((SECONDS + 180))
 
 started=()
 end_picture() {

@@ -33,11 +33,6 @@ if [[ $(id -u) -eq 0 && -z "${DESKTOP_PRIVATE:-}" ]]; then
 fi
 if [[ -n "${DESKTOP_PRIVATE:-}" ]]; then
   ip link set lo up || { echo "desktop: cannot bring up loopback in the private namespace" >&2; exit 1; }
-  # A /tmp of its own as well: the X servers' lock files and sockets of
-  # parallel runs (another tree's stage) cannot clash on a display number.
-  if [[ -z "${DESKTOP_SCREEN:-}" ]]; then
-    mount -t tmpfs -o mode=1777 tmpfs /tmp || echo "desktop: no private /tmp; sharing the machine's"
-  fi
 fi
 
 for tool in Xvfb xwininfo xprop xdotool import convert; do
@@ -46,7 +41,8 @@ done
 wm=${DESKTOP_WM:-openbox}
 [[ "$wm" == none ]] || command -v "$wm" >/dev/null || { echo "desktop: $wm is missing" >&2; exit 1; }
 for program in Korvane Brisel tools/simbroker/simbroker; do
-  [[ -x "$BUILD_DIR/$program" ]] || { echo "desktop: $BUILD_DIR/$program is not built" >&2; exit 1; }
+  [[ -x "$BUILD_DIR/$program" ]] ||
+    { echo "desktop: $program is not built: no program at $BUILD_DIR/$program" >&2; exit 1; }
 done
 
 # The screen of this pass: the first pass runs journeys/ on 1920x1080, a
@@ -73,8 +69,14 @@ KORVANE_PID=""
 # shellcheck source=tools/desktop/lib.sh
 source "$here/lib.sh"
 
-# The whole stage has this long; every wait is bounded by it as well.
-export STAGE_DEADLINE=$((SECONDS + ${DESKTOP_SECONDS:-600}))
+# Time is bounded per part, not for the whole stage: the setup, the sign-in
+# and each journey (its restore included) have a bound of their own, so a slow
+# machine that goes on progressing fails nothing. Every wait is bounded by
+# the bound of the part it is in (DEADLINE, set by bounded_run in lib.sh); a
+# part still running 30 s after its bound (a command that hangs) is ended.
+journey_seconds=${DESKTOP_JOURNEY_SECONDS:-600}
+sign_in_seconds=${DESKTOP_SIGN_IN_SECONDS:-300}
+export DEADLINE=$((SECONDS + 180))
 
 # ---- what the stage starts, and its end -------------------------------------
 started=()   # pids, in the order started (end_all in lib.sh ends them)
@@ -83,7 +85,17 @@ trap 'echo "desktop: interrupted" >&2; exit 1' INT TERM
 
 # ---- the X server, the window manager, the brokerage ----------------------------
 JOURNEY=setup; step "x-server"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$WORK_DIR/display" >"$WORK_DIR/xvfb.log" 2>&1 &
+# In the private namespaces the X server gets a /tmp of its own for its lock
+# file and its socket file: the lock files of a parallel run's server (its
+# pid is in another process namespace, so it looks stale) cannot make two
+# servers share a display number. The clients reach it by its abstract
+# socket, which belongs to this network namespace alone; the programs keep
+# the machine's /tmp (a checkout or a build may lie there).
+x_server=(Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp)
+if [[ -n "${DESKTOP_PRIVATE:-}" ]]; then
+  x_server=(unshare -m sh -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$@"' x-server "${x_server[@]}")
+fi
+"${x_server[@]}" 3>"$WORK_DIR/display" >"$WORK_DIR/xvfb.log" 2>&1 &
 started+=($!)
 x_pid=$!
 display_known() { grep -q '^[0-9]' "$WORK_DIR/display"; }
@@ -117,7 +129,7 @@ log "Korvane pid $KORVANE_PID"
 
 failed=()
 passed=()
-if ! (JOURNEY=sign-in${DESKTOP_SCREEN:+-$screen}; sign_in); then
+if ! (JOURNEY=sign-in${DESKTOP_SCREEN:+-$screen}; bounded_run "$sign_in_seconds" sign_in); then
   echo "desktop: the sign-in failed; no journey ran (logs in $WORK_DIR)" >&2
   exit 1
 fi
@@ -126,25 +138,23 @@ fi
 for file in "$journey_dir"/*.sh; do
   name=$(basename "$file" .sh)
   [[ -z "$pattern" ]] || [[ "$name" =~ $pattern ]] || continue
-  if ((SECONDS >= STAGE_DEADLINE)); then
-    echo "FAIL $name: not run, the stage's time was up" >&2
-    failed+=("$name")
-    continue
-  fi
   echo "== journey $name"
   rm -f "$WORK_DIR/failed"
   echo start >"$WORK_DIR/step"
-  (JOURNEY=$name; STEP=start; SHOT_COUNT=0; before_journey; source "$file")
+  journey_start=$SECONDS
+  run_journey() { before_journey; source "$file"; }
+  (JOURNEY=$name; STEP=start; SHOT_COUNT=0; bounded_run "$journey_seconds" run_journey)
   status=$?
+  took=$((SECONDS - journey_start))
   if [[ $status -eq 0 ]]; then
     passed+=("$name")
-    echo "-- journey $name passed"
+    echo "-- journey $name passed in $took s"
   else
     failed+=("$name")
     # die says why; anything else that ends a journey is named here.
     [[ -f "$WORK_DIR/failed" ]] ||
       echo "FAIL $name/$(cat "$WORK_DIR/step"): the journey ended with status $status" >&2
-    echo "-- journey $name FAILED"
+    echo "-- journey $name FAILED after $took s"
   fi
   korvane_alive || { echo "desktop: the terminal ended during $name (see $WORK_DIR/korvane.log)" >&2; break; }
 done
@@ -164,16 +174,11 @@ if [[ -z "${DESKTOP_SCREEN:-}" && -z "${DESKTOP_JOURNEY_DIR:-}" ]]; then
       wanted=1
     done
     ((wanted)) || continue
-    if ((SECONDS >= STAGE_DEADLINE)); then
-      echo "FAIL $size: not run, the stage's time was up" >&2
-      failed+=("$size")
-      continue
-    fi
     echo "== pass at $size"
     end_all
     started=()
     KORVANE_PID=""
-    if DESKTOP_SCREEN=$size DESKTOP_SECONDS=$((STAGE_DEADLINE - SECONDS)) "$0" "$BUILD_DIR" "$pattern"; then
+    if DESKTOP_SCREEN=$size "$0" "$BUILD_DIR" "$pattern"; then
       passed+=("$size")
     else
       failed+=("$size")
@@ -183,5 +188,5 @@ fi
 
 echo "desktop: passed: ${passed[*]:-none}"
 echo "desktop: failed: ${failed[*]:-none}"
-echo "desktop: pictures in $SNAP_DIR"
+echo "desktop: pictures in $SNAP_DIR; $SECONDS s${DESKTOP_SCREEN:+ for the pass at $screen}"
 [[ ${#failed[@]} -eq 0 && ${#passed[@]} -gt 0 ]]

@@ -1,5 +1,3 @@
-# Runs before 30-f10-in-stock-page: the stock page keeps the area it showed
-# last, and this journey starts from the minute chart a first opening shows.
 # A stock's K-line with the cursor keys: a stock opened from the keyboard
 # search, Enter to the K-line, ← puts the cursor on the newest bar, ↓ twice
 # zooms out (fetching older bars when the chart needs them). The newest bar
@@ -26,6 +24,23 @@ dates_hash() {
     -fill black +opaque '#00AAFF' rgb:- | md5sum | cut -d' ' -f1
 }
 dates_shown() { area_has_detail $((CR - 112)) $((CB - 24)) 110 24 10; }
+# first_date_hash: the same for the date of the first bar shown, under the
+# chart's left end (right of the axis' values): a zoom out moves it back in
+# time, a push does not.
+first_date_hash() {
+  screen_area $((CX + 72)) $((CB - 14)) 110 14 | convert miff:- -fuzz 12% \
+    -fill black +opaque '#00AAFF' rgb:- | md5sum | cut -d' ' -f1
+}
+# minute_chart_shown: the minute chart's vertical grid lines (red, dotted or
+# solid, right across its price area; the K-line's grid has none): at least
+# eight of the area's columns are that red over two fifths of its height.
+minute_chart_shown() {
+  local w=$((CR - CX)) n
+  n=$(screen_area "$CX" $((CY + 20)) "$w" 300 | convert miff:- -fuzz 12% -fill white -opaque '#DD0000' \
+    -fill black +opaque white -colorspace gray -scale "${w}x1!" -threshold 40% \
+    -format '%[fx:int(mean*w+0.5)]\n' info:)
+  ((n >= 8))
+}
 # The two labels' red frames: the first one's left edge and the edge between
 # them (the minute chart's texts left where the labels go have detail too,
 # not these lines).
@@ -45,8 +60,12 @@ tip_date_whole() {
 }
 
 step "open-stock"
+# The stock page opens on the chart it showed last: Enter goes from the
+# K-line to the minute chart, where this journey starts.
 open_stock 600000
-wait_for 30 "the minute chart drawn" area_has_detail "$CX" "$CY" $((CR - CX)) $((CB - CY))
+wait_for 30 "a chart of the stock page drawn" eval 'minute_chart_shown || labels_drawn'
+minute_chart_shown || keys Return
+wait_for 30 "the minute chart drawn" minute_chart_shown
 shot minute
 
 step "kline"
@@ -63,17 +82,18 @@ before=$(dates_hash)
 shot cursor
 
 step "zoom-out"
-keys Down
-labels_drawn || die "the period labels went after the first ↓"
-# The second ↓ zooms out once the chart has the bars it needs (older ones
-# come from the brokerage first when the day store lacks them).
-main_before=$(region_hash "$CX" $((CY + 20)) $((CR - CX)) $((CB - CY - 40)))
-keys Down
-main_changed() { [[ "$(region_hash "$CX" $((CY + 20)) $((CR - CX)) $((CB - CY - 40)))" != "$main_before" ]]; }
-wait_for 30 "the chart zoomed out after the second ↓" main_changed
-wait_for 10 "the tip's date, whole, after the zoom" tip_date_whole
+# Each ↓ zooms out, at once or once the older bars it needs have come from
+# the brokerage: the first bar shown moves back in time. The labels are
+# looked at once the key has had its effect.
+for press in first second; do
+  first_before=$(first_date_hash)
+  keys Down
+  zoomed_out() { [[ "$(first_date_hash)" != "$first_before" ]]; }
+  wait_for 30 "the chart zoomed out after the $press ↓ (the first bar's date changed)" zoomed_out
+  wait_for 10 "the tip's date, whole, after the $press ↓" tip_date_whole
+  labels_drawn || die "the period labels went after the $press ↓"
+done
 shot zoomed
-labels_drawn || die "the period labels went after the second ↓"
 [[ "$(dates_hash)" == "$before" ]] || die "the date of the last bar shown changed: the newest bar left the view"
 
 # Back to the minute chart, ↓ there, and Enter: the K-line shown again has

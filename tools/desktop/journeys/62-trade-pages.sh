@@ -64,7 +64,21 @@ step "navigation"
 TREE_Y=$((TRADE_TOP + 3 + 30 + 1))
 TREE_BOTTOM=$((TRADE_TOP + TRADE_H - 1))
 area_has_detail $((CLIENT_X + 184)) "$TREE_Y" 12 $((TREE_BOTTOM - TREE_Y)) || die "no scroll bar along the list's right edge"
-((TREE_Y + 13 * 18 < TREE_BOTTOM && TREE_Y + 14 * 18 > TREE_BOTTOM)) || die "修改密码 is not the row the bottom cuts"
+# The names' rows as the screen shows them: runs of pixel rows with text in
+# the names' column (right of the tree's lines and icons, left of the scroll
+# bar), "first last" from the list's top. The fourteenth, 修改密码, runs
+# into the list's bottom edge.
+name_rows() {
+  local h=$((TREE_BOTTOM - TREE_Y))
+  screen_area $((CLIENT_X + 62)) "$TREE_Y" 118 "$h" | convert miff:- -colorspace gray -crop 118x1 \
+    -format '%[fx:int(255*(maxima-minima)+0.5)]\n' info: |
+    awk '$1 >= 48 { if (NR - 1 != last + 1 && started) print first, last; if (NR - 1 != last + 1 || !started) first = NR - 1; started = 1; last = NR - 1 }
+         END { if (started) print first, last }'
+}
+rows=$(name_rows)
+(($(wc -l <<<"$rows") == 14)) || die "the list shows $(wc -l <<<"$rows") rows of names, not 交易列表 … 修改密码: $(tr '\n' ';' <<<"$rows")"
+read -r _ cut_end < <(tail -n1 <<<"$rows")
+((cut_end >= TREE_BOTTOM - TREE_Y - 2)) || die "修改密码 (its text ends $((TREE_BOTTOM - TREE_Y - 1 - cut_end)) pixels above the list's bottom) is not cut by it"
 page_is_table() { area_has_text $((PANEL_X + 420)) $((PAGE_Y + 10)) 600 150; }
 page_is_no_table() { ! page_is_table; }
 page_is_table || die "the holdings table right of the funds line is missing"
