@@ -14,7 +14,8 @@
 // relay's, IPv4 or IPv6 with mapped IPv4 addresses) and reads its owner;
 // the question costs the same however many sockets the machine holds. Only
 // where the kernel refuses the question (no netlink socket may be opened
-// here) does it read the kernel's tables of TCP sockets instead
+// here, or it knows no TCP socket at all, not even the relay's own end of
+// the connection) does it read the kernel's tables of TCP sockets instead
 // (/proc/net/tcp and /proc/net/tcp6), a read of every socket. A socket of
 // another user, and one whose owner cannot be established (no such socket:
 // the peer went away, or neither way answers), gets the SOCKS5 answer "no
@@ -112,7 +113,8 @@ enum class PeerOwnerSource {
 // read only where the question is refused.
 PeerOwnerSource LookUpLoopbackPeerOwner(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner);
 // The kernel's answer alone: 1 with *owner, 0 when it has no such
-// established socket, -1 when it refuses the question.
+// established socket, -1 when it refuses the question (or, before it has
+// named any socket in this process, knows neither end of the connection).
 int AskKernelForLoopbackPeerOwner(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner);
 // The tables alone: true with *owner when a row names the socket.
 bool ReadLoopbackPeerOwnerFromTables(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner);
