@@ -60,6 +60,7 @@ if [[ $need_broker -eq 1 ]]; then
     echo "run.sh: a simulated brokerage already answers on 127.0.0.1:8889; using it"
   else
     echo "== simulated brokerage (simbroker --demo)"
+    rm -f sign-up-certificate.sha256  # written anew by this start
     build/tools/simbroker/simbroker --demo >build/simbroker.log 2>&1 &
     broker_pid=$!
     for _ in $(seq 1 100); do
@@ -70,6 +71,11 @@ if [[ $need_broker -eq 1 ]]; then
     answers || { echo "run.sh: simbroker does not answer on 8889; see build/simbroker.log" >&2; exit 1; }
   fi
 fi
+
+# The pages accept the sign-up page's self-made certificate by the SHA-256
+# simbroker writes in its working folder; the terminal passes it on to them.
+for _ in $(seq 1 50); do [[ -s sign-up-certificate.sha256 || -z "$broker_pid" ]] && break; sleep 0.1; done
+[[ -s sign-up-certificate.sha256 ]] && export BRISEL_TRUSTED_CERT_SHA256=$(<sign-up-certificate.sha256)
 
 # Web pages are drawn by Brisel; its engine refuses to run as root with its
 # sandbox, so the sandbox is off only then.

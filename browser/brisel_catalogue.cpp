@@ -1,5 +1,6 @@
 #include "browser/brisel_catalogue.h"
 
+#include <algorithm>
 #include <climits>
 
 std::vector<std::string> BuildBriselArgs(const std::string& address, const BriselRect& rect) {
@@ -128,4 +129,33 @@ std::string DecodeNonAsciiEscapes(const std::string& address) {
     out.push_back(address[i]);
   }
   return out;
+}
+
+bool TrustsCertificate(const std::string& sha256, const char* trusted) {
+  if (trusted == nullptr || sha256.size() != 32) return false;
+  bool match = false, any = false;
+  const std::string text = trusted;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find_first_of(",; \t\r\n", at), text.size());
+    const std::string piece = text.substr(at, end - at);
+    at = end + 1;
+    if (piece.empty()) continue;
+    std::string bytes;
+    size_t i = 0;
+    while (i < piece.size() && bytes.size() < 33) {
+      if (piece[i] == ':' && i > 0 && i + 1 < piece.size() && piece[i - 1] != ':') {
+        ++i;
+        continue;
+      }
+      const int hi = HexValue(piece[i]), lo = i + 1 < piece.size() ? HexValue(piece[i + 1]) : -1;
+      if (hi < 0 || lo < 0) return false;
+      bytes.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    }
+    if (i != piece.size() || bytes.size() != 32) return false;
+    any = true;
+    match = match || bytes == sha256;
+  }
+  return any && match;
 }

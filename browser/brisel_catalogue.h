@@ -56,6 +56,9 @@ constexpr const char* kBriselProxyVariable = "BRISEL_PROXY";
 constexpr const char* kBriselNoSandboxVariable = "BRISEL_NO_SANDBOX";
 constexpr const char* kBriselSnapshotVariable = "BRISEL_SNAPSHOT";
 constexpr const char* kBriselTokenHostVariable = "BRISEL_TOKEN_HOST";
+// The certificates the browser accepts although the web engine finds them
+// at fault (self-made, for another host): their SHA-256 digests.
+constexpr const char* kBriselTrustedCertificateVariable = "BRISEL_TRUSTED_CERT_SHA256";
 // The host of the sign-in vendor's token return addresses.
 constexpr const char* kBriselTokenHost = "m.pellune-oauth.cn";
 
@@ -112,6 +115,15 @@ bool IsPdfAddress(const std::string& address);
 // The success page of the token vendor: 1 = report as record 3, 2 = go back
 // one page, 0 = nothing.
 int ClassifySuccessPage(const std::string& address, const std::string& tokenHost);
+// Whether the browser accepts a certificate the web engine found at fault:
+// only when its SHA-256 (sha256: the 32 bytes of the digest of its DER
+// form) is one of the digests of trusted, the text of
+// BRISEL_TRUSTED_CERT_SHA256: digests of 64 hexadecimal digits (either
+// case, a colon allowed between two bytes) separated by commas, semicolons
+// or blanks. Without the variable nothing is accepted, nor when any piece
+// of it is no such digest (a mistyped list trusts nothing).
+bool TrustsCertificate(const std::string& sha256, const char* trusted);
+
 // Percent-escapes of bytes 0x80..0xFF decoded back to the bytes (the web
 // engine escapes non-ASCII text of "goto::" addresses); everything else
 // unchanged.

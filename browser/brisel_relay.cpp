@@ -2,9 +2,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,6 +213,65 @@ bool Digits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// One question to the kernel on the sock_diag socket fd: the TCP socket of
+// the family (AF_INET6: with mapped IPv4 addresses) whose own address is
+// self and whose remote address is far. 1 with its owner and state, 0 when
+// there is none, -1 when the question is not answered.
+int AskForSocket(int fd, int family, const sockaddr_in& self, const sockaddr_in& far, uid_t* owner, int* state) {
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.header.nlmsg_seq = static_cast<__u32>(family);
+  inet_diag_req_v2& r = message.request;
+  r.sdiag_family = static_cast<__u8>(family);
+  r.sdiag_protocol = IPPROTO_TCP;
+  r.idiag_states = ~0u;
+  r.id.idiag_sport = self.sin_port;  // network order, as the kernel wants them
+  r.id.idiag_dport = far.sin_port;
+  r.id.idiag_cookie[0] = r.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  if (family == AF_INET) {
+    r.id.idiag_src[0] = self.sin_addr.s_addr;
+    r.id.idiag_dst[0] = far.sin_addr.s_addr;
+  } else {
+    r.id.idiag_src[2] = r.id.idiag_dst[2] = htonl(0xFFFF);
+    r.id.idiag_src[3] = self.sin_addr.s_addr;
+    r.id.idiag_dst[3] = far.sin_addr.s_addr;
+  }
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  ssize_t sent;
+  do {
+    sent = ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+  } while (sent < 0 && errno == EINTR);
+  if (sent != static_cast<ssize_t>(sizeof message)) return -1;
+  alignas(nlmsghdr) char answer[8192];
+  ssize_t got;
+  do {
+    got = ::recv(fd, answer, sizeof answer, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return -1;
+  int size = static_cast<int>(got);
+  for (auto* h = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(h, size); h = NLMSG_NEXT(h, size)) {
+    if (h->nlmsg_seq != message.header.nlmsg_seq) continue;
+    if (h->nlmsg_type == NLMSG_ERROR) {
+      // ENOENT: no such socket; any other error: the question is not answered here.
+      const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
+      return h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && error->error == -ENOENT ? 0 : -1;
+    }
+    if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
+    const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+    if (m->id.idiag_sport != self.sin_port || m->id.idiag_dport != far.sin_port) continue;
+    *owner = static_cast<uid_t>(m->idiag_uid);
+    *state = m->idiag_state;
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 BriselSocksRelay::BriselSocksRelay(const ProxyFields& upstream) : upstream_(upstream) {}
@@ -255,12 +319,7 @@ void BriselSocksRelay::AcceptLoop() {
     socklen_t size = sizeof peer;
     const int client = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
     if (client < 0) continue;
-    std::string why;
-    if (!Admit(peer, &why)) {
-      Trace("refused the connection from " + Endpoint(peer) + ": " + why);
-      Refuse(client);
-      continue;
-    }
+    // The cap first: a connection past it is turned down without a lookup.
     {
       std::lock_guard<std::mutex> hold(lock_);
       if (active_ >= kMaxConnections) {
@@ -270,6 +329,15 @@ void BriselSocksRelay::AcceptLoop() {
         continue;
       }
       ++active_;
+    }
+    std::string why;
+    if (!Admit(peer, &why)) {
+      Trace("refused the connection from " + Endpoint(peer) + ": " + why);
+      Refuse(client);
+      std::lock_guard<std::mutex> hold(lock_);
+      --active_;
+      ended_.notify_all();
+      continue;
     }
     try {
       std::thread([this, client] {
@@ -294,16 +362,8 @@ void BriselSocksRelay::AcceptLoop() {
 
 bool BriselSocksRelay::Admit(const sockaddr_in& peer, std::string* why) const {
   uid_t owner = 0;
-  bool found = false;
-  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::string table;
-    if (ReadTable(path, &table) && FindLoopbackPeerOwner(table, peer, address_, &owner)) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
-    *why = "the owner of its socket cannot be established (no such connection in /proc/net/tcp or tcp6)";
+  if (LookUpLoopbackPeerOwner(peer, address_, &owner) == PeerOwnerSource::kNone) {
+    *why = "the owner of its socket cannot be established (the kernel knows no such connection)";
     return false;
   }
   if (owner != ::geteuid()) {
@@ -335,6 +395,70 @@ void BriselSocksRelay::Serve(int client) {
   }
   if (Reply(client, 0x00)) Pump(client, upstream, running_);
   CloseSocket(upstream);
+}
+
+int AskKernelForLoopbackPeerOwner(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner) {
+  const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return -1;
+  const timeval limit{1, 0};  // the kernel answers while the request is sent; this only bounds a surprise
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  // An IPv4 socket first, then an IPv6 socket that reached the relay by the
+  // mapped address: each is one lookup in the kernel's table of connections.
+  int result = 0;
+  bool known = false;  // the kernel named a socket of that pair, in whatever state
+  for (const int family : {AF_INET, AF_INET6}) {
+    uid_t uid = 0;
+    int state = 0;
+    const int asked = AskForSocket(fd, family, peer, local, &uid, &state);
+    if (asked < 0) {
+      result = -1;
+      break;
+    }
+    if (asked == 1 && state == TCP_ESTABLISHED) {
+      *owner = uid;
+      result = 1;
+      break;
+    }
+    known = known || asked == 1;
+  }
+  // No socket at all, and the kernel has not named any socket yet in this
+  // process: the relay's own end of the connection, which exists while the
+  // relay holds it, is asked for as well. A kernel that does not know that
+  // one either answers no TCP questions here (no TCP diagnostics): the
+  // question counts as refused. Once it has named a socket, its "none" holds
+  // (a peer that closed at once costs no read of the tables).
+  static std::atomic<bool> answers{false};
+  if (result == 1 || known) answers = true;
+  uid_t uid = 0;
+  int state = 0;
+  if (result == 0 && !answers) {
+    if (AskForSocket(fd, AF_INET, local, peer, &uid, &state) == 1) {
+      answers = true;
+    } else {
+      result = -1;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+bool ReadLoopbackPeerOwnerFromTables(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner) {
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::string table;
+    if (ReadTable(path, &table) && FindLoopbackPeerOwner(table, peer, local, owner)) return true;
+  }
+  return false;
+}
+
+PeerOwnerSource LookUpLoopbackPeerOwner(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner) {
+  switch (AskKernelForLoopbackPeerOwner(peer, local, owner)) {
+    case 1:
+      return PeerOwnerSource::kKernelQuery;
+    case 0:
+      return PeerOwnerSource::kNone;
+    default:
+      return ReadLoopbackPeerOwnerFromTables(peer, local, owner) ? PeerOwnerSource::kTables : PeerOwnerSource::kNone;
+  }
 }
 
 bool FindLoopbackPeerOwner(std::string_view table, const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner) {

@@ -8,28 +8,34 @@
 // which every local user can reach, and what it opens is the user's proxy
 // account. So it serves only connections whose far end is a socket of this
 // process's user (its effective uid). At each accept, before anything is
-// read, it looks the peer's socket up in the kernel's tables of TCP sockets
-// (/proc/net/tcp, and /proc/net/tcp6 for an IPv6 socket with mapped IPv4
-// addresses): the established row whose own address and port are the
-// peer's and whose remote address and port are the relay's, and reads that
-// row's owner. A socket of another user, and one whose owner cannot be
-// established (no such row: the peer went away, or the tables cannot be
-// read), gets the SOCKS5 answer "no acceptable method" (05 FF) and is closed
-// before a byte goes to the proxy; a trace says why.
+// read, it asks the kernel for the peer's one socket (a sock_diag query
+// for the exact address pair: the established TCP socket whose own address
+// and port are the peer's and whose remote address and port are the
+// relay's, IPv4 or IPv6 with mapped IPv4 addresses) and reads its owner;
+// the question costs the same however many sockets the machine holds. Only
+// where the kernel refuses the question (no netlink socket may be opened
+// here, or it knows no TCP socket at all, not even the relay's own end of
+// the connection) does it read the kernel's tables of TCP sockets instead
+// (/proc/net/tcp and /proc/net/tcp6), a read of every socket. A socket of
+// another user, and one whose owner cannot be established (no such socket:
+// the peer went away, or neither way answers), gets the SOCKS5 answer "no
+// acceptable method" (05 FF) and is closed before a byte goes to the proxy;
+// a trace says why.
 //
 // Why the user and not the engine's own processes (the socket's inode among
 // the descriptors of this process and its children): a process of the same
 // user can read this process's environment, where the password arrives, and
 // the user's settings file that keeps it, so the boundary that protects the
-// account is the one between users; the owner is one read of a kernel
-// table, whichever process of the engine holds its network sockets (this
+// account is the one between users; the owner is one question to the
+// kernel, whichever process of the engine holds its network sockets (this
 // one or a child, depending on the engine's version and flags), where a
 // search of the descriptors would walk every process of the tree at each
 // connection and fail whenever the engine moves its network service.
 //
 // Bounded. At most kMaxConnections connections are served at once; the
 // next one gets the same 05 FF answer at once, from the accepting thread,
-// and is closed (it does not wait, and starts no thread). The engine opens
+// and is closed (it does not wait, starts no thread, and its owner is not
+// looked up: a flood past the cap costs no lookups). The engine opens
 // at most 32 connections to one proxy for pages and 32 for WebSockets; the
 // cap leaves half as much again for connections whose end the relay has not
 // noticed yet. A connection that has not sent its greeting and CONNECT
@@ -94,6 +100,24 @@ class BriselSocksRelay {
   std::condition_variable ended_;   // a connection thread has ended
   int active_ = 0;                  // connection threads still running
 };
+
+// Where the owner of the far end of a connection was found.
+enum class PeerOwnerSource {
+  kNone,         // no such established socket (or no way to ask)
+  kKernelQuery,  // the kernel's answer for the one socket (sock_diag)
+  kTables,       // the kernel's tables of every TCP socket (/proc/net/tcp, tcp6)
+};
+
+// The owner of the far end of a loopback connection from peer to local
+// (the relay's end): asked of the kernel for that one socket, the tables
+// read only where the question is refused.
+PeerOwnerSource LookUpLoopbackPeerOwner(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner);
+// The kernel's answer alone: 1 with *owner, 0 when it has no such
+// established socket, -1 when it refuses the question (or, before it has
+// named any socket in this process, knows neither end of the connection).
+int AskKernelForLoopbackPeerOwner(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner);
+// The tables alone: true with *owner when a row names the socket.
+bool ReadLoopbackPeerOwnerFromTables(const sockaddr_in& peer, const sockaddr_in& local, uid_t* owner);
 
 // The owner of the far end of a loopback connection, from the text of one
 // of the kernel's tables of TCP sockets (/proc/net/tcp or /proc/net/tcp6):

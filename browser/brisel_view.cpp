@@ -1,6 +1,7 @@
 #include "browser/brisel_view.h"
 
 #include <QAuthenticator>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QJsonValue>
 #include <QKeyEvent>
 #include <QNetworkCookie>
+#include <QSslCertificate>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
@@ -124,15 +126,18 @@ BriselView::BriselView(bool proxyView, const BriselProxy& proxy) : proxyView_(pr
   suppressor.setRunsOnSubFrames(true);
   page_->scripts().insert(suppressor);
 
-  // A brokerage page on this computer (the demo's sign-up page over HTTPS)
-  // carries a certificate of its own making: accepted for a loopback host
-  // only, refused everywhere else as the engine would.
+  // A certificate the engine finds at fault is refused, as the engine would,
+  // unless its SHA-256 is one the environment names (the demo's sign-up
+  // page carries a certificate of its own making; its launchers name it).
   QObject::connect(page_, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
     QWebEngineCertificateError answer = error;
-    const QString host = answer.url().host();
-    if (host == "127.0.0.1" || host == "localhost") {
+    const QList<QSslCertificate> chain = answer.certificateChain();
+    const QByteArray digest = chain.isEmpty() ? QByteArray() : chain.first().digest(QCryptographicHash::Sha256);
+    if (TrustsCertificate(digest.toStdString(), std::getenv(kBriselTrustedCertificateVariable))) {
       answer.acceptCertificate();
     } else {
+      Trace("refused the certificate of " + answer.url().toString().toStdString() + ": " +
+            answer.description().toStdString() + " (SHA-256 " + digest.toHex().toStdString() + ")");
       answer.rejectCertificate();
     }
   });

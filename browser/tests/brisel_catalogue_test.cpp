@@ -4,6 +4,9 @@
 
 #include <QtCore/qnamespace.h>
 
+#include <cctype>
+#include <string>
+
 #include "browser/brisel_catalogue.h"
 #include "platform/window/win_qtkeys.h"
 
@@ -127,6 +130,44 @@ TEST(BriselCatalogue, NonAsciiEscapesAreDecodedAndTheRestKept) {
             "goto::popwindow::公告::x%20y::%2F");
   EXPECT_EQ(DecodeNonAsciiEscapes("100%"), "100%");
   EXPECT_EQ(DecodeNonAsciiEscapes("%E5%8"), "\xE5%8");
+}
+
+// A certificate error is accepted only for a certificate whose SHA-256 is
+// listed; no list, another digest, or a list with a malformed piece trusts
+// nothing.
+TEST(BriselCatalogue, OnlyACertificateWithAListedDigestIsTrusted) {
+  std::string digest;
+  for (int i = 0; i < 32; ++i) digest.push_back(static_cast<char>(0xA0 + i));
+  const std::string hex = "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf";
+  const std::string other = "00a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf";
+  std::string colons;
+  for (size_t i = 0; i < hex.size(); i += 2) colons += (i ? ":" : "") + hex.substr(i, 2);
+  std::string upper = hex;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* name;
+    bool set;  // false: no variable
+    std::string trusted;
+    bool accepted;
+  } cases[] = {
+      {"its digest", true, hex, true},
+      {"its digest in upper case", true, upper, true},
+      {"its digest with colons between the bytes", true, colons, true},
+      {"its digest second in a list", true, other + ", " + hex + "\n", true},
+      {"no variable", false, "", false},
+      {"an empty variable", true, "", false},
+      {"only another digest", true, other, false},
+      {"its digest cut short", true, hex.substr(0, 62), false},
+      {"its digest and a digit more", true, hex + "0", false},
+      {"its digest beside a malformed piece", true, hex + ",not-a-digest", false},
+      {"a letter that is no hexadecimal digit", true, "g" + hex.substr(1), false},
+      {"a colon inside a byte", true, "a:0" + hex.substr(2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TrustsCertificate(digest, c.set ? c.trusted.c_str() : nullptr), c.accepted);
+  }
+  EXPECT_FALSE(TrustsCertificate(digest.substr(0, 31), hex.c_str())) << "a digest of another length";
 }
 
 }  // namespace

@@ -194,13 +194,40 @@ TEST_F(BriselProgramTest, TheTokenOfALoadedSuccessPageIsReportedOnceAfterItsLoad
 }
 
 // The demo's sign-up page comes over HTTPS with a certificate of its own
-// making on 127.0.0.1: the page loads (its script answers).
-TEST_F(BriselProgramTest, AnHttpsPageOnThisComputerLoadsWithItsOwnCertificate) {
+// making on 127.0.0.1: the page loads (its script answers) when the
+// environment names that certificate's SHA-256, and is refused (the trace
+// says so, the page's script never comes) without it or with another one.
+TEST_F(BriselProgramTest, AnHttpsPageWithASelfMadeCertificateLoadsOnlyWhenItsDigestIsNamed) {
   const std::string signUp = Server()->SignUpAddress();
   ASSERT_EQ(signUp.rfind("https://127.0.0.1:", 0), 0u) << signUp;
-  ASSERT_TRUE(StartReady("about:blank"));
-  EXPECT_EQ(Navigate(signUp), 1);
-  EXPECT_TRUE(WaitScriptReady("ShowDone"));
+  const std::string digest = Server()->SignUpCertificateSha256();
+  ASSERT_EQ(digest.size(), 64u);
+  const std::string other = std::string(digest.rbegin(), digest.rend());
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    bool loads;
+  } cases[] = {
+      {"its digest named", {std::string(kBriselTrustedCertificateVariable) + "=" + digest}, true},
+      {"no digest named", {}, false},
+      {"another digest named", {std::string(kBriselTrustedCertificateVariable) + "=" + other}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StartReady("about:blank", c.env));
+    EXPECT_EQ(Navigate(signUp), 1);
+    if (c.loads) {
+      EXPECT_TRUE(WaitScriptReady("ShowDone"));
+    } else {
+      // Whichever comes first: the refusal, or the page's script (the fault).
+      const auto refused = [&] { return BrowserLog().find("refused the certificate of " + signUp) != std::string::npos; };
+      EXPECT_TRUE(WaitFor([&] { return refused() || Call("ShowDone") == 1; }));
+      EXPECT_TRUE(refused()) << BrowserLog();
+      EXPECT_EQ(Call("ShowDone"), 0);
+    }
+    EndBrowser();
+    std::filesystem::remove(LogPath());
+  }
 }
 
 TEST_F(BriselProgramTest, NewWindowsAndClosingAreReportedAndNothingOpens) {

@@ -7,7 +7,12 @@
 #include "browser/brisel_relay.h"
 
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -288,6 +293,127 @@ TEST(BriselRelay, FindsTheOwnerOfTheFarEndInTheKernelsTable) {
   }
 }
 
+// A loopback connection of this process: a listener like the relay's on
+// 127.0.0.1, a client of either family, and the listener's end of it.
+struct Loopback {
+  int listener = -1, client = -1, accepted = -1;
+  sockaddr_in peer{}, local{};  // as the relay sees them at its accept
+  bool Open(bool mapped) {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      return false;
+    if (mapped) {
+      client = ::socket(AF_INET6, SOCK_STREAM, 0);
+      sockaddr_in6 to{};
+      to.sin6_family = AF_INET6;
+      to.sin6_port = at.sin_port;
+      ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &to.sin6_addr);
+      if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return false;
+    } else {
+      client = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return false;
+    }
+    size = sizeof peer;
+    accepted = ::accept(listener, reinterpret_cast<sockaddr*>(&peer), &size);
+    size = sizeof local;
+    return accepted >= 0 && ::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &size) == 0;
+  }
+  ~Loopback() {
+    for (int fd : {client, accepted, listener})
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+bool MakesIpv6Sockets() {
+  const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (probe >= 0) ::close(probe);
+  return probe >= 0;
+}
+
+// The kernel is asked for the one socket at the far end: it names this
+// user for an IPv4 socket and for an IPv6 socket that came by the mapped
+// address, and knows no socket once the peer has closed its end or for a
+// port nobody connected from. The tables agree on every case.
+TEST(BriselRelay, AsksTheKernelForTheOwnerOfTheFarEnd) {
+  struct Case {
+    const char* name;
+    bool mapped;
+    bool closedFirst;  // the peer closes its socket before the lookup
+    bool otherPort;    // the lookup names a port nobody connected from
+    PeerOwnerSource source;
+  } cases[] = {
+      {"an IPv4 socket", false, false, false, PeerOwnerSource::kKernelQuery},
+      {"an IPv6 socket by the mapped address", true, false, false, PeerOwnerSource::kKernelQuery},
+      {"an IPv4 socket closed before the lookup", false, true, false, PeerOwnerSource::kNone},
+      {"an IPv6 socket closed before the lookup", true, true, false, PeerOwnerSource::kNone},
+      {"a port nobody connected from", false, false, true, PeerOwnerSource::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.mapped && !MakesIpv6Sockets()) continue;
+    Loopback connection;
+    ASSERT_TRUE(connection.Open(c.mapped));
+    if (c.closedFirst) {
+      ::close(connection.client);
+      connection.client = -1;
+    }
+    sockaddr_in peer = connection.peer;
+    if (c.otherPort) peer.sin_port = htons(static_cast<uint16_t>(ntohs(peer.sin_port) ^ 1));
+    uid_t owner = 4242;
+    EXPECT_EQ(LookUpLoopbackPeerOwner(peer, connection.local, &owner), c.source);
+    uid_t fromTables = 4242;
+    EXPECT_EQ(ReadLoopbackPeerOwnerFromTables(peer, connection.local, &fromTables),
+              c.source != PeerOwnerSource::kNone);
+    if (c.source != PeerOwnerSource::kNone) {
+      EXPECT_EQ(owner, ::geteuid());
+      EXPECT_EQ(fromTables, ::geteuid());
+    }
+  }
+}
+
+// Where no netlink socket may be opened (a forked child whose system-call
+// filter refuses them), the question is refused and the tables answer, for
+// both families. The child answers with its exit code: 0 as expected, 1 the
+// kernel still answered, 2 the tables found nothing, 3 another owner, 126
+// no filter.
+TEST(BriselRelay, ReadsTheTablesWhereTheKernelRefusesTheQuestion) {
+  for (bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped IPv6" : "IPv4");
+    if (mapped && !MakesIpv6Sockets()) continue;
+    Loopback connection;
+    ASSERT_TRUE(connection.Open(mapped));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      sock_filter filter[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 3),
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+      if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(126);
+      uid_t owner = 4242;
+      if (AskKernelForLoopbackPeerOwner(connection.peer, connection.local, &owner) != -1) _exit(1);
+      if (LookUpLoopbackPeerOwner(connection.peer, connection.local, &owner) != PeerOwnerSource::kTables) _exit(2);
+      _exit(owner == ::geteuid() ? 0 : 3);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 126) GTEST_SKIP() << "no system-call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
 // The user's own sockets are served whether they are IPv4 sockets or IPv6
 // sockets that reach the relay by the mapped IPv4 address.
 TEST(BriselRelay, ServesTheUsersOwnSocketsOfEitherFamily) {
@@ -380,6 +506,13 @@ TEST(BriselRelay, TurnsDownConnectionsPastTheCapAtOnceAndServesAgainOnceOneClose
   }
   EXPECT_TRUE(capture.Contains(std::to_string(BriselSocksRelay::kMaxConnections) + " connections are open already"))
       << capture.Text();
+  // Past the cap no owner is looked up: another user's knock is turned down
+  // for the cap, not for its owner.
+  if (geteuid() == 0) {
+    const uid_t other = UnusedId();
+    EXPECT_EQ(0, AsAnotherUser(other, [&] { return KnockOnTheRelay(port, kGreeting.data(), kGreeting.size()); }));
+    EXPECT_FALSE(capture.Contains("its socket belongs to user")) << capture.Text();
+  }
   EXPECT_EQ(upstream.accepted(), BriselSocksRelay::kMaxConnections);
   EXPECT_TRUE(Echoes(open.front(), "first"));
   EXPECT_TRUE(Echoes(open.back(), "last"));

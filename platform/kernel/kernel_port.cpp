@@ -24,6 +24,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_files.h"
@@ -216,8 +217,56 @@ Port& P() {
 char g_ownPort[sizeof(sockaddr_un::sun_path)] = {};
 pid_t g_portPid = 0;  // a forked child that exits leaves its parent's port alone
 
+// The port files this process made for its children (StartProcessWithPort).
+// A child ended by a signal (a page is ended with SIGKILL, by its terminal
+// or with it) cannot remove its own, so the starter removes it when the
+// child ends, and at its own exit those of the children that end with it.
+// A file is removed only while it is still the one made here (the same
+// inode): once the child is gone another process may have taken the name.
+struct ChildPort {
+  int pid = 0;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool endsWithStarter = false;
+};
+std::mutex& ChildPortsLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::vector<ChildPort>& ChildPorts() {
+  static std::vector<ChildPort>* ports = new std::vector<ChildPort>;
+  return *ports;
+}
+
+void RemovePortFileMadeHere(const ChildPort& port) {
+  struct stat info {};
+  if (::lstat(port.path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_dev == port.device &&
+      info.st_ino == port.inode)
+    ::unlink(port.path.c_str());
+}
+
+// True when nobody listens on the port file any more (it refuses a
+// connection); a live port's backlog being full is not taken for that.
+bool PortRefuses(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
+  ::close(fd);
+  return refused;
+}
+
 void RemoveOwnPort() {
-  if (g_ownPort[0] && ::getpid() == g_portPid) ::unlink(g_ownPort);
+  if (!g_ownPort[0] || ::getpid() != g_portPid) return;
+  ::unlink(g_ownPort);
+  std::lock_guard<std::mutex> hold(ChildPortsLock());
+  for (const ChildPort& port : ChildPorts())
+    if (port.endsWithStarter || PortRefuses(port.path)) RemovePortFileMadeHere(port);
+  ChildPorts().clear();
 }
 
 std::string PortPath(const std::string& folder, std::uint32_t instance) {
@@ -275,6 +324,21 @@ int MakeListener(const std::string& folder, std::uint32_t* instance) {
     if (probe >= 0) ::close(probe);
   }
   return -1;
+}
+
+// Removes the port files of the folder that nobody listens on any more
+// (processes that were killed, or their starters with them).
+void RemoveStalePorts(const std::string& folder, std::uint32_t self) {
+  for (const FolderEntry& e : ListFolder(folder)) {
+    if (e.name.size() != 11 || e.name.compare(6, 5, ".port") != 0) continue;
+    const std::string path = folder + e.name;
+    struct stat info {};
+    if (std::strtoul(e.name.substr(0, 6).c_str(), nullptr, 16) == self || ::lstat(path.c_str(), &info) != 0 ||
+        !S_ISSOCK(info.st_mode) || !PortRefuses(path))
+      continue;
+    ::unlink(path.c_str());
+    Trace("removed the stale port " + path);
+  }
 }
 
 void DropConnLocked(Port& p, std::uint64_t id) {
@@ -485,6 +549,7 @@ bool PortJoin(const std::string& folderArg, PortHandler handler) {
     std::atexit(RemoveOwnPort);
   }
   ::setenv("ORV_PORT_FOLDER", folder.c_str(), 1);
+  RemoveStalePorts(folder, instance);
   std::thread(RunPort).detach();
   return true;
 }
@@ -618,11 +683,35 @@ bool StartProcessWithPort(const ProcessStart& start, int* pid, DWORD* mainThread
   withPort.env.push_back("ORV_PORT_FD=3");
   withPort.env.push_back(std::string("ORV_PORT_INSTANCE=") + inst);
   withPort.passFd = fd;
+  ChildPort made;
+  made.path = PortPath(folder, instance);
+  made.endsWithStarter = start.endWithStarter;
+  struct stat info {};
+  const bool known = ::lstat(made.path.c_str(), &info) == 0;
+  made.device = info.st_dev;
+  made.inode = info.st_ino;
   bool ok = StartProcess(withPort, pid);
   ::close(fd);
   if (!ok) {
-    ::unlink(PortPath(folder, instance).c_str());
+    ::unlink(made.path.c_str());
     return false;
+  }
+  if (known && pid) {
+    made.pid = *pid;
+    {
+      std::lock_guard<std::mutex> hold(ChildPortsLock());
+      ChildPorts().push_back(made);
+    }
+    OnProcessEnd(made.pid, [made] {
+      std::lock_guard<std::mutex> hold(ChildPortsLock());
+      RemovePortFileMadeHere(made);
+      auto& ports = ChildPorts();
+      for (auto it = ports.begin(); it != ports.end(); ++it)
+        if (it->pid == made.pid && it->inode == made.inode) {
+          ports.erase(it);
+          break;
+        }
+    });
   }
   if (mainThreadId) *mainThreadId = PortThreadIdOf(instance);
   return true;

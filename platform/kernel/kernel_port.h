@@ -7,7 +7,11 @@
 // when it is a real folder of this user's with mode 0700; otherwise joining
 // fails with one trace and the process behaves as if it were alone.
 // Connections from another user id are closed at once; a port file nobody
-// listens on any more is removed by whoever finds it refusing connections.
+// listens on any more is removed by whoever finds it refusing connections,
+// and every join looks for such files in the folder. A process removes its
+// own port file when it exits; the port a starter made for a child
+// (StartProcessWithPort) is removed by the starter when the child ends,
+// however it ends, and at the starter's exit when the child ends with it.
 //
 // Addresses: each joined process has an instance number (1 .. 2^24-1),
 // unique among the live processes of the folder (its port file is created

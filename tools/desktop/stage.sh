@@ -109,6 +109,10 @@ started+=($!)
 broker_pid=$!
 broker_answers() { kill -0 "$broker_pid" && (exec 3<>/dev/tcp/127.0.0.1/8889) 2>/dev/null; }
 wait_for 60 "simbroker to listen on 127.0.0.1:8889 (see $WORK_DIR/simbroker.log)" broker_answers
+# The pages accept the sign-up page's self-made certificate by the SHA-256
+# simbroker writes beside it; the terminal passes it on to every page.
+wait_for 30 "simbroker to write sign-up-certificate.sha256" test -s "$WORK_DIR/sign-up-certificate.sha256"
+export BRISEL_TRUSTED_CERT_SHA256=$(<"$WORK_DIR/sign-up-certificate.sha256")
 
 if [[ "$wm" != none ]]; then
   step "window-manager"

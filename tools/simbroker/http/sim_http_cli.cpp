@@ -220,7 +220,10 @@ int ParseHttpCommandLine(const std::vector<std::string>& args, SimHttpOptions* o
     }
   }
   if (command->demo && options->tradeAddress.empty()) options->tradeAddress = kSimDemoTradeAddress;
-  if (command->demo) options->signUpPort = kSimSignUpPort;
+  if (command->demo) {
+    options->signUpPort = kSimSignUpPort;
+    options->signUpDigestFile = kSimSignUpDigestFile;
+  }
   return 1;
 }
 
@@ -232,7 +235,8 @@ std::string HttpUsageText() {
       "\n"
       "Usage: simbroker_http [options] [switches]\n"
       "  --demo                 serve on the standard ports, name the trade service on 8890, serve the\n"
-      "                         sign-up page on https://127.0.0.1:8088 (a self-signed certificate)\n"
+      "                         sign-up page on https://127.0.0.1:8088 (a self-signed certificate; its\n"
+      "                         SHA-256 goes to sign-up-certificate.sha256 in the working folder)\n"
       "                         in \"PCTrade\" and print every request\n"
       "  --port N               HTTP port of every site (default 8889; 0 = any free port)\n"
       "  --sites A,B,...        loopback addresses of the market-data sites (default 127.0.0.1)\n"

@@ -72,6 +72,21 @@ std::string ServiceOf(const std::string& method, const std::string& path) {
   return "page";
 }
 
+// Writes a file whole: a temporary file beside it, renamed over it, so a
+// crash leaves the old or the new file and a reader never sees half of it.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file != nullptr) written = std::fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
+  if (file != nullptr) written = std::fclose(file) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct SimHttpServer::Impl {
@@ -107,25 +122,15 @@ struct SimHttpServer::Impl {
     }
   }
 
-  // Writes the demo accounts' lists whole: a temporary file beside the kept
-  // one, renamed over it, so a crash leaves the old or the new file (mutex
-  // held).
+  // Writes the demo accounts' lists whole (mutex held).
   void SaveWatchLists() {
     if (options.watchListFile.empty()) return;
     std::map<std::string, std::vector<SimWatchEntry>> kept;
     for (const auto& [userId, list] : watchLists) {
       if (FindSimAccountByUserId(userId) != nullptr) kept[userId] = list;
     }
-    const std::string text = WatchListsText(kept);
-    const std::string temporary = options.watchListFile + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr) written = std::fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
-    if (file != nullptr) written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), options.watchListFile.c_str()) != 0) {
+    if (!ReplaceFile(options.watchListFile, WatchListsText(kept)))
       std::fprintf(stderr, "simbroker http: cannot keep the watch lists in %s\n", options.watchListFile.c_str());
-      std::remove(temporary.c_str());
-    }
   }
   SimRsaKey loginKey{};
 
@@ -459,6 +464,9 @@ int SimHttpServer::Start() {
         d.port = 0;
         return 0;
       }
+      if (!d.options.signUpDigestFile.empty() &&
+          !ReplaceFile(d.options.signUpDigestFile, signUp->CertificateSha256() + "\n"))
+        std::fprintf(stderr, "simbroker_http: cannot write %s\n", d.options.signUpDigestFile.c_str());
       d.signUp = std::move(signUp);
     }
     if (all) return 1;
@@ -487,6 +495,10 @@ SimHttpLayout SimHttpServer::Layout() const { return impl_->MakeLayout(); }
 std::string SimHttpServer::BaseUrl(int site) const { return SimSiteBase(impl_->MakeLayout(), site); }
 
 std::string SimHttpServer::SignUpAddress() const { return impl_->signUp ? impl_->signUp->Address() : ""; }
+
+std::string SimHttpServer::SignUpCertificateSha256() const {
+  return impl_->signUp ? impl_->signUp->CertificateSha256() : "";
+}
 
 void SimHttpServer::SetScenario(const SimHttpScenario& scenario) {
   std::lock_guard<std::mutex> lock(impl_->mutex);

@@ -45,6 +45,11 @@ struct SimHttpOptions {
   // The HTTPS port of the sign-up page (sim_http_sign_up.h; --demo: 8088);
   // 0: a free port; -1: not served.
   int signUpPort = -1;
+  // Where the sign-up certificate's SHA-256 is written (64 hexadecimal
+  // digits and a line end) each time the page starts, for the launchers
+  // that tell the page program to trust it (--demo: kSimSignUpDigestFile in
+  // the working folder); empty: nowhere.
+  std::string signUpDigestFile;
 };
 
 // One logged request.
@@ -82,6 +87,7 @@ class SimHttpServer {
   SimHttpLayout Layout() const;          // what the replies are built from
   std::string BaseUrl(int site = 0) const;  // "http://host:port"
   std::string SignUpAddress() const;        // the sign-up page's address; empty when not served
+  std::string SignUpCertificateSha256() const;  // its certificate's SHA-256 in hexadecimal; empty when not served
 
   void SetScenario(const SimHttpScenario& scenario);
   SimHttpScenario Scenario() const;

@@ -44,6 +44,19 @@ bool MakeCertificate(std::unique_ptr<EVP_PKEY, KeyFree>* key, std::unique_ptr<X5
   return ok && X509_sign(c, key->get(), EVP_sha256()) > 0;
 }
 
+std::string Sha256Text(X509* cert) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (X509_digest(cert, EVP_sha256(), digest, &length) != 1) return "";
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += kDigits[digest[i] >> 4];
+    text += kDigits[digest[i] & 15];
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string BuildSignUpPage() {
@@ -64,6 +77,7 @@ std::string BuildSignUpPage() {
 struct SimSignUpSite::Impl {
   int wantedPort = 0;
   int port = 0;
+  std::string sha256;
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
 };
@@ -78,6 +92,8 @@ int SimSignUpSite::Start() {
   std::unique_ptr<EVP_PKEY, KeyFree> key;
   std::unique_ptr<X509, CertFree> cert;
   if (!MakeCertificate(&key, &cert)) return 0;
+  const std::string sha256 = Sha256Text(cert.get());
+  if (sha256.empty()) return 0;
   // The server's context keeps its own references to both.
   auto server = std::make_unique<httplib::SSLServer>(cert.get(), key.get());
   if (!server->is_valid()) return 0;
@@ -93,6 +109,7 @@ int SimSignUpSite::Start() {
   }
   if (port <= 0) return 0;
   d.port = port;
+  d.sha256 = sha256;
   d.server = std::move(server);
   httplib::SSLServer* serving = d.server.get();
   d.thread = std::thread([serving] { serving->listen_after_bind(); });
@@ -109,9 +126,12 @@ void SimSignUpSite::Stop() {
   if (d.thread.joinable()) d.thread.join();
   d.server.reset();
   d.port = 0;
+  d.sha256.clear();
 }
 
 int SimSignUpSite::Port() const { return impl_->port; }
+
+std::string SimSignUpSite::CertificateSha256() const { return impl_->sha256; }
 
 std::string SimSignUpSite::Address() const {
   return "https://127.0.0.1:" + std::to_string(impl_->port) + kSimSignUpPath;

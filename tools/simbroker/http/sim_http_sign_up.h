@@ -2,6 +2,8 @@
 // "https://<host>:8088/gyam/goAddCustomerBytel.html" (the scheme, port and
 // path are fixed there). Served on 127.0.0.1 with a self-signed certificate
 // for 127.0.0.1 and localhost made at start; any other path answers 404.
+// The certificate's SHA-256 is what a page program is told to trust (the
+// demo writes it to kSimSignUpDigestFile in simbroker's working folder).
 #pragma once
 
 #include <memory>
@@ -11,6 +13,7 @@ namespace simhttp {
 
 inline constexpr int kSimSignUpPort = 8088;
 inline constexpr char kSimSignUpPath[] = "/gyam/goAddCustomerBytel.html";
+inline constexpr char kSimSignUpDigestFile[] = "sign-up-certificate.sha256";
 
 class SimSignUpSite {
  public:
@@ -26,6 +29,9 @@ class SimSignUpSite {
   int Port() const;
   // "https://127.0.0.1:<port>" + kSimSignUpPath
   std::string Address() const;
+  // The SHA-256 of the certificate served (of its DER form), 64 lower-case
+  // hexadecimal digits; empty before the start.
+  std::string CertificateSha256() const;
 
  private:
   struct Impl;

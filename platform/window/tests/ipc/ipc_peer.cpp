@@ -19,8 +19,12 @@
 //                                    ends when its window is destroyed
 //   report [args...]                 reports its arguments, folder and
 //                                    ORV_PEER_X, then exits with 5
+//   starter                          starts two sleepers with ports, the first
+//                                    ending with it ("ending PID INSTANCE"), the
+//                                    other not ("staying PID INSTANCE"), then exits
 #include "platform/kernel/kernel_clock.h"
 #include "platform/kernel/kernel_port.h"
+#include "platform/kernel/kernel_process.h"
 #include "platform/kernel/kernel_thread.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_user.h"
@@ -214,6 +218,7 @@ std::string HostileBytes(const std::string& variant) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EndWithStarter();
   std::string mode = argc > 1 ? argv[1] : "";
   bool joined = JoinMessagePorts();
   const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -248,6 +253,23 @@ int main(int argc, char** argv) {
     }
     Log("ready " + Hex(reinterpret_cast<std::uintptr_t>(h)) + " " + std::to_string(GetCurrentThreadId()));
     return Pump();
+  }
+  if (mode == "starter") {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 1;
+    for (bool ending : {true, false}) {
+      ProcessStart start{std::string(self, static_cast<size_t>(n)), {"sleeper", "0"}, "", {}, -1};
+      start.endWithStarter = ending;
+      int pid = 0;
+      DWORD thread = 0;
+      if (!StartProcessWithPort(start, &pid, &thread)) return 1;
+      char line[64];
+      std::snprintf(line, sizeof line, "%s %d %06x", ending ? "ending" : "staying", pid,
+                    static_cast<unsigned>(PortInstanceOfThreadId(thread)));
+      Log(line);
+    }
+    return 0;
   }
   if (mode == "sleeper" && argc > 2) {
     Sleep(static_cast<DWORD>(std::atoi(argv[2])));

@@ -4,9 +4,12 @@
 
 #include "platform/kernel/kernel_thread.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ipc_process_test {
 
@@ -44,6 +47,69 @@ TEST_F(IpcTest, AStartHandsOverArgumentsFolderEnvironmentAndThePort) {
   EXPECT_FALSE(StartProcessWithPort(ProcessStart{logs_ + "missing", {}, "", {}, -1}, &pid, &thread));
   EXPECT_FALSE(StartProcessWithPort(ProcessStart{IPC_PEER, {}, logs_ + "no-folder", {}, -1}, &pid, &thread));
   EXPECT_EQ(pid, 0);
+}
+
+// A port file goes with its process however the process ends: killed by
+// its starter (as the terminal ends a page), or ended by the kernel with a
+// starter that exited. A child that outlives its starter keeps its port.
+TEST_F(IpcTest, APortFileGoesWithItsProcessHoweverItEnds) {
+  TestDesktop desk;
+  auto portOf = [](unsigned instance) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06x.port", instance);
+    return Folder() + name;
+  };
+  auto gone = [&](const std::string& path) {
+    return desk.RunUntil([&] { return !std::filesystem::exists(path); }, 10000);
+  };
+
+  Peer page = Start("killed", {"sleeper", "0"});
+  ASSERT_TRUE(WaitLog(desk, page, "pumping"));
+  const std::string pagePort = portOf(PortInstanceOfThreadId(page.thread));
+  ASSERT_TRUE(std::filesystem::exists(pagePort));
+  ASSERT_TRUE(TerminateProcessById(page.pid));
+  ASSERT_TRUE(WaitProcess(page.pid, 5000, nullptr));
+  EXPECT_TRUE(gone(pagePort)) << "a killed child's port stays: " << pagePort;
+
+  Peer starter = Start("starter", {"starter"});
+  int code = -1;
+  ASSERT_TRUE(WaitProcess(starter.pid, 10000, &code));
+  ASSERT_EQ(code, 0) << Log(starter);
+  int ending = 0, staying = 0;
+  unsigned endingInstance = 0, stayingInstance = 0;
+  const std::string log = Log(starter);
+  ASSERT_EQ(std::sscanf(log.c_str() + log.find("ending "), "ending %d %x", &ending, &endingInstance), 2) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + log.find("staying "), "staying %d %x", &staying, &stayingInstance), 2) << log;
+  pids_.push_back(staying);
+  pids_.push_back(ending);
+  EXPECT_TRUE(WaitProcess(ending, 10000, nullptr)) << "the child that ends with its starter lives on";
+  EXPECT_FALSE(std::filesystem::exists(portOf(endingInstance))) << "the port of a child ended with its starter stays";
+  EXPECT_TRUE(std::filesystem::exists(portOf(stayingInstance))) << "the port of a child that lives on was removed";
+  EXPECT_FALSE(WaitProcess(staying, 0, nullptr));
+}
+
+// Port files of processes that were killed with their starter (nobody was
+// left to remove them) are removed by the next process that joins.
+TEST_F(IpcTest, AJoinRemovesThePortFilesNobodyListensOn) {
+  TestDesktop desk;
+  const std::string stale = Folder() + "0abcde.port";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", stale.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  ::close(fd);  // the file stays, refusing connections
+  ASSERT_TRUE(std::filesystem::exists(stale));
+  Peer live = Start("live", {"sleeper", "0"});
+  ASSERT_TRUE(WaitLog(desk, live, "pumping"));
+
+  Peer joiner = Start("joiner", {"report"});
+  ASSERT_TRUE(WaitProcess(joiner.pid, 10000, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  char livePort[32];
+  std::snprintf(livePort, sizeof livePort, "%06x.port", static_cast<unsigned>(PortInstanceOfThreadId(live.thread)));
+  EXPECT_TRUE(std::filesystem::exists(Folder() + livePort)) << "a live port was taken for a stale one";
 }
 
 TEST_F(IpcTest, ChildrenNobodyWaitsForAreReapedAndKeepTheirExitCode) {

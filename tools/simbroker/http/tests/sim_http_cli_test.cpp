@@ -89,6 +89,7 @@ TEST(SimContentCommandLine, SwitchesReachTheScenario) {
   EXPECT_EQ(8889, demo.port);
   EXPECT_EQ("http://127.0.0.1:8890/trade", demo.tradeAddress);
   EXPECT_EQ(8088, demo.signUpPort);
+  EXPECT_EQ("sign-up-certificate.sha256", demo.signUpDigestFile) << "in the working folder, where the launchers read it";
   std::string usage = HttpUsageText();
   for (const char* needle : {"8889", "8111", "demo / demo123", "vip / vip123", "--silent", "--ialogin", "/v2bin"})
     EXPECT_NE(std::string::npos, usage.find(needle)) << needle;
