@@ -7,6 +7,7 @@
 #include "stockpage/tests/stock_page_harness.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -75,11 +76,11 @@ class PanelHarness : public engine_test::LoopbackFixture {
       pushesDone = true;
     });
   }
-  // The stock's ticks of the day on the server.
-  int ServerTicks(const char* code, int market) {
+  // The stock's trades of the day on the server.
+  std::vector<simbroker::TapeTrade> ServerTape(const char* code, int market) {
     simbroker::SimStock stock;
-    if (!server->Data().Find(code, market, &stock)) return -1;
-    return static_cast<int>(simbroker::TradeTape(server->Data(), stock).size());
+    if (!server->Data().Find(code, market, &stock)) return {};
+    return simbroker::TradeTape(server->Data(), stock);
   }
   void SaveSnapshot(const std::string& name) {
     const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
@@ -98,12 +99,13 @@ class PanelHarness : public engine_test::LoopbackFixture {
 
 TEST_F(PanelHarness, ServedStockReachesEveryPanelAndUpdatesKeepComing) {
   Serve(0);
+  const size_t asked = static_cast<size_t>(page->detail.GetCapacity());  // the ticks the lists ask for
   page->ShowStock("600000", 1, 2);
   ASSERT_TRUE(RunUntil([](StockPageHarness& p) {
     return p.fieldReplies > 0 && p.tickReplies > 0 && p.statReplies > 0 && p.exRightsReplies > 0;
   }));
   for (int i = 0; i < 5; ++i) server->Tick();
-  const int pushed = ServerTicks("600000", 1);
+  const int pushed = static_cast<int>(ServerTape("600000", 1).size());
   ASSERT_TRUE(RunUntil([&](StockPageHarness& p) {
     return p.fieldReplies > 1 && p.statLevels > 0 && p.lastTicks.total == pushed;
   }));
@@ -163,13 +165,19 @@ TEST_F(PanelHarness, ServedStockReachesEveryPanelAndUpdatesKeepComing) {
     desk->RunUntilIdle();
   }
   pusher.join();
-  const int served = ServerTicks("600000", 1);
+  const std::vector<simbroker::TapeTrade> tape = ServerTape("600000", 1);
+  const int served = static_cast<int>(tape.size());
   EXPECT_TRUE(RunUntil([&](StockPageHarness& p) { return p.lastTicks.total == served; }))
       << "the page holds " << page->lastTicks.total << " of the server's " << served << " ticks";
   {
     std::lock_guard<std::mutex> hold(page->lock);
     EXPECT_EQ(page->tickReplies, before + kRounds);
-    ASSERT_FALSE(page->lastTicks.rows.empty());
+    // The lists' window holds the server's newest ticks in order, none left out.
+    const std::vector<TickRecord>& rows = page->lastTicks.rows;
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows.size(), std::min(tape.size(), asked));
+    const size_t from = tape.size() - rows.size();
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].time, tape[from + i].time) << "row " << i;
     char16_t text[kNumberTextSize];
     panel::FormatTickTime(page->lastTicks.rows.back().time, text, kNumberTextSize);
     newest = text;
