@@ -168,7 +168,7 @@ TEST_F(PanelHarness, ServedStockReachesEveryPanelAndUpdatesKeepComing) {
   const std::vector<simbroker::TapeTrade> tape = ServerTape("600000", 1);
   const int served = static_cast<int>(tape.size());
   EXPECT_TRUE(RunUntil([&](StockPageHarness& p) { return p.lastTicks.total == served; }))
-      << "the page holds " << page->lastTicks.total << " of the server's " << served << " ticks";
+      << "all of the server's " << served << " ticks";
   {
     std::lock_guard<std::mutex> hold(page->lock);
     EXPECT_EQ(page->tickReplies, before + kRounds);
