@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "tools/simbroker/bar_reply_builders.h"
 
@@ -89,6 +93,60 @@ TEST(BarReplies, TheSharedHistoryIsMadeAgainWhenItsStockOrDateChanges) {
   EXPECT_NE(simbroker::SharedServedHistory(s, earlier)->days.back().time, first->days.back().time);
   const simbroker::SimStock another = data.All().back();
   EXPECT_EQ(simbroker::SharedServedHistory(another, date)->stock.code, another.code);
+}
+
+// The quote fields' look-back days are the served history's newest days,
+// field by field, for a stock, an index, a fund with bonus shares and a
+// contract (its open interest walks too), on two dates; a stock's are made
+// once for its date and again for another previous close.
+TEST(BarReplies, RecentDaysAreTheNewestDaysOfTheServedHistory) {
+  simbroker::MarketData data(7);
+  auto first = [&](const std::function<bool(const simbroker::SimStock&)>& match) {
+    for (const simbroker::SimStock& s : data.All())
+      if (match(s)) return s;
+    ADD_FAILURE() << "no such stock";
+    return simbroker::SimStock{};
+  };
+  simbroker::SimStock contract = first([](const simbroker::SimStock& s) { return s.kind == 2; });
+  contract.multiplier = 300;
+  contract.prevOpenInterest = 52'000;
+  struct Case {
+    const char* name;
+    simbroker::SimStock stock;
+  };
+  const Case cases[] = {
+      {"stock", first([](const simbroker::SimStock& s) { return s.kind == 2; })},
+      {"index", first([](const simbroker::SimStock& s) { return s.kind == 1; })},
+      {"stock with bonus shares", first([&](const simbroker::SimStock& s) {
+         return s.kind == 2 && simbroker::ServedHistory(s, data.TradeDate()).events.size() == 3;
+       })},
+      {"fund", first([](const simbroker::SimStock& s) { return s.kind == 3; })},
+      {"contract", contract},
+  };
+  for (const Case& c : cases) {
+    for (const int32_t date : {data.TradeDate(), 20250102}) {
+      SCOPED_TRACE(std::string(c.name) + " " + c.stock.code + " " + std::to_string(date));
+      const std::vector<WireBar> history = simbroker::ServedHistory(c.stock, date).days;
+      const auto recent = simbroker::RecentServedDays(c.stock, date);
+      ASSERT_EQ(recent->size(), static_cast<size_t>(simbroker::kRecentServedDays));
+      ASSERT_GE(history.size(), recent->size());
+      const size_t from = history.size() - recent->size();
+      for (size_t i = 0; i < recent->size(); ++i) {
+        const WireBar& a = (*recent)[i];
+        const WireBar& b = history[from + i];
+        ASSERT_EQ(std::make_tuple(a.time, a.open, a.high, a.low, a.close, a.volume, a.amount, a.field8, a.field11),
+                  std::make_tuple(b.time, b.open, b.high, b.low, b.close, b.volume, b.amount, b.field8, b.field11))
+            << "day " << i;
+      }
+      EXPECT_EQ(simbroker::RecentServedDays(c.stock, date).get(), recent.get()) << "made once";
+    }
+  }
+  simbroker::SimStock moved = cases[0].stock;
+  moved.prevClose *= 1.5;
+  EXPECT_NE(simbroker::RecentServedDays(moved, data.TradeDate())->back().close,
+            simbroker::ServedHistory(cases[0].stock, data.TradeDate()).days.back().close);
+  EXPECT_EQ(simbroker::RecentServedDays(moved, data.TradeDate())->back().close,
+            simbroker::ServedHistory(moved, data.TradeDate()).days.back().close);
 }
 
 TEST(BarReplies, ExRightsDaysOpenAtTheReferencePrice) {

@@ -22,9 +22,10 @@ namespace {
 constexpr int kWatchStocks = 1000;
 constexpr int kPageRows = 150;
 // The server works out the analysis fields of a thousand watched stocks from
-// their day-bar histories: a second in a plain build, tens of seconds under
-// the sanitizers on a small machine.
-constexpr int kWaitMs = 120000;
+// their recent day bars, made once per stock: the first replies come within
+// a few seconds under the sanitizers beside twice the cores in busy
+// processes; the bound leaves room for a busier machine.
+constexpr int kWaitMs = 60000;
 constexpr uint64_t kSeed = 11;
 
 // What a page would copy out of the areas in its callback.

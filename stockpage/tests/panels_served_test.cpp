@@ -1,13 +1,17 @@
 // The panels fed by the harness from simbroker's market-data server through
 // the real engine: the quote summary shows the decoded record, both tick
-// lists the stock's ticks, the price statistics its levels; pushed updates
-// keep arriving while the UI thread resizes and repaints; under a fast
-// push the last pushed values are the ones shown at the end.
+// lists the stock's ticks, the price statistics its levels; every tick
+// pushed while the UI thread resizes and repaints reaches the lists; under a
+// fast push the last pushed values are the ones shown at the end.
 #include "marketdata/tests/loopback_test_support.h"
 #include "stockpage/tests/stock_page_harness.h"
 #include "tools/simbroker/minute_tick_replies.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace panels_served_test {
 
@@ -34,6 +38,7 @@ class PanelHarness : public engine_test::LoopbackFixture {
     desk->RunUntilIdle();
   }
   void TearDown() override {
+    if (pusher.joinable()) pusher.join();
     CloseQuoteConnection(engine);
     if (server) server->Stop();
     if (page && page->m_hWnd) page->DestroyWindow();
@@ -56,6 +61,27 @@ class PanelHarness : public engine_test::LoopbackFixture {
     desk->RunUntilIdle();
     return view.log.Calls();
   }
+  // Push rounds from a thread of the test, 50 ms apart, while the UI thread
+  // goes on (the server's own push thread would close the market's day after
+  // 240 rounds, 12 s at that pace, and push no ticks after it).
+  void StartPushRounds(int rounds) {
+    pushesDone = false;
+    pusher = std::thread([this, rounds] {
+      auto next = std::chrono::steady_clock::now();
+      for (int i = 0; i < rounds; ++i) {
+        next += std::chrono::milliseconds(50);
+        std::this_thread::sleep_until(next);
+        server->Tick();
+      }
+      pushesDone = true;
+    });
+  }
+  // The stock's trades of the day on the server.
+  std::vector<simbroker::TapeTrade> ServerTape(const char* code, int market) {
+    simbroker::SimStock stock;
+    if (!server->Data().Find(code, market, &stock)) return {};
+    return simbroker::TradeTape(server->Data(), stock);
+  }
   void SaveSnapshot(const std::string& name) {
     const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/stockpage_snapshots";
     std::filesystem::create_directories(folder);
@@ -67,13 +93,21 @@ class PanelHarness : public engine_test::LoopbackFixture {
   engine_test::LoopbackOwner owner;
   std::unique_ptr<TestDesktop> desk;
   std::unique_ptr<StockPageHarness> page;
+  std::thread pusher;
+  std::atomic<bool> pushesDone{true};
 };
 
 TEST_F(PanelHarness, ServedStockReachesEveryPanelAndUpdatesKeepComing) {
-  Serve(50);
+  Serve(0);
+  const size_t asked = static_cast<size_t>(page->detail.GetCapacity());  // the ticks the lists ask for
   page->ShowStock("600000", 1, 2);
   ASSERT_TRUE(RunUntil([](StockPageHarness& p) {
-    return p.fieldReplies > 1 && p.tickReplies > 1 && p.statLevels > 0 && p.exRightsReplies > 0;
+    return p.fieldReplies > 0 && p.tickReplies > 0 && p.statReplies > 0 && p.exRightsReplies > 0;
+  }));
+  for (int i = 0; i < 5; ++i) server->Tick();
+  const int pushed = static_cast<int>(ServerTape("600000", 1).size());
+  ASSERT_TRUE(RunUntil([&](StockPageHarness& p) {
+    return p.fieldReplies > 1 && p.statLevels > 0 && p.lastTicks.total == pushed;
   }));
 
   // The quote summary shows the decoded record's fields.
@@ -115,18 +149,40 @@ TEST_F(PanelHarness, ServedStockReachesEveryPanelAndUpdatesKeepComing) {
   page->priceStat.ShowWindow(SW_HIDE);
   page->detail.ShowWindow(SW_SHOW);
 
-  // Pushed updates keep arriving while the UI thread resizes and repaints.
+  // Every round pushed while the UI thread resizes and repaints brings the
+  // stock's new tick, and each reaches the lists: one reply a round, the
+  // page's total the server's.
   int before = 0;
   {
     std::lock_guard<std::mutex> hold(page->lock);
     before = page->tickReplies;
   }
-  for (int i = 0; i < 40; ++i) {
+  constexpr int kRounds = 20;
+  StartPushRounds(kRounds);
+  for (int i = 0; i < 40 || !pushesDone; ++i) {
     page->detail.SetWindowPos(nullptr, 0, 0, 700 + i % 98, 500 + i % 100, SWP_NOZORDER | SWP_NOMOVE);
     page->small.Invalidate();
     desk->RunUntilIdle();
   }
-  EXPECT_TRUE(RunUntil([&](StockPageHarness& p) { return p.tickReplies >= before + 3; }));
+  pusher.join();
+  const std::vector<simbroker::TapeTrade> tape = ServerTape("600000", 1);
+  const int served = static_cast<int>(tape.size());
+  EXPECT_TRUE(RunUntil([&](StockPageHarness& p) { return p.lastTicks.total == served; }))
+      << "all of the server's " << served << " ticks";
+  {
+    std::lock_guard<std::mutex> hold(page->lock);
+    EXPECT_EQ(page->tickReplies, before + kRounds);
+    // The lists' window holds the server's newest ticks in order, none left out.
+    const std::vector<TickRecord>& rows = page->lastTicks.rows;
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows.size(), std::min(tape.size(), asked));
+    const size_t from = tape.size() - rows.size();
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].time, tape[from + i].time) << "row " << i;
+    char16_t text[kNumberTextSize];
+    panel::FormatTickTime(page->lastTicks.rows.back().time, text, kNumberTextSize);
+    newest = text;
+  }
+  EXPECT_TRUE(showsAtLeast(Calls(page->small))) << "the last pushed tick is drawn";
   page->detail.SetWindowPos(nullptr, 0, 0, StockPageHarness::kWidth - 202, StockPageHarness::kHeight,
                             SWP_NOZORDER | SWP_NOMOVE);
   SaveSnapshot("panels_served_600000");

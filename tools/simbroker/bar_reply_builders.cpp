@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "tools/simbroker/market_replies.h"
 #include "tools/simbroker/minute_tick_replies.h"
@@ -165,8 +166,11 @@ bool BuildSupplement(const MarketData& data, const JournalEntry& request, int mo
   return true;
 }
 
-BarHistory MakeServedHistory(const SimStock& s, int32_t tradeDate) {
-  BarHistory h = MakeBarHistory(KeyOf(s), SeedOf(s), kHistoryDays, WeekdayBefore(tradeDate),
+// The history walks back from the newest day, so a shorter one holds the
+// same newest days (an event on its oldest day is left out, which changes
+// only the days before it).
+BarHistory MakeServedHistory(const SimStock& s, int32_t tradeDate, int days = kHistoryDays) {
+  BarHistory h = MakeBarHistory(KeyOf(s), SeedOf(s), days, WeekdayBefore(tradeDate),
                                 Units(s.prevClose, s.decimals), EventsOf(s, tradeDate));
   if (s.multiplier > 0) {
     // A contract's open interest (field 11): a seeded walk back from the
@@ -182,18 +186,24 @@ BarHistory MakeServedHistory(const SimStock& s, int32_t tradeDate) {
   return h;
 }
 
+// What a stock's history is a pure function of.
+using HistoryKey = std::tuple<std::string, std::string, int, int, int, int32_t, int64_t, int, int64_t>;
+
+HistoryKey HistoryKeyOf(const SimStock& s, int32_t tradeDate) {
+  return {s.code, s.name, s.market, s.kind, s.decimals, tradeDate, Units(s.prevClose, s.decimals),
+          s.multiplier, s.prevOpenInterest};
+}
+
 }  // namespace
 
 std::shared_ptr<const BarHistory> SharedServedHistory(const SimStock& s, int32_t tradeDate) {
-  // The history is a pure function of these; every bar, supplement and push
-  // reply of a stock asks for it, so it is made once (a few stocks' worth
-  // kept; a new trade date or previous close makes it again).
-  using Key = std::tuple<std::string, std::string, int, int, int, int32_t, int64_t, int, int64_t>;
+  // Every bar, supplement and push reply of a stock asks for its history, so
+  // it is made once (a few stocks' worth kept: a whole history is large; a
+  // new trade date or previous close makes it again).
   static std::mutex lock;
-  static std::map<Key, std::shared_ptr<const BarHistory>> made;
+  static std::map<HistoryKey, std::shared_ptr<const BarHistory>> made;
   constexpr size_t kKept = 64;
-  const Key key{s.code, s.name, s.market, s.kind, s.decimals, tradeDate, Units(s.prevClose, s.decimals),
-                s.multiplier, s.prevOpenInterest};
+  const HistoryKey key = HistoryKeyOf(s, tradeDate);
   {
     std::lock_guard<std::mutex> hold(lock);
     auto found = made.find(key);
@@ -207,6 +217,28 @@ std::shared_ptr<const BarHistory> SharedServedHistory(const SimStock& s, int32_t
 }
 
 BarHistory ServedHistory(const SimStock& s, int32_t tradeDate) { return *SharedServedHistory(s, tradeDate); }
+
+std::shared_ptr<const std::vector<WireBar>> RecentServedDays(const SimStock& s, int32_t tradeDate) {
+  // One entry per stock, replaced when the stock's date or previous close
+  // moves on.
+  struct Made {
+    HistoryKey key;
+    std::shared_ptr<const std::vector<WireBar>> days;
+  };
+  static std::mutex lock;
+  static std::map<std::pair<std::string, int>, Made> made;
+  const HistoryKey key = HistoryKeyOf(s, tradeDate);
+  const std::pair<std::string, int> stock{s.code, s.market};
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = made.find(stock);
+    if (found != made.end() && found->second.key == key) return found->second.days;
+  }
+  auto days = std::make_shared<const std::vector<WireBar>>(MakeServedHistory(s, tradeDate, kRecentServedDays).days);
+  std::lock_guard<std::mutex> hold(lock);
+  made[stock] = Made{key, days};
+  return days;
+}
 
 WireBar TodayBar(const SimStock& s, int32_t tradeDate) {
   const int d = s.decimals;

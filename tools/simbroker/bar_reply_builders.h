@@ -32,6 +32,14 @@ BarHistory ServedHistory(const SimStock& stock, int32_t tradeDate);
 // The same history, shared: made once for the stock and the date and kept
 // while a few stocks' histories are (the path every reply takes).
 std::shared_ptr<const BarHistory> SharedServedHistory(const SimStock& stock, int32_t tradeDate);
+// The days before the trade date the quote fields look back on (the longest
+// period field's).
+constexpr int kRecentServedDays = 60;
+// The newest kRecentServedDays day bars of ServedHistory's days, the same
+// bars, walked back only that far. Every list reply asks for them for each of
+// its stocks, so they are made once per stock and date and kept for every
+// stock of the market (a new trade date or previous close makes them again).
+std::shared_ptr<const std::vector<WireBar>> RecentServedDays(const SimStock& stock, int32_t tradeDate);
 // Today's bar from the quote.
 WireBar TodayBar(const SimStock& stock, int32_t tradeDate);
 // The bars of a period, oldest first: 33 day (history then today), 34 to

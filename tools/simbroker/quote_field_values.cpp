@@ -4,10 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <map>
-#include <mutex>
 #include <string>
-#include <tuple>
 
 #include "tools/simbroker/bar_reply_builders.h"
 #include "tools/simbroker/minute_tick_replies.h"
@@ -84,10 +81,10 @@ int64_t OrderRatio(const SimStock& s) {
 // Shares in free float, fixed per stock.
 double FloatShares(const SimStock& s) { return 1e8 * (1 + Trait(s) % 50); }
 
-// What the three-day fields need of the history before today: the close
-// three bars before today's and the volumes of the two days before today.
-// The history depends only on the stock, its previous close and the date,
-// so it is made once per (code, market, date, previous close).
+// What the three-day and n-day fields need of the days before today: the
+// close n bars before today's, the volumes of the n - 1 days before today and
+// their main-force net inflows. They read the stock's recent served days,
+// made once per stock and date.
 struct HistoryTail {
   bool enough = false;
   int64_t baseClose = 0;     // in price units of the stock's decimals
@@ -101,46 +98,10 @@ double InflowLean(const SimStock& s) { return ((Trait(s) % 21) - 10) / 200.0; }
 // move, with a lean fixed per stock.
 double InflowShare(const SimStock& s, double change) { return std::clamp(3.0 * change + InflowLean(s), -0.3, 0.3); }
 
-HistoryTail TailOf(const SimStock& s) {
-  using Key = std::tuple<std::string, int, int32_t, double>;
-  static std::mutex lock;
-  static std::map<Key, HistoryTail> cache;
-  const Key key{s.code, s.market, s.tradeDate, s.prevClose};
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-  }
-  HistoryTail tail;
-  const std::shared_ptr<const BarHistory> history = SharedServedHistory(s, s.tradeDate);
-  const std::vector<WireBar>& days = history->days;
-  if (days.size() >= 3) {
-    const size_t n = days.size();
-    tail.enough = true;
-    tail.baseClose = days[n - 3].close;
-    tail.volumes = days[n - 2].volume + days[n - 1].volume;
-  }
-  std::lock_guard<std::mutex> hold(lock);
-  if (cache.size() > 4096) cache.clear();
-  cache[key] = tail;
-  return tail;
-}
-
-// What an n-day field needs of the history before today: the close n bars
-// before today's and the volumes of the n - 1 days before today.
 HistoryTail PeriodTailOf(const SimStock& s, int n) {
-  using Key = std::tuple<std::string, int, int32_t, double, int>;
-  static std::mutex lock;
-  static std::map<Key, HistoryTail> cache;
-  const Key key{s.code, s.market, s.tradeDate, s.prevClose, n};
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-  }
   HistoryTail tail;
-  const std::shared_ptr<const BarHistory> history = SharedServedHistory(s, s.tradeDate);
-  const std::vector<WireBar>& days = history->days;
+  const std::shared_ptr<const std::vector<WireBar>> recent = RecentServedDays(s, s.tradeDate);
+  const std::vector<WireBar>& days = *recent;
   if (n >= 2 && days.size() >= static_cast<size_t>(n)) {
     const size_t count = days.size();
     tail.enough = true;
@@ -152,11 +113,12 @@ HistoryTail PeriodTailOf(const SimStock& s, int n) {
       tail.inflows += std::llround(static_cast<double>(days[i].amount) * InflowShare(s, change));
     }
   }
-  std::lock_guard<std::mutex> hold(lock);
-  if (cache.size() > 8192) cache.clear();
-  cache[key] = tail;
   return tail;
 }
+
+// The three-day fields: the close three bars before today's and the volumes
+// of the two days before today.
+HistoryTail TailOf(const SimStock& s) { return PeriodTailOf(s, 3); }
 
 // The n-day change (hundredths of a percent), turnover (hundredths of a
 // percent) and accumulated volume, today's bar included.
