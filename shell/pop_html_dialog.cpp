@@ -128,6 +128,18 @@ LRESULT CPopHtmlDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnCancel();
       }
       return 1;
+    case WM_KEY_COMMAND:
+      // A key the page passed on (the focus was outside its text fields):
+      // Esc closes the pop-up on top, the nested one while it is shown, as
+      // Esc on the dialog itself does. Without a window manager there is no
+      // frame with a close box, and this is the keyboard's way out.
+      if (lParam == VK_ESCAPE) {
+        if (nested_ && nested_->GetSafeHwnd() && nested_->IsWindowVisible())
+          nested_->OnCancel();
+        else
+          OnCancel();
+      }
+      return 1;
     case WM_POP_HTML:  // lent for the call
       OpenNested(reinterpret_cast<const WCHAR*>(wParam), reinterpret_cast<const WCHAR*>(lParam));
       return 1;
