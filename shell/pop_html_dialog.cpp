@@ -105,8 +105,16 @@ void CPopHtmlDlg::FinishClosing() {
   if (closing_) KillTimer(kCloseTimer);
   closing_ = false;
   CloseCompanion();  // a pop-up quote beside the page goes with it
+  const bool active = ::GetActiveWindow() == m_hWnd;
   ShowWindow(SW_HIDE);
   helper_.TerminateBrowser();
+  // The keyboard goes back to the window the page was opened over (the
+  // frame, or the pop-up a nested one lies in): without a window manager
+  // nothing else gives it back.
+  if (!active) return;
+  CWnd* back = GetParent();
+  if (!back) back = AfxGetMainWnd();
+  if (back && back->GetSafeHwnd() && back->IsWindowVisible()) ::SetForegroundWindow(back->GetSafeHwnd());
 }
 
 void CPopHtmlDlg::OnTimer(UINT_PTR id) {

@@ -196,10 +196,13 @@ TEST_F(PopHtmlTest, AnEscThePagePassesOnClosesThePopupOnTop) {
   EXPECT_TRUE(desk_.RunUntil([&] { return Gone(nestedPid); }, 15000));
   EXPECT_TRUE(page->IsWindowVisible());
   EXPECT_FALSE(Gone(pid));
-  // The next Esc closes the pop-up and ends its page.
+  EXPECT_EQ(GetActiveWindow(), page->GetSafeHwnd()) << "the keyboard back with the pop-up";
+  // The next Esc closes the pop-up and ends its page; the keyboard goes
+  // back to the frame.
   page->Helper().Navigate(u"stub:8:27");
   ASSERT_TRUE(desk_.RunUntil([&] { return !page->IsWindowVisible(); }, 15000));
   EXPECT_TRUE(desk_.RunUntil([&] { return Gone(pid); }, 15000));
+  EXPECT_EQ(GetActiveWindow(), frame_.GetSafeHwnd());
 }
 
 TEST_F(PopHtmlTest, APageThatClosesItselfGetsItsTimeAndIsEndedAnyway) {
