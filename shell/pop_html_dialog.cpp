@@ -105,8 +105,16 @@ void CPopHtmlDlg::FinishClosing() {
   if (closing_) KillTimer(kCloseTimer);
   closing_ = false;
   CloseCompanion();  // a pop-up quote beside the page goes with it
+  const bool active = ::GetActiveWindow() == m_hWnd;
   ShowWindow(SW_HIDE);
   helper_.TerminateBrowser();
+  // The keyboard goes back to the window the page was opened over (the
+  // frame, or the pop-up a nested one lies in): without a window manager
+  // nothing else gives it back.
+  if (!active) return;
+  CWnd* back = GetParent();
+  if (!back) back = AfxGetMainWnd();
+  if (back && back->GetSafeHwnd() && back->IsWindowVisible()) ::SetForegroundWindow(back->GetSafeHwnd());
 }
 
 void CPopHtmlDlg::OnTimer(UINT_PTR id) {
@@ -126,6 +134,18 @@ LRESULT CPopHtmlDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         FinishClosing();
       } else {
         OnCancel();
+      }
+      return 1;
+    case WM_KEY_COMMAND:
+      // A key the page passed on (the focus was outside its text fields):
+      // Esc closes the pop-up on top, the nested one while it is shown, as
+      // Esc on the dialog itself does. Without a window manager there is no
+      // frame with a close box, and this is the keyboard's way out.
+      if (lParam == VK_ESCAPE) {
+        if (nested_ && nested_->GetSafeHwnd() && nested_->IsWindowVisible())
+          nested_->OnCancel();
+        else
+          OnCancel();
       }
       return 1;
     case WM_POP_HTML:  // lent for the call

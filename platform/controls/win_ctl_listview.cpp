@@ -7,6 +7,9 @@
 // LVS_EX_HEADERDRAGDROP the columns can be dragged by their headers into
 // another display order; items and sub-items keep their column indexes, and
 // every position on screen goes through the order (LVM_GETCOLUMNORDERARRAY).
+// Columns wider than the list scroll sideways, header and rows together,
+// with a horizontal scroll bar along the bottom (WM_HSCROLL); every position
+// on screen is then the column's place less the scrolled width.
 #include "platform/controls/win_ctl_internal.h"
 
 #include <algorithm>
@@ -34,6 +37,7 @@ struct ListView {
   std::vector<UINT> ownerState;  // selection/focus of owner-data items
   DWORD exStyle = 0;
   int top = 0;
+  int left = 0;  // pixels scrolled sideways
   int mark = -1;
   bool focus = false;
   COLORREF bk = CLR_INVALID, text = CLR_INVALID, textBk = CLR_INVALID;
@@ -70,10 +74,24 @@ int RowHeight(HWND h) {
 
 int HeaderHeight(HWND h) { return (ctl::Style(h) & LVS_NOCOLUMNHEADER) ? 0 : RowHeight(h) + 4; }
 
+bool BarShown(HWND h, int bar) {
+  HWND b = GetWindowScrollBar(h, bar);
+  return b && IsWindowVisible(b);
+}
+
+// The rows' room: below the header and above a horizontal scroll bar.
 int PerPage(HWND h) {
   RECT rc;
   GetClientRect(h, &rc);
+  if (BarShown(h, SB_HORZ)) rc.bottom -= GetSystemMetrics(SM_CYHSCROLL);
   return std::max(1, static_cast<int>((rc.bottom - HeaderHeight(h)) / RowHeight(h)));
+}
+
+// The columns' room: left of a vertical scroll bar.
+int ViewWidth(HWND h) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  return std::max(0, static_cast<int>(rc.right) - (BarShown(h, SB_VERT) ? GetSystemMetrics(SM_CXVSCROLL) : 0));
 }
 
 void Notify(HWND h, NMHDR* hdr, UINT code) {
@@ -116,7 +134,7 @@ int TotalWidth(ListView* v) {
 
 // The left edge of a column: the widths of the columns shown before it.
 int ColumnLeft(ListView* v, int column) {
-  int x = 0;
+  int x = -v->left;
   for (int c : v->order) {
     if (c == column) break;
     x += v->columns[static_cast<size_t>(c)].width;
@@ -133,19 +151,43 @@ RECT SubItemRect(HWND h, ListView* v, int i, int sub, int code) {
   int y = HeaderHeight(h) + (i - v->top) * RowHeight(h);
   int x = ColumnLeft(v, sub);
   int w = ColumnWidth(v, sub);
-  if (sub == 0 && code == LVIR_BOUNDS) x = 0, w = TotalWidth(v);
+  if (sub == 0 && code == LVIR_BOUNDS) x = -v->left, w = TotalWidth(v);
   RECT r{x, y, x + w, y + RowHeight(h)};
   if (sub == 0 && code == LVIR_LABEL && (v->exStyle & LVS_EX_CHECKBOXES)) r.left += 18;
   return r;
 }
 
+// The scroll bars: vertical while the rows do not all fit, horizontal while
+// the columns are wider than the room the vertical bar leaves (each bar's
+// room depends on the other). Both shown, they leave the corner free.
 void UpdateBar(HWND h, ListView* v) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  const int n = Count(h, v), total = TotalWidth(v), hh = HeaderHeight(h), rh = RowHeight(h);
+  bool horz = false, vert = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    horz = total > rc.right - (vert ? cx : 0);
+    vert = n > std::max(1, static_cast<int>(rc.bottom - hh - (horz ? cy : 0)) / rh);
+  }
+  const int width = std::max(0, static_cast<int>(rc.right) - (vert ? cx : 0));
+  v->left = std::clamp(v->left, 0, std::max(0, total - width));
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  si.nMax = std::max(0, Count(h, v) - 1);
-  si.nPage = static_cast<UINT>(PerPage(h));
+  si.nMin = 0;
+  si.nMax = std::max(0, n - 1);
+  si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(rc.bottom - hh - (horz ? cy : 0)) / rh));
   si.nPos = v->top;
-  if (Count(h, v) > PerPage(h) || GetWindowScrollBar(h, SB_VERT)) SetScrollInfo(h, SB_VERT, &si, TRUE);
+  if (vert || GetWindowScrollBar(h, SB_VERT)) SetScrollInfo(h, SB_VERT, &si, TRUE);
+  si.nMax = std::max(0, total - 1);
+  si.nPage = static_cast<UINT>(width);
+  si.nPos = v->left;
+  if (horz || GetWindowScrollBar(h, SB_HORZ)) SetScrollInfo(h, SB_HORZ, &si, TRUE);
+  HWND vbar = GetWindowScrollBar(h, SB_VERT), hbar = GetWindowScrollBar(h, SB_HORZ);
+  if (BarShown(h, SB_VERT) && BarShown(h, SB_HORZ)) {
+    MoveWindow(vbar, rc.right - cx, 0, cx, std::max(0, static_cast<int>(rc.bottom) - cy), TRUE);
+    MoveWindow(hbar, 0, rc.bottom - cy, width, cy, TRUE);
+  }
 }
 
 void EnsureVisible(HWND h, ListView* v, int i) {
@@ -199,7 +241,7 @@ int HitItem(HWND h, ListView* v, POINT p, int* sub, bool* onCheck) {
   if (p.y < hh) return -1;
   int i = v->top + (p.y - hh) / RowHeight(h);
   if (i >= Count(h, v)) return -1;
-  int x = 0;
+  int x = -v->left;
   *sub = -1;
   for (int c : v->order) {
     if (p.x >= x && p.x < x + ColumnWidth(v, c)) *sub = c;
@@ -214,7 +256,7 @@ int HitItem(HWND h, ListView* v, POINT p, int* sub, bool* onCheck) {
 // The display position a dragged column would take if dropped at x: that
 // of the column under x (the first or last beyond the ends).
 int DropPosition(ListView* v, int x) {
-  int left = 0, last = 0;
+  int left = -v->left, last = 0;
   for (size_t k = 0; k < v->order.size(); ++k) {
     const int w = ColumnWidth(v, v->order[k]);
     if (w <= 0) continue;
@@ -254,7 +296,7 @@ void PaintDragMark(HWND h, ListView* v, HDC dc) {
 void PaintHeader(HWND h, ListView* v, HDC dc, const RECT& rc) {
   int hh = HeaderHeight(h);
   if (!hh) return;
-  int x = 0;
+  int x = -v->left;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   for (int index : v->order) {
@@ -375,12 +417,12 @@ void PaintView(HWND h, ListView* v, HDC dc) {
   if (v->exStyle & LVS_EX_GRIDLINES) {
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DLIGHT) == 0 ? RGB(227, 227, 227) : GetSysColor(COLOR_3DLIGHT));
     HGDIOBJ op = SelectObject(dc, pen);
-    int right = std::min<int>(TotalWidth(v), rc.right);
+    int right = std::min<int>(TotalWidth(v) - v->left, rc.right);
     for (int y = hh + rh - 1; y < rc.bottom; y += rh) {
       MoveToEx(dc, 0, y, nullptr);
       LineTo(dc, right, y);
     }
-    int x = 0;
+    int x = -v->left;
     for (int index : v->order) {
       const Column& c = v->columns[static_cast<size_t>(index)];
       x += c.width;
@@ -431,7 +473,7 @@ LRESULT SendHeader(HWND h, ListView* v, UINT code, int column, int order = -1) {
 constexpr int kDividerSlop = 2;
 constexpr int kDragDistance = 4;  // pixels a pressed header moves before it is dragged
 int DividerAt(ListView* v, int x) {
-  int found = -1, right = 0;
+  int found = -1, right = -v->left;
   for (int c : v->order) {
     right += ColumnWidth(v, c);
     if (x >= right - kDividerSlop && x <= right + kDividerSlop) found = c;
@@ -440,7 +482,7 @@ int DividerAt(ListView* v, int x) {
 }
 
 int ColumnAt(ListView* v, int x) {
-  int left = 0;
+  int left = -v->left;
   for (int c : v->order) {
     int w = ColumnWidth(v, c);
     if (x >= left && x < left + w) return c;
@@ -474,6 +516,7 @@ void HeaderTrack(HWND h, ListView* v, POINT p) {
   if (width == c.width) return;
   c.width = width;
   SendHeader(h, v, HDN_TRACKW, v->trackColumn);
+  UpdateBar(h, v);
   InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -628,6 +671,30 @@ LRESULT OnVScroll(HWND h, ListView* v, WPARAM w) {
   return 0;
 }
 
+// Sideways: a line is kHorzLine pixels, a page the columns' room.
+constexpr int kHorzLine = 20;
+LRESULT OnHScroll(HWND h, ListView* v, WPARAM w) {
+  const int width = ViewWidth(h);
+  int left = v->left;
+  switch (LOWORD(w)) {
+    case SB_LINELEFT: left -= kHorzLine; break;
+    case SB_LINERIGHT: left += kHorzLine; break;
+    case SB_PAGELEFT: left -= width; break;
+    case SB_PAGERIGHT: left += width; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: left = static_cast<short>(HIWORD(w)); break;
+    case SB_LEFT: left = 0; break;
+    case SB_RIGHT: left = TotalWidth(v); break;
+    default: return 0;
+  }
+  left = std::clamp(left, 0, std::max(0, TotalWidth(v) - width));
+  if (left == v->left) return 0;
+  v->left = left;
+  UpdateBar(h, v);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
 LRESULT OnWheel(HWND h, ListView* v, WPARAM w) {
   int lines = -GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3;
   ScrollTo(h, v, std::clamp(v->top + lines, 0, std::max(0, Count(h, v) - PerPage(h))));
@@ -665,6 +732,7 @@ LRESULT InsertColumn(HWND h, ListView* v, WPARAM w, const LVCOLUMNW* c) {
   v->order.insert(v->order.begin() + std::min<size_t>(static_cast<size_t>(at), v->order.size()), at);
   for (auto& r : v->rows)
     if (static_cast<size_t>(at) <= r.texts.size()) r.texts.insert(r.texts.begin() + at, WString());
+  UpdateBar(h, v);
   InvalidateRect(h, nullptr, TRUE);
   return at;
 }
@@ -677,6 +745,7 @@ LRESULT DeleteColumn(HWND h, ListView* v, size_t c) {
     if (k > static_cast<int>(c)) --k;
   for (auto& r : v->rows)
     if (c < r.texts.size()) r.texts.erase(r.texts.begin() + static_cast<std::ptrdiff_t>(c));
+  UpdateBar(h, v);
   InvalidateRect(h, nullptr, TRUE);
   return TRUE;
 }
@@ -684,6 +753,7 @@ LRESULT DeleteColumn(HWND h, ListView* v, size_t c) {
 LRESULT SetColumnWidth(HWND h, ListView* v, size_t c, LPARAM l) {
   if (c >= v->columns.size()) return FALSE;
   v->columns[c].width = std::max(0, static_cast<int>(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(l)))));
+  UpdateBar(h, v);
   InvalidateRect(h, nullptr, TRUE);
   return TRUE;
 }
@@ -898,6 +968,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_CAPTURECHANGED: return OnCaptureChanged(h, v);
     case WM_KEYDOWN: return OnKeyDown(h, v, w);
     case WM_VSCROLL: return OnVScroll(h, v, w);
+    case WM_HSCROLL: return OnHScroll(h, v, w);
     case WM_MOUSEWHEEL: return OnWheel(h, v, w);
     case LVM_SETEXTENDEDLISTVIEWSTYLE: return SetExStyle(h, v, w, l);
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return v->exStyle;

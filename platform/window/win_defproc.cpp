@@ -138,15 +138,20 @@ LRESULT OnSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 // The sizing loop of WM_SYSCOMMAND SC_SIZE + edge (WMSZ_*): the mouse moves
-// that edge from where the loop began; the rectangle keeps within the track
+// that edge from the point of the press (lParam, screen coordinates; without
+// one, from where the loop began); the rectangle keeps within the track
 // sizes of WM_GETMINMAXINFO. Release ends it; Esc, the capture taken away or
-// a WM_QUIT put the starting rectangle back.
-void RunSizingLoop(HWND hwnd, int edge) {
+// a WM_QUIT put the starting rectangle back. A command posted on from the
+// press starts the loop after the input queued behind the press has gone
+// elsewhere: the edge first follows the mouse to where it is now, and a
+// button already released ends the loop there.
+void RunSizingLoop(HWND hwnd, int edge, LPARAM pressed) {
   if (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT || !IsWindow(hwnd)) return;
   RECT start;
   GetWindowRect(hwnd, &start);
   POINT from;
   GetCursorPos(&from);
+  if (pressed) from = POINT{GET_X_LPARAM(pressed), GET_Y_LPARAM(pressed)};
   MINMAXINFO limits{};
   limits.ptMinTrackSize = POINT{0, 0};
   limits.ptMaxTrackSize = POINT{32767, 32767};
@@ -185,8 +190,12 @@ void RunSizingLoop(HWND hwnd, int edge) {
   SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   bool restore = false, quit = false;
   int quitCode = 0;
+  POINT now;
+  GetCursorPos(&now);
+  if (pressed) follow(now);
+  const bool released = pressed && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
   MSG msg;
-  for (;;) {
+  while (!released) {
     if (!GetMessageW(&msg, nullptr, 0, 0)) {
       quit = true;
       quitCode = static_cast<int>(msg.wParam);
@@ -287,7 +296,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefFrameMessage(hwnd, msg, wParam, lParam);
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_SIZE) {
-        RunSizingLoop(hwnd, static_cast<int>(wParam & 0xF));
+        RunSizingLoop(hwnd, static_cast<int>(wParam & 0xF), lParam);
         return 0;
       }
       return DefFrameMessage(hwnd, msg, wParam, lParam);

@@ -305,6 +305,21 @@ void RequestActive(QWindow* w) {
   xcb_flush(c);
 }
 
+// True while a window manager looks after the screen (it names its window
+// on the root window).
+bool WindowManagerRunning() {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return false;
+  xcb_get_property_cookie_t cookie =
+      xcb_get_property(c, 0, screen->root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+  const bool running = reply && xcb_get_property_value_length(reply) == 4;
+  free(reply);
+  return running;
+}
+
 }  // namespace x11
 
 // Gives a window of this process the keyboard focus of the screen. On X the
@@ -471,6 +486,10 @@ class QtHost final : public ScreenHost {
     w->raise();
     w->requestActivate();
     x11::RequestActive(w);
+    // Without a window manager nobody hands the keyboard over: the window
+    // takes it itself (Qt's request may be older than the focus another
+    // window of ours, a page, took last).
+    if (x11::Connection() && !x11::WindowManagerRunning()) TakeKeyboard(w);
   }
   std::uintptr_t TopLevelNativeId(HWND top) override {
     TopLevelChanged(top);

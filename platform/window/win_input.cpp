@@ -279,6 +279,21 @@ static bool PostNonClientPress(HWND target, POINT pt) {
   return true;
 }
 
+// The enabled, visible window that runs modally over a disabled top-level
+// window: one owned by it or by a window it owns (a box over a dialog over
+// the main window), the one highest in the z-order; null for none.
+static HWND ModalOver(HWND top) {
+  if (!top || IsWindowEnabled(top)) return nullptr;
+  Guard g(W().lock);
+  for (HWND candidate : W().topLevels) {
+    Win* c = Find(candidate);
+    if (!c || !c->modal || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED)) continue;
+    for (Win* o = Find(c->owner); o; o = Find(o->owner))
+      if (o->hwnd == top) return candidate;
+  }
+  return nullptr;
+}
+
 void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   InitUiThread();
   LRESULT hitCode = HTCLIENT;
@@ -313,7 +328,14 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   HWND capture = GetCapture();
   HWND target = capture ? capture : under;
   if (!target) return;
-  if (!capture && !IsWindowEnabled(target)) return;  // disabled windows take no mouse input
+  if (!capture && !IsWindowEnabled(target)) {
+    // Disabled windows take no mouse input; a press on a window a modal box
+    // disabled brings that box forward with the keyboard (the window
+    // manager may have activated the window pressed).
+    if (kind == MouseInput::LeftDown || kind == MouseInput::RightDown || kind == MouseInput::MiddleDown)
+      if (HWND box = ModalOver(GetAncestor(target, GA_ROOT))) SetForegroundWindow(box);
+    return;
+  }
   bool down = kind == MouseInput::LeftDown || kind == MouseInput::RightDown || kind == MouseInput::MiddleDown;
   UINT msg = 0;
   switch (kind) {

@@ -241,9 +241,11 @@ CWnd* CTradeView::MainWindow() {
   return root && root != m_hWnd ? CWnd::FromHandle(root) : nullptr;
 }
 
+// The main window's room for the panel: the client area of the window the
+// panel lies in (the frame's, above its status bar), in its coordinates.
 CRect CTradeView::MainClient() {
   CRect rc(0, 0, 0, 0);
-  if (CWnd* main = MainWindow()) main->GetClientRect(&rc);
+  if (CWnd* parent = GetParent()) parent->GetClientRect(&rc);
   return rc;
 }
 
@@ -368,9 +370,5 @@ void CTradeView::ToggleMaximize() {
     savedHeight_ = panelHeight_;
     target = CRect(0, kTopMargin, client.Width(), client.Height());
   }
-  // In the parent's coordinates (the parent may be a view inside the main
-  // window).
-  CWnd* parent = GetParent();
-  if (parent && parent != main) ::MapWindowPoints(main->m_hWnd, parent->m_hWnd, reinterpret_cast<POINT*>(&target), 2);
   MoveWindow(target.left, target.top, target.Width(), target.Height());
 }

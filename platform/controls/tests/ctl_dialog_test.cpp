@@ -200,6 +200,32 @@ TEST_F(CtlDialogTest, MessageBoxKeepsItsOwnersControlsFromTheMouse) {
   EXPECT_EQ(owner.Commands(501, BN_CLICKED), 1);
 }
 
+// A press on the window a box keeps disabled, which the window manager may
+// have activated for the press, gives the activation and the keyboard back
+// to the box: Enter answers it, as it did before the press.
+TEST_F(CtlDialogTest, APressOnTheDisabledOwnerGivesTheKeyboardBackToTheBox) {
+  desk.ShowRealBoxes(true);
+  HWND box = nullptr, active = nullptr;
+  bool focusInBox = false;
+  desk.Until([&] { return (box = FindWindowW(nullptr, u"提示")) != nullptr; });
+  desk.Then([&] {
+    ::SetActiveWindow(owner.m_hWnd);  // the window manager's activation of the window pressed
+    desk.Click(owner.m_hWnd, 100, 100);
+  });
+  desk.Then([&] {
+    active = GetActiveWindow();
+    focusInBox = IsChild(box, GetFocus());
+    desk.Key(VK_RETURN);
+  });
+  // Should Enter not reach the box, the box is cancelled rather than left open.
+  desk.Then([&] {
+    if (IsWindow(box)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(MessageBoxW(owner.m_hWnd, u"账号或密码错误", u"提示", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(active, box);
+  EXPECT_TRUE(focusInBox);
+}
+
 // A box with a short text is still as wide as its title needs beside the
 // frame's icon and buttons (the frame cut "调用交易程序失败" short).
 TEST_F(CtlDialogTest, NarrowMessageBoxLeavesRoomForItsTitle) {

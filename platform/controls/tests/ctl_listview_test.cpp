@@ -2,6 +2,8 @@
 // boxes, selection by mouse and keys, sub-item rectangles.
 #include "platform/controls/tests/ctl_test_util.h"
 
+#include "platform/gdi/drawn_text_log.h"
+
 #include <set>
 
 namespace ctl_listview_test {
@@ -138,6 +140,88 @@ TEST_F(CtlListViewTest, OrdinaryItemsWithCheckBoxesAndGrid) {
   EXPECT_FALSE(list.GetCheck(1));
   list.DeleteItem(0);
   EXPECT_EQ(list.GetItemText(0, 0), u"600001");
+}
+
+// Columns wider than the list: a horizontal scroll bar along the bottom
+// (leaving the corner to the vertical one), which moves the header and the
+// rows together; clicks hit the columns where they are drawn.
+TEST_F(CtlListViewTest, WideColumnsScrollSidewaysWithTheHorizontalBar) {
+  Parent parent;
+  ASSERT_TRUE(parent.Make(500, 400));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CRect(10, 10, 310, 210), &parent, 84));
+  list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  constexpr int kColumns = 11, kWidth = 70;
+  for (int c = 0; c < kColumns; ++c) {
+    const WString title = u"列" + WString(1, static_cast<char16_t>(u'A' + c));
+    list.InsertColumn(c, title.c_str(), LVCFMT_LEFT, kWidth);
+  }
+  for (int i = 0; i < 30; ++i) {
+    list.InsertItem(i, u"900001");
+    list.SetItemText(i, kColumns - 1, u"已成");
+  }
+  desk.RunUntilIdle();
+  const int bar = GetSystemMetrics(SM_CYHSCROLL);
+  HWND horz = GetWindowScrollBar(list.m_hWnd, SB_HORZ);
+  ASSERT_TRUE(horz);
+  ASSERT_TRUE(IsWindowVisible(horz));
+  RECT at{};
+  GetWindowRect(horz, &at);
+  MapWindowPoints(nullptr, list.m_hWnd, reinterpret_cast<POINT*>(&at), 2);
+  const int view = 300 - GetSystemMetrics(SM_CXVSCROLL);  // the vertical bar is shown too
+  EXPECT_EQ(at.left, 0);
+  EXPECT_EQ(at.right, view);
+  EXPECT_EQ(at.bottom - at.top, bar);
+  EXPECT_EQ(at.bottom, 200);
+  RECT row{};
+  list.GetSubItemRect(0, 0, LVIR_BOUNDS, row);
+  const int rowHeight = row.bottom - row.top;
+  EXPECT_EQ(list.GetCountPerPage(), (200 - bar - row.top) / rowHeight) << "the rows keep above the bar";
+
+  struct Case {
+    const char* what;
+    std::function<void()> scroll;
+    int left;  // pixels scrolled
+  };
+  const Case cases[] = {
+      {"the right arrow", [&] { desk.Click(horz, at.right - at.left - 6, bar / 2); }, 20},
+      {"a page", [&] { list.SendMessage(WM_HSCROLL, SB_PAGERIGHT, 0); }, 20 + view},
+      {"the far end", [&] { list.SendMessage(WM_HSCROLL, SB_RIGHT, 0); }, kColumns * kWidth - view},
+      {"past the far end", [&] { list.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0); }, kColumns * kWidth - view},
+      {"the thumb", [&] { list.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 140), 0); }, 140},
+      {"back home", [&] { list.SendMessage(WM_HSCROLL, SB_LEFT, 0); }, 0},
+  };
+  for (const Case& c : cases) {
+    c.scroll();
+    desk.RunUntilIdle();
+    RECT cell{};
+    ASSERT_TRUE(list.GetSubItemRect(2, 3, LVIR_BOUNDS, cell)) << c.what;
+    EXPECT_EQ(cell.left, 3 * kWidth - c.left) << c.what;
+    EXPECT_EQ(::GetScrollPos(list.m_hWnd, SB_HORZ), c.left) << c.what;
+    LVHITTESTINFO hit{};
+    hit.pt = POINT{5, cell.top + 2};
+    list.SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    EXPECT_EQ(hit.iSubItem, (c.left + 5) / kWidth) << c.what;
+  }
+
+  // At the far end the header and the rows show the last column whole,
+  // right against the vertical bar; the first is out of sight.
+  DrawnTextLog texts;
+  list.SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+  list.UpdateWindow();
+  bool lastTitle = false, lastCell = false, firstTitle = false;
+  for (const DrawnText& t : texts.InWindow(list.m_hWnd)) {
+    if (t.text == u"列K") lastTitle = t.whole && t.cell.right <= view;
+    if (t.text == u"已成") lastCell |= t.whole && t.rect.left >= view - kWidth;
+    if (t.text == u"列A") firstTitle = t.whole;
+  }
+  EXPECT_TRUE(lastTitle);
+  EXPECT_TRUE(lastCell);
+  EXPECT_FALSE(firstTitle);
+  // A click on the row selects it there.
+  list.GetSubItemRect(4, 0, LVIR_BOUNDS, row);
+  desk.Click(list.m_hWnd, view - 10, (row.top + row.bottom) / 2);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 4);
 }
 
 // A parent that records every cell an owner-data list asks for, the

@@ -5,6 +5,7 @@
 #include "platform/mfc/afx_controls.h"
 #include "platform/window/win_icons.h"
 #include "platform/window/win_desktop.h"
+#include "platform/window/win_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,15 @@ namespace win_sizing_test {
 namespace {
 
 // A child whose top 3 pixels are its top sizing edge, with a largest and a
-// smallest height, logging its sizes and non-client presses.
+// smallest height, logging its sizes and non-client presses. With
+// postSizing it posts the sizing command on from the press, as the trade
+// window does, instead of leaving the press to default handling.
 class EdgeChild : public CWnd {
  public:
   int maxHeight = 300;
   int minHeight = 40;
+  bool postSizing = false;
+  std::function<void()> onEnterSizing;
   std::vector<int> heights;
   std::vector<WPARAM> ncDowns;
   std::vector<int> cursorHits;
@@ -42,9 +48,16 @@ class EdgeChild : public CWnd {
         break;
       case WM_NCLBUTTONDOWN:
         ncDowns.push_back(w);
+        if (postSizing && w == static_cast<WPARAM>(HTTOP)) {
+          PostMessage(WM_SYSCOMMAND, SC_SIZE + WMSZ_TOP, l);
+          return 0;
+        }
         break;
       case WM_SIZE:
         heights.push_back(HIWORD(static_cast<std::uintptr_t>(l)));
+        break;
+      case WM_ENTERSIZEMOVE:
+        if (onEnterSizing) onEnterSizing();
         break;
       case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(l);
@@ -120,6 +133,51 @@ TEST_F(WinSizingLoop, TheTopEdgeFollowsTheMouseWithinTheTrackSizes) {
     // Live: a WM_SIZE for the step half way and for the end.
     EXPECT_FALSE(child.heights.empty()) << c.name;
     EXPECT_EQ(GetCapture(), nullptr) << c.name;
+  }
+}
+
+// The loop measures from the press, whatever input came in before it took
+// its first message (a slow machine, a command posted on from the press):
+// the edge ends where the release was.
+TEST_F(WinSizingLoop, InputQueuedBeforeTheLoopStillMovesTheEdgeFromThePress) {
+  struct Case {
+    const char* name;
+    bool posted;  // the press posts the command on
+    bool releasedLater;  // the release comes once the loop runs
+  };
+  const Case cases[] = {
+      {"sent by default handling, the whole drag queued", false, false},
+      {"posted on, the whole drag queued", true, false},
+      {"posted on, the button released later", true, true},
+  };
+  auto screen = [&](int x, int y) {
+    POINT p{x, y};
+    top.ClientToScreen(&p);
+    return p;
+  };
+  // A loop that would wait for a release that came before it gets one more
+  // (at the same point) instead of waiting for ever.
+  child.onEnterSizing = [&] {
+    if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) InjectMouse(MouseInput::LeftUp, screen(60, 251));
+  };
+  for (const Case& c : cases) {
+    child.MoveWindow(0, 300, 400, 200);
+    child.postSizing = c.posted;
+    InjectMouse(MouseInput::LeftDown, screen(50, 301));
+    InjectMouse(MouseInput::Move, screen(55, 280));
+    if (c.releasedLater) {
+      desk.Then([&] { desk.MoveMouse(top, 60, 251); });
+      desk.Then([&] { desk.MouseUp(top, 60, 251); });
+    } else {
+      InjectMouse(MouseInput::Move, screen(60, 251));
+      InjectMouse(MouseInput::LeftUp, screen(60, 251));
+    }
+    desk.RunUntilIdle();
+    const CRect r = ChildRect();
+    EXPECT_EQ(r.top, 250) << c.name;
+    EXPECT_EQ(r.bottom, 500) << c.name;
+    EXPECT_EQ(GetCapture(), nullptr) << c.name;
+    EXPECT_EQ(desk.PendingSteps(), 0u) << c.name;
   }
 }
 

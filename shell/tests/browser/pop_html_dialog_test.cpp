@@ -169,6 +169,42 @@ TEST_F(PopHtmlTest, ClosingAPageWithoutOnWindowCloseHidesItAndEndsItsProcess) {
   EXPECT_TRUE(page->IsWindowVisible());
 }
 
+// Keys the page passes on (its focus outside a text field) come to the
+// pop-up: Esc closes the pop-up on top, the nested one first; other keys
+// leave it open. A frameless pop-up (no window manager) has no other way
+// out from the keyboard.
+TEST_F(PopHtmlTest, AnEscThePagePassesOnClosesThePopupOnTop) {
+  ::setenv("BRISEL_STUB_SCRIPT", "0", 1);  // no page answers OnWindowClose
+  CPopHtmlDlg* page = pages_->OpenFramePopup(&frame_, u"http://a/", nullptr, SIZE{900, 700}, "demo");
+  ASSERT_TRUE(WaitLog("record 1 http://a/"));
+  // A letter, then a command: once the command has reached the frame, the
+  // letter was handled before it.
+  page->Helper().Navigate(u"stub:8:65");
+  page->Helper().Navigate(u"stub:2:goto::after-the-key");
+  ASSERT_TRUE(desk_.RunUntil([&] { return !frame_.commands.empty(); }, 15000));
+  EXPECT_TRUE(page->IsWindowVisible());
+
+  page->Helper().Navigate(u"stub:4:http://127.0.0.1/help.html");
+  ASSERT_TRUE(desk_.RunUntil([&] { return page->Nested() && page->Nested()->IsWindowVisible(); }, 15000));
+  CPopHtmlDlg* nested = page->Nested();
+  ASSERT_TRUE(WaitLog("record 1 http://127.0.0.1/help.html"));
+  const int nestedPid = nested->Helper().ProcessId();
+  const int pid = page->Helper().ProcessId();
+  // Esc from the nested page closes the nested pop-up only.
+  nested->Helper().Navigate(u"stub:8:27");
+  ASSERT_TRUE(desk_.RunUntil([&] { return !nested->IsWindowVisible(); }, 15000));
+  EXPECT_TRUE(desk_.RunUntil([&] { return Gone(nestedPid); }, 15000));
+  EXPECT_TRUE(page->IsWindowVisible());
+  EXPECT_FALSE(Gone(pid));
+  EXPECT_EQ(GetActiveWindow(), page->GetSafeHwnd()) << "the keyboard back with the pop-up";
+  // The next Esc closes the pop-up and ends its page; the keyboard goes
+  // back to the frame.
+  page->Helper().Navigate(u"stub:8:27");
+  ASSERT_TRUE(desk_.RunUntil([&] { return !page->IsWindowVisible(); }, 15000));
+  EXPECT_TRUE(desk_.RunUntil([&] { return Gone(pid); }, 15000));
+  EXPECT_EQ(GetActiveWindow(), frame_.GetSafeHwnd());
+}
+
 TEST_F(PopHtmlTest, APageThatClosesItselfGetsItsTimeAndIsEndedAnyway) {
   CPopHtmlDlg* page = pages_->OpenFramePopup(&frame_, u"http://a/", nullptr, SIZE{800, 600}, "demo");
   ASSERT_TRUE(WaitLog("record 1 http://a/"));

@@ -1,8 +1,10 @@
 # A pop-up page takes typed text: 系统设置 → 修改密码 opens the brokerage's
 # pwd.html in a pop-up page; a click in a field gives the page the keyboard,
 # the typed passwords go into the form and 确定 sends them to the brokerage.
-# Runs last: the pop-up page is closed through its frame's close button,
-# which only a window manager draws.
+# Esc typed in a field stays with the page; after a click outside the
+# fields Esc closes the pop-up, which is the way out without a window
+# manager (no frame, no close box), and the keyboard comes back to the
+# terminal.
 
 # The form as the brokerage lays it out in the 350 x 250 pop-up: the two
 # fields right of their labels under the heading, 确定 below them.
@@ -39,13 +41,19 @@ form_click $OK_BUTTON
 sent() { grep -q 'GET /pwd.html?old=old1&new=new2 ' "$WORK_DIR/simbroker.log"; }
 wait_for 20 "the brokerage to receive the typed passwords" sent
 
+step "esc-in-a-field"
+# shellcheck disable=SC2086
+form_click $NEW_FIELD
+keys Escape
+# The page keeps the key: the pop-up stays (looked at again after the next
+# step's click, by which time a close would have shown).
 step "close"
-frame=$(tree_lines | awk -v id="$popup" '{ par[$2] = $3 } END { p = id; while (par[p] != "root" && par[p] != "") p = par[p]; print p }')
-if [[ "$frame" != "$popup" ]]; then
-  read -r fx fy fw fh < <(geometry "$frame")
-  click $((fx + fw - 11)) $((fy + 9))
-  popup_gone() { ! viewable "$popup"; }
-  wait_for 10 "the pop-up page to close" popup_gone
-  # The keyboard goes back to the terminal with the window manager's focus.
-  wait_for 10 "the keyboard back with the terminal" keyboard_in_terminal
-fi
+# Outside the fields: the page's empty lower right.
+form_click $((pw - 40)) $((ph - 30))
+viewable "$popup" || die "Esc in a text field closed the pop-up page"
+shot outside-the-fields
+keys Escape
+popup_gone() { ! viewable "$popup"; }
+wait_for 10 "the pop-up page to close on Esc" popup_gone
+wait_for 10 "the keyboard back with the terminal" keyboard_in_terminal
+shot closed

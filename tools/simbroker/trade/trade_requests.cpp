@@ -151,13 +151,10 @@ void TradeService::MatchOpenOrders() {
   }
 }
 
-// The account's starting holdings, today's orders and deals in the market's
-// stocks, priced from their previous closes: the open buy well below the
-// market and the open sell well above it, so they wait.
-void TradeService::StartingBook(const std::vector<std::string>& codes) {
-  holdings.clear();
-  orders.clear();
-  deals.clear();
+// The accounts' starting books in the market's stocks, priced from their
+// previous closes: 880001's open buy well below the market and its open
+// sell well above it, so they wait; 880002's one earlier buy.
+void TradeService::StartingBooks(const std::vector<std::string>& codes, Book* first, Book* second) {
   TradeQuote q[4];
   for (size_t i = 0; i < 4; ++i) {
     if (i >= codes.size() || !QuoteOf(codes[i], &q[i])) return;
@@ -165,20 +162,67 @@ void TradeService::StartingBook(const std::vector<std::string>& codes) {
   auto at = [](const TradeQuote& quote, int percent) { return (quote.prevClose * percent + 50) / 100; };
   auto holderOf = [this](const TradeQuote& quote) { return holders.count(quote.market) ? holders[quote.market] : ""; };
   const std::string& t = options.today;
+  const std::string firstDay = DaysBefore(t, kFirstDealDaysBack), secondDay = DaysBefore(t, kSecondDealDaysBack);
   // What the fills below leave: [0] 900 + 100, [1] 600 - 100, [3] 100.
-  holdings = {{q[0].code, 1000, 100, at(q[0], 96)}, {q[1].code, 500, 0, at(q[1], 103)},
-              {q[3].code, 100, 0, at(q[3], 100)}};
-  orders = {{1001, t, q[0].code, 0, at(q[0], 100), 100, 100, "已成", holderOf(q[0]), q[0].market},
-            {1002, t, q[1].code, 1, at(q[1], 100), 100, 100, "已成", holderOf(q[1]), q[1].market},
-            {1003, t, q[2].code, 0, at(q[2], 93), 200, 0, "未成", holderOf(q[2]), q[2].market},
-            {1004, t, q[3].code, 0, at(q[3], 100), 100, 100, "已成", holderOf(q[3]), q[3].market},
-            {1005, t, q[0].code, 1, at(q[0], 108), 100, 0, "未成", holderOf(q[0]), q[0].market},
-            {1006, t, q[1].code, 0, at(q[1], 95), 100, 0, "已撤", holderOf(q[1]), q[1].market}};
-  deals = {{DaysBefore(t, kFirstDealDaysBack), 901, q[0].code, 0, at(q[0], 95), 900},
-           {DaysBefore(t, kSecondDealDaysBack), 902, q[1].code, 0, at(q[1], 103), 600},
-           {t, 1001, q[0].code, 0, at(q[0], 100), 100},
-           {t, 1002, q[1].code, 1, at(q[1], 100), 100},
-           {t, 1004, q[3].code, 0, at(q[3], 100), 100}};
+  first->holdings = {{q[0].code, 1000, 100, at(q[0], 96)}, {q[1].code, 500, 0, at(q[1], 103)},
+                     {q[3].code, 100, 0, at(q[3], 100)}};
+  first->orders = {{901, firstDay, q[0].code, 0, at(q[0], 95), 900, 900, "已成", holderOf(q[0]), q[0].market},
+                   {902, secondDay, q[1].code, 0, at(q[1], 103), 600, 600, "已成", holderOf(q[1]), q[1].market},
+                   {1001, t, q[0].code, 0, at(q[0], 100), 100, 100, "已成", holderOf(q[0]), q[0].market},
+                   {1002, t, q[1].code, 1, at(q[1], 100), 100, 100, "已成", holderOf(q[1]), q[1].market},
+                   {1003, t, q[2].code, 0, at(q[2], 93), 200, 0, "未成", holderOf(q[2]), q[2].market},
+                   {1004, t, q[3].code, 0, at(q[3], 100), 100, 100, "已成", holderOf(q[3]), q[3].market},
+                   {1005, t, q[0].code, 1, at(q[0], 108), 100, 0, "未成", holderOf(q[0]), q[0].market},
+                   {1006, t, q[1].code, 0, at(q[1], 95), 100, 0, "已撤", holderOf(q[1]), q[1].market}};
+  first->deals = {{firstDay, 901, q[0].code, 0, at(q[0], 95), 900},
+                  {secondDay, 902, q[1].code, 0, at(q[1], 103), 600},
+                  {t, 1001, q[0].code, 0, at(q[0], 100), 100},
+                  {t, 1002, q[1].code, 1, at(q[1], 100), 100},
+                  {t, 1004, q[3].code, 0, at(q[3], 100), 100}};
+  // 880002 holds [2], a 沪A stock.
+  const std::string otherDay = DaysBefore(t, kOtherAccountDealDaysBack);
+  const std::string other = second->orders.front().holder;
+  second->holdings = {{q[2].code, 500, 0, at(q[2], 98)}};
+  second->orders = {{903, otherDay, q[2].code, 0, at(q[2], 98), 500, 500, "已成", other, q[2].market}};
+  second->deals = {{otherDay, 903, q[2].code, 0, at(q[2], 98), 500}};
+}
+
+void LinkFundFlow(Book* book) {
+  struct Line {
+    const std::string* date;
+    int rank;  // transfers first within a day
+    const char* summary;
+    long long amount;
+  };
+  std::vector<Line> lines;
+  for (const auto& transfer : book->transfers) {
+    const bool in = transfer.direction == "转入";
+    lines.push_back({&transfer.date, 0, in ? "银行转入" : "银行转出", in ? transfer.amount : -transfer.amount});
+  }
+  for (const auto& deal : book->deals) {
+    const long long amount = deal.price * deal.quantity;
+    lines.push_back({&deal.date, 1, deal.side == 0 ? "证券买入" : "证券卖出", deal.side == 0 ? -amount : amount});
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    return *a.date != *b.date ? *a.date < *b.date : a.rank < b.rank;
+  });
+  book->flows.assign(lines.size(), FundFlow{});
+  long long balance = book->cash;
+  for (size_t k = lines.size(); k-- > 0;) {
+    book->flows[k] = {*lines[k].date, lines[k].summary, lines[k].amount, balance};
+    balance -= lines[k].amount;
+  }
+}
+
+Book TradeService::CurrentBook() const { return {cash, holdings, orders, deals, transfers, flows}; }
+
+void TradeService::UseBook(const Book& book) {
+  cash = book.cash;
+  holdings = book.holdings;
+  orders = book.orders;
+  deals = book.deals;
+  transfers = book.transfers;
+  flows = book.flows;
 }
 
 Holding* TradeService::FindHolding(const std::string& code) {
@@ -204,6 +248,7 @@ void TradeService::Fill(Order& order, long long price) {
   Holding* holding = FindHolding(order.code);
   if (order.side == 0) {
     cash -= price * quantity;
+    flows.push_back({order.date, "证券买入", -price * quantity, cash});
     if (holding == nullptr) {
       holdings.push_back({order.code, quantity, 0, price});
     } else {
@@ -213,6 +258,7 @@ void TradeService::Fill(Order& order, long long price) {
     return;
   }
   cash += price * quantity;
+  flows.push_back({order.date, "证券卖出", price * quantity, cash});
   if (holding != nullptr) {
     holding->shares -= quantity;
     holding->frozen = std::max(0LL, holding->frozen - quantity);
@@ -250,8 +296,8 @@ ReplyTable TradeService::Login(const DecodedRequest& request, std::string* token
   if (f.size() != 5) return Error("1003", "请输入验证码");
   auto issued = captchaSessions.find(request.token);
   if (f[3] != "2" || issued == captchaSessions.end() || issued->second != f[4]) return Error("1002", "验证码错误");
-  // The active account's fields may have changed (a new password).
-  accounts[active] = {account, password, fundPassword, bankPassword, holders, banks};
+  // The active account's fields may have changed (a new password, orders).
+  accounts[active] = {account, password, fundPassword, bankPassword, holders, banks, CurrentBook()};
   size_t found = accounts.size();
   for (size_t i = 0; i < accounts.size(); ++i)
     if (accounts[i].account == f[1]) found = i;
@@ -266,6 +312,7 @@ ReplyTable TradeService::Login(const DecodedRequest& request, std::string* token
     bankPassword = next.bankPassword;
     holders = next.holders;
     banks = next.banks;
+    UseBook(next.book);
     active = found;
   }
   char text[32];

@@ -54,35 +54,48 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
             {"600003", "辛科技", 1, 1100, 1000, 1},
             {"600004", "壬药业", 1, 1520, 1500, 2},
             {"600005", "癸电力", 1, 1000, 1000}};
-  // The holdings are what the fills below leave: 600001 900 + 100, 000002
-  // 600 - 100, 000001 100.
-  holdings = {{"600001", 1000, 100, 980}, {"000002", 500, 0, 1300}, {"000001", 100, 0, 1089}};
   const std::string& t = options.today;
-  orders = {{1001, t, "600001", 0, 1052, 100, 100, "已成", holders[1], 1},
-            {1002, t, "000002", 1, 1234, 100, 100, "已成", holders[2], 2},
-            {1003, t, "600002", 0, 1990, 200, 0, "未成", holders[1], 1},
-            {1004, t, "000001", 0, 1089, 100, 100, "已成", holders[2], 2},
-            {1005, t, "600001", 1, 1100, 100, 0, "未成", holders[1], 1},
-            {1006, t, "000002", 0, 1200, 100, 0, "已撤", holders[2], 2}};
-  deals = {{DaysBefore(t, kFirstDealDaysBack), 901, "600001", 0, 980, 900},
-           {DaysBefore(t, kSecondDealDaysBack), 902, "000002", 0, 1300, 600},
-           {t, 1001, "600001", 0, 1051, 100},
-           {t, 1002, "000002", 1, 1235, 100},
-           {t, 1004, "000001", 0, 1089, 100}};
+  // 880001: the holdings are what its fills leave: 600001 900 + 100, 000002
+  // 600 - 100, 000001 100; its cash is 100,000.00 after them.
+  Book first;
+  first.cash = 10000000;
+  first.holdings = {{"600001", 1000, 100, 980}, {"000002", 500, 0, 1300}, {"000001", 100, 0, 1089}};
+  first.orders = {{901, DaysBefore(t, kFirstDealDaysBack), "600001", 0, 980, 900, 900, "已成", holders[1], 1},
+                  {902, DaysBefore(t, kSecondDealDaysBack), "000002", 0, 1300, 600, 600, "已成", holders[2], 2},
+                  {1001, t, "600001", 0, 1052, 100, 100, "已成", holders[1], 1},
+                  {1002, t, "000002", 1, 1234, 100, 100, "已成", holders[2], 2},
+                  {1003, t, "600002", 0, 1990, 200, 0, "未成", holders[1], 1},
+                  {1004, t, "000001", 0, 1089, 100, 100, "已成", holders[2], 2},
+                  {1005, t, "600001", 1, 1100, 100, 0, "未成", holders[1], 1},
+                  {1006, t, "000002", 0, 1200, 100, 0, "已撤", holders[2], 2}};
+  first.deals = {{DaysBefore(t, kFirstDealDaysBack), 901, "600001", 0, 980, 900},
+                 {DaysBefore(t, kSecondDealDaysBack), 902, "000002", 0, 1300, 600},
+                 {t, 1001, "600001", 0, 1051, 100},
+                 {t, 1002, "000002", 1, 1235, 100},
+                 {t, 1004, "000001", 0, 1089, 100}};
+  first.transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "01", "转入", 5000000}};
+  // 880002 (沪A only): 50,000.00 transferred in, then one buy of 600002.
+  const std::string other = "A987654321";
+  Book second;
+  second.holdings = {{"600002", 500, 0, 1960}};
+  second.orders = {{903, DaysBefore(t, kOtherAccountDealDaysBack), "600002", 0, 1960, 500, 500, "已成", other, 1}};
+  second.deals = {{DaysBefore(t, kOtherAccountDealDaysBack), 903, "600002", 0, 1960, 500}};
+  second.transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "03", "转入", 5000000}};
   banks = {{"01", "甲银行", "6222000011112222", "1", "0"}, {"02", "乙银行", "6228000033334444", "3", "2"}};
   for (int i = 0; i < options.extraBanks; ++i) {
     char code[16];
     snprintf(code, sizeof(code), "%02d", 3 + i);
     banks.push_back({code, "备用银行" + std::to_string(i + 1), "62100000" + std::to_string(1000 + i), "0", "0"});
   }
-  accounts = {{account, password, fundPassword, bankPassword, holders, banks},
-              {"880002", "112233", "445566", "666666", {{1, "A987654321"}},
-               {{"03", "丙银行", "6217000055556666", "0", "1"}, {"04", "丁银行", "6215000077778888", "2", "3"}}}};
-  if (options.market) StartingBook(options.market->StartingCodes());
-  transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "01", "转入", 5000000}};
-  flows = {{DaysBefore(t, kFirstDealDaysBack), "证券买入", -882000, 10882000},
-           {DaysBefore(t, kTransferDaysBack), "银行转入", 5000000, 15882000},
-           {DaysBefore(t, kSecondDealDaysBack), "证券买入", -780000, 15102000}};
+  if (options.market) StartingBooks(options.market->StartingCodes(), &first, &second);
+  second.cash = 5000000 - second.deals[0].price * second.deals[0].quantity;
+  LinkFundFlow(&first);
+  LinkFundFlow(&second);
+  UseBook(first);
+  accounts = {{account, password, fundPassword, bankPassword, holders, banks, first},
+              {"880002", "112233", "445566", "666666", {{1, other}},
+               {{"03", "丙银行", "6217000055556666", "0", "1"}, {"04", "丁银行", "6215000077778888", "2", "3"}},
+               second}};
 }
 
 TradeService::~TradeService() {

@@ -63,14 +63,6 @@ struct Bank {
   std::string code, name, account, inFlag, outFlag;
 };
 
-// One account the service knows; the logged-in one's values live in the
-// service's own fields (account, passwords, holders, banks).
-struct SimAccount {
-  std::string account, password, fundPassword, bankPassword;
-  std::map<int, std::string> holders;
-  std::vector<Bank> banks;
-};
-
 struct Transfer {
   std::string date, time, bankCode, direction;
   long long amount;
@@ -79,6 +71,30 @@ struct Transfer {
 struct FundFlow {
   std::string date, summary;
   long long amount, balance;
+};
+
+// What an account holds and did: its cash, holdings, orders (the history's
+// before today's), fills, bank transfers and the fund flow they make.
+struct Book {
+  long long cash = 0;  // cents
+  std::vector<Holding> holdings;
+  std::vector<Order> orders;
+  std::vector<Deal> deals;
+  std::vector<Transfer> transfers;
+  std::vector<FundFlow> flows;
+};
+
+// The fund flow of a book's transfers and fills in date order (a day's
+// transfers before its fills), its balances ending at the book's cash.
+void LinkFundFlow(Book* book);
+
+// One account the service knows; the logged-in one's values live in the
+// service's own fields (account, passwords, holders, banks, its book).
+struct SimAccount {
+  std::string account, password, fundPassword, bankPassword;
+  std::map<int, std::string> holders;
+  std::vector<Bank> banks;
+  Book book;
 };
 
 struct Fault {
@@ -96,12 +112,14 @@ struct Answer {
 };
 
 
-// The account's history lies within the last week before options.today, so
+// The accounts' history lies within the last week before options.today, so
 // that the history pages show it by default: the two earlier buys, the bank
-// transfer and an allotment number, so many days back.
+// transfers and an allotment number, so many days back; the second
+// account's one buy.
 constexpr int kFirstDealDaysBack = 6;
 constexpr int kTransferDaysBack = 5;
 constexpr int kSecondDealDaysBack = 3;
+constexpr int kOtherAccountDealDaysBack = 4;
 
 // yyyymmdd, days earlier; the text unchanged when it is not eight digits.
 std::string DaysBefore(const std::string& day, int days);
@@ -169,7 +187,11 @@ class TradeService {
   std::string NameOf(const std::string& code) const;
   // Open orders the market has reached fill at its price.
   void MatchOpenOrders();
-  void StartingBook(const std::vector<std::string>& codes);
+  // The accounts' books in the market's stocks (first 880001's, then
+  // 880002's); unchanged when the market lacks one of the codes.
+  void StartingBooks(const std::vector<std::string>& codes, Book* first, Book* second);
+  Book CurrentBook() const;
+  void UseBook(const Book& book);
   Holding* FindHolding(const std::string& code);
   long long FrozenCash() const;
   void Fill(Order& order, long long price);

@@ -626,12 +626,12 @@ TEST_P(TradeHistoryToday, TheHistoryPagesShowItByDefaultAndHoldingsFollowTheFill
     return RequestOrderQuery(s, n, u, week.c_str(), today.c_str(), 1);
   });
   ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
-  EXPECT_EQ(DataRows(got.reply.get()), 6);
+  EXPECT_EQ(DataRows(got.reply.get()), 8);  // the two earlier buys and today's six
   got = Call([&](TradeSession* s, TradeNotify n, void* u) {
     return RequestFundFlowQuery(s, n, u, week.c_str(), today.c_str(), 0, 1);
   });
   ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
-  EXPECT_EQ(DataRows(got.reply.get()), 3);
+  EXPECT_EQ(DataRows(got.reply.get()), 6);  // the transfer and the five fills
   got = Call([&](TradeSession* s, TradeNotify n, void* u) {
     return RequestAllotmentQuery(s, n, u, month.c_str(), today.c_str(), 1);
   });

@@ -1,0 +1,124 @@
+# On a 1024 x 768 screen the trade window keeps 280 pixels along the bottom.
+# Its top strip (a line of #DEDEDE over two of #C0C0C0) drags its top edge as
+# a hand drags it, pressed and moved in quick steps: dragged up by 150
+# pixels the window is 150 pixels taller; dragged up to the menus it stops
+# 72 pixels below the top of the main window's client area, under the tab
+# bar. Today's orders beside the order form show only their first columns
+# there; their horizontal scroll bar brings the others into sight.
+
+# strip_top: the screen row of the trade window's top, found by the strip's
+# two #C0C0C0 lines under it (its first line, #DEDEDE, lies under the last
+# row of the page above) down a column of the main window; fails without.
+strip_top() {
+  local row
+  row=$(screen_area $((CLIENT_X + 120)) "$CLIENT_Y" 1 "$CLIENT_H" | convert miff:- txt:- | awk -F'[,:]' '
+    NR > 1 { n = split($0, part, "#"); colour[$2] = substr(part[n], 1, 6) }
+    END {
+      for (y = 0; (y + 3) in colour; y++)
+        if (colour[y] != "C0C0C0" && colour[y + 1] == "C0C0C0" && colour[y + 2] == "C0C0C0" &&
+            colour[y + 3] != "C0C0C0") { print y; exit }
+    }')
+  [[ -n "$row" ]] || return 1
+  echo $((CLIENT_Y + row))
+}
+strip_at() { [[ "$(strip_top)" == "$1" ]]; }
+
+# drag_strip FROM TO: presses on the strip at row FROM and drags to row TO
+# in five quick steps, then releases.
+drag_strip() {
+  local x=$((CLIENT_X + 300)) i
+  xdotool mousemove "$x" "$1" mousedown 1
+  for i in 1 2 3 4 5; do xdotool mousemove "$x" $(($1 + ($2 - $1) * i / 5)); done
+  xdotool mouseup 1
+}
+
+step "sign-in"
+show_quote_table
+open_trade_login
+type_trade_login 135790
+keys Return
+wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
+trade_geometry
+wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
+wait_for 10 "the trade window's top strip" strip_top
+top=$(strip_top)
+bottom=$((top + TRADE_H))
+log "the trade window from row $top down to $bottom"
+shot before
+
+step "drag-up"
+drag_strip $((top + 1)) $((top + 1 - 150))
+wait_for 10 "the strip 150 pixels higher (at $((top - 150)), seen at $(strip_top))" strip_at $((top - 150))
+# The window grew upwards: its bottom stayed and its pages fill it.
+area_has_detail $((CLIENT_X + 200)) $((top - 150 + 40)) 400 100 || die "nothing drawn in the grown trade window"
+shot taller
+
+step "drag-to-the-menus"
+drag_strip $((top - 150 + 1)) $((CLIENT_Y + 10))
+wait_for 10 "the trade window's top held under the tab bar (at $((CLIENT_Y + 71)), seen at $(strip_top))" \
+  strip_at $((CLIENT_Y + 71))
+# The tab bar above it is left whole.
+area_has_text "$CLIENT_X" $((CLIENT_Y + 44)) 200 24 || die "the tab bar is covered"
+shot tallest
+
+step "back"
+drag_strip $((CLIENT_Y + 72)) $((top + 1))
+wait_for 10 "the strip back at row $top" strip_at "$top"
+shot back
+
+step "order"
+# 买入 shows the order form (440 pixels); a buy at the ask, confirmed, brings
+# today's orders right of the form: 384 pixels for their eleven columns.
+click $((CLIENT_X + 200 + 5 + 25)) $((top + 3 + 14))
+form_x=$((CLIENT_X + 200)) form_y=$((top + 3 + 30))
+# fill X Y TEXT: a field of the order form clicked and typed over.
+fill() {
+  click $((form_x + $1)) $((form_y + $2))
+  keys End shift+Home BackSpace
+  type_text "$3"
+}
+# has_detail X Y W H: as area_has_detail, also for a flat area (whose
+# deviation ImageMagick gives as "-nan").
+has_detail() {
+  local r g b sd
+  read -r r g b sd < <(region_stats "$@")
+  [[ "$sd" =~ ^[0-9]+$ ]] && ((sd >= 8))
+}
+# answer BOX-WHAT: the box that opens (a window not in $known) shows its
+# text and is answered with Enter.
+answer() {
+  wait_for 20 "$1" new_window "$known"
+  local box=$NEW bx by bw bh
+  read -r bx by bw bh < <(geometry "$box")
+  wait_for 10 "the text of the box on the screen ($1)" area_has_text "$bx" "$by" "$bw" "$bh"
+  known+=$'\n'"$box"
+  keys Return
+  wait_for 10 "the box to close ($1)" window_gone "$box"
+}
+fill 100 40 000157
+wait_for 20 "the ask in the price field" has_detail $((form_x + 70)) $((form_y + 84)) 120 14
+fill 100 188 100
+known=$(terminal_windows)
+click $((form_x + 185)) $((form_y + 211))
+answer "the order's confirmation"
+answer "the order's outcome"
+
+step "orders-beside-the-form"
+list_x=$((CLIENT_X + 200 + 440))
+list_right=$((CLIENT_X + CLIENT_W))
+header_y=$((form_y + 30))
+wait_for 20 "today's orders beside the order form" has_detail "$list_x" $((header_y + 24)) $((list_right - list_x)) 60
+shot orders
+region_save "$list_x" "$header_y" $((list_right - list_x)) 18 "$WORK_DIR/header-before.png"
+# The bar's right arrow (today's few orders need no vertical bar): a click
+# moves the columns 20 pixels.
+arrow() { click $((list_right - 9)) $((bottom - 9)); }
+arrow
+header_moved() {
+  region_save "$list_x" "$header_y" $((list_right - list_x)) 18 "$WORK_DIR/header-now.png"
+  ! regions_alike "$WORK_DIR/header-now.png" "$WORK_DIR/header-before.png" 10
+}
+wait_for 10 "the list's header to scroll sideways" header_moved
+# On to the far end, where the state column shows.
+for _ in $(seq 20); do arrow; done
+shot orders-scrolled
