@@ -108,10 +108,13 @@ grab_screen() { import -silent -window root "png:$1"; }
 
 # region_stats X Y W H: mean red, green and blue (0-255) and the standard
 # deviation of the grey level (0-255, 0 for a flat area) of a screen area.
+# ImageMagick can give the deviation of a perfectly flat area as "nan",
+# which is 0 here (arithmetic on it would end the journey).
 region_stats() {
   local x=$1 y=$2 w=$3 h=$4
   screen_area "$x" "$y" "$w" "$h" | convert miff:- \
-    -format '%[fx:int(255*mean.r+0.5)] %[fx:int(255*mean.g+0.5)] %[fx:int(255*mean.b+0.5)] %[fx:int(255*standard_deviation+0.5)]\n' info:
+    -format '%[fx:int(255*mean.r+0.5)] %[fx:int(255*mean.g+0.5)] %[fx:int(255*mean.b+0.5)] %[fx:int(255*standard_deviation+0.5)]\n' info: |
+    sed -E 's/-?nan/0/g'
 }
 
 # region_hash X Y W H: a digest of a screen area's pixels (equal pictures,
