@@ -5,7 +5,7 @@
 # (the right end of the status bar, and the page's rows just above it).
 status_bar_clean() {
   local y=$((CLIENT_Y + CLIENT_H - STATUS_HEIGHT - 3)) x=$((CLIENT_X + CLIENT_W - 260))
-  screen_area "$x" "$y" 260 4 | convert miff:- txt:- |
+  screen_area "$x" "$y" 260 4 | convert miff:- -depth 8 txt:- |
     awk -F'[()]' 'NR > 1 { split($2, c, ","); if (c[1] > 220 && c[2] < 40 && c[3] < 40) red++ } END { exit red > 0 }'
 }
 
