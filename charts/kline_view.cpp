@@ -412,17 +412,17 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CKLineView::SetBars(const KLineArea* area, IndicatorWorkspace* workspace, bool apply) {
   {
     Locked hold(lock_);
-    if (keepPosition_ && apply && area) {
+    if (apply && area && savedOldestTime_ != 0) {
       // The older bars came in front of the held ones: the same bars stay in
       // view by moving the window as far as the formerly oldest bar moved.
       chart_->firstVisible += KeptBarShift(area);
       keepPosition_ = 0;
     }
-    if (pendingZoomOut_ && apply) {
-      ZoomOutKLineChart(chart_);
-      pendingZoomOut_ = 0;
-    }
     SetKLineChartData(chart_, area, workspace);
+    if (apply) {
+      for (; pendingZoomOut_ > 0; --pendingZoomOut_) ZoomOutKLineChart(chart_);
+    }
+    RecordShownSeries(area);
     // Futures show the holding row: the tip grows to 402 pixels.
     const bool futures = area && IsFuturesMarket(area->key.market);
     chart_->tipRect.bottom = chart_->tipRect.top + (futures ? 402 : 360);
@@ -454,10 +454,20 @@ std::vector<NewsRecord> CKLineView::CopyNewsList() {
 
 void CKLineView::KeepBarPosition(int flag) {
   Locked hold(lock_);
-  savedBarCount_ = chart_->bars ? chart_->bars->barCount : 0;
-  savedFirst_ = chart_->bars ? KLineFirstValid(chart_) : 0;
-  savedOldestTime_ = savedBarCount_ > 0 ? chart_->bars->bars[savedFirst_].time : 0;
+  RecordShownSeries(chart_->bars);
   keepPosition_ = flag;
+}
+
+// Under the lock.
+void CKLineView::RecordShownSeries(const KLineArea* area) {
+  savedBarCount_ = area ? area->barCount : 0;
+  savedFirst_ = area ? std::max(area->first, 0) : 0;
+  savedOldestTime_ = savedBarCount_ > 0 && savedFirst_ < kKLineBarRoom ? area->bars[savedFirst_].time : 0;
+}
+
+void CKLineView::SetPendingZoomOut(int flag) {
+  Locked hold(lock_);
+  pendingZoomOut_ = flag ? std::min(pendingZoomOut_ + 1, kKLineZoomLevels) : 0;
 }
 
 int CKLineView::GetBarsNeededForZoomOut() {

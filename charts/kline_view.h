@@ -56,7 +56,8 @@ class CKLineView : public CWnd {
   void ApplyBackwardAdjust(KLineArea* area, const ExRightsArea* list, int from);
   void RemoveAdjust(KLineArea* area, const ExRightsArea* list, int mode);
   void KeepBarPosition(int flag);
-  void SetPendingZoomOut(int flag) { pendingZoomOut_ = flag; }
+  // flag 1: one more zoom-out step waits for the older bars; 0: none waits.
+  void SetPendingZoomOut(int flag);
   int GetBarsNeededForZoomOut();
 
   // UI thread.
@@ -144,9 +145,12 @@ class CKLineView : public CWnd {
   int tipEnabled_ = 1;
   FundFlowRecord orderFlow_{}, fundFlow_{};
   int KeptBarShift(const KLineArea* area) const;
+  void RecordShownSeries(const KLineArea* area);
   int pendingZoomOut_ = 0, keepPosition_ = 0, savedBarCount_ = 0;
-  // The oldest bar held when the position was kept (index and time): the
-  // longer series is shifted by where that bar now stands.
+  // The oldest bar of the series shown last (index and time): a longer
+  // series is shifted by where that bar now stands. Recorded with every
+  // series taken, so the older bars keep the view in place whenever their
+  // reply comes, before or after the key that asked for them is done.
   int savedFirst_ = 0;
   uint32_t savedOldestTime_ = 0;
   bool layoutPending_ = false;

@@ -14,6 +14,7 @@ constexpr uint32_t kLineColor = 0x303030;
 constexpr uint32_t kTitleFill = 0x292929;
 constexpr uint32_t kSelectedFill = 0x08306B;
 constexpr COLORREF kGreyText = RGB(0xAA, 0xAA, 0xAA);
+constexpr int kValueGap = 4;  // between a kind's text and a value run into its cell
 constexpr COLORREF kNameText = 0xFFD155;
 constexpr UINT kCell = DT_SINGLELINE | DT_VCENTER;
 
@@ -57,6 +58,36 @@ void DrawName(HDC dc, const char* name, size_t room, RECT rect, HFONT smaller) {
     if (previous) SelectObject(dc, previous);
     previous = nullptr;
     format |= DT_END_ELLIPSIS;
+  }
+  DrawTextW(dc, wide, units, &rect, format);
+  if (previous) SelectObject(dc, previous);
+}
+
+// A value right-aligned in its column. One wider than the column (a
+// seven-digit volume) runs left into the room the kind's text leaves free,
+// from freeLeft on, in the smaller font when the row's does not hold it
+// there; one wider still keeps its leading characters in its own column and
+// ends with an ellipsis: a number cut on its left would read as another.
+void DrawValue(HDC dc, const char* text, size_t room, RECT rect, int freeLeft, HFONT smaller) {
+  const int bytes = static_cast<int>(strnlen(text, room));
+  WCHAR wide[64];
+  const int consumed = Utf8ToUtf16(text, std::min(bytes, 60), wide, static_cast<int>(sizeof wide));
+  const int units = Utf16SizeOfUtf8(text, consumed) / static_cast<int>(sizeof(WCHAR));
+  wide[std::clamp(units, 0, 63)] = 0;
+  ::SetTextColor(dc, kGreyText);
+  UINT format = kCell | DT_RIGHT;
+  HGDIOBJ previous = nullptr;
+  const int column = rect.right - rect.left, free = rect.right - std::min(freeLeft, static_cast<int>(rect.left));
+  if (MeasureTextWidth(dc, wide, 1) > column) {
+    if (MeasureTextWidth(dc, wide, 1) <= free) {
+      rect.left = rect.right - free;
+    } else if (smaller && (previous = SelectObject(dc, smaller)) && MeasureTextWidth(dc, wide, 1) <= free) {
+      rect.left = rect.right - free;
+    } else {
+      if (previous) SelectObject(dc, previous);
+      previous = nullptr;
+      format = kCell | DT_LEFT | DT_END_ELLIPSIS;
+    }
   }
   DrawTextW(dc, wide, units, &rect, format);
   if (previous) SelectObject(dc, previous);
@@ -276,8 +307,10 @@ void CSmsMarketView::Draw(int w, int h) {
       ::SetTextColor(dc, kind.color);
       RECT kindRect{c.kind[0], top, c.kind[1], bottom};
       DrawTextW(dc, kind.text, -1, &kindRect, kCell | DT_LEFT);
-      DrawUtf8(dc, reinterpret_cast<const char*>(e.values), sizeof e.values, RECT{c.value[0], top, c.value[1], bottom},
-               kGreyText, kCell | DT_RIGHT);
+      DrawValue(dc, reinterpret_cast<const char*>(e.values), sizeof e.values, RECT{c.value[0], top, c.value[1], bottom},
+                // An alert of no kind known leaves its value in the value column.
+                kind.text[0] ? c.kind[0] + MeasureTextWidth(dc, kind.text, 1) + kValueGap : c.value[0],
+                c.fontHeight == 12 ? nullptr : font12_);
     }
   }
   SelectObject(dc, saved);

@@ -359,13 +359,16 @@ void CQuoteDetailsView::OnKeyDown(UINT key, UINT, UINT) {
       case VK_RIGHT: klineView_.MoveCursorRight(); break;
       case VK_DOWN: {
         const int n = klineView_.GetBarsNeededForZoomOut();
+        // The step waits for the longer series, which keeps the bars in view
+        // and then zooms out: told before asking, as the reply may come
+        // before the request returns.
+        if (n > 0) klineView_.SetPendingZoomOut(1);
         const int r = n > 0 ? RequestOlderDayBars(n) : -1;
         if (r == -1 || r == 2) {
+          if (n > 0) klineView_.SetPendingZoomOut(0);
           klineView_.ZoomOut();
         } else {
-          // The longer series keeps the bars in view, then zooms out.
           klineView_.KeepBarPosition(1);
-          klineView_.SetPendingZoomOut(1);
         }
         break;
       }

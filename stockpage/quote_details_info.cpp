@@ -91,6 +91,7 @@ void CQuoteDetailsView::ShowF9Page() {
   Show(CycleView(), false);
   Show(F10View(), false);
   Show(&f10Bar_, false);
+  Invalidate();  // the F10 page's line goes
 }
 
 // ---------------------------------------------------------------------------

@@ -482,7 +482,9 @@ void CQuoteDetailsView::OnPaint() {
   CRect client;
   GetClientRect(&client);
   const int W = client.Width(), H = client.Height();
-  dc.FillSolidRect(0, 0, W, H - 160, RGB(0, 0, 0));
+  // The whole page: rows no child covers (under the F10 tab bar and the F9
+  // page) keep nothing a hidden child drew there.
+  dc.FillSolidRect(0, 0, W, H, RGB(0, 0, 0));
   CPen red(PS_SOLID, 1, 0xFF0000);
   CPen* old = dc.SelectObject(&red);
   dc.MoveTo(0, 19);

@@ -507,6 +507,92 @@ TEST_F(KLineViewTest, OlderBarsKeepTheirPlace) {
   }
 }
 
+// A fast zoom-out (↓ held) on a short series asks for older bars, and their
+// reply comes while the keys are still arriving: rewritten in place, as the
+// page rewrites the series it handed over. Whether it comes inside a key
+// (after the request, before the key is done) or after two keys wait for it,
+// the newest visible bar and the cursor's bar stay, and every key's step
+// is taken, as with the whole series at hand from the start.
+TEST_F(KLineViewTest, OlderBarsDuringAFastZoomOutKeepTheRightEndAndTheCursor) {
+  constexpr int kShort = 100, kOlder = 512;
+  struct Case {
+    const char* name;
+    int replyAfterKey;     // the reply comes once this key (0-based) has asked for the bars
+    bool insideTheKey;     // before the key has told the view to keep its place
+  } const cases[] = {
+      {"the reply inside the first key", 0, true},
+      {"the reply after two keys wait for it", 1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    KFixture shown(300, kShort);
+    KFixture whole(300, kOlder + kShort);
+    std::memmove(whole.area->bars + kOlder, shown.area->bars, kShort * sizeof(DayBar));
+    for (int i = 0; i < kOlder; ++i) whole.area->bars[i].time = PackTime(1990 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);
+    view = std::make_unique<CKLineView>();
+    ASSERT_TRUE(view->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 600), &parent, 0));
+    desk.RunUntilIdle();
+    view->SetBars(shown.area.get(), shown.workspace.get(), false);
+    desk.RunUntilIdle();
+    for (int i = 0; i < 5; ++i) view->MoveCursorLeft();
+    for (int i = 0; i < 3; ++i) view->ZoomIn();
+    desk.RunUntilIdle();
+    auto rightEnd = [&] {
+      const KLineArea* a = C()->bars;
+      const int last = std::min(C()->firstVisible + GetKLineVisibleCount(C()), a->first + a->barCount) - 1;
+      return a->bars[last].time;
+    };
+    auto cursorTime = [&] {
+      const int bar = view->GetCursorBar();
+      return bar < 0 ? 0u : C()->bars->bars[bar].time;
+    };
+    const uint32_t right = rightEnd(), cursor = cursorTime();
+    ASSERT_NE(cursor, 0u);
+    // The same steps with the whole series at hand: the widths to end with.
+    KFixture reference(1000, kOlder + kShort, 0, C()->paneLayout, 600);
+    reference.chart->rect = C()->rect;
+    LayoutKLineChart(reference.chart.get());
+    reference.chart->candleWidth = C()->candleWidth;
+    reference.chart->candleGap = C()->candleGap;
+    reference.chart->zoomLevel = C()->zoomLevel;
+    reference.chart->firstVisible = kOlder + C()->firstVisible;
+    reference.chart->cursor = C()->cursor;
+    reference.chart->crossHairShown = 1;
+    bool delivered = false, asked = false;
+    auto deliver = [&] {
+      CriticalSection& lock = view->DataLock();
+      lock.Enter();
+      std::memcpy(shown.area.get(), whole.area.get(), sizeof(KLineArea));
+      view->SetBars(shown.area.get(), shown.workspace.get(), true);
+      lock.Leave();
+      delivered = true;
+    };
+    for (int key = 0; key < 5; ++key) {
+      // ↓ as the stock page takes it: a step that needs more bars waits for
+      // them (one request at a time), else it is taken at once.
+      const int n = view->GetBarsNeededForZoomOut();
+      if (n > 0 && !delivered) {
+        asked = true;
+        view->SetPendingZoomOut(1);
+        if (key == k.replyAfterKey && k.insideTheKey) deliver();
+        view->KeepBarPosition(1);
+      } else {
+        view->ZoomOut();
+      }
+      ZoomOutKLineChart(reference.chart.get());
+      if (key == k.replyAfterKey && !delivered) deliver();
+      desk.RunUntilIdle();
+    }
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(rightEnd(), right);
+    EXPECT_EQ(cursorTime(), cursor);
+    EXPECT_EQ(C()->candleWidth, reference.chart->candleWidth);
+    EXPECT_EQ(C()->candleGap, reference.chart->candleGap);
+    view.reset();
+  }
+}
+
 TEST_F(KLineViewTest, FundFlowPairsFromTheEnd) {
   // An area whose first is 60, with supplement records at first + k, copied
   // by CopyKLineSupplements into the chart's area.

@@ -360,6 +360,59 @@ TEST_F(SmsMarketViewTest, LongNamesStayInTheirColumn) {
   }
 }
 
+// A value wider than its column (a seven-digit volume in 短线阻击's
+// 280-pixel list, the same at every screen size) is shown whole: right-aligned
+// at the list's edge, it runs left into the room the kind's text leaves and
+// stays apart from it; a value that fits keeps to its column.
+TEST_F(SmsMarketViewTest, AWideValueIsShownWholeLeftOfItsColumn) {
+  Create(3, 280);
+  auto area = AlertArea(3);
+  const char* values[] = {"1172401手", "+1.23%", "9999999手"};
+  const int kinds[] = {3, 13, 16};
+  for (int i = 0; i < 3; ++i) {
+    std::strcpy(area->records[i].stock.name, "招商银行");
+    area->records[i].kind = static_cast<uint8_t>(kinds[i]);
+    std::snprintf(reinterpret_cast<char*>(area->records[i].values), sizeof area->records[i].values, "%s", values[i]);
+  }
+  view->SetAlertData(area.get());
+  DrawnTextLog log;
+  view->Invalidate();
+  const QImage shot = Shot();
+  EXPECT_TRUE(shot.save(QString::fromStdString(std::string(ORV_TEST_OUTPUT_DIR) + "/sms_market_view_wide_value.png")));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font14 = CreateUiFont(GetUiFontFace(), 14), font12 = CreateUiFont(GetUiFontFace(), 12);
+  const CSmsMarketView::Columns c = CSmsMarketView::LayOutColumns(dc, 280, font14, font12);
+  EXPECT_EQ(c.fontHeight, 14);
+  DeleteObject(font14);
+  DeleteObject(font12);
+  DeleteDC(dc);
+  std::map<LONG, std::vector<DrawnText>> rows;
+  for (const DrawnText& t : log.InWindow(view->m_hWnd))
+    if (t.cell.top >= 26) rows[t.cell.top].push_back(t);
+  ASSERT_EQ(rows.size(), 3u);
+  int row = 0;
+  for (auto& [top, texts] : rows) {
+    SCOPED_TRACE(values[row]);
+    ASSERT_EQ(texts.size(), 4u);
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.rect.left < b.rect.left; });
+    const DrawnText& kind = texts[2];
+    const DrawnText& value = texts[3];
+    EXPECT_EQ(WideToUtf8(value.text), values[row]);
+    EXPECT_TRUE(value.whole) << "drawn " << value.rect.left << "-" << value.rect.right << " in " << value.cell.left
+                             << "-" << value.cell.right;
+    EXPECT_GE(value.rect.left, value.cell.left);
+    EXPECT_GT(value.rect.left, kind.rect.right) << "apart from the kind";
+    EXPECT_LE(value.rect.right, 279);
+    if (value.rect.right - value.rect.left <= c.value[1] - c.value[0]) {
+      EXPECT_GE(value.rect.left, c.value[0]) << "a value that fits keeps to its column";
+    }
+    // The picture shows the value's leftmost pixels where the text says.
+    const int y0 = top, y1 = top + 19;
+    EXPECT_GT(CountNear(shot, 0xAAAAAA, value.rect.left, y0, value.rect.left + 8, y1, 0x50), 0);
+    ++row;
+  }
+}
+
 TEST_F(SmsMarketViewTest, Snapshot) {
   Create(12, 420);
   auto area = AlertArea(40);

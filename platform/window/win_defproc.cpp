@@ -248,10 +248,14 @@ LRESULT OnKeyUp(HWND hwnd, WPARAM key) {
   return 0;
 }
 
+// An activated window gets the keyboard back where it was inside it: the
+// window that had the focus last, else the window itself.
 LRESULT OnActivate(HWND hwnd, WPARAM state) {
   if (LOWORD(state) == 0) return 0;
   HWND f = GetFocus();
-  if (f != hwnd && !IsChild(hwnd, f)) SetFocus(hwnd);
+  if (f == hwnd || IsChild(hwnd, f)) return 0;
+  HWND last = LastFocusIn(hwnd);
+  SetFocus(last ? last : hwnd);
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -320,6 +321,33 @@ bool WindowManagerRunning() {
   return running;
 }
 
+// Whether another program's window holds the X input focus: not none, not
+// the screen (the focus in between two windows, say while the window manager
+// is late in focusing the next one), not the window manager's own window (it
+// keeps the focus there while no client has it) and not one of ours.
+bool FocusHeldByAnotherProgram() {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!focus) return false;
+  const xcb_window_t held = focus->focus;
+  std::free(focus);
+  if (held == XCB_NONE || held == XCB_INPUT_FOCUS_POINTER_ROOT || (screen && held == screen->root)) return false;
+  if ((held & ~setup->resource_id_mask) == setup->resource_id_base) return false;
+  if (screen) {
+    xcb_get_property_reply_t* check = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screen->root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    bool wm = false;
+    if (check && xcb_get_property_value_length(check) >= 4)
+      wm = *static_cast<xcb_window_t*>(xcb_get_property_value(check)) == held;
+    std::free(check);
+    if (wm) return false;
+  }
+  return true;
+}
+
 }  // namespace x11
 
 // Gives a window of this process the keyboard focus of the screen. On X the
@@ -375,11 +403,16 @@ class QtHost final : public ScreenHost {
         if (enabled) ApplyScreenSize();
       });
     }
-    // A press in another program's window takes the focus from ours: an
-    // open menu closes, as a native one does.
+    // Another window taking the focus from ours closes an open menu, as a
+    // native one does. No window having it for a moment (the window manager
+    // late in focusing ours after a dialog closed) leaves the menu open; so
+    // does the focus in between two windows: the menu's grab brings it any
+    // press outside.
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [this](QWindow* now) {
-      if (!Ours(now)) EndMenu();
-      else RaisePopups();
+      if (Ours(now))
+        RaisePopups();
+      else if (now || x11::FocusHeldByAnotherProgram())
+        EndMenu();
     });
   }
   // The window manager raises the window it activates above everything it

@@ -37,6 +37,10 @@ HWND SetFocus(HWND hwnd) {
     old = W().focus;
     if (old == hwnd) return old;
     W().focus = hwnd;
+    if (hwnd != W().pressTarget) W().pressTarget = nullptr;
+    Win* top = Find(hwnd);
+    while (top && top->Child()) top = Find(top->parent);
+    if (top) top->lastFocus = hwnd;
   }
   if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && IsWindow(hwnd)) {
@@ -82,7 +86,33 @@ HWND ActivateWindow(HWND hwnd, WPARAM code) {
   SendMessageW(hwnd, WM_ACTIVATE, code, reinterpret_cast<LPARAM>(old));
   return old;
 }
+
+HWND LastFocusIn(HWND top) {
+  HWND last = WithWin(top, HWND{}, [](Win& w) { return w.lastFocus; });
+  if (!last || !IsWindow(last) || (last != top && !IsChild(top, last))) return nullptr;
+  return IsWindowVisible(last) && IsWindowEnabled(last) ? last : nullptr;
+}
+
+void ActivateOwnerOf(HWND gone, HWND owner) {
+  if (GetActiveWindow() != nullptr && GetActiveWindow() != gone) return;
+  for (int depth = 0; owner && depth < 64; ++depth) {
+    owner = GetAncestor(owner, GA_ROOT);  // a pop-up may be owned through a child
+    if (owner && IsWindowVisible(owner)) {
+      if (IsWindowEnabled(owner) && !(GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
+        ActivateWindow(owner, 1);
+      return;
+    }
+    owner = GetWindow(owner, GW_OWNER);
+  }
+}
 }  // namespace winsys
+
+HWND FocusBeforeThePress() {
+  Guard g(W().lock);
+  const Wm& w = W();
+  if (!w.pressTarget || w.focus != w.pressTarget || w.focusBeforePress == w.pressTarget) return nullptr;
+  return w.focusBeforePress;
+}
 
 BOOL SetForegroundWindow(HWND hwnd) {
   if (IsForeignHandle(hwnd)) return RemoteSetForegroundWindow(hwnd);
@@ -234,6 +264,8 @@ void ResetInputState() {
   w.trackFlags = 0;
   w.hoverDue = 0;
   w.lastDownHwnd = nullptr;
+  w.pressTarget = nullptr;
+  w.focusBeforePress = nullptr;
   w.focus = nullptr;
   w.active = nullptr;
   w.mouse = POINT{-32000, -32000};
@@ -358,6 +390,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     WakeUi();
     return;
   }
+  const HWND focusBefore = GetFocus();
   if (down && !capture) {
     // The window is asked whether the press activates its top-level window
     // (tool tips and pop-up menus answer no) and whether it is eaten.
@@ -389,6 +422,8 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   Win* t = Find(target);
   if (!t) return;
   if (down) {
+    w.pressTarget = msg == WM_LBUTTONDOWN ? target : nullptr;
+    w.focusBeforePress = focusBefore;
     ULONGLONG now = UiTickCount64();
     bool dbl = (t->cls->style & CS_DBLCLKS) && w.lastDownHwnd == target && w.lastDownMsg == msg &&
                now - w.lastDownTime <= GetDoubleClickTime() &&

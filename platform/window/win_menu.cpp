@@ -3,6 +3,7 @@
 // owner-drawn is exactly as large as its items, string menus get a raised
 // three-pixel frame.
 #include "platform/controls/win_ctl_internal.h"
+#include "platform/window/win_internal.h"
 
 #include <algorithm>
 #include <map>
@@ -620,6 +621,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     return FALSE;
   }
   HWND root = t.levels.front().wnd;
+  // A window that took the focus with the press that opened the menu (a
+  // drop-down button) gives the keyboard back when the menu ends.
+  const HWND focusAtStart = GetFocus();
+  const HWND giveBack = FocusBeforeThePress();
   SetCapture(root);
   bool quit = false;
   int quitCode = 0;
@@ -646,6 +651,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   if (GetCapture() == root) ReleaseCapture();
   CloseLevelsAfter(t, 0);
   DestroyWindow(root);
+  if (giveBack && GetFocus() == focusAtStart && IsWindow(giveBack) && IsWindowVisible(giveBack) &&
+      IsWindowEnabled(giveBack) && GetAncestor(giveBack, GA_ROOT) == GetAncestor(focusAtStart, GA_ROOT))
+    SetFocus(giveBack);
   g_tracker = outer;
   SendMessageW(owner, WM_EXITMENULOOP, TRUE, 0);
   if (quit) PostQuitMessage(quitCode);

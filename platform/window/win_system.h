@@ -75,6 +75,7 @@ struct Win {
   bool nativeChild = false;  // a native window of the host covers it
   bool modal = false;        // top-level windows: runs modally over its owner
   HWND foreignOwner = nullptr;  // top-level windows: another process's window it opened over
+  HWND lastFocus = nullptr;  // top-level windows: the window inside that had the focus last
   QRect restoreRect;      // top-level windows: the rectangle before maximising
   int paintSerial = 0;    // counts BeginPaint calls
   std::unique_ptr<QImage> backing;  // top-level windows
@@ -124,6 +125,10 @@ struct Wm {
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND active = nullptr;
+  // The last left press: the window it went to and where the focus was
+  // before it (the press target is kept while it keeps the focus).
+  HWND pressTarget = nullptr;
+  HWND focusBeforePress = nullptr;
   POINT mouse;
   // Mouse tracking.
   HWND trackHwnd = nullptr;
@@ -206,6 +211,12 @@ HWND HitTest(POINT pt, LRESULT* code = nullptr);  // code: the window's WM_NCHIT
 LRESULT CallProcAsSend(bool fromOtherThread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 WCHAR CharForKeyLocked(UINT vk);
 HWND ActivateWindow(HWND hwnd, WPARAM code);
+// The window inside a top-level window that had the focus last, while it is
+// still there to take it (visible and enabled); nullptr else.
+HWND LastFocusIn(HWND top);
+// The active window went away (destroyed or hidden): its nearest owner that
+// can take it is activated, as the user would be left with it on screen.
+void ActivateOwnerOf(HWND gone, HWND owner);
 void FlipCaret(HWND hwnd, POINT pos, SIZE size);
 void DrawCaret(bool on);
 void CaretBlink(HWND, UINT, UINT_PTR, DWORD);

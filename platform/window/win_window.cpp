@@ -240,11 +240,15 @@ BOOL DestroyWindow(HWND hwnd) {
   std::vector<HWND> tree;
   bool wasVisible = false;
   HWND parent = nullptr;
+  HWND owner = nullptr;
+  bool wasActive = false;
   QRect rect;
   {
     Guard g(W().lock);
     Win* w = Find(hwnd);
     if (!w || w->destroying) return FALSE;
+    owner = w->Child() ? nullptr : w->owner;
+    wasActive = W().active == hwnd;
     CollectTreeLocked(hwnd, &tree);
     for (HWND h : tree) Find(h)->destroying = true;
     wasVisible = (w->style & WS_VISIBLE) != 0;
@@ -315,6 +319,7 @@ BOOL DestroyWindow(HWND hwnd) {
     EmbeddingSlotDestroyed(h);
   }
   if (top && host) host->TopLevelDestroyed(hwnd);
+  if (wasActive) ActivateOwnerOf(hwnd, owner);
   // The native windows it covered show again.
   if (!top && host && parent && IsWindow(parent)) NotifyNativeChildren(parent);
   return TRUE;
@@ -511,6 +516,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (top && show && !was && !placed) KeepInsideWorkArea(hwnd);
   if (was != show) SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   HWND focusToMove = nullptr;
+  HWND activeOwner = nullptr;
   bool wasZoomed = false;
   {
     Guard g(W().lock);
@@ -530,10 +536,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         HWND f = W().focus;
         if (f && (f == hwnd || IsChild(hwnd, f))) focusToMove = w->Child() ? w->parent : nullptr;
         if (f && (f == hwnd || IsChild(hwnd, f)) && !w->Child()) W().focus = nullptr;
+        if (!w->Child() && W().active == hwnd) activeOwner = w->owner;
       }
     }
   }
   if (focusToMove) SetFocus(focusToMove);
+  if (activeOwner) ActivateOwnerOf(hwnd, activeOwner);
   if (top && (cmd == SW_MAXIMIZE || cmd == SW_RESTORE)) ApplyWindowState(hwnd, cmd, wasZoomed);
   NotifyNativeChildren(hwnd);
   if (top) {

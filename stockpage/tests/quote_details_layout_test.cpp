@@ -224,6 +224,34 @@ TEST_F(QuoteDetailsLayout, PaintingDrawsTheTopLineAndTheF10Line) {
   EXPECT_EQ(rgb(900, kHeight - 3), 0x000870u);
 }
 
+// The F10 and F9 pages leave the page's bottom rows to the page itself
+// (under the F10 tab bar, under the F9 page): they are the page's black, not
+// what the detail tabs drew there while the chart showed (a red line along
+// the status bar's connection cell on screen) nor the F10 page's line.
+TEST_F(QuoteDetailsLayout, TheF10AndF9PagesLeaveNothingBehindInTheBottomRows) {
+  struct Case {
+    const char* name;
+    int from, item;
+    int rows;  // the bottom rows no child and no page covers
+  } const cases[] = {{"F10 after the chart", 0, 2, 2}, {"F9 after the chart", 0, 3, 3}, {"F9 after F10", 2, 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+    page->SelectMainTab(0);
+    desk->RunUntilIdle();
+    ASSERT_TRUE(Shown(&page->DetailBar()));
+    page->SelectMainTab(c.from);
+    desk->RunUntilIdle();
+    page->SelectMainTab(c.item);
+    desk->RunUntilIdle();
+    const QImage shot = desk->Snapshot(page->m_hWnd);
+    int stray = 0;
+    for (int y = kHeight - c.rows; y < kHeight; ++y)
+      for (int x = 22; x < kWidth; ++x) stray += (shot.pixel(x, y) & 0xFFFFFF) != 0;
+    EXPECT_EQ(stray, 0) << "pixels left in the page's bottom rows";
+  }
+}
+
 TEST_F(QuoteDetailsLayout, EnterTogglesTheChartsAndOtherKeysGoToTheParent) {
   page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
   desk->RunUntilIdle();

@@ -413,6 +413,31 @@ TEST_F(ScreenHostTest, MenuClosesWhenAnotherProgramTakesTheFocus) {
   DestroyMenu(m);
 }
 
+// Qt reports no focused window when the window manager is late in focusing
+// the next window (a dialog closed just before the menu opened): the menu
+// stays open, and a press outside it still dismisses it.
+TEST_F(ScreenHostTest, MenuStaysWhileNoWindowHasTheFocusForAMoment) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"行情", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  desktop.RunUntilIdle();
+  HMENU m = CreatePopupMenu();
+  AppendMenuW(m, MF_STRING, 1, u"刷新");
+  bool openAfterTheGap = false;
+  desktop.Until([] { return FindWindowW(WC_POPUPMENU, nullptr) != nullptr; });
+  desktop.Then([&] { Q_EMIT qGuiApp->focusWindowChanged(nullptr); });
+  desktop.Then([&] {
+    QCoreApplication::processEvents();
+    openAfterTheGap = FindWindowW(WC_POPUPMENU, nullptr) != nullptr;
+    desktop.Click(owner.m_hWnd, 250, 150);
+  });
+  desktop.Until([] { return false; }, 5000);  // bounds the wait should the press not dismiss it
+  EXPECT_FALSE(TrackPopupMenu(m, TPM_RETURNCMD, 20, 20, 0, owner.m_hWnd, nullptr));
+  EXPECT_FALSE(desktop.StepsTimedOut());
+  EXPECT_TRUE(openAfterTheGap);
+  EXPECT_EQ(FindWindowW(WC_POPUPMENU, nullptr), nullptr);
+  DestroyMenu(m);
+}
+
 // On screen the metrics report the real screen; without the host, the
 // desktop's size again.
 TEST_F(ScreenHostTest, ScreenSizeIsTheRealScreens) {

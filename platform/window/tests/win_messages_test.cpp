@@ -473,6 +473,111 @@ TEST_F(WindowTest, KeysTypedRightAfterAClickReachTheWindowTheClickFocused) {
   EXPECT_EQ(Messages(b, {WM_KEYDOWN, WM_KEYUP, WM_CHAR}), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_CHAR}));
 }
 
+// A pop-up that took the keyboard (a search box opened by typing) going away
+// leaves its owner active with the keyboard where it was inside it: the next
+// keys reach the window that had them before the pop-up.
+TEST_F(WindowTest, KeysReachTheWindowThatHadThemAfterAPopUpGoes) {
+  struct Case {
+    const char* name;
+    bool ownedByChild;  // owned through a child of the frame, not the frame itself
+    bool destroy;       // destroyed, else hidden
+  } const cases[] = {
+      {"destroyed, owned by the frame", false, true},
+      {"destroyed, owned through a child", true, true},
+      {"hidden, owned through a child", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe top, table, other;
+    ASSERT_TRUE(top.MakeTop(0, 0, 300, 200));
+    ASSERT_TRUE(table.MakeChild(&top, 0, 0, 100, 100, 1));
+    ASSERT_TRUE(other.MakeChild(&top, 150, 0, 100, 100, 2));
+    desktop.RunUntilIdle();
+    desktop.Click(table, 10, 10);
+    table.SetFocus();
+    Probe popup, edit;
+    ASSERT_TRUE(popup.CreateEx(0, nullptr, u"search", WS_POPUP | WS_VISIBLE, CRect(200, 100, 300, 200),
+                               c.ownedByChild ? static_cast<CWnd*>(&table) : &top, 0));
+    ASSERT_TRUE(edit.MakeChild(&popup, 0, 0, 100, 30, 1));
+    edit.SetFocus();
+    ASSERT_EQ(GetActiveWindow(), popup.m_hWnd);
+    desktop.Key('6');
+    ASSERT_EQ(Count(edit, WM_KEYDOWN), 1);
+    if (c.destroy)
+      popup.DestroyWindow();
+    else
+      popup.ShowWindow(SW_HIDE);
+    desktop.RunUntilIdle();
+    Log().clear();
+    desktop.Key('6');
+    desktop.Key(VK_DOWN);
+    EXPECT_EQ(GetActiveWindow(), top.m_hWnd);
+    EXPECT_EQ(GetFocus(), table.m_hWnd);
+    EXPECT_EQ(Messages(table, {WM_KEYDOWN, WM_CHAR}), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYDOWN}));
+    EXPECT_EQ(Count(top, WM_KEYDOWN) + Count(other, WM_KEYDOWN) + Count(edit, WM_KEYDOWN), 0);
+  }
+}
+
+// A drop-down button takes the focus with its press; the menu it opens gives
+// the keyboard back to the window that had it once the menu ends, by Esc or
+// by a choice. A menu opened while the focus did not come with a press
+// leaves it where it is.
+TEST_F(WindowTest, AMenuGivesTheKeyboardBackToTheWindowThatHadIt) {
+  struct Case {
+    const char* name;
+    bool byPress;   // opened by a click on the button, else by the program
+    UINT endKey;    // Esc dismisses, Enter chooses the first item
+    bool backToTable;
+  } const cases[] = {
+      {"a click, then Esc", true, VK_ESCAPE, true},
+      {"a click, then a choice", true, VK_RETURN, true},
+      {"the focus set by the program, then Esc", false, VK_ESCAPE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe top, table;
+    ASSERT_TRUE(top.MakeTop(0, 0, 300, 200));
+    ASSERT_TRUE(table.MakeChild(&top, 0, 40, 300, 160, 1));
+    HWND button = CreateWindowExW(0, u"Button", u"行情", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 80, 30,
+                                  top.m_hWnd, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 11, u"沪深A股");
+    bool tracked = false, chosen = false;
+    top.onMessage = [&](UINT msg, WPARAM w, LPARAM) {
+      if (msg == WM_COMMAND && w == 11) chosen = true;
+      if (msg != WM_COMMAND || LOWORD(w) != 7) return;
+      tracked = true;
+      RECT rc;
+      GetWindowRect(button, &rc);
+      TrackPopupMenu(menu, 0, rc.left, rc.bottom, 0, top.m_hWnd, nullptr);
+    };
+    desktop.RunUntilIdle();
+    desktop.Click(table, 10, 10);
+    table.SetFocus();
+    desktop.Until([] { return FindWindowW(WC_POPUPMENU, nullptr) != nullptr; });
+    desktop.Then([&] { desktop.Key(VK_DOWN); });
+    desktop.Then([&] { desktop.Key(c.endKey); });
+    if (c.byPress) {
+      desktop.Click(button, 10, 10);
+    } else {
+      SetFocus(button);
+      SendMessageW(top.m_hWnd, WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    }
+    desktop.RunUntilIdle();
+    ASSERT_TRUE(tracked);
+    EXPECT_FALSE(desktop.StepsTimedOut());
+    EXPECT_EQ(FindWindowW(WC_POPUPMENU, nullptr), nullptr);
+    EXPECT_EQ(chosen, c.endKey == VK_RETURN);
+    Log().clear();
+    desktop.Key('6');
+    EXPECT_EQ(GetFocus(), c.backToTable ? table.m_hWnd : button);
+    EXPECT_EQ(Count(table, WM_KEYDOWN), c.backToTable ? 1 : 0);
+    top.onMessage = nullptr;
+    DestroyMenu(menu);
+  }
+}
+
 TEST_F(WindowTest, PostedKeyMessagesLeaveTheKeyStateAlone) {
   // A control that passes each key on to its parent by posting it: the
   // copies must not press keys the keyboard has already released.
