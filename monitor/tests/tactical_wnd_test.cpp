@@ -285,13 +285,12 @@ TEST_F(TacticalServedTest, FirstReloadAsksInOrderThenFollowsUpOnce) {
 }
 
 // The board goes (the page closed, the terminal ending) while a push's
-// callback of it has begun on the connection's thread: the callback is held
-// at its start until the board's destructor has cancelled its requests. The
-// destructor waits the callback out, so it never runs on a freed board (the
+// callback of it has begun on the connection's thread, held at its start.
+// The destructor waits the callback out, so it never runs on a freed board (the
 // sanitizer builds catch one that does); the next board loads whole.
 TEST_F(TacticalServedTest, DestroyedWhileItsCallbackIsUnderWay) {
   LoadBoard();
-  ASSERT_TRUE(DestroyWhileACallbackIsHeld([&] { board.reset(); })) << "no callback of the board came with the push";
+  ASSERT_TRUE(DestroyWhileACallbackIsHeld([&] { board.reset(); }));
   ASSERT_TRUE(MakeBoard());
   LoadBoard();
 }
