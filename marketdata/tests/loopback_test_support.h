@@ -102,6 +102,45 @@ class CallbackHeldThroughDestroy {
   QuoteCallbackGate previous_ = nullptr;
 };
 
+// Lets reply callbacks run until the one of request `handle` has ended (the
+// window's copy of the reply then waits in its queue, which the test does
+// not run), then holds every later callback at its start until the object
+// goes: the test changes the window's choice with the old copy still
+// queued, and no reply to the new choice can overtake it. One at a time.
+class CallbacksHeldAfter {
+ public:
+  explicit CallbacksHeldAfter(int handle) {
+    watched_ = handle;
+    seen_ = false;
+    holding_ = false;
+    previous_ = SetQuoteCallbackGateForTesting(&Gate);
+  }
+  ~CallbacksHeldAfter() {
+    holding_ = false;
+    SetQuoteCallbackGateForTesting(previous_);
+  }
+  CallbacksHeldAfter(const CallbacksHeldAfter&) = delete;
+  CallbacksHeldAfter& operator=(const CallbacksHeldAfter&) = delete;
+  // Waits until the watched callback has ended (owner: its window), then
+  // holds the later ones. False when it never began.
+  static bool WaitEnded(QuoteEngine* engine, void* owner) {
+    if (!SpinUntil([] { return seen_.load(); }, kLoopbackWaitMs)) return false;
+    WaitForQuoteCallbacks(engine, owner);
+    holding_ = true;
+    return true;
+  }
+
+ private:
+  static void Gate(QuoteEngine*, PendingRequest* entry) {
+    if (entry->sequence == watched_) seen_ = true;
+    SpinUntil([] { return !holding_.load(); }, kLoopbackWaitMs);
+  }
+  static inline std::atomic<int> watched_{0};
+  static inline std::atomic<bool> seen_{false};
+  static inline std::atomic<bool> holding_{false};
+  QuoteCallbackGate previous_ = nullptr;
+};
+
 // The engine of EngineFixture on the real transport with a test user's
 // credentials; the server is started by the test (StartServer) and stopped,
 // with the connection closed, at the end.
