@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 using namespace winsys;
@@ -73,6 +75,14 @@ void RunOnUiThread(const std::function<void()>& fn) {
   if (UiThreadHere()) {
     fn();
     return;
+  }
+  if (const char* work = UiMayWaitHere::Work()) {
+    // The UI thread may be waiting for this thread's work: both would wait
+    // for ever.
+    Trace((std::string("a call that waits for the UI thread from ") + work + " (it may only copy and post)").c_str());
+#ifndef NDEBUG
+    std::abort();
+#endif
   }
   auto call = std::make_shared<CrossCall>();
   call->fn = fn;
