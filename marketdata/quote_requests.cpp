@@ -18,6 +18,7 @@
 #include "marketdata/quote_transport.h"
 #include "marketdata/reply_families.h"
 #include "marketdata/reply_reader.h"
+#include "platform/kernel/kernel_thread.h"
 
 namespace {
 
@@ -392,7 +393,12 @@ void RunReplyCallback(QuoteEngine* engine, PendingRequest* entry) {
     list->running.push_back(RunningQuoteCallback{owner, self});
   }
   if (QuoteCallbackGate gate = gCallbackGate.load()) gate(engine, entry);
-  callback(owner, entry);
+  {
+    // The UI thread may be waiting for this call (WaitForQuoteCallbacks):
+    // the callback copies and posts, never waits for the UI thread.
+    UiMayWaitHere mark("a quote reply callback");
+    callback(owner, entry);
+  }
   std::lock_guard<std::mutex> calls(list->callbackLock);
   for (auto it = list->running.begin(); it != list->running.end(); ++it) {
     if (it->owner == owner && it->thread == self) {

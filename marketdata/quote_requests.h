@@ -31,7 +31,9 @@
 // active, deciding under the list's lock; once CancelQuoteRequest returns, no
 // new call for that request begins. A call already under way finishes:
 // WaitForQuoteCallbacks waits for it (a window's last step before its owner
-// pointer goes away).
+// pointer goes away). So a callback only copies and posts: it runs marked
+// (UiMayWaitHere), and the window layer catches one that sends to a window,
+// shows, moves or retitles one.
 //
 // Reply dispatch: one packet per frame. A packet shorter than 9 bytes (kind
 // and header) is dropped; gzip packets are inflated with a bounded inflater

@@ -254,11 +254,22 @@ void CBlockMonitorWnd::CancelRequests() {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   requests_.CancelAll();
   // Copies of replies to cancelled requests are dropped with them.
-  std::vector<QuoteRecord> drop;
-  ListCopy dropStocks;
-  latestBlocks_.Take(&drop);
-  latestMembers_.Take(&drop);
-  latestStocks_.Take(&dropStocks);
+  latestBlocks_.Drop();
+  latestMembers_.Drop();
+  latestStocks_.Drop();
+}
+
+// A copy of a reply the page has not shown yet goes with its request: the
+// refill already queued finds nothing of the earlier choice.
+void CBlockMonitorWnd::CancelRole(int role) {
+  std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
+  requests_.Cancel(role);
+  switch (role) {
+    case kRoleBlocks: latestBlocks_.Drop(); return;
+    case kRoleMembers: latestMembers_.Drop(); return;
+    case kRoleStocks: latestStocks_.Drop(); return;
+    default: return;  // the charts' bars are copied under the lock, never queued
+  }
 }
 
 void CBlockMonitorWnd::ResetChart(int chart, int bar) {
@@ -328,7 +339,7 @@ void CBlockMonitorWnd::RequestMembers(const QuoteRecord& block, int field, int d
 void CBlockMonitorWnd::RequestStockRows(int field, int direction) {
   QuoteEngine* engine = requests_.Engine();
   if (!engine) return;
-  requests_.Cancel(kRoleStocks);
+  CancelRole(kRoleStocks);
   int list = 0, start = 0, rows = kIndexListRows;
   switch (listKind_) {
     case 2: list = 1101; start = pageStart_; rows = stockList_->GetGrid()->GetVisibleRowCount(); break;
@@ -515,9 +526,9 @@ void CBlockMonitorWnd::ChangeBlockCategory(int buttonId) {
   if (buttonId == 4000) category_ = 1011;
   else if (buttonId == 4001) category_ = 1010;
   else if (buttonId == 4002) category_ = 1016;
-  requests_.Cancel(kRoleBlocks);
-  requests_.Cancel(kRoleMembers);
-  requests_.Cancel(kRoleBlockChart);
+  CancelRole(kRoleBlocks);
+  CancelRole(kRoleMembers);
+  CancelRole(kRoleBlockChart);
   blockList_->ClearList();
   blocks_.clear();
   charts_[0]->ClearChart();
@@ -530,18 +541,14 @@ void CBlockMonitorWnd::ChangeBlockCategory(int buttonId) {
   blockList_->GetGrid()->SetSortState(1, 1);
   stockList_->GetGrid()->SetSortState(1, 1);
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-  std::vector<QuoteRecord> stale;
-  latestBlocks_.Take(&stale);  // the blocks of the category shown before
   autoChooseBlock_ = true;
   RequestBlockList(1, 1);
 }
 
 void CBlockMonitorWnd::OnBlockChosen(int row) {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-  requests_.Cancel(kRoleMembers);
-  requests_.Cancel(kRoleBlockChart);
-  std::vector<QuoteRecord> stale;
-  latestMembers_.Take(&stale);  // the members of the block chosen before
+  CancelRole(kRoleMembers);
+  CancelRole(kRoleBlockChart);
   ResetChart(0, 0);
   if (row < 0 || row >= static_cast<int>(blocks_.size())) return;
   const QuoteRecord block = blocks_[static_cast<size_t>(row)];
@@ -563,10 +570,8 @@ void CBlockMonitorWnd::OnBlockChosen(int row) {
 
 void CBlockMonitorWnd::LoadStockList(int kind) {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-  requests_.Cancel(kRoleStockChart);
-  requests_.Cancel(kRoleStocks);
-  ListCopy stale;
-  latestStocks_.Take(&stale);  // the rows of the kind shown before
+  CancelRole(kRoleStockChart);
+  CancelRole(kRoleStocks);
   ResetChart(3, 3);
   stockList_->ClearList();
   stockRows_ = ListCopy{};
@@ -607,7 +612,7 @@ const QuoteRecord* CBlockMonitorWnd::StockRow(int row) const {
 
 void CBlockMonitorWnd::OnStockChosen(int row) {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-  requests_.Cancel(kRoleStockChart);
+  CancelRole(kRoleStockChart);
   if (mode_ != 2) return;
   const QuoteRecord* record = StockRow(row);
   if (!record) return;
@@ -683,9 +688,9 @@ LRESULT CBlockMonitorWnd::OnGridSort(WPARAM list, LPARAM param) {
   if (which == blockList_.get()) {
     sortField_ = MonitorSortField(MonitorFillSet(MonitorFill::Blocks), column);
     direction_ = direction;
-    requests_.Cancel(kRoleBlocks);
-    requests_.Cancel(kRoleMembers);
-    requests_.Cancel(kRoleBlockChart);
+    CancelRole(kRoleBlocks);
+    CancelRole(kRoleMembers);
+    CancelRole(kRoleBlockChart);
     autoChooseBlock_ = true;
     RequestBlockList(sortField_, direction_);
     return 1;
@@ -697,8 +702,8 @@ LRESULT CBlockMonitorWnd::OnGridSort(WPARAM list, LPARAM param) {
                                             : MonitorFill::Stocks;
   sortField_ = MonitorSortField(MonitorFillSet(fill), column);
   direction_ = direction;
-  requests_.Cancel(kRoleMembers);
-  requests_.Cancel(kRoleBlockChart);
+  CancelRole(kRoleMembers);
+  CancelRole(kRoleBlockChart);
   if (mode_ != 2) {
     const int current = blockList_->GetGrid()->GetCurRow();
     if (current >= 0 && current < static_cast<int>(blocks_.size()))
@@ -728,7 +733,7 @@ LRESULT CBlockMonitorWnd::OnListPage(WPARAM list, LPARAM payloadParam) {
 }
 
 void CBlockMonitorWnd::NextPage() {
-  requests_.Cancel(kRoleStocks);
+  CancelRole(kRoleStocks);
   const int n = stockList_->GetGrid()->GetVisibleRowCount();
   int start = sentStart_ + n;
   if (start >= stockRows_.total) start = 0;
@@ -737,7 +742,7 @@ void CBlockMonitorWnd::NextPage() {
 }
 
 void CBlockMonitorWnd::PreviousPage() {
-  requests_.Cancel(kRoleStocks);
+  CancelRole(kRoleStocks);
   const int n = stockList_->GetGrid()->GetVisibleRowCount();
   int start = sentStart_ == 0 ? stockRows_.total - n : sentStart_ - n;
   pageStart_ = std::max(start, 0);

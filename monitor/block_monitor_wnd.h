@@ -139,6 +139,8 @@ class CBlockMonitorWnd : public CWnd, public IBoardPage {
   void RequestChartBars(int role, const char* code, int market, int slot);
   void RequestMembers(const QuoteRecord& block, int field, int direction);
   void RequestStockRows(int field, int direction);
+  // Cancels the role's request and drops its reply's copy not yet shown.
+  void CancelRole(int role);
   void ChangeBlockCategory(int buttonId);
   void OnBlockChosen(int row);
   void LoadStockList(int kind);

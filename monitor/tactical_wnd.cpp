@@ -261,7 +261,23 @@ void CTacticalWnd::OnPaint() {
 // Requests.
 
 void CTacticalWnd::CancelRequests() {
-  for (int role = kRoleOwnStocks; role <= kRoleAlerts; ++role) requests_.Cancel(role);
+  for (int role = kRoleOwnStocks; role <= kRoleAlerts; ++role) CancelRole(role);
+}
+
+// A copy of a reply the board has not shown yet goes with its request: the
+// refill already queued finds nothing of the earlier choice.
+void CTacticalWnd::CancelRole(int role) {
+  std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
+  requests_.Cancel(role);
+  switch (role) {
+    case kRoleOwnStocks: latestOwn_.Drop(); return;
+    case kRoleBlocks: latestBlocks_.Drop(); return;
+    case kRoleMembers: latestMembers_.Drop(); return;
+    case kRoleAlerts: latestAlerts_.Drop(); return;
+    case kRoleFutures: latestFutures_.Drop(); return;
+    case kRoleIndexTable: latestIndex_.Drop(); return;
+    default: return;  // the charts take their data under the lock, never queued
+  }
 }
 
 void CTacticalWnd::ResetAll() {
@@ -683,9 +699,9 @@ LRESULT CTacticalWnd::OnGridSelect(int listId, int row) {
   switch (listId) {
     case kBlockListId: {
       if (static_cast<size_t>(row) >= blockRecords_.size()) return 0;
-      requests_.Cancel(kRoleMembers);
-      requests_.Cancel(kRoleChart1);
-      requests_.Cancel(kRoleChart2);
+      CancelRole(kRoleMembers);
+      CancelRole(kRoleChart1);
+      CancelRole(kRoleChart2);
       members_->ClearList();
       charts_[0]->ClearChart();
       charts_[1]->ClearChart();
@@ -706,14 +722,14 @@ LRESULT CTacticalWnd::OnGridSelect(int listId, int row) {
     }
     case kMemberListId:
       if (static_cast<size_t>(row) >= memberRecords_.size()) return 0;
-      requests_.Cancel(kRoleChart2);
+      CancelRole(kRoleChart2);
       charts_[1]->ClearChart();
       chosen_ = memberRecords_[static_cast<size_t>(row)].key;
       AskChart(1, chosen_);
       return 0;
     case kOwnListId:
       if (static_cast<size_t>(row) >= ownOrder_.size()) return 0;
-      requests_.Cancel(kRoleChart3);
+      CancelRole(kRoleChart3);
       charts_[2]->ClearChart();
       chosen_ = ownRecords_[static_cast<size_t>(ownOrder_[static_cast<size_t>(row)])].key;
       AskChart(2, chosen_);
@@ -782,13 +798,13 @@ LRESULT CTacticalWnd::OnGridSort(CStockListWnd* list, int column, int order) {
   const int direction = order == 1 ? 0 : order == 0xFFFF ? 1 : 0;
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   if (list == blocks_.get()) {
-    for (int role : {kRoleBlocks, kRoleMembers, kRoleChart1, kRoleChart2}) requests_.Cancel(role);
+    for (int role : {kRoleBlocks, kRoleMembers, kRoleChart1, kRoleChart2}) CancelRole(role);
     if (engine_)
       requests_.Set(kRoleBlocks, RequestQuoteList(engine_, &CTacticalWnd::OnQuoteReply, this, '*', category_, 0, 0,
                                                   field, direction, 0, 1, kBlockRows, 0));
   } else if (list == members_.get()) {
     const int row = CurrentRow(blocks_->GetGrid(), blockRecords_.size());
-    for (int role : {kRoleMembers, kRoleChart1, kRoleChart2}) requests_.Cancel(role);
+    for (int role : {kRoleMembers, kRoleChart1, kRoleChart2}) CancelRole(role);
     if (row < 0 || !engine_) return 1;
     const int64_t id = blockRecords_[static_cast<size_t>(row)].field1015;
     requests_.Set(kRoleMembers, RequestQuoteList(engine_, &CTacticalWnd::OnQuoteReply, this, '(', Low(id), High(id),
@@ -807,7 +823,7 @@ void CTacticalWnd::ChangeBlockCategory(UINT command) {
     case 4002: category_ = 1016; break;
     default: break;
   }
-  for (int role : {kRoleBlocks, kRoleMembers, kRoleChart1, kRoleChart2}) requests_.Cancel(role);
+  for (int role : {kRoleBlocks, kRoleMembers, kRoleChart1, kRoleChart2}) CancelRole(role);
   blocks_->ClearList();
   members_->ClearList();
   blockRecords_.clear();
@@ -832,7 +848,7 @@ LRESULT CTacticalWnd::OnTitleButton(UINT command, int id) {
     const bool toMinute = command == 4003 && !chartMinute_[n];
     const bool toKLine = command == 4004 && chartMinute_[n];
     if (!toMinute && !toKLine) return 0;
-    requests_.Cancel(kRoleChart1 + chart);
+    CancelRole(kRoleChart1 + chart);
     charts_[n]->ClearChart();
     chartMinute_[n] = toMinute;
     const StockKey* key = nullptr;
@@ -850,7 +866,7 @@ LRESULT CTacticalWnd::OnTitleButton(UINT command, int id) {
     return 0;
   }
   if (id == kIndexChart) {
-    requests_.Cancel(kRoleIndexChart);
+    CancelRole(kRoleIndexChart);
     charts_[3]->ClearChart();
     switch (command) {
       case 4006: AskIndexChart("399001", 2); break;
@@ -937,7 +953,7 @@ LRESULT CTacticalWnd::OnChartDblClk(int index, int mode) {
         PostStockList(::GetParent(m_hWnd), info, MakeListPayload(static_cast<const QuoteRecord*>(nullptr), 0));
       }
       const int role = futures ? kRoleFutures : kRoleIndexTable;
-      requests_.Cancel(role);
+      CancelRole(role);
       if (engine_)
         requests_.Set(role, RequestFieldTable(engine_, &CTacticalWnd::OnQuoteReply, this, futures ? '.' : '+', 0, 1,
                                               futures ? 1 : 0));

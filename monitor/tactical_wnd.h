@@ -140,6 +140,8 @@ class CTacticalWnd : public CWnd, public IBoardPage {
   void RequestMembers();
   void AskChart(int chart, const StockKey& key);
   void AskIndexChart(const char* code, int market);
+  // Cancels the role's request and drops its reply's copy not yet shown.
+  void CancelRole(int role);
   void ChangeBlockCategory(UINT command);
   HWND MainWindow() const;
 

@@ -104,6 +104,11 @@ class LatestCopy {
     fresh_ = false;
     return true;
   }
+  // Forgets a copy not taken (one of a request since cancelled).
+  void Drop() {
+    value_ = T();
+    fresh_ = false;
+  }
 
  private:
   T value_{};

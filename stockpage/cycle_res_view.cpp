@@ -46,6 +46,9 @@ void CCycleResView::Shutdown() {
   CancelRequests();
   gate_->Close();
   gate_->WaitForOthers();
+  // A callback the engine had begun before the cancels, not yet inside the
+  // gate, still reads the view: it ends before the view may go.
+  WaitForQuoteCallbacks(engine_, this);
 }
 
 int CCycleResView::CellCommand(int cell) { return cell <= 0 ? 7002 : 7200 + CellPeriod(cell); }

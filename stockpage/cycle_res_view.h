@@ -13,7 +13,7 @@
 // windows use the same slots), binds the chart to the copy with the view's
 // own indicator workspace, draws into the cell's picture and invalidates
 // the cell. Destruction cancels, closes the gate and waits for callbacks
-// running on other threads.
+// under way on other threads (WaitForQuoteCallbacks).
 #pragma once
 
 #include <array>

@@ -651,13 +651,12 @@ class HomeServedTest : public engine_test::LoopbackFixture {
 };
 
 // The page goes while a push's callback of it has begun on the connection's
-// thread (held at its start until the requests are cancelled): stopping the
-// requests waits the callback out, so it never fills a freed page (the
-// sanitizer builds catch one that does).
+// thread (held at its start): stopping the requests waits the callback out,
+// so it never fills a freed page (the sanitizer builds catch one that does).
 TEST_F(HomeServedTest, DestroyedWhileItsCallbackIsUnderWay) {
   home_->StartRequests();
   ASSERT_TRUE(FillUntil([&] { return home_->OwnStocks()->GetGrid()->GetRowCount() == 4; }));
-  EXPECT_TRUE(DestroyWhileACallbackIsHeld([&] { home_.reset(); })) << "no callback of the page came with the push";
+  EXPECT_TRUE(DestroyWhileACallbackIsHeld([&] { home_.reset(); }));
 }
 
 TEST_F(HomeServedTest, EveryPanelFillsFromTheServersAndStopEndsTheRequests) {

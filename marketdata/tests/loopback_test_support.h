@@ -55,38 +55,89 @@ struct LoopbackOwner {
 };
 
 // Holds the next reply callback of any request at its start, on the
-// connection's thread, until its request is cancelled (or kLoopbackWaitMs
-// passes): a test destroys a window while one of its callbacks is under
-// way. One at a time; the gate goes with the object.
-class CallbackHeldUntilCancel {
+// connection's thread, until the test lets it go or kHoldMs pass: a test
+// destroys a window while one of its callbacks is under way. A destroy that
+// waits for the callbacks under way returns only after the hold ran out and
+// the callback ended; one that does not wait returns while the callback is
+// still held. One at a time; the gate goes with the object.
+class CallbackHeldThroughDestroy {
  public:
-  CallbackHeldUntilCancel() {
+  static constexpr int kHoldMs = 300;
+
+  CallbackHeldThroughDestroy() {
     held_ = false;
+    letGo_ = false;
+    wentOn_ = false;
     armed_ = true;
     previous_ = SetQuoteCallbackGateForTesting(&Gate);
   }
-  ~CallbackHeldUntilCancel() {
+  ~CallbackHeldThroughDestroy() {
     armed_ = false;
+    LetGo();
     SetQuoteCallbackGateForTesting(previous_);
   }
-  CallbackHeldUntilCancel(const CallbackHeldUntilCancel&) = delete;
-  CallbackHeldUntilCancel& operator=(const CallbackHeldUntilCancel&) = delete;
+  CallbackHeldThroughDestroy(const CallbackHeldThroughDestroy&) = delete;
+  CallbackHeldThroughDestroy& operator=(const CallbackHeldThroughDestroy&) = delete;
   // True once a callback is being held.
   static bool WaitHeld() { return SpinUntil([] { return held_.load(); }, kLoopbackWaitMs); }
+  // Lets the held callback go on. True when it had already gone on, its hold
+  // having run out.
+  static bool LetGo() {
+    const bool wentOn = wentOn_.load();
+    letGo_ = true;
+    return wentOn;
+  }
 
  private:
-  static void Gate(QuoteEngine* engine, PendingRequest* entry) {
+  static void Gate(QuoteEngine*, PendingRequest*) {
     if (!armed_.exchange(false)) return;
     held_ = true;
-    SpinUntil(
-        [&] {
-          std::lock_guard<std::recursive_mutex> hold(engine->pending->lock);
-          return !entry->active;
-        },
-        kLoopbackWaitMs);
+    SpinUntil([] { return letGo_.load(); }, kHoldMs);
+    wentOn_ = true;
   }
   static inline std::atomic<bool> armed_{false};
   static inline std::atomic<bool> held_{false};
+  static inline std::atomic<bool> letGo_{false};
+  static inline std::atomic<bool> wentOn_{false};
+  QuoteCallbackGate previous_ = nullptr;
+};
+
+// Lets reply callbacks run until the one of request `handle` has ended (the
+// window's copy of the reply then waits in its queue, which the test does
+// not run), then holds every later callback at its start until the object
+// goes: the test changes the window's choice with the old copy still
+// queued, and no reply to the new choice can overtake it. One at a time.
+class CallbacksHeldAfter {
+ public:
+  explicit CallbacksHeldAfter(int handle) {
+    watched_ = handle;
+    seen_ = false;
+    holding_ = false;
+    previous_ = SetQuoteCallbackGateForTesting(&Gate);
+  }
+  ~CallbacksHeldAfter() {
+    holding_ = false;
+    SetQuoteCallbackGateForTesting(previous_);
+  }
+  CallbacksHeldAfter(const CallbacksHeldAfter&) = delete;
+  CallbacksHeldAfter& operator=(const CallbacksHeldAfter&) = delete;
+  // Waits until the watched callback has ended (owner: its window), then
+  // holds the later ones. False when it never began.
+  static bool WaitEnded(QuoteEngine* engine, void* owner) {
+    if (!SpinUntil([] { return seen_.load(); }, kLoopbackWaitMs)) return false;
+    WaitForQuoteCallbacks(engine, owner);
+    holding_ = true;
+    return true;
+  }
+
+ private:
+  static void Gate(QuoteEngine*, PendingRequest* entry) {
+    if (entry->sequence == watched_) seen_ = true;
+    SpinUntil([] { return !holding_.load(); }, kLoopbackWaitMs);
+  }
+  static inline std::atomic<int> watched_{0};
+  static inline std::atomic<bool> seen_{false};
+  static inline std::atomic<bool> holding_{false};
   QuoteCallbackGate previous_ = nullptr;
 };
 
@@ -119,15 +170,22 @@ class LoopbackFixture : public EngineFixture {
   }
   void Connect() { ConnectQuoteServer(engine, "127.0.0.1", server->Port(), "http://127.0.0.1/q"); }
   // Runs a push round and, once the round's first reply callback is held at
-  // its start (CallbackHeldUntilCancel), destroy(): the window goes while
-  // one of its callbacks is under way. False when no callback came.
-  bool DestroyWhileACallbackIsHeld(const std::function<void()>& destroy) {
-    CallbackHeldUntilCancel gate;
+  // its start (CallbackHeldThroughDestroy), destroy(): the window goes while
+  // one of its callbacks is under way. Fails when no callback came or when
+  // destroy() returned while the callback was still held (it did not wait
+  // the callback out, which then runs on whatever destroy() freed).
+  testing::AssertionResult DestroyWhileACallbackIsHeld(const std::function<void()>& destroy) {
+    CallbackHeldThroughDestroy gate;
     std::thread push([&] { server->Tick(); });
-    const bool held = gate.WaitHeld();
+    if (!gate.WaitHeld()) {
+      push.join();
+      return testing::AssertionFailure() << "no reply callback came with the push";
+    }
     destroy();
+    const bool waited = gate.LetGo();
     push.join();
-    return held;
+    if (!waited) return testing::AssertionFailure() << "the destroy returned while the held callback had not run";
+    return testing::AssertionSuccess();
   }
 
   std::unique_ptr<simbroker::MarketDataServer> server;

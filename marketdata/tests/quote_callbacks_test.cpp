@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "platform/kernel/kernel_thread.h"
 #include "marketdata/request_builders.h"
 #include "tools/simbroker/bar_replies.h"
 #include "tools/simbroker/minute_tick_replies.h"
@@ -204,6 +205,23 @@ TEST_F(QuoteDispatchCallbacks, ACancelDuringTheReplyStopsItsCallback) {
   // Cancelled and gone: later pushes reach nobody.
   Deliver(handle);
   EXPECT_EQ(listener.calls, 1);
+}
+
+// A callback runs marked as work the UI thread may be waiting for, so the
+// window layer catches one that waits for the UI thread in turn; the mark
+// ends with the callback.
+TEST_F(QuoteDispatchCallbacks, ACallbackRunsMarkedAsWorkTheUiMayWaitFor) {
+  struct Seen {
+    const char* work = nullptr;
+  } seen;
+  const int handle = RequestStockFields(
+      engine, [](void* owner, PendingRequest*) { static_cast<Seen*>(owner)->work = UiMayWaitHere::Work(); }, &seen,
+      "600000", 1, 0, 1, 0);
+  ASSERT_EQ(UiMayWaitHere::Work(), nullptr);
+  Deliver(handle);
+  ASSERT_NE(seen.work, nullptr);
+  EXPECT_STREQ(seen.work, "a quote reply callback");
+  EXPECT_EQ(UiMayWaitHere::Work(), nullptr);
 }
 
 TEST_F(QuoteDispatchCallbacks, AWaitFromTheOwnersOwnCallbackReturns) {

@@ -368,6 +368,24 @@ TEST_F(BlockMonitorFixture, CategoryButtonsAskTheirBlocksAndMode2KeepsTheStocks)
   }
 }
 
+// A push's copy of the members waits in the page's queue when the user
+// picks another category: the copy belongs to a request now cancelled and
+// is dropped, so the members of the block of the earlier category never
+// come back; the new category's blocks come afterwards.
+TEST_F(BlockMonitorFixture, MembersQueuedBeforeACategoryChangeAreNotShown) {
+  Open();
+  LoadMode(0);
+  {
+    engine_test::CallbacksHeldAfter held(page->Handle(CBlockMonitorWnd::kRoleMembers));
+    server->Tick();
+    ASSERT_TRUE(held.WaitEnded(engine, page.get()));
+    page->SendMessage(WM_MINICHART_BUTTON, 4001, CBlockMonitorWnd::kBlockListId);
+    desk->RunUntilIdle();
+    EXPECT_LE(StockGrid()->GetRowCount(), 1);
+  }
+  EXPECT_TRUE(WaitFor([&] { return BlockGrid()->GetRowCount() > 1; }));
+}
+
 TEST_F(BlockMonitorFixture, StockListKindsAskTheirLists) {
   Open();
   LoadMode(2);

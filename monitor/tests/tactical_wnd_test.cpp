@@ -285,15 +285,51 @@ TEST_F(TacticalServedTest, FirstReloadAsksInOrderThenFollowsUpOnce) {
 }
 
 // The board goes (the page closed, the terminal ending) while a push's
-// callback of it has begun on the connection's thread: the callback is held
-// at its start until the board's destructor has cancelled its requests. The
-// destructor waits the callback out, so it never runs on a freed board (the
+// callback of it has begun on the connection's thread, held at its start.
+// The destructor waits the callback out, so it never runs on a freed board (the
 // sanitizer builds catch one that does); the next board loads whole.
 TEST_F(TacticalServedTest, DestroyedWhileItsCallbackIsUnderWay) {
   LoadBoard();
-  ASSERT_TRUE(DestroyWhileACallbackIsHeld([&] { board.reset(); })) << "no callback of the board came with the push";
+  ASSERT_TRUE(DestroyWhileACallbackIsHeld([&] { board.reset(); }));
   ASSERT_TRUE(MakeBoard());
   LoadBoard();
+}
+
+// A push's copy for the board waits in its queue when the user chooses
+// another block or category: the copy belongs to a request now cancelled
+// and is dropped, so the members (blocks) of the earlier choice never come
+// back (nor chart 2 on their first member); the new choice's replies fill
+// its list afterwards.
+TEST_F(TacticalServedTest, ACopyQueuedBeforeAChoiceIsNotShown) {
+  LoadBoard();
+  const struct Case {
+    const char* name;
+    int role;  // the request whose copy is queued
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  } cases[] = {
+      {"another block", CTacticalWnd::kRoleMembers, WM_GRID_SELECT, 802, 1},
+      {"another category", CTacticalWnd::kRoleBlocks, WM_MINICHART_BUTTON, 4001, 802},
+  };
+  for (const Case& c : cases) {
+    {
+      engine_test::CallbacksHeldAfter held(board->Handle(c.role));
+      server->Tick();
+      ASSERT_TRUE(held.WaitEnded(engine, board.get())) << c.name;
+      ::SendMessageW(board->m_hWnd, c.message, c.wParam, c.lParam);
+      desk->RunUntilIdle();
+      EXPECT_TRUE(board->MemberRecords().empty()) << c.name;
+      if (c.role == CTacticalWnd::kRoleBlocks) {
+        EXPECT_TRUE(board->BlockRecords().empty()) << c.name;
+      }
+    }
+    // The new choice's replies fill its list (blocks of another category
+    // may have no members).
+    ASSERT_TRUE(WaitFor([&] {
+      return c.role == CTacticalWnd::kRoleBlocks ? !board->BlockRecords().empty() : !board->MemberRecords().empty();
+    })) << c.name;
+  }
 }
 
 TEST_F(TacticalServedTest, CategoryTabsAskForTheirBlocksAndTheRestFollows) {

@@ -9,6 +9,7 @@ namespace {
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
 thread_local DWORD t_lastError = 0;
+thread_local const char* t_uiMayWait = nullptr;  // UiMayWaitHere
 
 DWORD NewThreadId() { return g_nextThreadId.fetch_add(1, std::memory_order_relaxed); }
 
@@ -64,3 +65,7 @@ bool Thread::Start(std::function<void()> body) {
 void Thread::Join() {
   if (thread_.joinable()) thread_.join();
 }
+
+UiMayWaitHere::UiMayWaitHere(const char* what) : previous_(t_uiMayWait) { t_uiMayWait = what ? what : "?"; }
+UiMayWaitHere::~UiMayWaitHere() { t_uiMayWait = previous_; }
+const char* UiMayWaitHere::Work() { return t_uiMayWait; }

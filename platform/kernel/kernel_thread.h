@@ -26,6 +26,25 @@ void SetLastError(DWORD code);
 // the id was handed to anyone.
 void AdoptCurrentThreadId(DWORD id);
 
+// Marks the calling thread, for as long as the object lives, as running work
+// the user-interface thread may be waiting for: an engine's reply callback,
+// which a closing window waits out. Such work must never wait for the UI
+// thread in turn (send to a window, show, move or retitle one from another
+// thread); the window layer traces a call that would, and ends a debug build
+// there, since the two threads would wait for each other. Marks nest.
+class UiMayWaitHere {
+ public:
+  explicit UiMayWaitHere(const char* what);  // what: the work, for the trace (a literal)
+  ~UiMayWaitHere();
+  UiMayWaitHere(const UiMayWaitHere&) = delete;
+  UiMayWaitHere& operator=(const UiMayWaitHere&) = delete;
+  // The innermost mark's work on the calling thread; null when unmarked.
+  static const char* Work();
+
+ private:
+  const char* previous_;
+};
+
 // Starts body on a new detached thread. threadId (optional) receives the new
 // thread's id before this returns. Returns false, and leaves *threadId as it
 // was, when the thread could not be created (body is then not run and is

@@ -2,13 +2,14 @@
 #include "platform/mfc/afx.h"
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/window/win_internal.h"
 
 #include <QImageReader>
 
 #include <mutex>
-#include <typeindex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,30 +23,41 @@ std::unordered_map<HGDIOBJ, CGdiObject*>& Owners() {
   return *map;
 }
 
-// Temporary wrappers for handles no wrapper owns, one per thread and type.
-// They only carry the handle value, so a reused value stays correct. A caller
-// keeps the wrapper it was given while it goes on (the old object of a
-// SelectObject, put back at the end of a paint), so a table grown large is
-// not freed at once: it is kept as the older generation, freed only when the
-// newer one has grown large in turn. A handle found in the older generation
-// keeps its wrapper.
+// Temporary wrappers for handles no wrapper owns, one table per thread and
+// type. They only carry the handle value, so a reused value stays correct. A
+// caller keeps the wrapper it was given while it handles a message (the old
+// object of a SelectObject, put back at the end of a paint), however many
+// handles it wraps meanwhile: the tables are emptied only when the thread's
+// message loop goes idle with no message being handled.
+struct TemporaryTable {
+  void (*clear)();
+  size_t (*size)();
+};
+thread_local std::vector<TemporaryTable> t_temporaryTables;  // the tables this thread made
+
+void FreeTemporaries() {
+  for (const TemporaryTable& table : t_temporaryTables) table.clear();
+}
+
+template <class T>
+std::unordered_map<const void*, std::unique_ptr<T>>& TemporariesOf() {
+  thread_local std::unordered_map<const void*, std::unique_ptr<T>> table;
+  thread_local bool listed = false;
+  if (!listed) {
+    listed = true;
+    t_temporaryTables.push_back(
+        TemporaryTable{[] { TemporariesOf<T>().clear(); }, [] { return TemporariesOf<T>().size(); }});
+    static std::once_flag once;
+    std::call_once(once, [] { AddIdleCleanup(&FreeTemporaries); });
+  }
+  return table;
+}
+
 template <class T, class H>
 T* TemporaryFor(H handle) {
-  using Table = std::unordered_map<const void*, std::unique_ptr<T>>;
-  thread_local Table temps, older;
-  const void* key = static_cast<const void*>(handle);
-  if (auto it = temps.find(key); it != temps.end()) return it->second.get();
-  std::unique_ptr<T> wrapper;
-  if (auto it = older.find(key); it != older.end()) {
-    wrapper = std::move(it->second);
-    older.erase(it);
-  } else {
-    wrapper = std::make_unique<T>();
-  }
-  if (temps.size() >= 4096) older = std::exchange(temps, Table());
-  T* result = wrapper.get();
-  temps.emplace(key, std::move(wrapper));
-  return result;
+  std::unique_ptr<T>& slot = TemporariesOf<T>()[static_cast<const void*>(handle)];
+  if (!slot) slot = std::make_unique<T>();
+  return slot.get();
 }
 
 template <class T, class H>
@@ -64,6 +76,12 @@ T* WrapperFor(H handle) {
 }
 
 }  // namespace
+
+size_t AfxTemporaryGdiWrapperCount() {
+  size_t n = 0;
+  for (const TemporaryTable& table : t_temporaryTables) n += table.size();
+  return n;
+}
 
 // ---------------------------------------------------------------------------
 // CRect.

@@ -69,6 +69,16 @@ int PumpUntilIdle(int maxMessages = 100000);
 // from here. Null removes the hook.
 void SetIdleHook(std::function<bool()> hook);
 
+// Adds work a thread's message loop runs each time it goes idle with no
+// window procedure running on the thread (GetMessageW before it waits, the
+// end of PumpUntilIdle): nothing being handled can hold what the work frees.
+// The framework frees its temporary wrappers here. Adding one twice adds it
+// once.
+void AddIdleCleanup(void (*cleanup)());
+// The framework's temporary GDI and DC wrappers (FromHandle) this thread
+// holds, which its idle clean-up frees (tests).
+size_t AfxTemporaryGdiWrapperCount();
+
 // The framework's PreTranslateMessage walk: PumpUntilIdle asks it before
 // translating and dispatching; TRUE means the message was taken.
 void SetMessageFilter(BOOL (*filter)(MSG*));

@@ -17,6 +17,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace winsys;
 
@@ -71,6 +75,14 @@ void RunOnUiThread(const std::function<void()>& fn) {
   if (UiThreadHere()) {
     fn();
     return;
+  }
+  if (const char* work = UiMayWaitHere::Work()) {
+    // The UI thread may be waiting for this thread's work: both would wait
+    // for ever.
+    Trace((std::string("a call that waits for the UI thread from ") + work + " (it may only copy and post)").c_str());
+#ifndef NDEBUG
+    std::abort();
+#endif
   }
   auto call = std::make_shared<CrossCall>();
   call->fn = fn;
@@ -135,11 +147,44 @@ void WaitForWork(DWORD timeoutMs) {
   w.wake.wait_for(lk, std::chrono::milliseconds(timeoutMs));
 }
 
+namespace {
+std::mutex& IdleCleanupLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<void (*)()>& IdleCleanups() {
+  static auto* cleanups = new std::vector<void (*)()>();
+  return *cleanups;
+}
+}  // namespace
+
+void AddIdleCleanup(void (*cleanup)()) {
+  std::lock_guard<std::mutex> hold(IdleCleanupLock());
+  std::vector<void (*)()>& all = IdleCleanups();
+  if (std::find(all.begin(), all.end(), cleanup) == all.end()) all.push_back(cleanup);
+}
+
+namespace winsys {
+void RunIdleCleanups() {
+  if (ProcRunning::Here()) return;  // a handler's nested loop: the handler may hold what they free
+  std::vector<void (*)()> cleanups;
+  {
+    std::lock_guard<std::mutex> hold(IdleCleanupLock());
+    cleanups = IdleCleanups();
+  }
+  for (void (*cleanup)() : cleanups) cleanup();
+}
+}  // namespace winsys
+
 int PumpUntilIdle(int maxMessages) {
   int count = 0;
+  bool idle = false;
   MSG msg;
   while (count < maxMessages) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      idle = true;
+      break;
+    }
     if (msg.message == WM_QUIT) {
       // Leave the quit request for the real loop.
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -159,6 +204,7 @@ int PumpUntilIdle(int maxMessages) {
   if (QCoreApplication::instance() && IsUiThread())
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   FlushScreens();
+  if (idle) RunIdleCleanups();
   return count;
 }
 
@@ -311,6 +357,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi) {
   for (;;) {
     if (PeekMessageW(msg, hwnd, lo, hi, PM_REMOVE)) return msg->message != WM_QUIT;
     FlushScreens();
+    RunIdleCleanups();
     bool again = false;
     if (g_idleHook && IsUiThread()) {
       std::function<bool()> hook = g_idleHook;  // a step may replace the hook
@@ -392,6 +439,7 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
+  ProcRunning running;
   if (!msg || !msg->hwnd) {
     if (msg && msg->message == WM_TIMER && msg->lParam)
       reinterpret_cast<TIMERPROC>(msg->lParam)(nullptr, WM_TIMER, msg->wParam, msg->time);

@@ -198,7 +198,16 @@ void FullInvalidateLocked(Win* w) {
   InvalidateLocked(w, QRegion(ClientRectOfLocked(w)), true, true, true);
 }
 
+namespace {
+thread_local int t_procsRunning = 0;
+}  // namespace
+
+ProcRunning::ProcRunning() { ++t_procsRunning; }
+ProcRunning::~ProcRunning() { --t_procsRunning; }
+bool ProcRunning::Here() { return t_procsRunning > 0; }
+
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ProcRunning running;
   WNDPROC proc;
   std::vector<HOOKPROC> hooks;
   {

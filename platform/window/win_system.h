@@ -184,6 +184,18 @@ void InvalidateLocked(Win* w, const QRegion& clientRgn, bool erase, bool childre
 void ExposeParentLocked(Win* w, const QRect& rect);
 void FullInvalidateLocked(Win* w);
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Marks a window or timer procedure running on this thread for as long as
+// it lives; the idle clean-ups wait until none is.
+class ProcRunning {
+ public:
+  ProcRunning();
+  ~ProcRunning();
+  ProcRunning(const ProcRunning&) = delete;
+  ProcRunning& operator=(const ProcRunning&) = delete;
+  static bool Here();
+};
+// The idle clean-ups (AddIdleCleanup), unless a procedure runs here.
+void RunIdleCleanups();
 void NotifyNativeChildren(HWND hwnd);
 void NotifyHost(HWND top);
 void DrawNonClientLocked(Win* w, HWND hwnd);

@@ -197,6 +197,16 @@ TEST_F(CycleViewTest, PushesWhileTheUiThreadResizesAndDestroys) {
   desk->RunUntilIdle();
 }
 
+// The view goes while a push's callback of it has begun on the connection's
+// thread, held at its start: the destroy waits the callback out, so it never
+// reads a freed view (the sanitizer builds catch one that does).
+TEST_F(CycleViewTest, DestroyedWhileItsCallbackIsUnderWay) {
+  Serve(0);
+  view->ShowStock(Key());
+  ASSERT_TRUE(desk->RunUntil([&] { return AllCellsDrawn(); }, engine_test::kLoopbackWaitMs));
+  EXPECT_TRUE(DestroyWhileACallbackIsHeld([&] { view.reset(); }));
+}
+
 }  // namespace
 
 }  // namespace cycle_res_view_test

@@ -3,6 +3,7 @@
 // no object owns.
 #include "platform/mfc/afx_controls.h"
 #include "platform/window/win_desktop.h"
+#include "platform/window/win_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,69 @@ TEST(TemporaryWrappers, AnOldObjectKeptThroughAPaintStaysValid) {
   EXPECT_EQ(old->m_hObject, oldHandle);
   EXPECT_EQ(dc.SelectObject(old), &picture);
   for (HBITMAP b : others) DeleteObject(b);
+}
+
+// A window whose handler keeps the old bitmap a memory DC gave back while it
+// wraps `others` bitmaps of its own (a paint with per-cell pictures), runs a
+// nested loop when asked (a message box of the handler), and puts the old
+// one back at the end.
+class Wrapper : public CWnd {
+ public:
+  static constexpr UINT kWrap = WM_USER + 1;
+  int others = 0;
+  bool nestedLoop = false;
+  TestDesktop* desk = nullptr;
+  bool oldKept = false;
+  size_t wrappedInHandler = 0;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg != kWrap) return CWnd::WindowProc(msg, w, l);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap picture;
+    picture.CreateBitmap(4, 4, 1, 32, nullptr);
+    CBitmap* old = dc.SelectObject(&picture);
+    const HGDIOBJ oldHandle = old ? old->m_hObject : nullptr;
+    std::vector<HBITMAP> handles;
+    for (int i = 0; i < others; ++i) {
+      handles.push_back(CreateBitmap(1, 1, 1, 32, nullptr));
+      CBitmap::FromHandle(handles.back());
+    }
+    if (nestedLoop) desk->RunUntilIdle();
+    wrappedInHandler = AfxTemporaryGdiWrapperCount();
+    oldKept = old && old->m_hObject == oldHandle && CBitmap::FromHandle(static_cast<HBITMAP>(oldHandle)) == old;
+    if (old) dc.SelectObject(old);
+    for (HBITMAP b : handles) DeleteObject(b);
+    return 0;
+  }
+};
+
+// The wrappers a handler was given stay its own whatever it wraps meanwhile
+// (the table once dropped them after a few thousand handles, and the put-back
+// read freed memory), also through a nested loop; the thread's loop frees
+// them once idle, so handler after handler they never pile up.
+TEST(TemporaryWrappers, KeptThroughTheHandlerAndFreedWhenTheLoopIsIdle) {
+  TestDesktop desk;
+  Wrapper wnd;
+  wnd.desk = &desk;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"w", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  desk.RunUntilIdle();
+  const struct {
+    int others;
+    bool nestedLoop;
+  } cases[] = {{8200, false}, {12000, false}, {3000, true}, {1000, false}, {1000, false}};
+  for (const auto& c : cases) {
+    wnd.others = c.others;
+    wnd.nestedLoop = c.nestedLoop;
+    wnd.oldKept = false;
+    ASSERT_TRUE(wnd.PostMessage(Wrapper::kWrap));
+    desk.RunUntilIdle();
+    EXPECT_TRUE(wnd.oldKept) << c.others;
+    EXPECT_GT(wnd.wrappedInHandler, static_cast<size_t>(c.others)) << c.others;
+    EXPECT_EQ(AfxTemporaryGdiWrapperCount(), 0u) << c.others;
+  }
+  wnd.DestroyWindow();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Calls from other threads: posting, invalidating, showing, sending and
 // drawing into memory pictures while the UI thread paints.
 #include "platform/mfc/afx.h"
+#include "platform/kernel/debug_sink.h"
+#include "platform/kernel/kernel_thread.h"
 #include "platform/window/win_desktop.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,46 @@ TEST(WindowThreads, WorkersPostInvalidateShowAndSendWhileTheUiThreadPaints) {
   EXPECT_EQ(child.GetWindowText(), u"更新");
   EXPECT_GT(child.paints.load(), 0);
   EXPECT_EQ(desktop.Snapshot(child).pixel(5, 5), 0xFF008000u);
+}
+
+// A thread running work the UI thread may be waiting for (a quote reply
+// callback, marked so) that sends to a window, shows, moves or retitles one
+// would wait for the UI thread in turn, and the two would wait for each
+// other: the call is traced, and a debug build ends there.
+TEST(WindowThreadsDeathTest, MarkedWorkWaitingForTheUiThreadIsCaught) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    void (*call)(HWND);
+  } cases[] = {
+      {"send", [](HWND h) { SendMessageW(h, WM_USER + 2, 1, 0); }},
+      {"show", [](HWND h) { ShowWindow(h, SW_HIDE); }},
+      {"move", [](HWND h) { MoveWindow(h, 5, 5, 20, 20, TRUE); }},
+      {"text", [](HWND h) { SetWindowTextW(h, u"更新"); }},
+  };
+  for (const auto& c : cases) {
+    auto callFromMarkedWork = [&] {
+      TestDesktop desktop;
+      Counter top;
+      ASSERT_TRUE(top.CreateEx(0, nullptr, u"t", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+      const HWND handle = top;
+      std::atomic<bool> done{false};
+      std::thread callback([&] {
+        UiMayWaitHere mark("a test's reply callback");
+        c.call(handle);
+        done = true;
+      });
+      EXPECT_TRUE(desktop.RunUntil([&] { return done.load(); }, 20000));
+      callback.join();
+    };
+#ifdef NDEBUG
+    DebugCapture capture;
+#endif
+    EXPECT_DEBUG_DEATH(callFromMarkedWork(), "waits for the UI thread from a test's reply callback") << c.name;
+#ifdef NDEBUG
+    EXPECT_TRUE(capture.Contains("waits for the UI thread from a test's reply callback")) << c.name;
+#endif
+  }
 }
 
 TEST(WindowThreads, GetMessageWakesForAnotherThreadsPost) {
