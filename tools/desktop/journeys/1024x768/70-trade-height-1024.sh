@@ -4,7 +4,8 @@
 # pixels the window is 150 pixels taller; dragged up to the menus it stops
 # 72 pixels below the top of the main window's client area, under the tab
 # bar. Today's orders beside the order form show only their first columns
-# there; their horizontal scroll bar brings the others into sight.
+# there; their horizontal scroll bar brings the others into sight. The close
+# button logs out at the end.
 
 # strip_top: the screen row of the trade window's top, found by the strip's
 # two #C0C0C0 lines under it (its first line, #DEDEDE, lies under the last
@@ -77,13 +78,6 @@ fill() {
   keys End shift+Home BackSpace
   type_text "$3"
 }
-# has_detail X Y W H: as area_has_detail, also for a flat area (whose
-# deviation ImageMagick gives as "-nan").
-has_detail() {
-  local r g b sd
-  read -r r g b sd < <(region_stats "$@")
-  [[ "$sd" =~ ^[0-9]+$ ]] && ((sd >= 8))
-}
 # answer BOX-WHAT: the box that opens (a window not in $known) shows its
 # text and is answered with Enter.
 answer() {
@@ -96,7 +90,7 @@ answer() {
   wait_for 10 "the box to close ($1)" window_gone "$box"
 }
 fill 100 40 000157
-wait_for 20 "the ask in the price field" has_detail $((form_x + 70)) $((form_y + 84)) 120 14
+wait_for 20 "the ask in the price field" area_has_detail $((form_x + 70)) $((form_y + 84)) 120 14
 fill 100 188 100
 known=$(terminal_windows)
 click $((form_x + 185)) $((form_y + 211))
@@ -107,7 +101,7 @@ step "orders-beside-the-form"
 list_x=$((CLIENT_X + 200 + 440))
 list_right=$((CLIENT_X + CLIENT_W))
 header_y=$((form_y + 30))
-wait_for 20 "today's orders beside the order form" has_detail "$list_x" $((header_y + 24)) $((list_right - list_x)) 60
+wait_for 20 "today's orders beside the order form" area_has_detail "$list_x" $((header_y + 24)) $((list_right - list_x)) 60
 shot orders
 region_save "$list_x" "$header_y" $((list_right - list_x)) 18 "$WORK_DIR/header-before.png"
 # The bar's right arrow (today's few orders need no vertical bar): a click
@@ -122,3 +116,9 @@ wait_for 10 "the list's header to scroll sideways" header_moved
 # On to the far end, where the state column shows.
 for _ in $(seq 20); do arrow; done
 shot orders-scrolled
+
+step "log-out"
+# The close button at the tool strip's right end logs out, so the next
+# journey starts without the trade window.
+click $((MAIN_X + MAIN_W - 18)) $((top + 3 + 15))
+wait_for 10 "the trade window to close" trade_gone
