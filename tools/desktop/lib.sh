@@ -717,6 +717,20 @@ new_window() {
 
 window_gone() { ! viewable "$1"; }
 
+# answer_box KNOWN KEY WHAT NAME: waits for a window of the terminal not in
+# KNOWN (a box) and for its text on the screen, takes its picture and answers
+# it with KEY; adds it to KNOWN.
+answer_box() {
+  wait_for 20 "$3" new_window "${!1}"
+  local box=$NEW bx by bw bh
+  read -r bx by bw bh < <(geometry "$box")
+  wait_for 10 "the text of the box on the screen ($3)" area_has_text "$bx" "$by" "$bw" "$bh"
+  shot "$4"
+  printf -v "$1" '%s\n%s' "${!1}" "$box"
+  keys "$2"
+  wait_for 10 "the box to close ($3)" window_gone "$box"
+}
+
 # ---- the keyboard ----------------------------------------------------------------
 
 # keyboard_in_page: the X input focus lies in a page's window (class Brisel):

@@ -24,20 +24,6 @@ fill() {
   type_text "$3"
 }
 
-# answer_box KNOWN KEY WHAT NAME: waits for a window of the terminal not in
-# KNOWN (a box) and for its text on the screen, takes its picture and answers
-# it with KEY; adds it to KNOWN.
-answer_box() {
-  wait_for 20 "$3" new_window "${!1}"
-  local box=$NEW bx by bw bh
-  read -r bx by bw bh < <(geometry "$box")
-  wait_for 10 "the text of the box on the screen ($3)" area_has_text "$bx" "$by" "$bw" "$bh"
-  shot "$4"
-  printf -v "$1" '%s\n%s' "${!1}" "$box"
-  keys "$2"
-  wait_for 10 "the box to close ($3)" window_gone "$box"
-}
-
 # The query tables: rows 18 pixels apart, the first one 89 pixels below the
 # trade window's top. rows_shown: how many rows from the top hold text.
 rows_shown() {

@@ -78,24 +78,13 @@ fill() {
   keys End shift+Home BackSpace
   type_text "$3"
 }
-# answer BOX-WHAT: the box that opens (a window not in $known) shows its
-# text and is answered with Enter.
-answer() {
-  wait_for 20 "$1" new_window "$known"
-  local box=$NEW bx by bw bh
-  read -r bx by bw bh < <(geometry "$box")
-  wait_for 10 "the text of the box on the screen ($1)" area_has_text "$bx" "$by" "$bw" "$bh"
-  known+=$'\n'"$box"
-  keys Return
-  wait_for 10 "the box to close ($1)" window_gone "$box"
-}
 fill 100 40 000157
 wait_for 20 "the ask in the price field" area_has_detail $((form_x + 70)) $((form_y + 84)) 120 14
 fill 100 188 100
 known=$(terminal_windows)
 click $((form_x + 185)) $((form_y + 211))
-answer "the order's confirmation"
-answer "the order's outcome"
+answer_box known Return "the order's confirmation" confirm
+answer_box known Return "the order's outcome" outcome
 
 step "orders-beside-the-form"
 list_x=$((CLIENT_X + 200 + 440))
