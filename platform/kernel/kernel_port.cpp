@@ -7,6 +7,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -283,19 +285,57 @@ bool FillAddress(const std::string& path, sockaddr_un* addr) {
   return true;
 }
 
-// Connects to a port file: the descriptor, or -1 (a refusing file is removed).
-int ConnectTo(const std::string& path) {
+// Removes the file at path when it is still the one described by before
+// (the same inode): another process may have taken the name since.
+void RemoveIfStill(const std::string& path, const struct stat& before) {
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) != 0 || now.st_dev != before.st_dev || now.st_ino != before.st_ino) return;
+  ::unlink(path.c_str());
+  Trace("removed the stale port " + path);
+}
+
+// A port is bound first under a name of its own in the folder, which no scan
+// takes for a port: "bind.<pid>.<n>", n counting this process's ports.
+constexpr char kBindPrefix[] = "bind.";
+std::atomic<std::uint32_t> g_bindCount{0};
+std::atomic<void (*)()> g_listenHook{nullptr};
+
+// The process id a bind name carries, 0 when name is no bind name.
+pid_t BindNameOwner(const std::string& name) {
+  if (name.compare(0, sizeof kBindPrefix - 1, kBindPrefix) != 0) return 0;
+  const char* digits = name.c_str() + sizeof kBindPrefix - 1;
+  char* end = nullptr;
+  const unsigned long pid = std::strtoul(digits, &end, 10);
+  if (end == digits || *end != '.' || pid == 0 || pid > 0x7FFFFFFFul) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Gives the file at from the name to, unless to exists (EEXIST then).
+bool MoveUnlessTaken(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a second link fails just the same on an
+  // existing name, and the first is dropped after it.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+void SetPortListenHookForTesting(void (*hook)()) { g_listenHook.store(hook); }
+
+int ConnectToPort(const std::string& path) {
   sockaddr_un addr;
   if (!FillAddress(path, &addr)) return -1;
+  struct stat before {};
+  if (::lstat(path.c_str(), &before) != 0) return -1;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int err = errno;
     ::close(fd);
-    if (err == ECONNREFUSED) {
-      ::unlink(path.c_str());
-      Trace("removed the stale port " + path);
-    }
+    if (err == ECONNREFUSED) RemoveIfStill(path, before);
     return -1;
   }
   timeval tv{kWriteTimeoutMs / 1000, (kWriteTimeoutMs % 1000) * 1000};
@@ -303,43 +343,64 @@ int ConnectTo(const std::string& path) {
   return fd;
 }
 
-// Makes a listening socket under a fresh instance number in folder.
-int MakeListener(const std::string& folder, std::uint32_t* instance) {
+int MakePortListener(const std::string& folder, std::uint32_t* instance) {
+  sockaddr_un addr;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  std::string bound;
+  for (int attempt = 0; attempt < 2 && bound.empty(); ++attempt) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%s%ld.%u", kBindPrefix, static_cast<long>(::getpid()), g_bindCount++);
+    const std::string path = folder + name;
+    if (!FillAddress(path, &addr)) break;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) bound = path;
+    // Taken: left by an ended process that had our process id (this one
+    // never repeats a name), so nobody listens there.
+    else if (errno == EADDRINUSE) ::unlink(path.c_str());
+    else break;
+  }
+  if (bound.empty()) {
+    ::close(fd);
+    return -1;
+  }
+  if (void (*hook)() = g_listenHook.load()) hook();
   std::random_device seed;
   std::mt19937 rng(seed() ^ static_cast<unsigned>(::getpid()));
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    std::uint32_t candidate = 1 + rng() % 0xFFFFFEu;
-    std::string path = PortPath(folder, candidate);
-    sockaddr_un addr;
-    if (!FillAddress(path, &addr)) return -1;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 512) == 0) {
-      *instance = candidate;
-      return fd;
+  if (::listen(fd, 512) == 0) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const std::uint32_t candidate = 1 + rng() % 0xFFFFFEu;
+      const std::string path = PortPath(folder, candidate);
+      if (MoveUnlessTaken(bound, path)) {
+        *instance = candidate;
+        return fd;
+      }
+      if (errno != EEXIST) break;
+      int probe = ConnectToPort(path);  // a stale file is removed; a live one is someone else's
+      if (probe >= 0) ::close(probe);
     }
-    ::close(fd);
-    if (errno != EADDRINUSE) return -1;
-    int probe = ConnectTo(path);  // a stale file is removed; a live one is someone else's
-    if (probe >= 0) ::close(probe);
   }
+  ::unlink(bound.c_str());
+  ::close(fd);
   return -1;
 }
 
-// Removes the port files of the folder that nobody listens on any more
-// (processes that were killed, or their starters with them).
 void RemoveStalePorts(const std::string& folder, std::uint32_t self) {
   for (const FolderEntry& e : ListFolder(folder)) {
-    if (e.name.size() != 11 || e.name.compare(6, 5, ".port") != 0) continue;
+    const bool port = e.name.size() == 11 && e.name.compare(6, 5, ".port") == 0;
+    const pid_t owner = port ? 0 : BindNameOwner(e.name);
+    if (!port && owner == 0) continue;
+    if (port && std::strtoul(e.name.substr(0, 6).c_str(), nullptr, 16) == self) continue;
+    // A bind name refuses from its bind to its listen while its process
+    // lives: it is stale only once that process has ended too.
+    if (owner != 0 && (owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)) continue;
     const std::string path = folder + e.name;
     struct stat info {};
-    if (std::strtoul(e.name.substr(0, 6).c_str(), nullptr, 16) == self || ::lstat(path.c_str(), &info) != 0 ||
-        !S_ISSOCK(info.st_mode) || !PortRefuses(path))
-      continue;
-    ::unlink(path.c_str());
-    Trace("removed the stale port " + path);
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || !PortRefuses(path)) continue;
+    RemoveIfStill(path, info);
   }
 }
+
+namespace {
 
 void DropConnLocked(Port& p, std::uint64_t id) {
   auto it = p.conns.find(id);
@@ -471,7 +532,7 @@ std::shared_ptr<Conn> Outgoing(std::uint32_t instance, bool fresh = false) {
     }
     folder = p.folder;
   }
-  int fd = ConnectTo(PortPath(folder, instance));
+  int fd = ConnectToPort(PortPath(folder, instance));
   if (fd < 0) return nullptr;
   auto conn = std::make_shared<Conn>();
   conn->fd = fd;
@@ -531,7 +592,7 @@ bool PortJoin(const std::string& folderArg, PortHandler handler) {
     return false;
   }
   std::uint32_t instance = inheritedInstance;
-  int fd = inheritedFd >= 0 ? inheritedFd : MakeListener(folder, &instance);
+  int fd = inheritedFd >= 0 ? inheritedFd : MakePortListener(folder, &instance);
   if (fd < 0) {
     Trace("cannot make a port in " + folder + "; cross-process calls are off");
     return false;
@@ -674,7 +735,7 @@ bool StartProcessWithPort(const ProcessStart& start, int* pid, DWORD* mainThread
     return StartProcess(start, pid);
   }
   std::uint32_t instance = 0;
-  int fd = MakeListener(folder, &instance);
+  int fd = MakePortListener(folder, &instance);
   if (fd < 0) return false;
   ProcessStart withPort = start;
   char inst[16];
@@ -737,7 +798,7 @@ bool ClaimInstanceLock(const std::string& name) {
 bool PortWriteRaw(std::uint32_t instance, const std::string& bytes) {
   std::string folder = PortFolder();
   if (folder.empty()) return false;
-  int fd = ConnectTo(PortPath(folder, instance));
+  int fd = ConnectToPort(PortPath(folder, instance));
   if (fd < 0) return false;
   bool ok = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   std::lock_guard<std::mutex> g(P().lock);

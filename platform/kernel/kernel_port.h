@@ -13,9 +13,15 @@
 // (StartProcessWithPort) is removed by the starter when the child ends,
 // however it ends, and at the starter's exit when the child ends with it.
 //
+// A port file shows under its instance name only once it listens: it is
+// bound under a name of its own ("bind.<pid>.<n>"), listens, and is then
+// moved to "<instance>.port" by a move that fails when the name exists. So a
+// port file that refuses connections belongs to a process that has ended,
+// and a bind name is stale once its process has ended and it refuses.
+//
 // Addresses: each joined process has an instance number (1 .. 2^24-1),
-// unique among the live processes of the folder (its port file is created
-// exclusively). Window handles of a joined process carry it in their high
+// unique among the live processes of the folder (the move above never
+// replaces a file). Window handles of a joined process carry it in their high
 // half; its UI thread's id is PortThreadIdOf(instance).
 //
 // Wire format (version 1), every integer little-endian:
@@ -123,6 +129,20 @@ std::string PortFolder();
 // Instance numbers of the other live ports of the folder (stale port files
 // found refusing connections are removed on the way).
 std::vector<std::uint32_t> PortPeers();
+
+// The port files' own steps, which the join and the process start take (and
+// tests race against each other). folder ends in '/'.
+// A listening port under a fresh instance number: the descriptor, or -1.
+int MakePortListener(const std::string& folder, std::uint32_t* instance);
+// Connects to a port file: the descriptor, or -1 (a file found refusing is
+// removed).
+int ConnectToPort(const std::string& path);
+// Removes the folder's stale port files (self's is left alone) and the bind
+// names of ended processes that refuse connections.
+void RemoveStalePorts(const std::string& folder, std::uint32_t self);
+// Called by every port made between its bind and its listen (tests: to
+// stand for a process held up there); nullptr for none.
+void SetPortListenHookForTesting(void (*hook)());
 
 // Sends a frame to a process without waiting for anything. False when the
 // process has no port, has ended or the write failed.
