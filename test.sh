@@ -66,6 +66,10 @@ run_suite() {  # run_suite <dir> [ctest args...]
 echo "== build"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
+# The unity batches hide a test source that uses what only an earlier source
+# of its batch includes; a tree configured by hand builds source by source.
+echo "== each test source compiled on its own (syntax only)"
+tools/check-alone.sh build "$jobs"
 echo "== tests"
 run_suite build
 

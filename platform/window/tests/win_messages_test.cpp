@@ -1,6 +1,7 @@
 // Message order, painting, input routing, focus, capture, timers and the
 // framework's dispatch, on the test desktop.
 #include "platform/mfc/afx.h"
+#include "platform/controls/win_controls.h"
 #include "platform/kernel/debug_sink.h"
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_internal.h"
