@@ -229,7 +229,7 @@ int TestDesktop::RunUntilIdle() { return PumpUntilIdle(); }
 bool TestDesktop::RunUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    RunUntilIdle();
+    PumpUntilIdle(100000, end);  // a queue that never empties ends at the deadline too
     if (pred()) return true;
     if (std::chrono::steady_clock::now() >= end) return pred();
     WaitForWork(5);

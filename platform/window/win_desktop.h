@@ -63,7 +63,9 @@ class TestDesktop {
   // Runs the queue until nothing is left; returns messages dispatched.
   int RunUntilIdle();
   // Runs the queue, waiting for other threads' work, until pred() holds or
-  // timeoutMs of real time pass. Returns pred()'s last value.
+  // timeoutMs of real time pass, even while messages keep coming (pred() is
+  // looked at whenever the queue empties, and at the deadline). Returns
+  // pred()'s last value.
   bool RunUntil(const std::function<bool()>& pred, DWORD timeoutMs = 5000);
 
   // The window's pixels (frame included) as they are in its top-level

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <chrono>
 #include <functional>
 
 // The screen size GetSystemMetrics reports (1920x1080 until told): the
@@ -60,8 +61,12 @@ bool HasPendingWork();
 // call, or until timeoutMs passes.
 void WaitForWork(DWORD timeoutMs);
 // Runs the message loop until nothing is left to do (WM_QUIT is left in
-// place). Returns the number of messages dispatched. UI thread only.
-int PumpUntilIdle(int maxMessages = 100000);
+// place), or maxMessages were dispatched, or the steady clock reaches until
+// (looked at before each message, so a queue that never empties cannot hold
+// a wait past its deadline). Returns the number of messages dispatched. UI
+// thread only.
+int PumpUntilIdle(int maxMessages = 100000,
+                  std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
 // Called (UI thread) by GetMessageW, in whatever loop runs it, each time the
 // queue has nothing left to do and before it waits; answering true asks to be

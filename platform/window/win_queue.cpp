@@ -176,11 +176,12 @@ void RunIdleCleanups() {
 }
 }  // namespace winsys
 
-int PumpUntilIdle(int maxMessages) {
+int PumpUntilIdle(int maxMessages, std::chrono::steady_clock::time_point until) {
   int count = 0;
   bool idle = false;
   MSG msg;
-  while (count < maxMessages) {
+  const bool timed = until != std::chrono::steady_clock::time_point::max();
+  while (count < maxMessages && !(timed && std::chrono::steady_clock::now() >= until)) {
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       idle = true;
       break;

@@ -1,8 +1,11 @@
 // The panels fed by the harness from simbroker's market-data server through
 // the real engine: the quote summary shows the decoded record, both tick
 // lists the stock's ticks, the price statistics its levels; every tick
-// pushed while the UI thread resizes and repaints reaches the lists; under a
-// fast push the last pushed values are the ones shown at the end.
+// pushed while the UI thread resizes and repaints reaches the lists; under
+// pushes back to back the last pushed values are the ones shown at the end.
+// Every push round is started by the test (the server has no push thread of
+// its own here), so no test needs the machine to paint faster than a timer
+// pushes, which a slow tree (ThreadSanitizer) on a busy machine does not.
 #include "marketdata/tests/loopback_test_support.h"
 #include "stockpage/tests/stock_page_harness.h"
 #include "tools/simbroker/minute_tick_replies.h"
@@ -226,7 +229,7 @@ TEST(PanelHarnessServer, TickPagesStartWhereAsked) {
 }
 
 TEST_F(PanelHarness, PagingFetchesOlderTicksIntoTheFullList) {
-  Serve(50);
+  Serve(0);
   page->detail.SetWindowPos(nullptr, 0, 0, 200, 20 + 16 * 3, SWP_NOZORDER | SWP_NOMOVE);
   ASSERT_EQ(page->detail.GetCapacity(), 3);
   {
@@ -234,7 +237,12 @@ TEST_F(PanelHarness, PagingFetchesOlderTicksIntoTheFullList) {
     page->answerPages = true;
   }
   page->ShowStock("600000", 1, 2);
-  ASSERT_TRUE(RunUntil([](StockPageHarness& p) { return p.tickReplies > 0 && p.lastTicks.total >= 9; }));
+  ASSERT_TRUE(RunUntil([](StockPageHarness& p) { return p.tickReplies > 0; }));
+  // Three pages of the day and more.
+  for (int round = 0; round < 100 && ServerTape("600000", 1).size() < 9; ++round) server->Tick();
+  const int served = static_cast<int>(ServerTape("600000", 1).size());
+  ASSERT_GE(served, 9);
+  ASSERT_TRUE(RunUntil([&](StockPageHarness& p) { return p.lastTicks.total == served; }));
   Calls(page->detail);
   // Up past the first of the three rows shown asks for the page before.
   for (int i = 0; i < 4; ++i) page->detail.SelectPrevRow();
@@ -254,7 +262,7 @@ TEST_F(PanelHarness, PagingFetchesOlderTicksIntoTheFullList) {
 }
 
 TEST_F(PanelHarness, ServedIndexShowsTheTitleAndNoStatistics) {
-  Serve(50);
+  Serve(0);
   page->ShowStock("1A0001", 1, 1);
   ASSERT_TRUE(RunUntil([](StockPageHarness& p) { return p.fieldReplies > 0 && p.tickReplies > 0; }));
   const std::vector<TextCall> calls = Calls(page->handicap);
@@ -268,16 +276,18 @@ TEST_F(PanelHarness, ServedIndexShowsTheTitleAndNoStatistics) {
   EXPECT_EQ(page->statReplies, 0);
 }
 
-// Under ThreadSanitizer too: simbroker pushes every 10 ms while the UI
-// thread resizes every panel 200 times and paints.
+// Under ThreadSanitizer too: a push round every time the UI thread resizes
+// every panel, 200 times, and paints; the engine's thread takes each round in
+// while this one goes on, and nothing waits for a round to arrive.
 TEST_F(PanelHarness, FastPushesWhileEveryPanelIsResized) {
-  Serve(10);
+  Serve(0);
   page->ShowStock("600000", 1, 2);
   page->priceStat.ShowWindow(SW_SHOW);
   page->pie.ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunUntil([](StockPageHarness& p) { return p.fieldReplies > 0 && p.tickReplies > 0 && p.statReplies > 0; }));
   CWnd* panels[] = {&page->handicap, &page->priceStat, &page->pie, &page->detail, &page->small};
   for (int i = 0; i < 200; ++i) {
+    server->Tick();
     for (CWnd* panel : panels)
       panel->SetWindowPos(nullptr, 0, 0, 150 + (i * 7) % 120, 120 + (i * 13) % 200, SWP_NOZORDER | SWP_NOMOVE);
     desk->RunUntilIdle();
@@ -287,6 +297,7 @@ TEST_F(PanelHarness, FastPushesWhileEveryPanelIsResized) {
     std::lock_guard<std::mutex> hold(page->lock);
     fields = page->fieldReplies;
   }
+  server->Tick();
   EXPECT_TRUE(RunUntil([&](StockPageHarness& p) { return p.fieldReplies > fields; })) << "pushes still arrive";
   // Stop the pushes: the last values delivered are the ones shown.
   CloseQuoteConnection(engine);

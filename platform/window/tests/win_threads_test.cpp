@@ -149,6 +149,42 @@ TEST(WindowThreads, GetMessageWakesForAnotherThreadsPost) {
   late.join();
 }
 
+// A window whose every message posts the next and takes 100 microseconds,
+// as a window repainting after each push that comes faster than it paints.
+class Endless : public CWnd {
+ public:
+  bool going = true;
+  int handled = 0;
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg != WM_USER + 3) return CWnd::WindowProc(msg, w, l);
+    ++handled;
+    const auto busy = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+    while (std::chrono::steady_clock::now() < busy) {
+    }
+    if (going) PostMessageW(m_hWnd, WM_USER + 3, 0, 0);
+    return 0;
+  }
+};
+
+// A wait on a queue that never empties still ends at its deadline (its
+// 100,000 messages alone would take 10 seconds).
+TEST(WindowThreads, AWaitEndsAtItsDeadlineWhileMessagesKeepComing) {
+  TestDesktop desktop;
+  Endless source;
+  ASSERT_TRUE(source.CreateEx(0, nullptr, u"e", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  desktop.RunUntilIdle();
+  PostMessageW(source.m_hWnd, WM_USER + 3, 0, 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(desktop.RunUntil([] { return false; }, 300));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(5)) << source.handled << " messages handled";
+  EXPECT_GT(source.handled, 0);
+  source.going = false;
+  desktop.RunUntilIdle();
+  source.DestroyWindow();
+}
+
 // Draws a small table into a memory picture and returns its pixels.
 QImage DrawTable(int seed) {
   HDC dc = CreateCompatibleDC(nullptr);
