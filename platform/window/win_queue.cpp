@@ -449,6 +449,13 @@ LRESULT DispatchMessageW(const MSG* msg) {
     reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     return 0;
   }
+  if (msg->message == WM_LBUTTONUP) {
+    // A menu opened by the click (a drop-down button's) took the press mark
+    // while this ran; one opened later by a key never sees it.
+    const LRESULT r = CallProcAsSend(false, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    EndThePress();
+    return r;
+  }
   if (msg->message != WM_PAINT) return CallProcAsSend(false, msg->hwnd, msg->message, msg->wParam, msg->lParam);
   int serial;
   bool frameOnly;
