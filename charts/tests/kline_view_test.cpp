@@ -593,6 +593,33 @@ TEST_F(KLineViewTest, OlderBarsDuringAFastZoomOutKeepTheRightEndAndTheCursor) {
   }
 }
 
+// A step waiting for older bars goes with the stock: the next stock's older
+// bars (asked for at its oldest bar, with no zoom) keep its candle width and
+// its bars in place.
+TEST_F(KLineViewTest, AStepWaitingForOlderBarsGoesWithTheChart) {
+  constexpr int kShort = 100, kOlder = 512;
+  KFixture next(300, kShort);
+  KFixture longer(300, kOlder + kShort);
+  std::memmove(longer.area->bars + kOlder, next.area->bars, kShort * sizeof(DayBar));
+  for (int i = 0; i < kOlder; ++i) longer.area->bars[i].time = PackTime(1990 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);
+  view->SetPendingZoomOut(1);  // the first stock's step waits for its older bars
+  view->ClearChart();
+  view->SetBars(next.area.get(), next.workspace.get(), false);
+  desk.RunUntilIdle();
+  const float width = C()->candleWidth;
+  const int first = C()->firstVisible;
+  {
+    CriticalSection& lock = view->DataLock();
+    lock.Enter();
+    std::memcpy(next.area.get(), longer.area.get(), sizeof(KLineArea));
+    view->SetBars(next.area.get(), next.workspace.get(), true);
+    lock.Leave();
+  }
+  desk.RunUntilIdle();
+  EXPECT_EQ(C()->candleWidth, width);
+  EXPECT_EQ(C()->firstVisible, first + kOlder);
+}
+
 TEST_F(KLineViewTest, FundFlowPairsFromTheEnd) {
   // An area whose first is 60, with supplement records at first + k, copied
   // by CopyKLineSupplements into the chart's area.
