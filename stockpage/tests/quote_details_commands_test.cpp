@@ -93,7 +93,8 @@ class QuoteDetailsActions : public PageFixture {
 // taken the reply's frame, which that thread handles holding the view's
 // lock. The page's lock keeps the reply from being handled inside the
 // request; the view's lock keeps the UI thread from touching the chart
-// after the request until the reply has been handled.
+// after the request until the reply has been handled. (The view's lock
+// before the page's: tools/tsan.supp names the frame handler.)
 class ReplyBeforeTheKeyGoesOn final : public QuoteTransport {
  public:
   void Arm(int type, simbroker::MarketDataServer* server, CriticalSection* viewLock) {
@@ -111,7 +112,7 @@ class ReplyBeforeTheKeyGoesOn final : public QuoteTransport {
   void SetDataCallback(int id, FrameDataCallback callback, void* user) override {
     callback_ = callback;
     user_ = user;
-    real_->SetDataCallback(id, &OnFrame, this);
+    real_->SetDataCallback(id, &HandleFrameKeepingTheKeyWaiting, this);
   }
   void SetHost(int id, const char* host, int port) override { real_->SetHost(id, host, port); }
   void SetProxy(int id, const char* proxySetting) override { real_->SetProxy(id, proxySetting); }
@@ -133,7 +134,7 @@ class ReplyBeforeTheKeyGoesOn final : public QuoteTransport {
   }
 
  private:
-  static void OnFrame(void* user, const char* frame, int length) {
+  static void HandleFrameKeepingTheKeyWaiting(void* user, const char* frame, int length) {
     auto* self = static_cast<ReplyBeforeTheKeyGoesOn*>(user);
     if (!self->takeNext_.exchange(false)) {
       self->callback_(self->user_, frame, length);
