@@ -40,7 +40,7 @@ void InjectKey(UINT vk, bool down, int repeat = 1);
 // handling has ended.
 HWND FocusBeforeThePress();
 // Disarms the press mark: the left press's handling is over (its button-up
-// handled, or a menu took the mark).
+// handled).
 void EndThePress();
 // A character committed by an input method (or typed with no key code).
 void InjectChar(WCHAR ch);

@@ -622,12 +622,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   }
   HWND root = t.levels.front().wnd;
   // A window that took the focus with the press that opened the menu (a
-  // drop-down button) gives the keyboard back when the menu ends. The menu
-  // takes the press mark: a later menu of the same window opened by a key
-  // leaves the focus where it is.
+  // drop-down button) gives the keyboard back when the menu ends.
   const HWND focusAtStart = GetFocus();
   const HWND giveBack = FocusBeforeThePress();
-  EndThePress();
   SetCapture(root);
   bool quit = false;
   int quitCode = 0;

@@ -450,8 +450,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (msg->message == WM_LBUTTONUP) {
-    // A menu opened by the click (a drop-down button's) took the press mark
-    // while this ran; one opened later by a key never sees it.
+    // The press's handling ends here: a menu the click opened (a drop-down
+    // button's) has read the press mark; one opened later by a key must not.
     const LRESULT r = CallProcAsSend(false, msg->hwnd, msg->message, msg->wParam, msg->lParam);
     EndThePress();
     return r;
