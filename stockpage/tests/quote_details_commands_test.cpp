@@ -17,6 +17,7 @@
 #include "marketdata/f10_alert_decoders.h"
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_requests.h"
+#include "marketdata/request_builders.h"
 #include "platform/gdi/win_gdi.h"
 #include "platform/kernel/kernel_process.h"
 
@@ -569,6 +570,15 @@ TEST_F(QuoteDetailsZoomKeys, ZoomingOutPastTheHeldBarsTakesTheStepWhenTheOlderBa
     ASSERT_LT(chart.Chart()->candleWidth, width) << "step " << i;
   }
   ASSERT_GT(chart.GetBarsNeededForZoomOut(), 0);
+  // Every reply asked for so far handled, so that the connection's thread is
+  // free for the one the key asks for: a request of the test's own, answered
+  // after them, has had its reply.
+  std::atomic<bool> answered{false};
+  const QuoteReplyCallback noteAnswered = [](void* flag, PendingRequest*) {
+    static_cast<std::atomic<bool>*>(flag)->store(true);
+  };
+  ASSERT_NE(RequestF10Catalog(engine, noteAnswered, &answered, "600036", 1, 0, 0, 0), 0);
+  ASSERT_TRUE(desk->RunUntil([&] { return answered.load(); }, engine_test::kLoopbackWaitMs));
   const float width = chart.Chart()->candleWidth;
   server->HoldReplies({68});
   replies.Arm(68, server.get(), &chart.DataLock());
