@@ -555,6 +555,9 @@ void CKLineView::ClearChart() {
   {
     Locked hold(lock_);
     ResetKLineChart(chart_);
+    // A step waiting for the cleared series' older bars goes with it.
+    pendingZoomOut_ = 0;
+    keepPosition_ = 0;
     // The rows belong to the owner's fetcher, which may free them next.
     chart_->financeRows = nullptr;
     chart_->holderRows = nullptr;

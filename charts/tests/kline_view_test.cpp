@@ -507,21 +507,23 @@ TEST_F(KLineViewTest, OlderBarsKeepTheirPlace) {
   }
 }
 
-// A fast zoom-out (↓ held) on a short series asks for older bars, and their
-// reply comes while the keys are still arriving: rewritten in place, as the
-// page rewrites the series it handed over. Whether it comes inside a key
-// (after the request, before the key is done) or after two keys wait for it,
-// the newest visible bar and the cursor's bar stay, and every key's step
-// is taken, as with the whole series at hand from the start.
+// A fast zoom-out (↓ held) on a short series: the steps that need older bars
+// wait for them, and their reply rewrites in place the series the owner
+// handed over. Whether it comes before the owner has told the view to keep
+// its place or after two steps wait for it, the newest visible bar and the
+// cursor's bar stay, and every step is taken, as with the whole series at
+// hand from the start.
 TEST_F(KLineViewTest, OlderBarsDuringAFastZoomOutKeepTheRightEndAndTheCursor) {
   constexpr int kShort = 100, kOlder = 512;
+  // A step waits for the older bars, the place is kept, the older bars come,
+  // a step is taken at once.
+  enum Step { kWait, kKeep, kBars, kZoom };
   struct Case {
     const char* name;
-    int replyAfterKey;     // the reply comes once this key (0-based) has asked for the bars
-    bool insideTheKey;     // before the key has told the view to keep its place
+    std::vector<Step> steps;
   } const cases[] = {
-      {"the reply inside the first key", 0, true},
-      {"the reply after two keys wait for it", 1, false},
+      {"the reply before the place is kept", {kWait, kBars, kKeep, kZoom, kZoom, kZoom, kZoom}},
+      {"the reply after two steps wait for it", {kWait, kKeep, kWait, kKeep, kBars, kZoom, kZoom, kZoom}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -537,6 +539,7 @@ TEST_F(KLineViewTest, OlderBarsDuringAFastZoomOutKeepTheRightEndAndTheCursor) {
     for (int i = 0; i < 5; ++i) view->MoveCursorLeft();
     for (int i = 0; i < 3; ++i) view->ZoomIn();
     desk.RunUntilIdle();
+    ASSERT_GT(view->GetBarsNeededForZoomOut(), 0) << "the first step needs older bars";
     auto rightEnd = [&] {
       const KLineArea* a = C()->bars;
       const int last = std::min(C()->firstVisible + GetKLineVisibleCount(C()), a->first + a->barCount) - 1;
@@ -558,39 +561,56 @@ TEST_F(KLineViewTest, OlderBarsDuringAFastZoomOutKeepTheRightEndAndTheCursor) {
     reference.chart->firstVisible = kOlder + C()->firstVisible;
     reference.chart->cursor = C()->cursor;
     reference.chart->crossHairShown = 1;
-    bool delivered = false, asked = false;
-    auto deliver = [&] {
-      CriticalSection& lock = view->DataLock();
-      lock.Enter();
-      std::memcpy(shown.area.get(), whole.area.get(), sizeof(KLineArea));
-      view->SetBars(shown.area.get(), shown.workspace.get(), true);
-      lock.Leave();
-      delivered = true;
-    };
-    for (int key = 0; key < 5; ++key) {
-      // ↓ as the stock page takes it: a step that needs more bars waits for
-      // them (one request at a time), else it is taken at once.
-      const int n = view->GetBarsNeededForZoomOut();
-      if (n > 0 && !delivered) {
-        asked = true;
-        view->SetPendingZoomOut(1);
-        if (key == k.replyAfterKey && k.insideTheKey) deliver();
-        view->KeepBarPosition(1);
-      } else {
-        view->ZoomOut();
+    for (Step step : k.steps) {
+      switch (step) {
+        case kWait: view->SetPendingZoomOut(1); break;
+        case kKeep: view->KeepBarPosition(1); break;
+        case kZoom: view->ZoomOut(); break;
+        case kBars: {
+          CriticalSection& lock = view->DataLock();
+          lock.Enter();
+          std::memcpy(shown.area.get(), whole.area.get(), sizeof(KLineArea));
+          view->SetBars(shown.area.get(), shown.workspace.get(), true);
+          lock.Leave();
+          break;
+        }
       }
-      ZoomOutKLineChart(reference.chart.get());
-      if (key == k.replyAfterKey && !delivered) deliver();
+      if (step == kWait || step == kZoom) ZoomOutKLineChart(reference.chart.get());
       desk.RunUntilIdle();
     }
-    ASSERT_TRUE(asked);
-    ASSERT_TRUE(delivered);
     EXPECT_EQ(rightEnd(), right);
     EXPECT_EQ(cursorTime(), cursor);
     EXPECT_EQ(C()->candleWidth, reference.chart->candleWidth);
     EXPECT_EQ(C()->candleGap, reference.chart->candleGap);
     view.reset();
   }
+}
+
+// A step waiting for older bars goes with the stock: the next stock's older
+// bars (asked for at its oldest bar, with no zoom) keep its candle width and
+// its bars in place.
+TEST_F(KLineViewTest, AStepWaitingForOlderBarsGoesWithTheChart) {
+  constexpr int kShort = 100, kOlder = 512;
+  KFixture next(300, kShort);
+  KFixture longer(300, kOlder + kShort);
+  std::memmove(longer.area->bars + kOlder, next.area->bars, kShort * sizeof(DayBar));
+  for (int i = 0; i < kOlder; ++i) longer.area->bars[i].time = PackTime(1990 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);
+  view->SetPendingZoomOut(1);  // the first stock's step waits for its older bars
+  view->ClearChart();
+  view->SetBars(next.area.get(), next.workspace.get(), false);
+  desk.RunUntilIdle();
+  const float width = C()->candleWidth;
+  const int first = C()->firstVisible;
+  {
+    CriticalSection& lock = view->DataLock();
+    lock.Enter();
+    std::memcpy(next.area.get(), longer.area.get(), sizeof(KLineArea));
+    view->SetBars(next.area.get(), next.workspace.get(), true);
+    lock.Leave();
+  }
+  desk.RunUntilIdle();
+  EXPECT_EQ(C()->candleWidth, width);
+  EXPECT_EQ(C()->firstVisible, first + kOlder);
 }
 
 TEST_F(KLineViewTest, FundFlowPairsFromTheEnd) {

@@ -114,6 +114,12 @@ HWND FocusBeforeThePress() {
   return w.focusBeforePress;
 }
 
+void EndThePress() {
+  Guard g(W().lock);
+  W().pressTarget = nullptr;
+  W().focusBeforePress = nullptr;
+}
+
 BOOL SetForegroundWindow(HWND hwnd) {
   if (IsForeignHandle(hwnd)) return RemoteSetForegroundWindow(hwnd);
   if (!UiThreadHere()) return OnUi([&] { return SetForegroundWindow(hwnd); });

@@ -37,8 +37,12 @@ void InjectMouse(MouseInput kind, POINT screenPt, int wheelDelta = 0);
 // A key going down (with its repeat count) or up, to the focus window.
 void InjectKey(UINT vk, bool down, int repeat = 1);
 // The focus before the left press that gave it to the window that has it
-// now; nullptr when the focus moved since or the press did not move it.
+// now; nullptr when the focus moved since, the press did not move it or its
+// handling has ended.
 HWND FocusBeforeThePress();
+// Disarms the press mark: the left press's handling is over (its button-up
+// handled).
+void EndThePress();
 // A character committed by an input method (or typed with no key code).
 void InjectChar(WCHAR ch);
 // Sets the state of a modifier or lock key without a message (host use).

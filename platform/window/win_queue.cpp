@@ -450,6 +450,13 @@ LRESULT DispatchMessageW(const MSG* msg) {
     reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     return 0;
   }
+  if (msg->message == WM_LBUTTONUP) {
+    // The press's handling ends here: a menu the click opened (a drop-down
+    // button's) has read the press mark; one opened later by a key must not.
+    const LRESULT r = CallProcAsSend(false, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    EndThePress();
+    return r;
+  }
   if (msg->message != WM_PAINT) return CallProcAsSend(false, msg->hwnd, msg->message, msg->wParam, msg->lParam);
   int serial;
   bool frameOnly;

@@ -1,10 +1,12 @@
 // The stock page's commands and messages: own-stock commands with their
 // boxes and the frame notice, the quick-trade commands, the context menus,
-// the ex-rights tip, tick pages, F10 items, the order page, and hand-made
-// replies that match no handle.
+// the ex-rights tip, tick pages, F10 items, the order page, hand-made
+// replies that match no handle, and the zoom-out key waiting for older bars.
 #include "stockpage/tests/quote_details_support.h"
 
 #include <QImage>
+
+#include <atomic>
 
 #include "charts/kline_chart.h"
 #include "charts/kline_markers.h"
@@ -15,6 +17,7 @@
 #include "marketdata/f10_alert_decoders.h"
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_requests.h"
+#include "marketdata/request_builders.h"
 #include "platform/gdi/win_gdi.h"
 #include "platform/kernel/kernel_process.h"
 
@@ -82,6 +85,83 @@ class QuoteDetailsActions : public PageFixture {
   }
   CWinApp app;
   MainRecorder main;
+};
+
+// The framed transport with one reply handled before the UI thread goes on
+// after the request that asked for it. Armed with a request type, the next
+// request of that type, once sent, waits until the server holds its reply
+// (HoldReplies), lets it go and returns once the connection's thread has
+// taken the reply's frame, which that thread handles holding the view's
+// lock. The page's lock keeps the reply from being handled inside the
+// request; the view's lock keeps the UI thread from touching the chart
+// after the request until the reply has been handled. (The view's lock
+// before the page's: tools/tsan.supp names the frame handler.)
+class ReplyBeforeTheKeyGoesOn final : public QuoteTransport {
+ public:
+  void Arm(int type, simbroker::MarketDataServer* server, CriticalSection* viewLock) {
+    server_ = server;
+    viewLock_ = viewLock;
+    armed_ = type;
+  }
+  // The reply's frame was taken with the view's lock.
+  bool Taken() const { return taken_; }
+
+  int Create() override { return real_->Create(); }
+  void SetCallbacks(int id, ConnectionStateCallback callback, void* user) override {
+    real_->SetCallbacks(id, callback, user);
+  }
+  void SetDataCallback(int id, FrameDataCallback callback, void* user) override {
+    callback_ = callback;
+    user_ = user;
+    real_->SetDataCallback(id, &HandleFrameKeepingTheKeyWaiting, this);
+  }
+  void SetHost(int id, const char* host, int port) override { real_->SetHost(id, host, port); }
+  void SetProxy(int id, const char* proxySetting) override { real_->SetProxy(id, proxySetting); }
+  void SetKeepAlive(int id, int on) override { real_->SetKeepAlive(id, on); }
+  void Start(int id) override { real_->Start(id); }
+  void Close(int id) override { real_->Close(id); }
+  void Send(int id, const char* payload, int length) override {
+    real_->Send(id, payload, length);
+    // The packet kind, then the request header, whose fifth byte is the
+    // type (empty frames and other requests go by).
+    constexpr int kTypeAt = 1 + 4;
+    const int armed = armed_.load();
+    if (armed == 0 || length <= kTypeAt || static_cast<unsigned char>(payload[kTypeAt]) != armed) return;
+    armed_ = 0;
+    if (!engine_test::SpinUntil([&] { return server_->HeldReplies() == 1; }, engine_test::kLoopbackWaitMs)) return;
+    takeNext_ = true;
+    server_->ReleaseReplies();
+    engine_test::SpinUntil([&] { return taken_.load(); }, engine_test::kLoopbackWaitMs);
+  }
+
+ private:
+  static void HandleFrameKeepingTheKeyWaiting(void* user, const char* frame, int length) {
+    auto* self = static_cast<ReplyBeforeTheKeyGoesOn*>(user);
+    if (!self->takeNext_.exchange(false)) {
+      self->callback_(self->user_, frame, length);
+      return;
+    }
+    std::lock_guard<CriticalSection> view(*self->viewLock_);
+    self->taken_ = true;
+    self->callback_(self->user_, frame, length);
+  }
+
+  QuoteTransport* const real_ = FrameQuoteTransport();
+  FrameDataCallback callback_ = nullptr;
+  void* user_ = nullptr;
+  simbroker::MarketDataServer* server_ = nullptr;
+  CriticalSection* viewLock_ = nullptr;
+  std::atomic<int> armed_{0};
+  std::atomic<bool> takeNext_{false}, taken_{false};
+};
+
+class QuoteDetailsZoomKeys : public PageFixture {
+ protected:
+  void SetUp() override {
+    transport = &replies;
+    PageFixture::SetUp();
+  }
+  ReplyBeforeTheKeyGoesOn replies;
 };
 
 }  // namespace
@@ -468,6 +548,48 @@ TEST_F(QuoteDetailsActions, TheOrderPageOpensInTheWebBrowser) {
   // The address is the directory's "PCOrder" service (none in this test's
   // folder: nothing opens).
   EXPECT_LE(opened.size(), 1u);
+}
+
+// ↓ on the K-line chart, once the next step needs bars older than the page
+// holds: the step waits for them and is taken when they come, even when
+// their reply is handled before the key's handling goes on after asking.
+TEST_F(QuoteDetailsZoomKeys, ZoomingOutPastTheHeldBarsTakesTheStepWhenTheOlderBarsCome) {
+  page->ShowStock(Key("600036", "招商银行", 1, 2), 0);
+  ASSERT_TRUE(RunUntil([&] {
+    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount == 512;
+  }));
+  page->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(&page->MainBar()), 0);
+  desk->RunUntilIdle();
+  ASSERT_TRUE(page->KLineChart().IsWindowVisible());
+  page->SetFocus();
+  CKLineView& chart = page->KLineChart();
+  // Steps the held bars allow are taken at once.
+  for (int i = 0; i < 12 && chart.GetBarsNeededForZoomOut() <= 0; ++i) {
+    const float width = chart.Chart()->candleWidth;
+    desk->Key(VK_DOWN);
+    ASSERT_LT(chart.Chart()->candleWidth, width) << "step " << i;
+  }
+  ASSERT_GT(chart.GetBarsNeededForZoomOut(), 0);
+  // Every reply asked for so far handled, so that the connection's thread is
+  // free for the one the key asks for: a request of the test's own, answered
+  // after them, has had its reply.
+  std::atomic<bool> answered{false};
+  const QuoteReplyCallback noteAnswered = [](void* flag, PendingRequest*) {
+    static_cast<std::atomic<bool>*>(flag)->store(true);
+  };
+  ASSERT_NE(RequestF10Catalog(engine, noteAnswered, &answered, "600036", 1, 0, 0, 0), 0);
+  ASSERT_TRUE(desk->RunUntil([&] { return answered.load(); }, engine_test::kLoopbackWaitMs));
+  const float width = chart.Chart()->candleWidth;
+  server->HoldReplies({68});
+  replies.Arm(68, server.get(), &chart.DataLock());
+  desk->Key(VK_DOWN);
+  ASSERT_TRUE(replies.Taken()) << "the older bars' reply came with the key";
+  ASSERT_TRUE(RunUntil([&] { return page->GetHandles().olderBars == 0; }));
+  {
+    std::lock_guard<CriticalSection> hold(page->PageLock());
+    EXPECT_GT(page->KLineCopy()->barCount, 512) << "the older bars in front";
+  }
+  EXPECT_LT(chart.Chart()->candleWidth, width) << "the step taken with the older bars";
 }
 
 }  // namespace quote_details_commands_test

@@ -93,6 +93,7 @@ class PageFixture : public engine_test::LoopbackFixture {
 
   void SetUp() override {
     engine_test::LoopbackFixture::SetUp();
+    if (transport) SetQuoteTransportForTesting(engine, transport);
     ASSERT_TRUE(StartServer());
     UseOwner(&owner);
     Connect();
@@ -186,6 +187,9 @@ class PageFixture : public engine_test::LoopbackFixture {
   }
 
   std::filesystem::path previousFolder_;
+  // Put in place of the framed transport before connecting, when set before
+  // SetUp (it forwards to the framed one).
+  QuoteTransport* transport = nullptr;
   engine_test::LoopbackOwner owner;
   HistoryClient* history = nullptr;
   std::unique_ptr<TestDesktop> desk;

@@ -522,17 +522,20 @@ TEST_F(WindowTest, KeysReachTheWindowThatHadThemAfterAPopUpGoes) {
 // A drop-down button takes the focus with its press; the menu it opens gives
 // the keyboard back to the window that had it once the menu ends, by Esc or
 // by a choice. A menu opened while the focus did not come with a press
-// leaves it where it is.
+// leaves it where it is, and so does one opened with Space once the click
+// that gave the button the focus has been handled without opening one.
 TEST_F(WindowTest, AMenuGivesTheKeyboardBackToTheWindowThatHadIt) {
+  enum Opening { kClick, kProgram, kSpaceAfterAClick };
   struct Case {
     const char* name;
-    bool byPress;   // opened by a click on the button, else by the program
+    Opening opening;
     UINT endKey;    // Esc dismisses, Enter chooses the first item
     bool backToTable;
   } const cases[] = {
-      {"a click, then Esc", true, VK_ESCAPE, true},
-      {"a click, then a choice", true, VK_RETURN, true},
-      {"the focus set by the program, then Esc", false, VK_ESCAPE, false},
+      {"a click, then Esc", kClick, VK_ESCAPE, true},
+      {"a click, then a choice", kClick, VK_RETURN, true},
+      {"the focus set by the program, then Esc", kProgram, VK_ESCAPE, false},
+      {"a click opening none, Space, then Esc", kSpaceAfterAClick, VK_ESCAPE, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -545,9 +548,11 @@ TEST_F(WindowTest, AMenuGivesTheKeyboardBackToTheWindowThatHadIt) {
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING, 11, u"沪深A股");
     bool tracked = false, chosen = false;
+    bool opens = c.opening != kSpaceAfterAClick;  // the button's first click opens a menu
     top.onMessage = [&](UINT msg, WPARAM w, LPARAM) {
       if (msg == WM_COMMAND && w == 11) chosen = true;
       if (msg != WM_COMMAND || LOWORD(w) != 7) return;
+      if (!opens) return;
       tracked = true;
       RECT rc;
       GetWindowRect(button, &rc);
@@ -559,11 +564,20 @@ TEST_F(WindowTest, AMenuGivesTheKeyboardBackToTheWindowThatHadIt) {
     desktop.Until([] { return FindWindowW(WC_POPUPMENU, nullptr) != nullptr; });
     desktop.Then([&] { desktop.Key(VK_DOWN); });
     desktop.Then([&] { desktop.Key(c.endKey); });
-    if (c.byPress) {
-      desktop.Click(button, 10, 10);
-    } else {
-      SetFocus(button);
-      SendMessageW(top.m_hWnd, WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    switch (c.opening) {
+      case kClick: desktop.Click(button, 10, 10); break;
+      case kProgram:
+        SetFocus(button);
+        SendMessageW(top.m_hWnd, WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        break;
+      case kSpaceAfterAClick:
+        desktop.Click(button, 10, 10);
+        desktop.RunUntilIdle();
+        ASSERT_EQ(GetFocus(), button);
+        ASSERT_FALSE(tracked);
+        opens = true;
+        desktop.Key(VK_SPACE);
+        break;
     }
     desktop.RunUntilIdle();
     ASSERT_TRUE(tracked);
