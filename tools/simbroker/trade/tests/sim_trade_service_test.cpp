@@ -153,7 +153,11 @@ TEST(SimTradeService, FromTheClosesMinuteANewOrderGetsTheClosedMarketFaultsBytes
   while (market.Steps() < simbroker::TradingMinutesOf(1) - 1) market.Step();  // 14:59
   for (const auto& order : orders) EXPECT_EQ(CodeAndMessage(post(order.request)).substr(0, 4), "0000") << order.code;
   market.Step();  // 15:00
-  for (size_t i = 0; i < std::size(orders); ++i) EXPECT_EQ(post(orders[i].request), faults[i]) << orders[i].code;
+  for (size_t i = 0; i < std::size(orders); ++i) {
+    const std::string closed = post(orders[i].request);
+    EXPECT_EQ(CodeAndMessage(closed), "1042 非交易时间") << orders[i].code;
+    EXPECT_TRUE(closed == faults[i]) << orders[i].code << ": not the closed-market fault's bytes";
+  }
   EXPECT_EQ(CodeAndMessage(post(RawRequest("20", {"0", "880001", "135790"}))).substr(0, 4), "0000");
   simtrade::StopTradeService(service);
 }
