@@ -15,8 +15,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// What the 修改密码 page answers a change with.
-constexpr char kDemoKeepsItsPasswords[] = "演示版不修改密码，各账号仍用原来的密码：demo 的密码仍是 demo123。";
+// What the 修改密码 page answers a change with (one line of the 350-pixel pop-up).
+constexpr char kDemoKeepsItsPasswords[] = "演示版不改密码，demo123 仍然有效。";
 
 // A stable number from a text (FNV-1a), for figures that must repeat.
 uint32_t Seed(const std::string& text) {
