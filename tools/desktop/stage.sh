@@ -104,7 +104,12 @@ export DISPLAY=":$(head -n1 "$WORK_DIR/display")"
 log "X server $DISPLAY (pid $x_pid, $screen)"
 
 step "brokerage"
-(cd "$WORK_DIR" && exec "$BUILD_DIR/tools/simbroker/simbroker" --demo) >"$WORK_DIR/simbroker.log" 2>&1 &
+# The demo's day ends 242 push rounds (about twelve minutes) after its start,
+# and from its close on nothing is bought or sold; the stage's clock stops at
+# 14:59, so that the journeys that trade find the market open however long
+# the stage takes.
+(cd "$WORK_DIR" && exec "$BUILD_DIR/tools/simbroker/simbroker" --demo --clock-stop 14:59) \
+  >"$WORK_DIR/simbroker.log" 2>&1 &
 started+=($!)
 broker_pid=$!
 broker_answers() { kill -0 "$broker_pid" && (exec 3<>/dev/tcp/127.0.0.1/8889) 2>/dev/null; }

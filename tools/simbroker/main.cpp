@@ -21,6 +21,7 @@
 #include "tools/simbroker/http/sim_http_cli.h"
 #include "tools/simbroker/http/sim_http_services.h"
 #include "tools/simbroker/market_server.h"
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/stock_dataset.h"
 #include "tools/simbroker/trade_market.h"
 #include "tools/simbroker/trade/trade_service.h"
@@ -71,7 +72,8 @@ void PrintHelp() {
       "  09:30-11:30/13:00-15:00 and the commodity futures (4) 21:00-01:00 past midnight, then\n"
       "  09:00-11:30/13:30-15:00 (the times its contract's ticks carry).\n"
       "  One clock: every push round is a trading minute from 09:30; ticks, minute points and the\n"
-      "  intraday bars stop at it, and after the close (15:00) nothing trades. A block's minute\n"
+      "  intraday bars stop at it, and from the close (15:00) on nothing trades: the trade service\n"
+      "  answers new orders with 1042 \"非交易时间\" (open orders stay open). A block's minute\n"
       "  average is its own level's; 1A0300 and 399300 (沪深300) move as one.\n"
       "  Minute data (type 48): an index's points carry its strength as id 7, the rising minus the\n"
       "  falling stocks of its market at that minute (0 for other stocks).\n"
@@ -108,6 +110,8 @@ void PrintHelp() {
       "  --truncate N        cut N bytes off the end of every reply body (bounds tests)\n"
       "  --log               print one line per received request\n"
       "  --seed N            seed of the random walk and the key bytes (default 1)\n"
+      "  --clock-stop HH:MM  the clock stops at this trading minute (14:59: the market stays open\n"
+      "                      however long simbroker runs; default: it runs to the close)\n"
       "  --inject-alert CODE,MARKET,KIND,HHMMSS,VALUE\n"
       "                      append a short-term alert to the alert log at start (repeatable)\n"
       "  --help              this text\n"
@@ -197,6 +201,15 @@ int main(int argc, char** argv) {
       stocksPath = argv[++i];
     } else if (arg == "--seed" && NumberArg(argc, argv, &i, &value)) {
       options.seed = static_cast<uint64_t>(value);
+    } else if (arg == "--clock-stop" && i + 1 < argc) {
+      int hours = 0, minutes = 0;
+      char end = 0;
+      if (std::sscanf(argv[++i], "%2d:%2d%c", &hours, &minutes, &end) != 2 ||
+          simbroker::MarketStepAt(1, hours * 100 + minutes) < 0) {
+        std::fprintf(stderr, "simbroker: --clock-stop %s is not a trading minute (HH:MM)\n", argv[i]);
+        return 2;
+      }
+      options.clockStop = hours * 100 + minutes;
     } else if (arg == "--trade-port" && NumberArg(argc, argv, &i, &value)) {
       tradePort = static_cast<int>(value);
     } else if (arg == "--demo") {

@@ -133,6 +133,7 @@ void MarketData::Walk(SimStock* s, int64_t traded) {
 
 void MarketData::Step() {
   std::lock_guard<std::mutex> hold(lock_);
+  if (lastStep_ >= 0 && steps_ > lastStep_) return;
   std::normal_distribution<double> move(0.0, 0.002);
   std::uniform_int_distribution<int64_t> lots(1, 500);
   for (SimStock& s : stocks_) {
@@ -163,6 +164,14 @@ void MarketData::Step() {
 int MarketData::Steps() const {
   std::lock_guard<std::mutex> hold(lock_);
   return steps_;
+}
+
+bool MarketData::StopClockAt(int hhmm) {
+  const int step = MarketStepAt(1, hhmm);
+  if (step < 0) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  lastStep_ = step;
+  return true;
 }
 
 void MarketData::PairTwins() {

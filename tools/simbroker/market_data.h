@@ -96,6 +96,10 @@ class MarketData {
   void Step();
   // Steps taken so far (the clock's position).
   int Steps() const;
+  // Stops the clock at a minute of Shanghai's day (hhmm, 1459 for 14:59):
+  // once it reads that minute, further steps move nothing and the day never
+  // ends. False, and the clock runs on, for a minute outside the day.
+  bool StopClockAt(int hhmm);
   // A copy of the stock, false when the code and market are unknown.
   bool Find(const std::string& code, int market, SimStock* out) const;
   std::vector<SimStock> All() const;
@@ -173,6 +177,7 @@ class MarketData {
   std::vector<std::pair<size_t, size_t>> continuous_;  // a continuous contract and the one it quotes as
   std::vector<std::pair<size_t, size_t>> twins_;  // an index of stocks_ and the earlier one it moves with
   int steps_ = 0;
+  int lastStep_ = -1;  // the step the clock stops after (-1: it runs to the close)
   std::vector<std::pair<int, std::string>> bSharesWithH_;
   std::mt19937_64 random_;
   std::mt19937_64 extraRandom_;  // Hong Kong and the futures walk apart from the fixed stocks

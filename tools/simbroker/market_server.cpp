@@ -66,6 +66,8 @@ MarketDataServer::MarketDataServer(MarketServerOptions options)
   }
   data_.SetHttpBase(options_.httpBase);
   data_.SetPoolResultCode(options_.poolResultCode);
+  if (options_.clockStop != 0 && !data_.StopClockAt(options_.clockStop))
+    std::fprintf(stderr, "simbroker: the clock cannot stop at %04d: not a trading minute\n", options_.clockStop);
 }
 
 MarketDataServer::~MarketDataServer() { Stop(); }

@@ -51,6 +51,7 @@ struct MarketServerOptions {
   int truncateReplyBytes = 0;    // >0: cut this many bytes off the end of every reply body
   bool logRequests = false;      // print one line per received request to standard output
   uint64_t seed = 1;             // random walk and key bytes
+  int clockStop = 0;             // hhmm the market's clock stops at (MarketData::StopClockAt); 0: it runs to the close
   int poolResultCode = 1;        // stock-pool replies: 1 the table, another code the result alone
   int extraStocks = 0;           // generated stocks beyond the fixed ones (SyntheticStocks)
   std::vector<SimStock> moreStocks;  // further stocks (the program adds the data set's)

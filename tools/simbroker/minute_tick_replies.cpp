@@ -303,6 +303,15 @@ bool MarketClockAt(int market, int step, int* minute, int32_t* time) {
   return false;
 }
 
+int MarketStepAt(int market, int hhmm) {
+  int minute = 0;
+  int32_t time = 0;
+  for (int step = 0; MarketClockAt(market, step, &minute, &time); ++step) {
+    if (time / 100 == hhmm) return step;
+  }
+  return -1;
+}
+
 int IntradayBarKey(int market, int minute, int size) {
   size = std::max(1, size);
   int session = 0;

@@ -141,6 +141,9 @@ int32_t TradingTime(int minute, int second);
 // session's last minute is its close and trades at hh:mm:00 only, so nothing
 // is stamped after a close.
 bool MarketClockAt(int market, int step, int* minute, int32_t* time);
+// The step of the market's day whose clock reads hhmm (1459: 14:59); -1
+// for a minute outside its trading hours.
+int MarketStepAt(int market, int hhmm);
 // The key of the intraday bar of size minutes (1, 5, 15, 30, 60) that holds
 // trading minute m: a session's open minute joins its first bar, and the
 // bars of a session count from its open (09:31-09:35 one five-minute bar).

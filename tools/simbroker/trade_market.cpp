@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/quote_field_values.h"
 
 namespace simbroker {
@@ -38,5 +39,8 @@ bool MarketTradeQuotes::Quote(const std::string& code, simtrade::TradeQuote* out
 }
 
 std::vector<std::string> MarketTradeQuotes::StartingCodes() const { return {"600000", "000002", "600036", "000001"}; }
+
+// The day's last step is the close's minute: once it is taken the clock reads 15:00.
+bool MarketTradeQuotes::DayOver() const { return data_.Steps() >= TradingMinutesOf(1); }
 
 }  // namespace simbroker

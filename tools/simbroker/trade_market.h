@@ -20,6 +20,8 @@ class MarketTradeQuotes : public simtrade::TradeMarket {
   bool Quote(const std::string& code, simtrade::TradeQuote* out) const override;
   // 600000 浦发银行, 000002 万科Ａ, 600036 招商银行, 000001 平安银行.
   std::vector<std::string> StartingCodes() const override;
+  // Shanghai's and Shenzhen's clock has reached 15:00.
+  bool DayOver() const override;
 
  private:
   const MarketData& data_;

@@ -1,10 +1,10 @@
 # A pop-up page takes typed text: 系统设置 → 修改密码 opens the brokerage's
 # pwd.html in a pop-up page; a click in a field gives the page the keyboard,
-# the typed passwords go into the form and 确定 sends them to the brokerage.
-# Esc typed in a field stays with the page; after a click outside the
-# fields Esc closes the pop-up, which is the way out without a window
-# manager (no frame, no close box), and the keyboard comes back to the
-# terminal.
+# the typed passwords go into the form, Esc typed in a field stays with the
+# page, and 确定 sends them to the brokerage, whose page answers with one
+# line (the demo keeps its passwords). After a click outside the text, Esc
+# closes the pop-up, which is the way out without a window manager (no
+# frame, no close box), and the keyboard comes back to the terminal.
 
 # The form as the brokerage lays it out in the 350 x 250 pop-up: the two
 # fields right of their labels under the heading, 确定 below them.
@@ -35,23 +35,24 @@ form_click $NEW_FIELD
 type_text new2
 shot typed
 
+step "esc-in-a-field"
+# The keyboard is in the new password's field.
+keys Escape
+
 step "send"
 # shellcheck disable=SC2086
 form_click $OK_BUTTON
+# The page keeps the key: the pop-up stays (looked at after this click, by
+# which time a close would have shown).
+viewable "$popup" || die "Esc in a text field closed the pop-up page"
 sent() { grep -q 'GET /pwd.html?old=old1&new=new2 ' "$WORK_DIR/simbroker.log"; }
 wait_for 20 "the brokerage to receive the typed passwords" sent
+wait_for 20 "the page's answer: one line in place of the form" one_line $((px + 2)) $((py + 2)) $((pw - 4)) $((ph - 4))
+shot answer
 
-step "esc-in-a-field"
-# shellcheck disable=SC2086
-form_click $NEW_FIELD
-keys Escape
-# The page keeps the key: the pop-up stays (looked at again after the next
-# step's click, by which time a close would have shown).
 step "close"
-# Outside the fields: the page's empty lower right.
+# Outside the text: the page's empty lower right.
 form_click $((pw - 40)) $((ph - 30))
-viewable "$popup" || die "Esc in a text field closed the pop-up page"
-shot outside-the-fields
 keys Escape
 popup_gone() { ! viewable "$popup"; }
 wait_for 10 "the pop-up page to close on Esc" popup_gone

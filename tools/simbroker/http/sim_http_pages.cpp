@@ -15,6 +15,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// What the 修改密码 page answers a change with (one line of the 350-pixel pop-up).
+constexpr char kDemoKeepsItsPasswords[] = "演示版不改密码，demo123 仍然有效。";
+
 // A stable number from a text (FNV-1a), for figures that must repeat.
 uint32_t Seed(const std::string& text) {
   uint32_t h = 2166136261u;
@@ -333,6 +336,9 @@ std::string BuildPage(const SimHttpLayout& layout, int site, const std::string& 
   if (path == "/about.html")
     return SimHtmlPage("关于", "<h1>Orvenna证券VIP终端</h1><p>版本 1.0.0.1</p><p>用户：" + get("userid") +
                             "</p><p>会话：" + get("sessionid") + "</p>");
+  // The demo's accounts keep their passwords: a change is answered, not made.
+  if (path == "/pwd.html" && (query.count("old") != 0 || query.count("new") != 0))
+    return SimHtmlPage("修改密码", "<p>" + std::string(kDemoKeepsItsPasswords) + "</p>");
   if (path == "/pwd.html")
     return SimHtmlPage("修改密码", "<h1>修改密码</h1><form action=\"" + base +
                                "/pwd.html\" method=\"get\">原密码 <input type=\"password\" name=\"old\"><br>"

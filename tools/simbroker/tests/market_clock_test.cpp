@@ -15,6 +15,7 @@
 #include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/quote_list_replies.h"
 #include "tools/simbroker/stock_dataset.h"
+#include "tools/simbroker/trade_market.h"
 
 namespace simbroker {
 namespace {
@@ -134,6 +135,45 @@ TEST(MarketServerClock, TheClockOfEachMarketsDay) {
       EXPECT_EQ(time, c.time) << c.market << " step " << c.step;
     }
   }
+}
+
+// The trade service's market closes with the clock's 15:00; a clock stopped
+// at an earlier minute (the desktop stage's 14:59) stays there, with the
+// market still, and the day never ends.
+TEST(MarketServerClock, TheTradersDayEndsAt1500UnlessTheClockStopsBefore) {
+  struct Case {
+    const char* name;
+    int stop;  // hhmm; 0 none
+    int32_t end;
+    bool over;
+  } const cases[] = {{"running", 0, 150000, true}, {"stopped at 14:59", 1459, 145900, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarketData data(23);
+    if (c.stop != 0) {
+      ASSERT_TRUE(data.StopClockAt(c.stop));
+    }
+    const MarketTradeQuotes quotes(data);
+    while (data.Steps() < TradingMinutesOf(1) - 1) {
+      data.Step();
+      EXPECT_FALSE(quotes.DayOver()) << ClockTime(data, 1);
+    }
+    EXPECT_EQ(ClockTime(data, 1), 145900);
+    SimStock at1459, later;
+    ASSERT_TRUE(data.Find("600000", 1, &at1459));
+    for (int i = 0; i < 50; ++i) data.Step();
+    EXPECT_EQ(ClockTime(data, 1), c.end);
+    EXPECT_EQ(quotes.DayOver(), c.over);
+    ASSERT_TRUE(data.Find("600000", 1, &later));
+    EXPECT_EQ(later.time / 100 * 100, c.end);
+    if (c.stop != 0) {
+      EXPECT_EQ(later.volume, at1459.volume) << "a stopped clock trades nothing";
+      EXPECT_EQ(later.last, at1459.last);
+    }
+  }
+  MarketData data(23);
+  for (int minute : {930, 1130, 1300}) EXPECT_TRUE(data.StopClockAt(minute)) << minute;
+  for (int minute : {929, 1200, 1501, 2359}) EXPECT_FALSE(data.StopClockAt(minute)) << minute;
 }
 
 TEST(MarketServerClock, ABlocksMinuteAverageIsOnItsIndexsScale) {

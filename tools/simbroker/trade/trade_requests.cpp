@@ -613,14 +613,19 @@ Answer TradeService::Process(const std::string& received) {
   entry.fields = request.fields;
   entry.token = request.token;
 
+  // A new order: the order itself, or the order form's order information.
+  const bool newOrder = request.code == "01" || request.code == "31" || request.code == "32";
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (!it->code.empty() && it->code != request.code) continue;
-    if (it->fault == TradeFault::kMarketClosed && request.code != "31" && request.code != "32") continue;
+    if (it->fault == TradeFault::kMarketClosed && !newOrder) continue;
     answer.fault = it->fault;
     answer.delayMs = it->delayMs;
     if (it->times > 0 && --it->times == 0) faults.erase(it);
     break;
   }
+  // After the market's close it is the closed-market fault's answer.
+  if (answer.fault == TradeFault::kNone && newOrder && options.market && options.market->DayOver())
+    answer.fault = TradeFault::kMarketClosed;
 
   ReplyTable table;
   std::string token = request.token;

@@ -8,7 +8,9 @@
 // market it is given (TradeServiceOptions::market), else fixed stocks in
 // markets 1, 2, 3 and 4 (600003 stands at its upper limit with no asks,
 // 600004 offers its first ask at "0.00", 600005 trades at its previous close
-// 10.00); a buy when nobody sells (no ask) is refused; holdings; six of today's orders
+// 10.00); a buy when nobody sells (no ask) is refused, and once the market's
+// day is over every new order ("01", and the order form's "31"/"32") is
+// refused with "1042" 非交易时间; holdings; six of today's orders
 // (two open, so cancellable); deals, fund flow, allotments; banks "01"
 // (转入 flag "1", 转出 "0") and "02" (转入 "3", 转出 "2") with bank password
 // "888888"; its history: two buys (orders 901 and 902), a transfer in, and
@@ -63,6 +65,9 @@ class TradeMarket {
   // shares, one of today's fills and an open sell), [1] a 深A stock held
   // (500), [2] a 沪A stock with an open buy, [3] a 深A stock bought today.
   virtual std::vector<std::string> StartingCodes() const = 0;
+  // The market's day is over (its clock has reached the close): the service
+  // answers new orders as the closed-market fault does; open orders stay.
+  virtual bool DayOver() const { return false; }
 };
 
 struct TradeServiceOptions {
@@ -94,7 +99,7 @@ enum class TradeFault {
   kDelay,             // answer after delayMs
   kHold,              // answer once ReleaseTradeReplies is called (or the service stops)
   kSessionExpired,    // "9999"/"会话已失效，请重新登录"
-  kMarketClosed,      // "31"/"32": "1042"/"非交易时间"
+  kMarketClosed,      // a new order ("01", "31"/"32"): "1042"/"非交易时间", as after the market's close
 };
 
 struct LoggedRequest {

@@ -308,6 +308,27 @@ TEST_F(SimHttpFixture, PagesUseGotoLinks) {
   }
 }
 
+// 修改密码 sends the form's fields back to the page: the demo answers the
+// change with one line and keeps its passwords.
+TEST_F(SimHttpFixture, ThePasswordPageAnswersAChangeWithOneLine) {
+  const auto bodyOf = [](const std::string& page) {
+    const size_t start = page.find("<body>\n");
+    const size_t end = page.rfind("\n</body>");
+    return start == std::string::npos || end == std::string::npos ? page : page.substr(start + 7, end - start - 7);
+  };
+  EXPECT_NE(std::string::npos, bodyOf(Get("/pwd.html")).find("<form")) << "without a change: the form";
+  for (const char* target : {"/pwd.html?old=demo123&new=abc123", "/pwd.html?old=&new="}) {
+    SCOPED_TRACE(target);
+    const std::string body = bodyOf(Get(target));
+    EXPECT_EQ(std::string::npos, body.find('\n')) << body;
+    EXPECT_EQ(0u, body.find("<p>")) << body;
+    EXPECT_EQ(std::string::npos, body.find("<form")) << body;
+    EXPECT_NE(std::string::npos, body.find("密码")) << body;
+    EXPECT_NE(std::string::npos, body.find("demo123")) << body;
+    EXPECT_EQ(std::string::npos, body.find("abc123")) << body;
+  }
+}
+
 }  // namespace
 
 }  // namespace sim_http_content_test

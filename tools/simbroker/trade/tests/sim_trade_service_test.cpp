@@ -4,12 +4,18 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/http_request.h"
 #include "tools/simbroker/cipher/sim_blowfish.h"
+#include "tools/simbroker/market_data.h"
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/trade/trade_service.h"
+#include "tools/simbroker/trade_market.h"
 #include "trading/tests/trade_test_support.h"
 #include "trading/trade_key.h"
 
@@ -82,6 +88,77 @@ TEST(SimTradeService, MalformedRequestsGetAFormatErrorReply) {
   std::string address = simtrade::TradeServiceAddress(service) + "x";
   Post(address, "||", &other);
   EXPECT_EQ(other.status, kHttpFailed);
+  simtrade::StopTradeService(service);
+}
+
+// The function code and body fields of a request, enciphered as the
+// terminal sends it (no session: the service below does not check it).
+std::string RawRequest(const char* code, const std::vector<std::string>& fields) {
+  static const simcipher::SimBlowfish cipher(kTradeCipherKey, kTradeCipherKeyLength);
+  std::string body;
+  for (const std::string& field : fields) body += field + '\0';
+  body += '\x01';
+  std::string plain = trade_test::ReplyPlain(body);
+  memcpy(&plain[48], code, 2);
+  memcpy(&plain[51], "0001", 4);
+  return "||" + cipher.EncipherBuffer(plain);
+}
+
+// The reply's code and message ("" when it does not decode).
+std::string CodeAndMessage(const std::string& wire) {
+  TradeFrame frame;
+  if (DecodeTradeFrame(&trade_test::ClientKey(), reinterpret_cast<const BYTE*>(wire.data()),
+                       static_cast<int>(wire.size()), &frame) != 1)
+    return "";
+  TradeReply decoded;
+  std::string text;
+  if (UnpackTradeReply(&frame, 1, &decoded) == 1) text = std::string(decoded.errorCode) + " " + decoded.message;
+  FreeRecordList(&decoded.records);
+  FreeTradeFrame(&frame);
+  return text;
+}
+
+// From the clock's 15:00 on a new order (the order, and the order form's
+// questions for a buy and a sell) gets the closed-market fault's answer,
+// byte for byte; at 14:59 it is still answered, and after the close the
+// other requests are too.
+TEST(SimTradeService, FromTheClosesMinuteANewOrderGetsTheClosedMarketFaultsBytes) {
+  simbroker::MarketData market(5);
+  simtrade::TradeServiceOptions options;
+  options.checkToken = false;
+  options.market = std::make_shared<simbroker::MarketTradeQuotes>(market);
+  simtrade::TradeService* service = simtrade::RunTradeService(options);
+  ASSERT_NE(service, nullptr);
+  const std::string address = simtrade::TradeServiceAddress(service);
+  const auto post = [&](const std::string& body) {
+    RawReply reply;
+    Post(address, body, &reply);
+    EXPECT_EQ(reply.status, kHttpCompleted);
+    return reply.body;
+  };
+  const struct {
+    const char* code;
+    std::string request;
+  } orders[] = {
+      {"31", RawRequest("31", {"1", "880001", "135790", "000001", "", "", "0"})},
+      {"32", RawRequest("32", {"1", "880001", "135790", "000001", "", "", "1"})},
+      {"01", RawRequest("01", {"2", "0123456789", "135790", "000001", "0", "100", "11.61", "0"})},
+  };
+  std::vector<std::string> faults;
+  for (const auto& order : orders) {
+    simtrade::InjectTradeFault(service, order.code, simtrade::TradeFault::kMarketClosed);
+    faults.push_back(post(order.request));
+    EXPECT_EQ(CodeAndMessage(faults.back()), "1042 非交易时间") << order.code;
+  }
+  while (market.Steps() < simbroker::TradingMinutesOf(1) - 1) market.Step();  // 14:59
+  for (const auto& order : orders) EXPECT_EQ(CodeAndMessage(post(order.request)).substr(0, 4), "0000") << order.code;
+  market.Step();  // 15:00
+  for (size_t i = 0; i < std::size(orders); ++i) {
+    const std::string closed = post(orders[i].request);
+    EXPECT_EQ(CodeAndMessage(closed), "1042 非交易时间") << orders[i].code;
+    EXPECT_TRUE(closed == faults[i]) << orders[i].code << ": not the closed-market fault's bytes";
+  }
+  EXPECT_EQ(CodeAndMessage(post(RawRequest("20", {"0", "880001", "135790"}))).substr(0, 4), "0000");
   simtrade::StopTradeService(service);
 }
 

@@ -18,6 +18,7 @@
 
 #include "foundation/transport_timing.h"
 #include "tools/simbroker/market_data.h"
+#include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/quote_list_replies.h"
 #include "tools/simbroker/trade/trade_service.h"
 #include "tools/simbroker/trade_market.h"
@@ -539,6 +540,49 @@ TEST_F(TradeEndToEndMarket, OrdersMeetTheMarketsBookAndHoldingsItsLastPrice) {
     EXPECT_EQ(Cell(got.reply.get(), 0, "最新市值"), Money(static_cast<double>(value) / 100.0));
     for (int step = 0; step < 20; ++step) market_.Step();
   }
+}
+
+// The market's close: at the clock's 14:59 a buy at the ask fills; at its
+// 15:00 the order form's question and the order are refused with
+// "非交易时间", and the order left open at the close stays open.
+TEST_F(TradeEndToEndMarket, AnOrderAt1459FillsAndOneAt1500IsRefused) {
+  LogIn();
+  const auto info = [](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, "000001", 1); };
+  const auto buy = [](const std::string& price) {
+    return [price](TradeSession* s, TradeNotify n, void* u) {
+      return RequestPlaceOrder(s, n, u, 2, "0123456789", "000001", "0", "100", price.c_str(), TradePriceTypeCode(2, 0));
+    };
+  };
+  while (market_.Steps() < simbroker::TradingMinutesOf(1) - 1) market_.Step();
+  ASSERT_EQ(Stock("000001", 2).time / 100, 1459);
+  Owner::Got got = Call(info);
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  const std::string ask = Cell(got.reply.get(), 0, "卖1价");
+  got = Call(buy(ask));
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  EXPECT_EQ(simtrade::TradeServiceAccount(service_).orders.back().status, "已成");
+  got = Call(buy(Money(Stock("000001", 2).prevClose * 0.91)));
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  const simtrade::TradeAccountSnapshot atTheClose = simtrade::TradeServiceAccount(service_);
+  ASSERT_EQ(atTheClose.orders.back().status, "未成");
+
+  market_.Step();
+  ASSERT_EQ(Stock("000001", 2).time, 150000);
+  for (const auto& send : std::vector<std::function<int(TradeSession*, TradeNotify, void*)>>{info, buy(ask)}) {
+    got = Call(send);
+    ASSERT_EQ(got.status, 0);
+    EXPECT_STREQ(got.reply->errorCode, "1042");
+    EXPECT_STREQ(got.reply->message, "非交易时间");
+  }
+  const simtrade::TradeAccountSnapshot after = simtrade::TradeServiceAccount(service_);
+  EXPECT_EQ(after.cash, atTheClose.cash);
+  ASSERT_EQ(after.orders.size(), atTheClose.orders.size());
+  EXPECT_EQ(after.orders.back().status, "未成");
+  got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestCancellableQuery(s, n, u, 1); });
+  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+  std::set<std::string> open;
+  for (int row = 0; row < DataRows(got.reply.get()); ++row) open.insert(Cell(got.reply.get(), row, "委托序号"));
+  EXPECT_EQ(open.count(std::to_string(after.orders.back().number)), 1u) << "still open, so cancellable";
 }
 
 // The limits the quote sends (fields 44 and 45) are the ones the service
