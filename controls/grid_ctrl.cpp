@@ -393,6 +393,11 @@ void CGridCtrl::EnableRowDrag(BYTE on) {
   rowDrag_ = on;
 }
 
+void CGridCtrl::EnableCurrentRowSelect(BYTE on) {
+  std::lock_guard guard(lock_);
+  currentRowSelect_ = on;
+}
+
 void CGridCtrl::LoadHeaderImage(LPCWSTR path) {
   std::lock_guard guard(lock_);
   headerImage_.Destroy();
@@ -823,17 +828,21 @@ void CGridCtrl::OnLButtonDown(UINT, CPoint point) {
       }
     } else {
       const int row = topRow_ + d / rh;
+      const bool inRows = row >= 0 && row < matrix_.rowCount - 1;
       if (row == curRow_) {
+        // The row stays; an owner that asked for it hears of the click.
+        if (currentRowSelect_ && inRows)
+          out.Post(WM_GRID_SELECT, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(row));
         if (rowDrag_) ArmDrag(point);
-        return;
+      } else {
+        if (!inRows) return;
+        if (curRow_ >= 0) InvalidateBand(curRow_);
+        curRow_ = row;
+        out.Post(WM_GRID_SELECT, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(curRow_));
+        InvalidateBand(curRow_);
+        out.update = true;
+        if (rowDrag_) ArmDrag(point);
       }
-      if (row < 0 || row >= matrix_.rowCount - 1) return;
-      if (curRow_ >= 0) InvalidateBand(curRow_);
-      curRow_ = row;
-      out.Post(WM_GRID_SELECT, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(curRow_));
-      InvalidateBand(curRow_);
-      out.update = true;
-      if (rowDrag_) ArmDrag(point);
     }
   }
   Deliver(out);

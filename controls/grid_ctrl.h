@@ -115,6 +115,10 @@ class CGridCtrl : public CWnd {
   void SetRowLines(BYTE on);
   void SetRightBorder(BYTE on, uint32_t rgb);  // 0xRRGGBB
   void EnableRowDrag(BYTE on);
+  // Non-zero: a left click on the current data row posts WM_GRID_SELECT as
+  // a click on another row does (off unless set: most owners want a notice
+  // only when the row changes).
+  void EnableCurrentRowSelect(BYTE on);
   // PNG pictures by a path relative to the working folder ('\' accepted).
   // A file that does not load leaves the picture empty, silently.
   void LoadHeaderImage(LPCWSTR path);
@@ -247,4 +251,5 @@ class CGridCtrl : public CWnd {
   BYTE dragging_ = 0;
   BYTE dragArmed_ = 0;
   BYTE rowDrag_ = 0;
+  BYTE currentRowSelect_ = 0;
 };

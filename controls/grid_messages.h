@@ -17,7 +17,8 @@ constexpr UINT WM_GRID_CONTEXT_MENU = 5001;
 constexpr UINT WM_GRID_SORT = 5002;
 // wParam -1 previous page / 0 next page, lParam current row after the move.
 constexpr UINT WM_GRID_PAGE = 5003;
-// wParam grid, lParam new current row: left click on another data row.
+// wParam grid, lParam new current row: left click on another data row (and
+// on the current one where the owner enabled it: EnableCurrentRowSelect).
 constexpr UINT WM_GRID_SELECT = 5004;
 // wParam top row after the event, lParam 0: every Up/Down key and wheel event.
 constexpr UINT WM_GRID_SCROLL = 5005;

@@ -151,6 +151,7 @@ int CBlockMonitorWnd::OnCreate(LPCREATESTRUCT cs) {
     list->LoadTitleImage(u"res\\Tactical_title_bg.png");
     list->GetGrid()->EnableChangeFlash(1);
   }
+  blockList_->GetGrid()->EnableCurrentRowSelect(1);
   const CRect none(0, 0, 0, 0);
   for (int i = 0; i < kChildCount; ++i) {
     if (!ChildAt(i)->Create(nullptr, u"", kChildStyle, none, this, 0)) {
@@ -286,6 +287,7 @@ void CBlockMonitorWnd::ResetAll() {
   for (size_t i = 0; i < 3; ++i) bars_[i]->SetCurSel(0);
   blocks_.clear();
   members_.clear();
+  shownBlock_ = StockKey{};
   stockRows_ = ListCopy{};
   ownOrder_.clear();
 }
@@ -531,6 +533,7 @@ void CBlockMonitorWnd::ChangeBlockCategory(int buttonId) {
   CancelRole(kRoleBlockChart);
   blockList_->ClearList();
   blocks_.clear();
+  shownBlock_ = StockKey{};
   charts_[0]->ClearChart();
   stars_->ClearStars();
   bars_[0]->SetCurSel(0);
@@ -550,9 +553,11 @@ void CBlockMonitorWnd::OnBlockChosen(int row) {
   CancelRole(kRoleMembers);
   CancelRole(kRoleBlockChart);
   ResetChart(0, 0);
+  shownBlock_ = StockKey{};
   if (row < 0 || row >= static_cast<int>(blocks_.size())) return;
   const QuoteRecord block = blocks_[static_cast<size_t>(row)];
   chosenKey_ = block.key;
+  shownBlock_ = block.key;
   if (mode_ == 0) {
     stockList_->ClearList();
     stockList_->GetGrid()->SetSortState(6, 1);
@@ -631,9 +636,21 @@ LRESULT CBlockMonitorWnd::OnListButton(WPARAM buttonId, LPARAM listId) {
   return 0;
 }
 
+// The block list's grid reports clicks on its current row too: a click on
+// the block already shown changes nothing, one on the highlighted row after
+// the wheel or the arrow keys moved it chooses that block.
+bool CBlockMonitorWnd::IsShownBlock(int row) const {
+  if (row < 0 || row >= static_cast<int>(blocks_.size())) return false;
+  const StockKey& key = blocks_[static_cast<size_t>(row)].key;
+  return shownBlock_.code[0] && key.market == shownBlock_.market &&
+         std::strncmp(key.code, shownBlock_.code, sizeof key.code) == 0;
+}
+
 LRESULT CBlockMonitorWnd::OnGridSelect(WPARAM listId, LPARAM row) {
-  if (listId == kBlockListId) OnBlockChosen(static_cast<int>(row));
-  else if (listId == kStockListId) OnStockChosen(static_cast<int>(row));
+  if (listId == kStockListId) OnStockChosen(static_cast<int>(row));
+  if (listId != kBlockListId) return 0;
+  std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
+  if (!IsShownBlock(static_cast<int>(row))) OnBlockChosen(static_cast<int>(row));
   return 0;
 }
 

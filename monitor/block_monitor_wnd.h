@@ -149,6 +149,7 @@ class CBlockMonitorWnd : public CWnd, public IBoardPage {
   void ResetChart(int chart, int bar);
 
   LRESULT OnListButton(WPARAM buttonId, LPARAM listId);
+  bool IsShownBlock(int row) const;
   LRESULT OnGridSelect(WPARAM listId, LPARAM row);
   LRESULT OnGridActivate(WPARAM listId, LPARAM row);
   LRESULT OnGridSort(WPARAM list, LPARAM param);
@@ -171,6 +172,7 @@ class CBlockMonitorWnd : public CWnd, public IBoardPage {
   CKLineView* activeChart_ = nullptr;                   // clicked last; null after a mode change
   QuotePageRequests requests_;                          // the engine, the handles and the page lock
   StockKey chosenKey_{};                                // last block chosen or row opened
+  StockKey shownBlock_{};                               // the block whose members and chart are shown
   int category_ = 1011;
   int mode_ = 0;
   int listKind_ = 0;

@@ -177,6 +177,7 @@ int CTacticalWnd::OnCreate(LPCREATESTRUCT cs) {
     quoteLists[i]->LoadTitleImage(kTitlePicture);
     quoteLists[i]->GetGrid()->EnableChangeFlash(1);
   }
+  blocks_->GetGrid()->EnableCurrentRowSelect(1);
   for (int n = 0; n < 4; ++n) {
     charts_[static_cast<size_t>(n)]->SetWindowIndex(kFirstChart + n);
     charts_[static_cast<size_t>(n)]->SetBorderColor(kFrameColor);
@@ -432,7 +433,7 @@ void CTacticalWnd::OnRefill(int role) {
       if (!latestMembers_.Take(&copy)) return;
       memberRecords_ = std::move(copy.records);
       if (memberRecords_.empty()) chartKeys_[1] = StockKey{};
-      FillQuoteList(members_.get(), MemberColumns(), memberRecords_, nullptr, copy.start + 1, &memberInfo_, false);
+      FillQuoteList(members_.get(), MemberColumns(), memberRecords_, nullptr, copy.start + 1, &memberInfo_);
       const int row = CurrentRow(members_->GetGrid(), memberRecords_.size());
       if (row >= 0 && requests_.Get(kRoleChart2) == 0) AskChart(1, memberRecords_[static_cast<size_t>(row)].key);
       return;
@@ -567,7 +568,7 @@ void CTacticalWnd::PostScrollInfo(CStockListWnd* list, SCROLLINFO* info) {
 }
 
 void CTacticalWnd::FillQuoteList(CStockListWnd* list, const ColumnSet& set, const std::vector<QuoteRecord>& records,
-                                 const std::vector<int>* order, int firstNumber, SCROLLINFO* info, bool blockList) {
+                                 const std::vector<int>* order, int firstNumber, SCROLLINFO* info) {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   if (!list->m_hWnd) return;
   CGridCtrl* grid = list->GetGrid();
@@ -576,15 +577,10 @@ void CTacticalWnd::FillQuoteList(CStockListWnd* list, const ColumnSet& set, cons
   if (count > 0 && grid->GetCurRow() < 0) grid->SetCurRow(0);
   ApplyColumnSet(grid, set);
   PostScrollInfo(list, info);
-  const int current = grid->GetCurRow();
   for (int i = 0; i < count; ++i) {
     const QuoteRecord& r = records[static_cast<size_t>(order ? (*order)[static_cast<size_t>(i)] : i)];
     const bool own = set.ownColorAlways || (engine_ && IsOwnStock(engine_, Code(r.key.code).c_str(), r.key.market));
     FillSetRow(grid, set, i, r, firstNumber + i, own);
-    if (blockList && i == current) {
-      members_->SetTitle(Utf8Text(r.key.name, sizeof r.key.name).c_str());
-      members_->Invalidate(FALSE);
-    }
   }
   grid->SetHScrollPos(list->GetHScrollPos());
   grid->Invalidate(FALSE);
@@ -592,18 +588,36 @@ void CTacticalWnd::FillQuoteList(CStockListWnd* list, const ColumnSet& set, cons
 
 void CTacticalWnd::FillBlockList() {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
-  FillQuoteList(blocks_.get(), BlockListColumns(), blockRecords_, nullptr, 1, &blockInfo_, true);
+  FillQuoteList(blocks_.get(), BlockListColumns(), blockRecords_, nullptr, 1, &blockInfo_);
   const int row = CurrentRow(blocks_->GetGrid(), blockRecords_.size());
   if (row < 0) return;
   const QuoteRecord& block = blockRecords_[static_cast<size_t>(row)];
   if (requests_.Get(kRoleMembers) == 0) {
     hasBlock_ = true;
     currentBlock_ = block.field1015;
+    TitleMembers(block.key);
     members_->GetGrid()->SetSortState(6, 1);
     RequestMembers();
     FillAlertList(false);
   }
-  if (requests_.Get(kRoleChart1) == 0) AskChart(0, block.key);
+  const int shown = ShownBlockRow();
+  if (shown >= 0 && requests_.Get(kRoleChart1) == 0) AskChart(0, blockRecords_[static_cast<size_t>(shown)].key);
+}
+
+// The row of the block whose members the board shows, -1 when none or when
+// that block is not in the list. The wheel and the arrow keys move the
+// grid's current row away from it without choosing.
+int CTacticalWnd::ShownBlockRow() const {
+  if (!hasBlock_) return -1;
+  for (size_t i = 0; i < blockRecords_.size(); ++i)
+    if (blockRecords_[i].field1015 == currentBlock_) return static_cast<int>(i);
+  return -1;
+}
+
+// The member box is titled with the block whose members it lists.
+void CTacticalWnd::TitleMembers(const StockKey& block) {
+  members_->SetTitle(Utf8Text(block.name, sizeof block.name).c_str());
+  members_->Invalidate(FALSE);
 }
 
 void CTacticalWnd::FillOwnStocks() {
@@ -612,7 +626,7 @@ void CTacticalWnd::FillOwnStocks() {
   own_->GetGrid()->GetSortState(&column, &direction);
   ownOrder_ = OwnStockOrder(ownRecords_, column, direction);
   // Numbers from N x P + 1; the board's own request shows page 0.
-  FillQuoteList(own_.get(), OwnStockColumns(), ownRecords_, &ownOrder_, 1, &ownInfo_, false);
+  FillQuoteList(own_.get(), OwnStockColumns(), ownRecords_, &ownOrder_, 1, &ownInfo_);
   const int row = CurrentRow(own_->GetGrid(), ownOrder_.size());
   if (row >= 0 && requests_.Get(kRoleChart3) == 0)
     AskChart(2, ownRecords_[static_cast<size_t>(ownOrder_[static_cast<size_t>(row)])].key);
@@ -699,6 +713,9 @@ LRESULT CTacticalWnd::OnGridSelect(int listId, int row) {
   switch (listId) {
     case kBlockListId: {
       if (static_cast<size_t>(row) >= blockRecords_.size()) return 0;
+      // A click on the block already shown (the grid reports clicks on its
+      // current row too) changes nothing.
+      if (hasBlock_ && blockRecords_[static_cast<size_t>(row)].field1015 == currentBlock_) return 0;
       CancelRole(kRoleMembers);
       CancelRole(kRoleChart1);
       CancelRole(kRoleChart2);
@@ -713,8 +730,7 @@ LRESULT CTacticalWnd::OnGridSelect(int listId, int row) {
       currentBlock_ = block.field1015;
       FillAlertList(false);
       chosen_ = block.key;
-      members_->SetTitle(Utf8Text(block.key.name, sizeof block.key.name).c_str());
-      members_->Invalidate(FALSE);
+      TitleMembers(block.key);
       members_->GetGrid()->SetSortState(6, 1);
       RequestMembers();
       AskChart(0, chosen_);
@@ -803,12 +819,10 @@ LRESULT CTacticalWnd::OnGridSort(CStockListWnd* list, int column, int order) {
       requests_.Set(kRoleBlocks, RequestQuoteList(engine_, &CTacticalWnd::OnQuoteReply, this, '*', category_, 0, 0,
                                                   field, direction, 0, 1, kBlockRows, 0));
   } else if (list == members_.get()) {
-    const int row = CurrentRow(blocks_->GetGrid(), blockRecords_.size());
     for (int role : {kRoleMembers, kRoleChart1, kRoleChart2}) CancelRole(role);
-    if (row < 0 || !engine_) return 1;
-    const int64_t id = blockRecords_[static_cast<size_t>(row)].field1015;
-    requests_.Set(kRoleMembers, RequestQuoteList(engine_, &CTacticalWnd::OnQuoteReply, this, '(', Low(id), High(id),
-                                                 0, field, direction, 0, 1, kMemberRows, 1));
+    if (!hasBlock_ || !engine_) return 1;
+    requests_.Set(kRoleMembers, RequestQuoteList(engine_, &CTacticalWnd::OnQuoteReply, this, '(', Low(currentBlock_),
+                                                 High(currentBlock_), 0, field, direction, 0, 1, kMemberRows, 1));
   } else if (list == own_.get()) {
     if (column == 2) own_->GetGrid()->SetSortState(2, 0);
     FillOwnStocks();
@@ -853,7 +867,7 @@ LRESULT CTacticalWnd::OnTitleButton(UINT command, int id) {
     chartMinute_[n] = toMinute;
     const StockKey* key = nullptr;
     if (chart == 0) {
-      const int row = CurrentRow(blocks_->GetGrid(), blockRecords_.size());
+      const int row = ShownBlockRow();
       if (row >= 0) key = &blockRecords_[static_cast<size_t>(row)].key;
     } else if (chart == 1) {
       const int row = CurrentRow(members_->GetGrid(), memberRecords_.size());
@@ -895,11 +909,12 @@ void CTacticalWnd::PostIndexTable(bool futures) {
 LRESULT CTacticalWnd::OnChartDblClk(int index, int mode) {
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   if (index < kFirstChart || index > kIndexChart) return 0;
-  // Charts 1 to 3 show the stock or block of their list's current row: with
-  // no current row (an emptied list) or nothing asked for there is nothing
-  // to open, nothing is cancelled and the board goes on updating.
+  // Charts 2 and 3 show the stock of their list's current row, chart 1 the
+  // block whose members are shown: with no such row (an emptied list) or
+  // nothing asked for there is nothing to open, nothing is cancelled and
+  // the board goes on updating.
   const bool empty =
-      (index == 805 && CurrentRow(blocks_->GetGrid(), blockRecords_.size()) < 0) ||
+      (index == 805 && ShownBlockRow() < 0) ||
       (index == 806 && (CurrentRow(members_->GetGrid(), memberRecords_.size()) < 0 || !chartKeys_[1].code[0])) ||
       (index == 807 && (CurrentRow(own_->GetGrid(), ownOrder_.size()) < 0 || !chartKeys_[2].code[0]));
   if (empty) return 0;
@@ -908,7 +923,7 @@ LRESULT CTacticalWnd::OnChartDblClk(int index, int mode) {
   StockListInfo* info = EngineStockListInfo(engine_);
   switch (index) {
     case 805: {
-      const int row = CurrentRow(blocks_->GetGrid(), blockRecords_.size());
+      const int row = ShownBlockRow();
       const int64_t id = blockRecords_[static_cast<size_t>(row)].field1015;
       ::PostMessageW(main, WM_SHOW_BLOCK_STOCKS, 0, static_cast<LPARAM>(id));
       return 0;

@@ -146,11 +146,13 @@ class CTacticalWnd : public CWnd, public IBoardPage {
   HWND MainWindow() const;
 
   void FillBlockList();
+  int ShownBlockRow() const;
+  void TitleMembers(const StockKey& block);
   void FillMembers();
   void FillOwnStocks();
   void FillAlertList(bool own);
   void FillQuoteList(CStockListWnd* list, const ColumnSet& set, const std::vector<QuoteRecord>& records,
-                     const std::vector<int>* order, int firstNumber, SCROLLINFO* info, bool blockList);
+                     const std::vector<int>* order, int firstNumber, SCROLLINFO* info);
   void PostScrollInfo(CStockListWnd* list, SCROLLINFO* info);
 
   LRESULT OnGridSelect(int listId, int row);

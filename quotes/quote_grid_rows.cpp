@@ -3,6 +3,7 @@
 #include "quotes/quote_grid_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "marketdata/own_stocks.h"
 #include "quotes/quote_messages.h"
@@ -70,6 +71,10 @@ LRESULT CQuoteGridView::OnGridActivate(WPARAM wParam, int row) {
     info->listId = last_.listId;
     info->sortField = static_cast<uint16_t>(last_.sortField);
     info->direction = static_cast<uint8_t>(last_.direction);
+    // A list the view asks for again is positioned on this code, not on the
+    // one the last keyboard search left here, nor on the row of this page.
+    std::memset(info->code, 0, sizeof info->code);
+    std::strncpy(info->code, selected_.code, sizeof info->code - 1);
   }
   PostStockList(to, info, std::move(payload));
   return 0;

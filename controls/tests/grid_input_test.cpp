@@ -37,6 +37,7 @@ class GridInput : public GridFixture {
     grid->SetCurRow(-2);
     grid->SetTopRow(0);
     grid->SetSortState(-1, 0);
+    grid->EnableCurrentRowSelect(0);
     Paint();
     grid->SetFocus();
     desk.Advance(1000);  // the next press is no double click
@@ -144,6 +145,8 @@ TEST_F(GridInput, ClicksSortSelectAndActivate) {
       {"a data row selects", Cur(-2), click(50, RowY(2)), {{WM_GRID_SELECT, kGrid, 2}}, 2, 0},
       {"a data row under a scrolled view", Cur(9, 5), click(50, RowY(2)), {{WM_GRID_SELECT, kGrid, 7}}, 7, 5},
       {"the current row again", Cur(2), click(50, RowY(2)), {}, 2, 0},
+      {"the current row again, its clicks wanted", [](CGridCtrl& g) { g.SetCurRow(2), g.EnableCurrentRowSelect(1); },
+       click(50, RowY(2)), {{WM_GRID_SELECT, kGrid, 2}}, 2, 0},
       {"a right click selects and asks for a menu", Cur(2), [](TestDesktop& d, HWND h) { d.RightClick(h, 60, RowY(5)); },
        {{WM_GRID_CONTEXT_MENU, WPARAM(60 | (RowY(5) << 16)), 5, true}}, 5, 0},
       {"a right click in the header", Cur(2), [](TestDesktop& d, HWND h) { d.RightClick(h, 60, 13); }, {}, 2, 0},

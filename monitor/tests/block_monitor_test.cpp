@@ -21,6 +21,7 @@
 #include "monitor/tests/monitor_test_support.h"
 #include "platform/window/win_desktop.h"
 #include "quotes/quote_messages.h"
+#include "tools/simbroker/block_data.h"
 
 namespace block_monitor_test {
 
@@ -342,6 +343,87 @@ TEST_F(BlockMonitorFixture, PushedBlocksKeepTheUsersBlockInMode2) {
   desk->RunUntilIdle();
   for (const Ask& a : Asks(afterChoice)) EXPECT_NE(a.type, 49) << a.code;
   EXPECT_EQ(BlockGrid()->GetCurRow(), 5);
+}
+
+// The wheel moves only the block list's highlight: a pushed update of the
+// block list leaves the members and the block chart with the block shown;
+// a click on the highlighted block then shows that block, a second click
+// on it asks nothing again.
+TEST_F(BlockMonitorFixture, TheWheelMovesTheHighlightAndAClickOnItChoosesTheBlock) {
+  simbroker::BlockSet blocks;
+  std::string error;
+  ASSERT_TRUE(simbroker::LoadBlockSet(simbroker::DefaultBlockSetPath(), &blocks, &error)) << error;
+  auto blockOf = [&](const std::string& cell) -> const simbroker::BlockDef* {
+    for (const simbroker::BlockDef& b : blocks.blocks)
+      if (" " + b.code == cell) return &b;
+    return nullptr;
+  };
+  // Every member row of the stock list belongs to the block.
+  auto membersOf = [&](const simbroker::BlockDef& block) {
+    if (StockGrid()->GetRowCount() < 2) return false;
+    for (int row = 1; row < StockGrid()->GetRowCount(); ++row) {
+      const std::string code = Utf8(Cell(StockGrid(), row, 2));
+      bool found = false;
+      for (const auto& m : block.members) found = found || " " + m.second == code;
+      if (!found) return false;
+    }
+    return true;
+  };
+  auto asked = [&](size_t from, int type, int64_t list, const std::string& code) {
+    for (const Ask& a : Asks(from))
+      if (a.type == type && (type == 40 ? a.list == list : " " + a.code.substr(0, 6) == code)) return true;
+    return false;
+  };
+  Open();
+  size_t mark = JournalSize();
+  LoadMode(0);
+  ASSERT_GT(BlockGrid()->GetRowCount(), 5);
+  const simbroker::BlockDef* shown = blockOf(Utf8(Cell(BlockGrid(), 1, 2)));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return asked(mark, 49, 0, " " + shown->code) && membersOf(*shown); }));
+
+  CRect rc;
+  BlockGrid()->GetClientRect(&rc);
+  for (int notch = 0; notch < 3; ++notch)
+    desk->Wheel(BlockGrid()->m_hWnd, rc.CenterPoint().x, rc.CenterPoint().y, -WHEEL_DELTA);
+  desk->RunUntilIdle();
+  ASSERT_EQ(BlockGrid()->GetCurRow(), 3);
+  const simbroker::BlockDef* highlighted = blockOf(Utf8(Cell(BlockGrid(), 4, 2)));
+  ASSERT_NE(highlighted, nullptr);
+  mark = JournalSize();
+  auto prices = [&] {
+    std::u16string all;
+    for (int row = 1; row < BlockGrid()->GetRowCount(); ++row) all += Cell(BlockGrid(), row, 4) + u"|";
+    return all;
+  };
+  const std::u16string before = prices();
+  ASSERT_TRUE(WaitFor([&] {
+    server->Tick();
+    return prices() != before;
+  }));
+  desk->RunUntilIdle();
+  EXPECT_EQ(BlockGrid()->GetCurRow(), 3);
+  EXPECT_EQ(page->StockList()->GetTitle(), u"板块");
+  EXPECT_TRUE(membersOf(*shown));
+  for (const Ask& a : Asks(mark)) {
+    EXPECT_NE(a.type, 40) << a.list;
+    EXPECT_NE(a.type, 49) << a.code;
+  }
+
+  const int y = 26 + (3 - BlockGrid()->GetTopRow()) * 26 + 13;
+  mark = JournalSize();
+  desk->Click(BlockGrid()->m_hWnd, 40, y);
+  ASSERT_TRUE(WaitFor([&] {
+    return asked(mark, 40, highlighted->memberListId, "") && asked(mark, 49, 0, " " + highlighted->code) &&
+           membersOf(*highlighted);
+  }));
+  desk->Advance(1000);  // the next press is no double click
+  mark = JournalSize();
+  desk->Click(BlockGrid()->m_hWnd, 40, y);
+  desk->RunUntilIdle();
+  EXPECT_FALSE(asked(mark, 40, highlighted->memberListId, ""));
+  EXPECT_FALSE(asked(mark, 49, 0, " " + highlighted->code));
+  EXPECT_TRUE(membersOf(*highlighted));
 }
 
 TEST_F(BlockMonitorFixture, CategoryButtonsAskTheirBlocksAndMode2KeepsTheStocks) {

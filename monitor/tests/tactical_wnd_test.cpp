@@ -481,6 +481,63 @@ TEST_F(TacticalServedTest, SortingReasksOrReordersLocally) {
   EXPECT_EQ(lists(), all);
 }
 
+// The wheel moves only the block list's highlight: a pushed update of the
+// block list leaves the member box (title, members) and chart 1 with the
+// block shown; a click on the highlighted block then shows that block.
+TEST_F(TacticalServedTest, TheWheelMovesTheHighlightAndAClickOnItChoosesTheBlock) {
+  LoadBoard();
+  ASSERT_GE(board->BlockRecords().size(), 4u);
+  const QuoteRecord shown = board->BlockRecords()[0];
+  CGridCtrl* grid = board->ListAt(0)->GetGrid();
+  CRect rc;
+  grid->GetClientRect(&rc);
+  for (int notch = 0; notch < 3; ++notch) desk->Wheel(grid->m_hWnd, rc.CenterPoint().x, rc.CenterPoint().y, -WHEEL_DELTA);
+  desk->RunUntilIdle();
+  ASSERT_EQ(grid->GetCurRow(), 3);
+  const size_t memberAsks = Count(40), minuteAsks = Count(48);
+  {
+    engine_test::CallbacksHeldAfter held(board->Handle(CTacticalWnd::kRoleBlocks));
+    server->Tick();
+    ASSERT_TRUE(held.WaitEnded(engine, board.get()));
+    desk->RunUntilIdle();
+  }
+  EXPECT_EQ(grid->GetCurRow(), 3);
+  EXPECT_EQ(board->CurrentBlock(), shown.field1015);
+  EXPECT_EQ(board->ListAt(1)->GetTitle(), Utf8ToWide(std::string(shown.key.name)));
+  EXPECT_EQ(Count(40), memberAsks);
+  EXPECT_EQ(Count(48), minuteAsks);
+
+  // What the board asked for since mark: member lists by id, minute charts by code.
+  auto askedSince = [&](size_t mark, int type, const std::string& what) {
+    const auto journal = server->Journal();
+    for (size_t i = mark; i < journal.size(); ++i) {
+      const simbroker::JournalEntry& e = journal[i];
+      if (e.type != type) continue;
+      if (type == 48 && e.parsed.code == what) return true;
+      if (type == 40 && e.parsed.numbers.size() == 6 &&
+          std::to_string((e.parsed.numbers[0] << 32) | (e.parsed.numbers[1] & 0xFFFFFFFF)) == what)
+        return true;
+    }
+    return false;
+  };
+  const QuoteRecord highlighted = board->BlockRecords()[3];
+  const std::string id = std::to_string(highlighted.field1015), code(highlighted.key.code, 6);
+  size_t mark = server->Journal().size();
+  desk->Click(grid->m_hWnd, 40, 26 + (3 - grid->GetTopRow()) * 26 + 13);
+  ASSERT_TRUE(WaitFor([&] { return askedSince(mark, 40, id) && askedSince(mark, 48, code); }));
+  EXPECT_EQ(board->CurrentBlock(), highlighted.field1015);
+  EXPECT_EQ(board->ListAt(1)->GetTitle(), Utf8ToWide(std::string(highlighted.key.name)));
+  ASSERT_TRUE(WaitFor([&] { return !board->MemberRecords().empty(); }));
+  // A second click on the block now shown asks for nothing again.
+  desk->Advance(1000);  // no double click
+  mark = server->Journal().size();
+  desk->Click(grid->m_hWnd, 40, 26 + (3 - grid->GetTopRow()) * 26 + 13);
+  desk->RunUntilIdle();
+  EXPECT_FALSE(askedSince(mark, 40, id));
+  EXPECT_FALSE(askedSince(mark, 48, code));
+  EXPECT_FALSE(board->MemberRecords().empty());
+}
+
 TEST_F(TacticalServedTest, AlertListsFilterOwnStocksAndTheBlocksMembers) {
   LoadBoard();
   ASSERT_TRUE(board->HasCurrentBlock());

@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sqlite3.h>
+
+#include "marketdata/code_dictionary.h"
 #include "marketdata/own_stocks.h"
 #include "quotes/quote_formats.h"
 #include "quotes/quote_grid_view.h"
 #include "quotes/tests/quote_view_test_support.h"
+#include "stockpage/find_stock_view.h"
 #include "tools/simbroker/quote_list_replies.h"
+#include "tools/simbroker/stock_dataset.h"
 
 namespace quoteview_test {
 namespace {
@@ -28,12 +33,21 @@ class QuoteTableFixture : public QuoteViewFixture {
  protected:
   // ownStocks: the watch list's first entries of the market (file order
   // reversed against the code order, so that sorting shows); pushMs: the
-  // server's push thread interval (0: pushes only when ticked).
-  void Open(int ownStocks = 0, int pushMs = 0) {
+  // server's push thread interval (0: pushes only when ticked); dataSet: the
+  // market of the demo brokerage (the stock data set beside the fixed
+  // stocks, as the simbroker program trades) in place of generated stocks.
+  void Open(int ownStocks = 0, int pushMs = 0, bool dataSet = false) {
     WriteDefaultFiles();
     simbroker::MarketServerOptions options;
     options.extraStocks = 120;  // more than two pages of the 1280 x 800 table
     options.pushIntervalMs = pushMs;
+    if (dataSet) {
+      simbroker::StockDataset stocks;
+      std::string error;
+      ASSERT_TRUE(simbroker::LoadStockDataset(simbroker::DefaultStockDatasetPath(), &stocks, &error)) << error;
+      options.extraStocks = 0;
+      options.moreStocks = simbroker::DatasetStocksBeside(stocks, simbroker::MarketData(options.seed));
+    }
     server = StartServer(options);
     ASSERT_NE(server, nullptr);
     std::vector<simbroker::SimStock> all = server->Data().All();
@@ -391,6 +405,81 @@ TEST_F(QuoteTable, EnterOnAnOwnStockOpensItWithTheList) {
   EXPECT_EQ(std::string(view->GetStockPageKey().code), chosen.substr(0, 6));
   // A negative row does nothing; a row past the copy gives an all-zero key.
   EXPECT_EQ(table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), static_cast<LPARAM>(-1)), 1);
+}
+
+// A keyboard search leaves its code in the browsing record; a stock opened
+// from the table afterwards browses the table's list (asked for again) from
+// the row opened, on the first page as on the second: PgDn the row below,
+// then PgUp the row opened.
+TEST_F(QuoteTable, PageKeysStepFromTheOpenedRowAfterASearch) {
+  Open(0, 0, true);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, kDictionaryTableSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "insert into qdic values (1, 2, '601398', '工商银行', 'GSYH')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto codeOfRow = [&](int row) {
+    std::string code;
+    for (char16_t c : Cell(row + 1, 2))
+      if (c != u' ') code += static_cast<char>(c);
+    return code;
+  };
+  // The stock the view opens for a page key (through the main window).
+  auto step = [&](int key) {
+    main.Take();
+    view->SendMessage(WM_KEY_COMMAND, 0, key);
+    desk.RunUntilIdle();
+    for (const Posted& p : main.Take())
+      if (p.msg == WM_FIND_STOCK_CODE) return std::string(p.key.code);
+    return std::string("none");
+  };
+  // The browsed list asked for again has arrived.
+  auto listArrived = [&] { return WaitFor([&] { return !view->BrowsedList().empty(); }); };
+  struct Case {
+    const char* name;
+    int page;
+    int row;
+    const char* opened;  // empty: whatever the row holds
+    const char* below;
+  } const cases[] = {
+      {"row 3 of the first page", 0, 2, "000063", "000069"},
+      {"a row of the second page", 1, 4, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFindStockView search;
+    ASSERT_TRUE(search.CreateWizard(&main));
+    search.SetOwnerFrame(view.get());
+    search.SetEngine(view->Engine());
+    search.SetDatabase(db);
+    search.ShowWindow(SW_SHOW);
+    search.SetFocus();
+    search.SetSearchText(u"601398");
+    desk.RunUntilIdle();
+    desk.Key(VK_RETURN);
+    desk.RunUntilIdle();
+    ASSERT_FALSE(search.m_hWnd);
+    ASSERT_TRUE(listArrived());
+    ASSERT_STREQ(view->BrowsedList()[static_cast<size_t>(view->BrowseIndex())].code, "601398");
+
+    view->ShowQuoteTableReload(1);
+    ASSERT_TRUE(WaitForRows(1));
+    const int rows = table->VisibleRowCount();
+    for (int p = 0; p < c.page; ++p) table->SendMessage(WM_GRID_PAGE, 0, 0);
+    ASSERT_TRUE(WaitForRows(c.page * rows + 1));
+    const std::string opened = codeOfRow(c.row), below = codeOfRow(c.row + 1);
+    if (*c.opened) {
+      EXPECT_EQ(opened, c.opened);
+      EXPECT_EQ(below, c.below);
+    }
+    ASSERT_EQ(table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), c.row), 0);
+    desk.RunUntilIdle();
+    ASSERT_EQ(std::string(view->GetStockPageKey().code), opened);
+    ASSERT_TRUE(listArrived());
+    EXPECT_EQ(step(34), below);
+    EXPECT_EQ(step(33), opened);
+  }
+  sqlite3_close(db);
 }
 
 TEST_F(QuoteTable, OwnStockCommandsChangeTheWatchListAndTellTheFrame) {
