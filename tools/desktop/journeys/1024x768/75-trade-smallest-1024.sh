@@ -21,7 +21,8 @@ step "drag-down"
 read -r screen_h < <(xwininfo -root | awk '/^ *Height:/ { print $NF }')
 drag_strip $((top + 1)) $((screen_h - 1))
 # strip_settled: the strip lower than before and seen at the same row twice
-# in a row.
+# in a row (each look reads the screen, slow on a loaded machine: the wait
+# allows several).
 last_row=""
 strip_settled() {
   local row
@@ -31,7 +32,7 @@ strip_settled() {
   last_row=$row
   return 1
 }
-wait_for 10 "the strip to stop lower (seen at $(strip_top))" strip_settled
+wait_for 30 "the strip to stop lower (seen at $(strip_top))" strip_settled
 trade_found || die "the trade window's strip is gone from the screen"
 log "the trade window at its smallest: from row $TRADE_TOP, $TRADE_H pixels high"
 ((TRADE_TOP + 3 + 30 <= screen_h)) || die "the tool strip (rows $((TRADE_TOP + 3)) to $((TRADE_TOP + 33))) leaves the screen"
