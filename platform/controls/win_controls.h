@@ -364,6 +364,10 @@ constexpr UINT LVM_SETBKCOLOR = LVM_FIRST + 1, LVM_GETITEMCOUNT = LVM_FIRST + 4,
 // from left to right. FALSE (nothing read or written) for another count or,
 // when setting, an array that is not a permutation of the indexes.
 constexpr UINT LVM_SETCOLUMNORDERARRAY = LVM_FIRST + 58, LVM_GETCOLUMNORDERARRAY = LVM_FIRST + 59;
+// wParam a number of rows (-1: the rows it has): the size a report needs to
+// show them, the columns' width in the low word and the header with that
+// many rows in the high word (no scroll bars, no border).
+constexpr UINT LVM_APPROXIMATEVIEWRECT = LVM_FIRST + 64;
 constexpr UINT LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8;
 constexpr UINT LVIS_FOCUSED = 0x1, LVIS_SELECTED = 0x2, LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }

@@ -907,6 +907,14 @@ LRESULT EnsureVisibleMsg(HWND h, ListView* v, int i) {
   return TRUE;
 }
 
+// The size a report needs for rows rows (negative: the rows it has): the
+// columns' width, and the header with the rows.
+LRESULT ApproximateViewRect(HWND h, ListView* v, int rows) {
+  const int n = rows < 0 ? Count(h, v) : rows;
+  const int height = std::min(HeaderHeight(h) + n * RowHeight(h), 0xFFFF);
+  return static_cast<LRESULT>(MAKELONG(std::min(TotalWidth(v), 0xFFFF), height));
+}
+
 LRESULT ItemRect(HWND h, ListView* v, UINT msg, int i, RECT* r) {
   if (!r || i < 0 || i >= Count(h, v)) return FALSE;
   int sub = msg == LVM_GETSUBITEMRECT ? r->top : 0;
@@ -996,6 +1004,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_ENSUREVISIBLE: return EnsureVisibleMsg(h, v, i);
     case LVM_GETTOPINDEX: return v->top;
     case LVM_GETCOUNTPERPAGE: return PerPage(h);
+    case LVM_APPROXIMATEVIEWRECT: return ApproximateViewRect(h, v, static_cast<int>(w));
     case LVM_GETITEMRECT:
     case LVM_GETSUBITEMRECT: return ItemRect(h, v, msg, i, Ptr<RECT>(l));
     case LVM_HITTEST:

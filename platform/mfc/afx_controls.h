@@ -291,6 +291,11 @@ class CListCtrl : public CWnd {
   BOOL EnsureVisible(int item, BOOL) { return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(item))); }
   int GetTopIndex() const { return static_cast<int>(SendMessage(LVM_GETTOPINDEX)); }
   int GetCountPerPage() const { return static_cast<int>(SendMessage(LVM_GETCOUNTPERPAGE)); }
+  // The size the report needs for rows rows (-1: the rows it has).
+  CSize ApproximateViewRect(CSize = CSize(-1, -1), int rows = -1) const {
+    const auto size = static_cast<DWORD>(SendMessage(LVM_APPROXIMATEVIEWRECT, static_cast<WPARAM>(rows)));
+    return CSize(LOWORD(size), HIWORD(size));
+  }
   int HitTest(LVHITTESTINFO* info) const { return static_cast<int>(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(info))); }
 };
 

@@ -144,7 +144,11 @@ LRESULT OnSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 // a WM_QUIT put the starting rectangle back. A command posted on from the
 // press starts the loop after the input queued behind the press has gone
 // elsewhere: the edge first follows the mouse to where it is now, and a
-// button already released ends the loop there.
+// button already released ends the loop where it went up.
+// Each move and the release count at the pointer's screen position as it was
+// when they came (msg.pt), never at their client point: that point was made
+// against the window's origin then, and the window has moved since with
+// every move the loop took before them.
 void RunSizingLoop(HWND hwnd, int edge, LPARAM pressed) {
   if (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT || !IsWindow(hwnd)) return;
   RECT start;
@@ -192,8 +196,9 @@ void RunSizingLoop(HWND hwnd, int edge, LPARAM pressed) {
   int quitCode = 0;
   POINT now;
   GetCursorPos(&now);
-  if (pressed) follow(now);
   const bool released = pressed && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
+  if (released) now = LeftReleasePoint();
+  if (pressed) follow(now);
   MSG msg;
   while (!released) {
     if (!GetMessageW(&msg, nullptr, 0, 0)) {
@@ -203,13 +208,9 @@ void RunSizingLoop(HWND hwnd, int edge, LPARAM pressed) {
       break;
     }
     if (msg.message == WM_MOUSEMOVE) {
-      POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
-      ClientToScreen(msg.hwnd, &at);
-      follow(at);
+      follow(msg.pt);
     } else if (msg.message == WM_LBUTTONUP) {
-      POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
-      ClientToScreen(msg.hwnd, &at);
-      follow(at);
+      follow(msg.pt);
       break;
     } else if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
       restore = true;

@@ -105,6 +105,11 @@ void ActivateOwnerOf(HWND gone, HWND owner) {
     owner = GetWindow(owner, GW_OWNER);
   }
 }
+
+POINT LeftReleasePoint() {
+  Guard g(W().lock);
+  return W().leftUp;
+}
 }  // namespace winsys
 
 HWND FocusBeforeThePress() {
@@ -288,6 +293,14 @@ void ResetInputState() {
   w.quit = false;
 }
 
+// Posts a mouse message with the pointer's screen position of its input as
+// its msg.pt, whatever a handler asked of the pointer on the way (loops that
+// follow the mouse read it there).
+static void PostMouseLocked(HWND target, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt) {
+  PostLocked(target, msg, wParam, lParam);
+  W().posted.back().pt = pt;
+}
+
 // A left press where the window answers a non-client hit code becomes
 // WM_NCLBUTTONDOWN, or WM_NCLBUTTONDBLCLK for the second of a double click
 // (whatever the class style), with the code and the screen point. False for
@@ -312,7 +325,7 @@ static bool PostNonClientPress(HWND target, POINT pt) {
     w.lastDownTime = now;
     w.lastDownPt = pt;
   }
-  PostLocked(target, msg, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y));
+  PostMouseLocked(target, msg, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), pt);
   WakeUi();
   return true;
 }
@@ -343,7 +356,10 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     w.mouse = pt;
     switch (kind) {
       case MouseInput::LeftDown: w.keys[VK_LBUTTON] |= 0x80; break;
-      case MouseInput::LeftUp: w.keys[VK_LBUTTON] &= ~0x80; break;
+      case MouseInput::LeftUp:
+        w.keys[VK_LBUTTON] &= ~0x80;
+        w.leftUp = pt;
+        break;
       case MouseInput::RightDown: w.keys[VK_RBUTTON] |= 0x80; break;
       case MouseInput::RightUp: w.keys[VK_RBUTTON] &= ~0x80; break;
       case MouseInput::MiddleDown: w.keys[VK_MBUTTON] |= 0x80; break;
@@ -392,7 +408,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     // takes the turns given to another window over it. Default handling
     // passes it on to the parents.
     Guard g(W().lock);
-    PostLocked(target, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlagsLocked(), wheelDelta), MAKELPARAM(pt.x, pt.y));
+    PostMouseLocked(target, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlagsLocked(), wheelDelta), MAKELPARAM(pt.x, pt.y), pt);
     WakeUi();
     return;
   }
@@ -416,7 +432,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   if (sizingEdge && (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)) {
     UINT nc = msg == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : msg == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP;
     Guard g(W().lock);
-    PostLocked(target, nc, static_cast<WPARAM>(hitCode), MAKELPARAM(pt.x, pt.y));
+    PostMouseLocked(target, nc, static_cast<WPARAM>(hitCode), MAKELPARAM(pt.x, pt.y), pt);
     WakeUi();
     return;
   }
@@ -446,7 +462,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     }
   }
   QPoint o = ClientOriginOnScreenLocked(t);
-  PostLocked(target, msg, KeyFlagsLocked(), MAKELPARAM(pt.x - o.x(), pt.y - o.y()));
+  PostMouseLocked(target, msg, KeyFlagsLocked(), MAKELPARAM(pt.x - o.x(), pt.y - o.y()), pt);
   WakeUi();
 }
 

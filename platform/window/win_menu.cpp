@@ -414,9 +414,11 @@ bool HitMenu(Tracker& t, POINT screen, size_t* level, int* item) {
   return false;
 }
 
+// The point is the pointer's screen position when the input came (msg.pt):
+// the message's client point was made against its window as it was then, a
+// submenu since closed or moved included.
 void Mouse(Tracker& t, const MSG& msg) {
-  POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
-  ClientToScreen(msg.hwnd, &p);
+  const POINT p = msg.pt;
   size_t level = 0;
   int item = -1;
   bool inside = HitMenu(t, p, &level, &item);

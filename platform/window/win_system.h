@@ -130,6 +130,7 @@ struct Wm {
   HWND pressTarget = nullptr;
   HWND focusBeforePress = nullptr;
   POINT mouse;
+  POINT leftUp{};  // where the left button went up last (screen)
   // Mouse tracking.
   HWND trackHwnd = nullptr;
   DWORD trackFlags = 0;
@@ -215,6 +216,8 @@ bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi);
 void FlushScreens();
 UINT KeyFlagsLocked();
 void PostLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The screen point where the left button went up last (win_input.cpp).
+POINT LeftReleasePoint();
 void CollectTreeLocked(HWND hwnd, std::vector<HWND>* out);
 void ReorderLocked(Win* w, HWND after);
 HWND HitChildLocked(Win* parent, QPoint clientPt, const std::vector<HWND>& excluded);

@@ -49,6 +49,10 @@ class CTradeInfoView : public CWnd {
   // After a log-out: every page forgets the previous account and hides.
   void ResetPages();
 
+  // The least height that shows the tool strip and the query page's band,
+  // its list's header and three rows.
+  int SmallestHeight() { return kStripHeight + pages_.query->SmallestHeight(); }
+
   ITradeOrderPage* OrderPage() { return pages_.order.get(); }
   ITradeQueryPage* QueryPage() { return pages_.query.get(); }
   ITradeBankPage* BankPage() { return pages_.bank.get(); }

@@ -43,6 +43,9 @@ class ITradeQueryPage : public ITradePage {
  public:
   virtual void SetPage(int index) = 0;
   virtual void Refresh() = 0;
+  // The least height that shows the page's band, the list's header and
+  // three rows, with room for the list's horizontal scroll bar.
+  virtual int SmallestHeight() = 0;
 };
 
 // The bank transfer view: mode 0 transfer, 2 transfer records. With an

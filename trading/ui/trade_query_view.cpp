@@ -89,6 +89,12 @@ int CTradeQueryView::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
+int CTradeQueryView::SmallestHeight() {
+  constexpr int kRows = 3;
+  const int list = list_.m_hWnd ? list_.ApproximateViewRect(CSize(-1, -1), kRows).cy : 0;
+  return kBandHeight + list + GetSystemMetrics(SM_CYHSCROLL);
+}
+
 void CTradeQueryView::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   if (!list_.m_hWnd) return;

@@ -45,6 +45,7 @@ class CTradeQueryView : public CWnd, public ITradeQueryPage {
   CWnd* Window() override { return this; }
   void SetPage(int page) override;
   void Refresh() override;
+  int SmallestHeight() override;
 
   // The 撤单 button.
   void CancelSelected();

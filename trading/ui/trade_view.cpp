@@ -1,5 +1,6 @@
 #include "trading/ui/trade_view.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "controls/control_messages.h"
@@ -257,9 +258,9 @@ bool CTradeView::LoggedIn() {
 void CTradeView::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   panelHeight_ = cy;
-  const int inner = cy > 3 ? cy - 3 : 0;
-  if (nav_->m_hWnd) nav_->MoveWindow(0, 3, 200, inner);
-  if (panel_->m_hWnd) panel_->MoveWindow(200, 3, cx > 200 ? cx - 200 : 0, inner);
+  const int inner = cy > kStripHeight ? cy - kStripHeight : 0;
+  if (nav_->m_hWnd) nav_->MoveWindow(0, kStripHeight, 200, inner);
+  if (panel_->m_hWnd) panel_->MoveWindow(200, kStripHeight, cx > 200 ? cx - 200 : 0, inner);
   if (CWnd* main = MainWindow()) main->PostMessage(WM_TRADE_RELAYOUT_MAIN, cx, cy);
 }
 
@@ -277,9 +278,13 @@ BOOL CTradeView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
   return TRUE;
 }
 
+int CTradeView::SmallestHeight() { return kStripHeight + panel_->SmallestHeight(); }
+
 void CTradeView::OnGetMinMaxInfo(MINMAXINFO* info) {
   CRect main = MainClient();
   info->ptMaxTrackSize = POINT{main.Width(), main.Height() - kTopMargin};
+  // Never dragged out of reach: the strip and the close button stay.
+  info->ptMinTrackSize = POINT{0, SmallestHeight()};
 }
 
 void CTradeView::OnKeyDown(UINT key, UINT, UINT) {
@@ -317,7 +322,8 @@ void CTradeView::ShowTrade(const StockKey* stock, int side) {
     login.DoModal();
     if (!LoggedIn()) return;
   }
-  // 3. Shown.
+  // 3. Shown, at least as high as the user can drag it.
+  panelHeight_ = std::max(panelHeight_, SmallestHeight());
   shown_ = 1;
   if (CWnd* main = MainWindow()) main->SendMessage(WM_SIZE, 0, 0);
   ShowWindow(SW_SHOW);

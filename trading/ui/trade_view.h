@@ -62,6 +62,7 @@ class CTradeView : public CWnd, public ITradeView {
  public:
   static constexpr int kStartHeight = 280;
   static constexpr int kTopMargin = 72;  // the main window keeps this much above the panel
+  static constexpr int kStripHeight = 3;  // the splitter along the top
 
   CTradeView();
   ~CTradeView() override;
@@ -78,6 +79,11 @@ class CTradeView : public CWnd, public ITradeView {
   void QuickBuySell(int side, const StockKey* stock);
   void LogOut();
   void ToggleMaximize();
+
+  // The least height the user can drag the window to: the three-pixel
+  // strip, the panel's tool strip with its close button and the query
+  // list's header with three rows.
+  int SmallestHeight();
 
   int GetPanelHeight() const override { return panelHeight_; }
   void SetPanelHeight(int height) override { panelHeight_ = height; }

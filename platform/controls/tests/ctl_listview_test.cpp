@@ -145,6 +145,50 @@ TEST_F(CtlListViewTest, OrdinaryItemsWithCheckBoxesAndGrid) {
 // Columns wider than the list: a horizontal scroll bar along the bottom
 // (leaving the corner to the vertical one), which moves the header and the
 // rows together; clicks hit the columns where they are drawn.
+// LVM_APPROXIMATEVIEWRECT: the columns' width and the header with the rows
+// asked for; a list given that height (and the horizontal bar's, when it is
+// narrower than its columns) shows exactly that many rows.
+TEST_F(CtlListViewTest, ApproximateViewRectIsTheColumnsAndTheHeaderWithTheRows) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    int rows;           // -1: the rows the list has
+    bool narrower;      // the list narrower than its columns: the bar shows
+  };
+  const Case cases[] = {
+      {"three rows under the header", 0, 3, false},
+      {"one row", 0, 1, false},
+      {"the rows it has", 0, -1, false},
+      {"three rows above the horizontal bar", 0, 3, true},
+      {"no header", LVS_NOCOLUMNHEADER, 3, false},
+  };
+  constexpr int kColumns = 3, kWidth = 70, kItems = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parent parent;
+    ASSERT_TRUE(parent.Make(500, 400));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | c.style, CRect(0, 0, 300, 300), &parent, 85));
+    for (int k = 0; k < kColumns; ++k) list.InsertColumn(k, u"列", LVCFMT_LEFT, kWidth);
+    const int rows = c.rows < 0 ? kItems : c.rows;
+    for (int i = 0; i < rows; ++i) list.InsertItem(i, u"600000");  // no vertical bar
+    const CSize size = list.ApproximateViewRect(CSize(-1, -1), c.rows);
+    EXPECT_EQ(size.cx, kColumns * kWidth);
+    RECT first{}, last{};
+    ASSERT_TRUE(list.GetSubItemRect(0, 0, LVIR_BOUNDS, first));
+    ASSERT_TRUE(list.GetSubItemRect(rows - 1, 0, LVIR_BOUNDS, last));
+    EXPECT_EQ(first.top, (c.style & LVS_NOCOLUMNHEADER) ? 0 : first.bottom - first.top + 4) << "the header";
+    EXPECT_EQ(size.cy, last.bottom);
+    const int bar = c.narrower ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    list.MoveWindow(0, 0, c.narrower ? size.cx - 40 : size.cx, size.cy + bar);
+    desk.RunUntilIdle();
+    HWND horz = GetWindowScrollBar(list.m_hWnd, SB_HORZ);
+    EXPECT_EQ(horz && IsWindowVisible(horz), c.narrower);
+    EXPECT_EQ(list.GetCountPerPage(), rows);
+    parent.DestroyWindow();
+  }
+}
+
 TEST_F(CtlListViewTest, WideColumnsScrollSidewaysWithTheHorizontalBar) {
   Parent parent;
   ASSERT_TRUE(parent.Make(500, 400));

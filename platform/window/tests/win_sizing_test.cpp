@@ -31,6 +31,7 @@ class EdgeChild : public CWnd {
   int maxHeight = 300;
   int minHeight = 40;
   bool postSizing = false;
+  std::function<void()> onPress;  // after the command is posted, before default handling
   std::function<void()> onEnterSizing;
   std::vector<int> heights;
   std::vector<WPARAM> ncDowns;
@@ -50,8 +51,10 @@ class EdgeChild : public CWnd {
         ncDowns.push_back(w);
         if (postSizing && w == static_cast<WPARAM>(HTTOP)) {
           PostMessage(WM_SYSCOMMAND, SC_SIZE + WMSZ_TOP, l);
+          if (onPress) onPress();
           return 0;
         }
+        if (onPress) onPress();
         break;
       case WM_SIZE:
         heights.push_back(HIWORD(static_cast<std::uintptr_t>(l)));
@@ -178,6 +181,93 @@ TEST_F(WinSizingLoop, InputQueuedBeforeTheLoopStillMovesTheEdgeFromThePress) {
     EXPECT_EQ(r.bottom, 500) << c.name;
     EXPECT_EQ(GetCapture(), nullptr) << c.name;
     EXPECT_EQ(desk.PendingSteps(), 0u) << c.name;
+  }
+}
+
+// However the moves and the release of a quick drag lie in the queue when
+// the loop takes them, the edge follows the pointer as it was when each came
+// and ends where the button went up, never past it: the client point of a
+// move queued before the loop moved the window (for the window being sized or
+// the window under the pointer) is stale by the time it is taken.
+TEST_F(WinSizingLoop, AQuickDragEndsWhereTheButtonWentUpWhateverTheQueueHeld) {
+  // When each of the four moves and the release (in that order) comes:
+  //   b  queued behind the press, before the press is handled
+  //   p  queued while the press is handled (behind a posted command)
+  //   l  together with the other l inputs, once the loop waits
+  //   s  on its own, once the loop waits
+  struct Order {
+    const char* name;
+    bool posted;      // the press posts the command on, as the trade window does
+    const char* when;
+    bool movesOn;     // the hand moves on right after the release
+  };
+  const Order orders[] = {
+      {"sent, the whole drag behind the press", false, "bbbbb", false},
+      {"sent, the moves behind the press, the release later", false, "bbbbs", false},
+      {"sent, the whole drag at once in the loop", false, "lllll", false},
+      {"sent, two moves behind the press, the rest at once in the loop", false, "bblll", false},
+      {"sent, one input at a time", false, "sssss", false},
+      {"posted, the whole drag before the command", true, "bbbbb", false},
+      {"posted, the whole drag before the command, the hand moving on", true, "bbbbb", true},
+      {"posted, the whole drag behind the command", true, "ppppp", true},
+      {"posted, moves behind the command, the rest at once in the loop", true, "pplll", false},
+      {"posted, moves before and behind the command and in the loop", true, "bplll", true},
+      {"posted, the moves behind the command, the release later", true, "pppps", true},
+      {"posted, the whole drag at once in the loop", true, "lllll", true},
+  };
+  // Up over the main window, and down over the window being sized itself.
+  struct Way {
+    const char* name;
+    int rows[5];  // the moves' rows and the release's (main window's client)
+  };
+  const Way ways[] = {{"up", {285, 265, 245, 225, 225}}, {"down", {330, 360, 390, 420, 420}}};
+  auto screen = [&](int x, int y) {
+    POINT p{x, y};
+    top.ClientToScreen(&p);
+    return p;
+  };
+  for (const Way& way : ways) {
+    for (const Order& order : orders) {
+      SCOPED_TRACE(std::string(way.name) + ": " + order.name);
+      child.MoveWindow(0, 300, 400, 200);
+      child.postSizing = order.posted;
+      child.heights.clear();
+      // Input i (0-3 the moves, 4 the release) and the move after the release.
+      auto input = [&](int i) {
+        InjectMouse(i < 4 ? MouseInput::Move : MouseInput::LeftUp, screen(60, way.rows[i]));
+        if (i == 4 && order.movesOn) InjectMouse(MouseInput::Move, screen(200, 120));
+      };
+      std::vector<int> duringPress;
+      InjectMouse(MouseInput::LeftDown, screen(50, 301));
+      for (int i = 0; i < 5; ++i) {
+        const char when = order.when[i];
+        if (when == 'b') input(i);
+        if (when == 'p') duringPress.push_back(i);
+        if (when == 's') desk.Then([&, i] { input(i); });
+        if (when == 'l' && (i == 0 || order.when[i - 1] != 'l')) {
+          desk.Then([&, i] {
+            for (int k = i; k < 5 && order.when[k] == 'l'; ++k) input(k);
+          });
+        }
+      }
+      child.onPress = [&] {
+        for (int i : duringPress) input(i);
+        duringPress.clear();
+      };
+      desk.RunUntilIdle();
+      child.onPress = nullptr;
+      const int releaseTop = way.rows[4] - 1;
+      EXPECT_EQ(ChildRect().top, releaseTop);
+      EXPECT_EQ(ChildRect().bottom, 500);
+      // Never past the release on the way.
+      for (int height : child.heights) {
+        if (way.rows[4] < 301) EXPECT_LE(height, 500 - releaseTop);
+        else EXPECT_GE(height, 500 - releaseTop);
+      }
+      EXPECT_EQ(GetCapture(), nullptr);
+      EXPECT_EQ(desk.PendingSteps(), 0u);
+      ASSERT_FALSE(desk.StepsTimedOut());
+    }
   }
 }
 

@@ -50,6 +50,8 @@ class PlaceholderQueryPage : public PlaceholderTradePage, public ITradeQueryPage
   CWnd* Window() override { return this; }
   void SetPage(int index) override;
   void Refresh() override;
+  int SmallestHeight() override { return kSmallestHeight; }
+  static constexpr int kSmallestHeight = 100;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -137,6 +137,25 @@ TEST_F(TradeQuery, EachPageShowsItsBandAndSendsItsRequest) {
   EXPECT_EQ(Utf8(banks->GetLBText(1)), "乙银行");
 }
 
+// The trade window dragged down to the bottom of the main window keeps the
+// holdings list's header and three rows in sight, whatever bars it shows,
+// under the tool strip with its close button.
+TEST_F(TradeQuery, TheSmallestTradeWindowShowsTheHeaderAndThreeRows) {
+  desk->Then([&] { desk->MoveMouse(main.m_hWnd, 500, 699); });
+  desk->Then([&] { desk->MouseUp(main.m_hWnd, 500, 699); });
+  desk->MouseDown(main.m_hWnd, 500, 421);
+  CRect trade;
+  view->GetWindowRect(&trade);
+  EXPECT_EQ(trade.Height(), view->SmallestHeight());
+  EXPECT_EQ(Query()->List().GetCountPerPage(), 3);
+  CRect list, close;
+  Query()->List().GetWindowRect(&list);
+  view->Panel()->Button(CTradeInfoView::kCloseButton)->GetWindowRect(&close);
+  EXPECT_EQ(list.bottom, trade.bottom);
+  EXPECT_EQ(close.top, trade.top + 3);
+  EXPECT_EQ(close.Height(), 30);
+}
+
 TEST_F(TradeQuery, FundsSummaryThenHoldings) {
   view->Panel()->ShowQueryPage(0);
   Settle();

@@ -171,6 +171,37 @@ TEST_F(TradeWindow, TheTopStripResizesLiveUpToTheMainWindowLessItsTopMargin) {
   EXPECT_EQ(view->GetPanelHeight(), 228);
 }
 
+// Dragged down past its bottom the window stops at its smallest height (the
+// strip, the panel's tool strip and the query page's smallest), its close
+// button in reach. Shown again while signed in, a window left lower comes
+// back at that height; a new login starts at 280 again.
+TEST_F(TradeWindow, TheStripAndTheCloseButtonStayInReach) {
+  LogIn();
+  const int smallest = view->SmallestHeight();
+  EXPECT_EQ(smallest, 3 + CTradeInfoView::kStripHeight + PlaceholderQueryPage::kSmallestHeight);
+  desk->Then([&] { desk->MoveMouse(main.m_hWnd, 500, 699); });
+  desk->Then([&] { desk->MouseUp(main.m_hWnd, 500, 760); });  // below the main window
+  desk->MouseDown(main.m_hWnd, 500, 421);
+  EXPECT_EQ(RectInMain(view.get()), CRect(0, 700 - smallest, 1000, 700));
+  EXPECT_EQ(view->GetPanelHeight(), smallest);
+  FooButton* close = view->Panel()->Button(CTradeInfoView::kCloseButton);
+  EXPECT_EQ(RectInMain(close), CRect(970, 700 - smallest + 3, 995, 700 - smallest + 33));
+
+  // A main window that left less room (the panel height it set) and the
+  // trade window shown again.
+  view->HideTrade();
+  view->SetPanelHeight(20);
+  view->ShowTrade(nullptr, 0);
+  desk->RunUntilIdle();
+  EXPECT_TRUE(view->IsWindowVisible());
+  EXPECT_EQ(RectInMain(view.get()), CRect(0, 700 - smallest, 1000, 700));
+
+  desk->Click(close->m_hWnd, 5, 5);
+  EXPECT_FALSE(view->IsTradeShown());
+  LogIn();
+  EXPECT_EQ(RectInMain(view.get()), CRect(0, 420, 1000, 700));
+}
+
 TEST_F(TradeWindow, MaximiseAndRestoreReturnToTheHeightBefore) {
   LogIn();
   FooButton* maximise = view->Panel()->Button(CTradeInfoView::kMaximizeButton);

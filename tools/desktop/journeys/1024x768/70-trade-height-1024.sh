@@ -7,31 +7,7 @@
 # there; their horizontal scroll bar brings the others into sight. The close
 # button logs out at the end.
 
-# strip_top: the screen row of the trade window's top, found by the strip's
-# two #C0C0C0 lines under it (its first line, #DEDEDE, lies under the last
-# row of the page above) down a column of the main window; fails without.
-strip_top() {
-  local row
-  row=$(screen_area $((CLIENT_X + 120)) "$CLIENT_Y" 1 "$CLIENT_H" | convert miff:- txt:- | awk -F'[,:]' '
-    NR > 1 { n = split($0, part, "#"); colour[$2] = substr(part[n], 1, 6) }
-    END {
-      for (y = 0; (y + 3) in colour; y++)
-        if (colour[y] != "C0C0C0" && colour[y + 1] == "C0C0C0" && colour[y + 2] == "C0C0C0" &&
-            colour[y + 3] != "C0C0C0") { print y; exit }
-    }')
-  [[ -n "$row" ]] || return 1
-  echo $((CLIENT_Y + row))
-}
 strip_at() { [[ "$(strip_top)" == "$1" ]]; }
-
-# drag_strip FROM TO: presses on the strip at row FROM and drags to row TO
-# in five quick steps, then releases.
-drag_strip() {
-  local x=$((CLIENT_X + 300)) i
-  xdotool mousemove "$x" "$1" mousedown 1
-  for i in 1 2 3 4 5; do xdotool mousemove "$x" $(($1 + ($2 - $1) * i / 5)); done
-  xdotool mouseup 1
-}
 
 step "sign-in"
 show_quote_table
