@@ -306,6 +306,16 @@ void RequestActive(QWindow* w) {
   xcb_flush(c);
 }
 
+// Without a window manager nobody iconifies a window: a minimised one is
+// unmapped until it is restored (Qt maps it again as it leaves the
+// minimised state).
+void Unmap(QWindow* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_unmap_window(c, static_cast<xcb_window_t>(w->winId()));
+  xcb_flush(c);
+}
+
 // True while a window manager looks after the screen (it names its window
 // on the root window).
 bool WindowManagerRunning() {
@@ -448,7 +458,12 @@ class QtHost final : public ScreenHost {
     TopLevelInfo info;
     if (!GetTopLevelInfo(top, &info)) return;
     HostWindow*& w = windows_[top];
-    if (!w) w = new HostWindow(top);
+    if (!w) {
+      w = new HostWindow(top);
+      // The window manager's own iconify and restore: IsIconic follows.
+      QObject::connect(w, &QWindow::windowStateChanged,
+                       [top](Qt::WindowState state) { HostMinimizedTopLevel(top, state == Qt::WindowMinimized); });
+    }
     Qt::WindowFlags flags = FrameFlags(info);
     if (w->flags() != flags) w->setFlags(flags);
     w->applying = true;
@@ -485,8 +500,21 @@ class QtHost final : public ScreenHost {
       w->hide();
       if (info.menu) GrabForMenus(top, false);
     }
+    if (info.visible) FollowMinimized(w, info.minimized);
     w->applying = false;
     w->update();
+  }
+  // A window minimised by the program is iconified as the window manager's
+  // own iconify does (unmapped when no window manager runs); restored, it
+  // comes back as it was.
+  static void FollowMinimized(QWindow* w, bool minimized) {
+    if (((w->windowStates() & Qt::WindowMinimized) != 0) == minimized) return;
+    if (!minimized) {
+      w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+      return;
+    }
+    w->setWindowStates(w->windowStates() | Qt::WindowMinimized);
+    if (x11::Connection() && !x11::WindowManagerRunning()) x11::Unmap(w);
   }
   // The owner a managed window is transient for.
   QWindow* TransientOwner(HWND top, const TopLevelInfo& info) {

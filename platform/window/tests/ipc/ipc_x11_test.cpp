@@ -93,6 +93,21 @@ class IpcX11Test : public IpcTest {
     ReadWholeFile(out, &text);
     return text;
   }
+  // xdotool's answer (its arguments after the display), trimmed.
+  std::string Xdo(const std::string& args) {
+    std::string out = logs_ + "xdotool.txt";
+    int pid = 0;
+    std::string command = "DISPLAY=" + display_ + " xdotool " + args + " > " + out + " 2>&1";
+    if (!SpawnProcess("/bin/sh", {"-c", command}, "", &pid) || !WaitProcess(pid, 5000, nullptr)) return "";
+    std::string text;
+    ReadWholeFile(out, &text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+  // The window the X server gives the keyboard to, in decimal as xdotool
+  // writes it ("0" or nothing for no window).
+  std::string XFocus() { return Xdo("getwindowfocus -f"); }
+  static std::string Decimal(const std::string& hex) { return std::to_string(std::stoull(hex, nullptr, 16)); }
   // The peer's top-level windows as it logged them.
   struct Top {
     std::string xid, hwnd, owner, title;
@@ -177,6 +192,34 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
   int code = -1;
   EXPECT_TRUE(WaitProcess(client.pid, 10000, &code));
   EXPECT_EQ(code, 0);
+}
+
+// Without a window manager nobody iconifies a window: one minimised is
+// unmapped, and restored (a second start's ShowWindow) it is mapped again,
+// with the keyboard.
+TEST_F(IpcX11Test, AMinimisedWindowIsUnmappedWithoutAWindowManager) {
+  TestDesktop desk;
+  SetCrossProcessSendTimeout(5000);
+  Peer peer = Start("xmin", {"window", "X最小化"}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, peer, "ready"));
+  HWND top = FindPeerWindow(desk, u"X最小化");
+  ASSERT_NE(top, nullptr);
+  char xid[32];
+  std::snprintf(xid, sizeof xid, "0x%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
+  auto mapState = [&] {
+    std::smatch m;
+    std::string info = XInfo(std::string("-id ") + xid);
+    return std::regex_search(info, m, std::regex("Map State: (\\w+)")) ? m[1].str() : info;
+  };
+  ASSERT_TRUE(desk.RunUntil([&] { return mapState() == "IsViewable"; }, 10000)) << mapState();
+
+  EXPECT_TRUE(ShowWindow(top, SW_MINIMIZE));
+  EXPECT_TRUE(desk.RunUntil([&] { return mapState() == "IsUnMapped"; }, 10000)) << mapState();
+  EXPECT_TRUE(ShowWindow(top, SW_SHOWNORMAL));
+  EXPECT_TRUE(desk.RunUntil([&] { return mapState() == "IsViewable"; }, 10000)) << mapState();
+  if (OnPath("xdotool")) {
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(xid + 2); }, 10000)) << XFocus();
+  }
 }
 
 // What the window manager reads of owned windows: a borderless modal dialog
