@@ -331,6 +331,27 @@ bool WindowManagerRunning() {
   return running;
 }
 
+// Whether the X input focus lies on the window or inside it (on a window of
+// another process embedded in it too).
+bool FocusInside(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!focus) return false;
+  xcb_window_t at = focus->focus;
+  std::free(focus);
+  for (int depth = 0; depth < 64 && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
+    if (at == window) return true;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
+    if (!tree) return false;
+    const bool top = tree->parent == tree->root || tree->parent == XCB_NONE;
+    at = tree->parent;
+    std::free(tree);
+    if (top) return false;
+  }
+  return false;
+}
+
 // Whether another program's window holds the X input focus: not none, not
 // the screen (the focus in between two windows, say while the window manager
 // is late in focusing the next one), not the window manager's own window (it
@@ -629,7 +650,21 @@ class QtHost final : public ScreenHost {
     const QRegion mask = shown == QRegion(QRect(QPoint(0, 0), rect.size())) ? QRegion() : shown;
     if (native->mask() != mask) native->setMask(mask);
     const bool show = visible && !shown.isEmpty();
-    if (native->isVisible() != show) native->setVisible(show);
+    if (native->isVisible() != show) {
+      if (!show) KeyboardLeaves(native);
+      native->setVisible(show);
+    }
+  }
+  // A native window that hides or goes with the keyboard in it (an embedded
+  // page had it) hands the keyboard to its top-level window first. Without a
+  // window manager nobody else would: when the page's own window hid first,
+  // the X server took the focus back to the native window, and it goes to no
+  // window at all once that one hides; the keys typed next were lost.
+  static void KeyboardLeaves(QWindow* native) {
+    QWindow* top = native->parent();
+    if (!top || !top->isVisible() || (top->windowStates() & Qt::WindowMinimized)) return;
+    if (!x11::Connection() || x11::WindowManagerRunning()) return;
+    if (x11::FocusInside(static_cast<xcb_window_t>(native->winId()))) TakeKeyboard(top);
   }
   bool EmbedTopLevel(HWND top, std::uintptr_t nativeParent) override {
     TopLevelChanged(top);
@@ -653,6 +688,7 @@ class QtHost final : public ScreenHost {
   void NativeChildDestroyed(HWND child) override {
     auto it = natives_.find(child);
     if (it == natives_.end()) return;
+    if (it->second->isVisible()) KeyboardLeaves(it->second);
     delete it->second;
     natives_.erase(it);
   }

@@ -194,6 +194,53 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
   EXPECT_EQ(code, 0);
 }
 
+// Without a window manager: a page embedded in a slot has the keyboard (a
+// click in it gave its window the X input focus). The page's own window
+// hides first, so the X server hands the focus back to the slot's native
+// window; then the slot hides too. The keyboard goes to the slot's top-level
+// window, never to no window, where the keys typed next would be lost.
+TEST_F(IpcX11Test, ASlotHidingWithThePagesKeyboardHandsItToItsWindow) {
+  if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  TestDesktop desk;
+  SetCrossProcessSendTimeout(5000);
+  Peer host = Start("xhost", {"window", "X宿主", "slot"}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, host, "ready"));
+  HWND top = FindPeerWindow(desk, u"X宿主");
+  ASSERT_NE(top, nullptr);
+  std::string log = Log(host);
+  std::string slotText = log.substr(5, log.find('\n') - 5);
+  auto slot = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(slotText, nullptr, 16)));
+  const std::string topXid = std::to_string(GetNativeWindowId(top));
+  const std::string slotXid = std::to_string(GetNativeWindowId(slot));
+  ASSERT_NE(slotXid, "0");
+
+  Peer client = Start("xclient", {"embed", slotText}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, client, "own "));
+  std::string clientLog = Log(client);
+  auto field = [&](const std::string& name) {
+    size_t at = clientLog.find(name + " ") + name.size() + 1;
+    return clientLog.substr(at, clientLog.find('\n', at) - at);
+  };
+  const std::string clientXid = field("xid");
+  auto page = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(field("own"), nullptr, 16)));
+  int x = -1, y = -1;
+  ASSERT_TRUE(desk.RunUntil([&] {
+    std::string info = XInfo("-id 0x" + clientXid);
+    x = Field(info, "Absolute upper-left X"), y = Field(info, "Absolute upper-left Y");
+    return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
+  }, 10000)) << XInfo("-id 0x" + clientXid);
+
+  Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(clientXid); }, 10000))
+      << "the click gives the page the keyboard: " << XFocus();
+  ASSERT_TRUE(ShowWindow(page, SW_HIDE)) << "shown before";
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == slotXid; }, 10000))
+      << "the X server hands the focus to the slot: " << XFocus();
+  ASSERT_TRUE(SendMessageW(top, kShowSlot, SW_HIDE, 0));
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, 10000))
+      << "the focus is on " << XFocus() << ", not on the slot's window " << topXid;
+}
+
 // Without a window manager nobody iconifies a window: one minimised is
 // unmapped, and restored (a second start's ShowWindow) it is mapped again,
 // with the keyboard.
