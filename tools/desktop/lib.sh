@@ -844,12 +844,13 @@ minute_chart_shown() {
 # labels_drawn: the K-line's two period labels at the chart's top right, by
 # their red frames: the first one's left edge and the edge between them (the
 # minute chart's texts left where the labels go have detail too, not these
-# lines). One look at the screen.
-labels_drawn() {
-  local strip="$WORK_DIR/labels.miff" left mid
-  screen_area $((CR - 123)) $((CY + 1)) 65 15 >"$strip" || return 1
+# lines). One look at the screen (labels_look), then labels_in.
+labels_drawn() { labels_look && labels_in; }
+labels_look() { screen_area $((CR - 123)) $((CY + 1)) 65 15 >"$WORK_DIR/labels.miff"; }
+labels_in() {
+  local left mid
   red_in() {
-    convert "$strip" -crop "5x15+$1+0" +repage -fuzz 12% -fill white -opaque '#FF0000' \
+    convert "$WORK_DIR/labels.miff" -crop "5x15+$1+0" +repage -fuzz 12% -fill white -opaque '#FF0000' \
       -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]\n' info:
   }
   left=$(red_in 0) mid=$(red_in 60)

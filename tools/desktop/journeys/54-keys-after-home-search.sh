@@ -15,27 +15,33 @@ stock_chart
 
 # kline_within MS SINCE: looks at the chart's top right until the K-line's
 # labels show there; the journey fails unless the look that shows them was
-# taken within MS milliseconds of SINCE (milliseconds since the epoch).
+# taken within MS milliseconds of SINCE (milliseconds since the epoch; a
+# look's time is when its picture came, before it is examined).
 kline_within() {
   local now
   while :; do
-    if labels_drawn; then
-      now=$(date +%s%3N)
+    labels_look || die "could not read the screen"
+    now=$(date +%s%3N)
+    if labels_in; then
       ((now - $2 <= $1)) || die "the K-line showed $((now - $2)) ms after Enter, later than $1 ms"
       return 0
     fi
-    now=$(date +%s%3N)
     ((now - $2 <= $1)) ||
       die "no K-line $((now - $2)) ms after ↓ and Enter; the X input focus: $(focus_window)"
   done
 }
 
 step "minute-chart"
-# The stock page opens on the chart it showed last: every round starts on
-# the minute chart.
+# The stock's K-line once (its bars fetched from the brokerage, which the
+# rounds do not time), then the minute chart: the stock page opens on the
+# chart it showed last, so every round starts on the minute chart.
 open_stock 600000
 wait_for 30 "a chart of the stock page drawn" eval 'minute_chart_shown || labels_drawn'
-minute_chart_shown || keys Return
+if minute_chart_shown; then
+  keys Return
+  wait_for 30 "the period labels over the K-line" labels_drawn
+fi
+keys Return
 wait_for 30 "the minute chart drawn" minute_chart_shown
 keys Escape
 wait_for 30 "the quote table again" quote_table_shown

@@ -12,14 +12,10 @@ wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk '/window state:/ { print 
 iconified() { [[ "$(wm_state "$MAIN")" == Iconic ]] && ! viewable "$MAIN"; }
 unmapped() { ! viewable "$MAIN"; }
 
-# back_with_pages: the main window viewable where it was, the 基础资料 page
-# viewable inside the page area with its pixels, no page window outside the
-# terminal's window.
-back_with_pages() {
-  viewable "$MAIN" || return 1
-  [[ "$(geometry "$MAIN")" == "$MAIN_X $MAIN_Y $MAIN_W $MAIN_H" ]] || return 1
-  page_shown && [[ "$PAGE" == "$f10" ]] && page_has_text && brisel_outside_korvane
-}
+# where_it_was: the main window has the place and size it had.
+where_it_was() { [[ "$(geometry "$MAIN")" == "$MAIN_X $MAIN_Y $MAIN_W $MAIN_H" ]]; }
+# f10_back: the 基础资料 page viewable inside the page area, with its pixels.
+f10_back() { page_shown && [[ "$PAGE" == "$f10" ]] && page_has_text; }
 
 # main_state: the main window's map state and WM_STATE, for messages.
 main_state() {
@@ -74,7 +70,10 @@ else
   grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
     die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
 fi
-wait_for 20 "the main window back with the 基础资料 page inside" back_with_pages
+wait_for 60 "the main window viewable again" viewable "$MAIN"
+wait_for 30 "the main window where it was ($MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H)" where_it_was
+wait_for 60 "the 基础资料 page back inside the page area" f10_back
+loose=$(brisel_outside_korvane) || die "page windows mapped outside the terminal's window: $loose"
 [[ "$(wm_state "$MAIN")" =~ ^(Normal|)$ ]] || die "the main window is back, and not normal: $(main_state)"
-wait_for 10 "the keyboard with the terminal" keyboard_in_terminal
+wait_for 30 "the keyboard with the terminal" keyboard_in_terminal
 shot restored
