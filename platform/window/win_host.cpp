@@ -306,6 +306,16 @@ void RequestActive(QWindow* w) {
   xcb_flush(c);
 }
 
+// Without a window manager nobody iconifies a window: a minimised one is
+// unmapped until it is restored (Qt maps it again as it leaves the
+// minimised state).
+void Unmap(QWindow* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_unmap_window(c, static_cast<xcb_window_t>(w->winId()));
+  xcb_flush(c);
+}
+
 // True while a window manager looks after the screen (it names its window
 // on the root window).
 bool WindowManagerRunning() {
@@ -319,6 +329,27 @@ bool WindowManagerRunning() {
   const bool running = reply && xcb_get_property_value_length(reply) == 4;
   free(reply);
   return running;
+}
+
+// Whether the X input focus lies on the window or inside it (on a window of
+// another process embedded in it too).
+bool FocusInside(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!focus) return false;
+  xcb_window_t at = focus->focus;
+  std::free(focus);
+  for (int depth = 0; depth < 64 && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
+    if (at == window) return true;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
+    if (!tree) return false;
+    const bool top = tree->parent == tree->root || tree->parent == XCB_NONE;
+    at = tree->parent;
+    std::free(tree);
+    if (top) return false;
+  }
+  return false;
 }
 
 // Whether another program's window holds the X input focus: not none, not
@@ -448,7 +479,12 @@ class QtHost final : public ScreenHost {
     TopLevelInfo info;
     if (!GetTopLevelInfo(top, &info)) return;
     HostWindow*& w = windows_[top];
-    if (!w) w = new HostWindow(top);
+    if (!w) {
+      w = new HostWindow(top);
+      // The window manager's own iconify and restore: IsIconic follows.
+      QObject::connect(w, &QWindow::windowStateChanged,
+                       [top](Qt::WindowState state) { HostMinimizedTopLevel(top, state == Qt::WindowMinimized); });
+    }
     Qt::WindowFlags flags = FrameFlags(info);
     if (w->flags() != flags) w->setFlags(flags);
     w->applying = true;
@@ -485,8 +521,21 @@ class QtHost final : public ScreenHost {
       w->hide();
       if (info.menu) GrabForMenus(top, false);
     }
+    if (info.visible) FollowMinimized(w, info.minimized);
     w->applying = false;
     w->update();
+  }
+  // A window minimised by the program is iconified as the window manager's
+  // own iconify does (unmapped when no window manager runs); restored, it
+  // comes back as it was.
+  static void FollowMinimized(QWindow* w, bool minimized) {
+    if (((w->windowStates() & Qt::WindowMinimized) != 0) == minimized) return;
+    if (!minimized) {
+      w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+      return;
+    }
+    w->setWindowStates(w->windowStates() | Qt::WindowMinimized);
+    if (x11::Connection() && !x11::WindowManagerRunning()) x11::Unmap(w);
   }
   // The owner a managed window is transient for.
   QWindow* TransientOwner(HWND top, const TopLevelInfo& info) {
@@ -601,7 +650,21 @@ class QtHost final : public ScreenHost {
     const QRegion mask = shown == QRegion(QRect(QPoint(0, 0), rect.size())) ? QRegion() : shown;
     if (native->mask() != mask) native->setMask(mask);
     const bool show = visible && !shown.isEmpty();
-    if (native->isVisible() != show) native->setVisible(show);
+    if (native->isVisible() != show) {
+      if (!show) KeyboardLeaves(native);
+      native->setVisible(show);
+    }
+  }
+  // A native window that hides or goes with the keyboard in it (an embedded
+  // page had it) hands the keyboard to its top-level window first. Without a
+  // window manager nobody else would: when the page's own window hid first,
+  // the X server took the focus back to the native window, and it goes to no
+  // window at all once that one hides; the keys typed next were lost.
+  static void KeyboardLeaves(QWindow* native) {
+    QWindow* top = native->parent();
+    if (!top || !top->isVisible() || (top->windowStates() & Qt::WindowMinimized)) return;
+    if (!x11::Connection() || x11::WindowManagerRunning()) return;
+    if (x11::FocusInside(static_cast<xcb_window_t>(native->winId()))) TakeKeyboard(top);
   }
   bool EmbedTopLevel(HWND top, std::uintptr_t nativeParent) override {
     TopLevelChanged(top);
@@ -625,6 +688,7 @@ class QtHost final : public ScreenHost {
   void NativeChildDestroyed(HWND child) override {
     auto it = natives_.find(child);
     if (it == natives_.end()) return;
+    if (it->second->isVisible()) KeyboardLeaves(it->second);
     delete it->second;
     natives_.erase(it);
   }

@@ -92,6 +92,7 @@ bool GetTopLevelInfo(HWND top, TopLevelInfo* info) {
     info->popup = (w.style & WS_CAPTION) != WS_CAPTION;
     info->owned = w.owner != nullptr;
     info->maximized = (w.style & WS_MAXIMIZE) != 0;
+    info->minimized = (w.style & WS_MINIMIZE) != 0;
     info->rect = w.rect;
     info->title = w.text;
     info->style = w.style;
@@ -114,6 +115,16 @@ void SetWindowModal(HWND top, bool modal) {
     w->modal = modal;
   }
   NotifyHost(top);
+}
+
+void HostMinimizedTopLevel(HWND top, bool minimized) {
+  Guard g(W().lock);
+  Win* w = Find(top);
+  if (!w || w->Child()) return;
+  if (minimized)
+    w->style |= WS_MINIMIZE;
+  else
+    w->style &= ~WS_MINIMIZE;
 }
 
 void HostMovedTopLevel(HWND top, const QRect& rect) {

@@ -129,6 +129,7 @@ struct TopLevelInfo {
   bool popup = false;      // no native frame
   bool owned = false;      // has an owner (menus, tips, drop-down lists)
   bool maximized = false;
+  bool minimized = false;
   QRect rect;              // screen rectangle
   WString title;
   DWORD style = 0;         // the window style (caption buttons of the native frame)
@@ -160,3 +161,6 @@ bool GetTopLevelInfo(HWND top, TopLevelInfo* info);
 bool GetCaretRect(HWND* hwnd, RECT* rect);
 // Called by the host when the native frame moved or resized the window.
 void HostMovedTopLevel(HWND top, const QRect& screenRect);
+// Called by the host when the window manager minimised (iconified) the
+// window or brought it back: IsIconic follows.
+void HostMinimizedTopLevel(HWND top, bool minimized);

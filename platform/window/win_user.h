@@ -697,8 +697,11 @@ constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;  // WM_NCLBUTTONDOWN is with the siz
 
 // WM_SYSCOMMAND (wParam). Default handling on a top-level window: minimise,
 // maximise to the work area (WM_GETMINMAXINFO is asked first), restore the
-// rectangle it had before. IsZoomed and IsIconic follow; so does ShowWindow
-// with SW_MAXIMIZE, SW_MINIMIZE and SW_RESTORE.
+// rectangle it had before (a minimised window comes back as it was before,
+// maximised or not). IsZoomed and IsIconic follow; so does ShowWindow
+// with SW_MAXIMIZE, SW_MINIMIZE and SW_RESTORE. On screen a minimised window
+// is iconified by the window manager (without one, unmapped) until it is
+// restored, and the window manager's own iconify and restore set IsIconic.
 constexpr WPARAM SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_RESTORE = 0xF120;
 
 // SystemParametersInfoW(SPI_GETWORKAREA, 0, RECT*, 0): the screen less the

@@ -517,14 +517,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (was != show) SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   HWND focusToMove = nullptr;
   HWND activeOwner = nullptr;
-  bool wasZoomed = false;
+  bool wasZoomed = false, wasIconic = false;
   {
     Guard g(W().lock);
     Win* w = Find(hwnd);
     if (!w) return FALSE;
     wasZoomed = (w->style & WS_MAXIMIZE) != 0;
-    if (cmd == SW_MAXIMIZE) w->style |= WS_MAXIMIZE;
-    if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+    wasIconic = (w->style & WS_MINIMIZE) != 0;
+    if (cmd == SW_MAXIMIZE) w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+    // A minimised window is restored to what it was before: maximised stays so.
+    if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->style &= wasIconic ? ~WS_MINIMIZE : ~(WS_MAXIMIZE | WS_MINIMIZE);
     if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) w->style |= WS_MINIMIZE;
     if (was != show) {
       if (show) {
@@ -542,7 +544,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   if (focusToMove) SetFocus(focusToMove);
   if (activeOwner) ActivateOwnerOf(hwnd, activeOwner);
-  if (top && (cmd == SW_MAXIMIZE || cmd == SW_RESTORE)) ApplyWindowState(hwnd, cmd, wasZoomed);
+  if (top && (cmd == SW_MAXIMIZE || (cmd == SW_RESTORE && !wasIconic))) ApplyWindowState(hwnd, cmd, wasZoomed);
   NotifyNativeChildren(hwnd);
   if (top) {
     NotifyHost(hwnd);

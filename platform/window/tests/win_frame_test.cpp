@@ -81,6 +81,19 @@ TEST(WinFrameWindow, WorkAreaAndSystemCommands) {
   w.ShowWindow(SW_MAXIMIZE);
   w.GetWindowRect(&rc);
   EXPECT_EQ(rc, CRect(0, 0, 800, 600));
+
+  // Minimised from maximised and restored: maximised again, and the next
+  // restore goes back to the rectangle from before the maximise.
+  w.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+  EXPECT_TRUE(w.IsIconic());
+  w.SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+  EXPECT_FALSE(w.IsIconic());
+  EXPECT_TRUE(w.IsZoomed());
+  w.GetWindowRect(&rc);
+  EXPECT_EQ(rc, CRect(0, 0, 800, 600));
+  w.SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+  w.GetWindowRect(&rc);
+  EXPECT_EQ(rc, CRect(100, 50, 700, 450));
   w.DestroyWindow();
 }
 

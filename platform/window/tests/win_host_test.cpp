@@ -321,6 +321,58 @@ TEST_F(ScreenHostTest, ForegroundWindowComesBackFromMinimised) {
   main.DestroyWindow();
 }
 
+// The frame's minimise (SC_MINIMIZE, as a caption-less window's own button
+// sends it) minimises the window on screen, and SC_RESTORE brings it back
+// as it was, maximised. The window manager's own iconify and restore set
+// IsIconic: a change to the window meanwhile (its title) leaves it
+// iconified, the program's minimise works again after the restore, and so
+// does a second start's SW_SHOWNORMAL.
+TEST_F(ScreenHostTest, MinimiseReachesTheScreenAndTheScreensIconifyReachesTheWindow) {
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                            CRect(0, 0, 400, 300), nullptr, 0));
+  main.ShowWindow(SW_MAXIMIZE);
+  desktop.RunUntilIdle();
+  QWindow* qm = ScreenWindowOf(main);
+  ASSERT_NE(qm, nullptr);
+  CRect maximised;
+  main.GetWindowRect(&maximised);
+  auto minimisedOnScreen = [&] { return (qm->windowStates() & Qt::WindowMinimized) != 0; };
+
+  main.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  desktop.RunUntilIdle();
+  EXPECT_TRUE(main.IsIconic());
+  EXPECT_TRUE(minimisedOnScreen());
+  EXPECT_TRUE(qm->isVisible());
+  main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  desktop.RunUntilIdle();
+  EXPECT_FALSE(main.IsIconic());
+  EXPECT_FALSE(minimisedOnScreen());
+  EXPECT_TRUE(main.IsZoomed()) << "back maximised, as before";
+  CRect back;
+  main.GetWindowRect(&back);
+  EXPECT_EQ(back, maximised);
+
+  qm->setWindowStates(qm->windowStates() | Qt::WindowMinimized);  // as the window manager would
+  desktop.RunUntilIdle();
+  EXPECT_TRUE(main.IsIconic());
+  main.SetWindowText(u"新标题");
+  desktop.RunUntilIdle();
+  EXPECT_TRUE(minimisedOnScreen()) << "a change to the window does not restore it";
+  qm->setWindowStates(qm->windowStates() & ~Qt::WindowMinimized);
+  desktop.RunUntilIdle();
+  EXPECT_FALSE(main.IsIconic());
+
+  main.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  desktop.RunUntilIdle();
+  EXPECT_TRUE(minimisedOnScreen()) << "minimised again after the window manager's restore";
+  main.ShowWindow(SW_SHOWNORMAL);
+  desktop.RunUntilIdle();
+  EXPECT_FALSE(minimisedOnScreen());
+  EXPECT_TRUE(main.IsZoomed());
+  main.DestroyWindow();
+}
+
 // A native window shows only what no window above it covers: a panel
 // placed above a page's native window stays whole, the native window
 // hidden while covered entirely and whole again once the panel goes.

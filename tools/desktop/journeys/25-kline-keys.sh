@@ -5,17 +5,9 @@
 # tip's date is drawn whole and the period labels stay drawn after every key;
 # back to the minute chart and Enter again, the K-line comes with its labels.
 
-# The stock page's K-line chart on the screen: right of the 22-pixel tab
-# column, left of the 202-pixel right-hand column, from the page area's top.
-read -r px py pw ph < <(page_area)
-CX=$((px + 22)) CY=$py CR=$((px + pw - 202)) CB=$((py + ph - 202))
+# The stock page's chart on the screen (stock_chart in lib.sh).
+stock_chart
 
-# pixels_near X Y W H COLOUR: how many pixels of the area are within 12% of
-# the colour.
-pixels_near() {
-  screen_area "$1" "$2" "$3" "$4" | convert miff:- -fuzz 12% -fill white -opaque "$5" \
-    -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]\n' info:
-}
 # dates_hash: a digest of the date row's blue under the chart's right end
 # (the date of the last bar shown is right-aligned there, in the chart's
 # bottom 18 pixels), everything else black.
@@ -30,25 +22,6 @@ dates_shown() { area_has_detail $((CR - 112)) $((CB - 24)) 110 24 10; }
 first_date_hash() {
   screen_area $((CX + 72)) $((CB - 14)) 110 14 | convert miff:- -fuzz 12% \
     -fill black +opaque '#00AAFF' rgb:- | md5sum | cut -d' ' -f1
-}
-# minute_chart_shown: the minute chart's vertical grid lines (red, dotted or
-# solid, right across its price area; the K-line's grid has none): at least
-# eight of the area's columns are that red over two fifths of its height.
-minute_chart_shown() {
-  local w=$((CR - CX)) n
-  n=$(screen_area "$CX" $((CY + 20)) "$w" 300 | convert miff:- -fuzz 12% -fill white -opaque '#DD0000' \
-    -fill black +opaque white -colorspace gray -scale "${w}x1!" -threshold 40% \
-    -format '%[fx:int(mean*w+0.5)]\n' info:)
-  ((n >= 8))
-}
-# The two labels' red frames: the first one's left edge and the edge between
-# them (the minute chart's texts left where the labels go have detail too,
-# not these lines).
-labels_drawn() {
-  local left mid
-  left=$(pixels_near $((CR - 123)) $((CY + 1)) 5 15 '#FF0000')
-  mid=$(pixels_near $((CR - 63)) $((CY + 1)) 5 15 '#FF0000')
-  ((left >= 12 && mid >= 24))
 }
 # The tip's date row (its value row below " 时间:"): white digits, none cut
 # at the tip's left edge.

@@ -323,6 +323,7 @@ int main(int argc, char** argv) {
         std::to_string(rc.bottom - rc.top) + " " + std::to_string(IsWindowVisible(own)));
     if (!ok) return 1;
     if (QWindow* native = ScreenWindowOf(own)) Log("xid " + Hex(native->winId()));
+    Log("own " + Hex(reinterpret_cast<std::uintptr_t>(own)));
     Pump();
     return 0;
   }

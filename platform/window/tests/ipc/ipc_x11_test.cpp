@@ -93,6 +93,21 @@ class IpcX11Test : public IpcTest {
     ReadWholeFile(out, &text);
     return text;
   }
+  // xdotool's answer (its arguments after the display), trimmed.
+  std::string Xdo(const std::string& args) {
+    std::string out = logs_ + "xdotool.txt";
+    int pid = 0;
+    std::string command = "DISPLAY=" + display_ + " xdotool " + args + " > " + out + " 2>&1";
+    if (!SpawnProcess("/bin/sh", {"-c", command}, "", &pid) || !WaitProcess(pid, 5000, nullptr)) return "";
+    std::string text;
+    ReadWholeFile(out, &text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+  // The window the X server gives the keyboard to, in decimal as xdotool
+  // writes it ("0" or nothing for no window).
+  std::string XFocus() { return Xdo("getwindowfocus -f"); }
+  static std::string Decimal(const std::string& hex) { return std::to_string(std::stoull(hex, nullptr, 16)); }
   // The peer's top-level windows as it logged them.
   struct Top {
     std::string xid, hwnd, owner, title;
@@ -177,6 +192,81 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
   int code = -1;
   EXPECT_TRUE(WaitProcess(client.pid, 10000, &code));
   EXPECT_EQ(code, 0);
+}
+
+// Without a window manager: a page embedded in a slot has the keyboard (a
+// click in it gave its window the X input focus). The page's own window
+// hides first, so the X server hands the focus back to the slot's native
+// window; then the slot hides too. The keyboard goes to the slot's top-level
+// window, never to no window, where the keys typed next would be lost.
+TEST_F(IpcX11Test, ASlotHidingWithThePagesKeyboardHandsItToItsWindow) {
+  if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  TestDesktop desk;
+  SetCrossProcessSendTimeout(5000);
+  Peer host = Start("xhost", {"window", "X宿主", "slot"}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, host, "ready"));
+  HWND top = FindPeerWindow(desk, u"X宿主");
+  ASSERT_NE(top, nullptr);
+  std::string log = Log(host);
+  std::string slotText = log.substr(5, log.find('\n') - 5);
+  auto slot = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(slotText, nullptr, 16)));
+  const std::string topXid = std::to_string(GetNativeWindowId(top));
+  const std::string slotXid = std::to_string(GetNativeWindowId(slot));
+  ASSERT_NE(slotXid, "0");
+
+  Peer client = Start("xclient", {"embed", slotText}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, client, "own "));
+  std::string clientLog = Log(client);
+  auto field = [&](const std::string& name) {
+    size_t at = clientLog.find(name + " ") + name.size() + 1;
+    return clientLog.substr(at, clientLog.find('\n', at) - at);
+  };
+  const std::string clientXid = field("xid");
+  auto page = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(field("own"), nullptr, 16)));
+  int x = -1, y = -1;
+  ASSERT_TRUE(desk.RunUntil([&] {
+    std::string info = XInfo("-id 0x" + clientXid);
+    x = Field(info, "Absolute upper-left X"), y = Field(info, "Absolute upper-left Y");
+    return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
+  }, 10000)) << XInfo("-id 0x" + clientXid);
+
+  Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(clientXid); }, 10000))
+      << "the click gives the page the keyboard: " << XFocus();
+  ASSERT_TRUE(ShowWindow(page, SW_HIDE)) << "shown before";
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == slotXid; }, 10000))
+      << "the X server hands the focus to the slot: " << XFocus();
+  ASSERT_TRUE(SendMessageW(top, kShowSlot, SW_HIDE, 0));
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, 10000))
+      << "the focus is on " << XFocus() << ", not on the slot's window " << topXid;
+}
+
+// Without a window manager nobody iconifies a window: one minimised is
+// unmapped, and restored (a second start's ShowWindow) it is mapped again,
+// with the keyboard.
+TEST_F(IpcX11Test, AMinimisedWindowIsUnmappedWithoutAWindowManager) {
+  TestDesktop desk;
+  SetCrossProcessSendTimeout(5000);
+  Peer peer = Start("xmin", {"window", "X最小化"}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, peer, "ready"));
+  HWND top = FindPeerWindow(desk, u"X最小化");
+  ASSERT_NE(top, nullptr);
+  char xid[32];
+  std::snprintf(xid, sizeof xid, "0x%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
+  auto mapState = [&] {
+    std::smatch m;
+    std::string info = XInfo(std::string("-id ") + xid);
+    return std::regex_search(info, m, std::regex("Map State: (\\w+)")) ? m[1].str() : info;
+  };
+  ASSERT_TRUE(desk.RunUntil([&] { return mapState() == "IsViewable"; }, 10000)) << mapState();
+
+  EXPECT_TRUE(ShowWindow(top, SW_MINIMIZE));
+  EXPECT_TRUE(desk.RunUntil([&] { return mapState() == "IsUnMapped"; }, 10000)) << mapState();
+  EXPECT_TRUE(ShowWindow(top, SW_SHOWNORMAL));
+  EXPECT_TRUE(desk.RunUntil([&] { return mapState() == "IsViewable"; }, 10000)) << mapState();
+  if (OnPath("xdotool")) {
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(xid + 2); }, 10000)) << XFocus();
+  }
 }
 
 // What the window manager reads of owned windows: a borderless modal dialog
