@@ -109,10 +109,12 @@ class ScreenHost {
 // Asks the screen host, when one runs, to embed a top-level window.
 bool EmbedTopLevelOnScreen(HWND top, std::uintptr_t nativeParent);
 void SetScreenHost(ScreenHost* host);
-// The Qt host's window of a top-level window (null when none); and turning
-// the host off again (tests; windows shown meanwhile must be destroyed first).
+// The Qt host's window of a top-level window (null when none); whether the
+// window manager is told it is modal for its owner; and turning the host off
+// again (tests; windows shown meanwhile must be destroyed first).
 class QWindow;
 QWindow* ScreenWindowOf(HWND top);
+bool ScreenWindowIsModal(HWND top);
 void DisableScreenHost();
 // Information for the host.
 struct TopLevelInfo {
