@@ -307,6 +307,7 @@ static bool PostNonClientPress(HWND target, POINT pt) {
     w.lastDownPt = pt;
   }
   PostLocked(target, msg, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y));
+  W().posted.back().lPrivate = MSG_INPUT;
   WakeUi();
   return true;
 }
@@ -324,6 +325,10 @@ static HWND ModalOver(HWND top) {
       if (o->hwnd == top) return candidate;
   }
   return nullptr;
+}
+
+void BringForwardTheBoxOver(HWND top) {
+  if (HWND box = ModalOver(top)) SetForegroundWindow(box);
 }
 
 void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
@@ -365,7 +370,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     // disabled brings that box forward with the keyboard (the window
     // manager may have activated the window pressed).
     if (kind == MouseInput::LeftDown || kind == MouseInput::RightDown || kind == MouseInput::MiddleDown)
-      if (HWND box = ModalOver(GetAncestor(target, GA_ROOT))) SetForegroundWindow(box);
+      BringForwardTheBoxOver(GetAncestor(target, GA_ROOT));
     return;
   }
   bool down = kind == MouseInput::LeftDown || kind == MouseInput::RightDown || kind == MouseInput::MiddleDown;
@@ -387,6 +392,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     // passes it on to the parents.
     Guard g(W().lock);
     PostLocked(target, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlagsLocked(), wheelDelta), MAKELPARAM(pt.x, pt.y));
+    W().posted.back().lPrivate = MSG_INPUT;
     WakeUi();
     return;
   }
@@ -411,6 +417,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     UINT nc = msg == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : msg == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP;
     Guard g(W().lock);
     PostLocked(target, nc, static_cast<WPARAM>(hitCode), MAKELPARAM(pt.x, pt.y));
+    W().posted.back().lPrivate = MSG_INPUT;
     WakeUi();
     return;
   }
@@ -441,6 +448,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   }
   QPoint o = ClientOriginOnScreenLocked(t);
   PostLocked(target, msg, KeyFlagsLocked(), MAKELPARAM(pt.x - o.x(), pt.y - o.y()));
+  W().posted.back().lPrivate = MSG_INPUT;
   WakeUi();
 }
 

@@ -33,6 +33,11 @@ enum class MouseInput { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, 
 // questions, leave and hover notices; the messages are posted to the queue.
 // UI thread only.
 void InjectMouse(MouseInput kind, POINT screenPt, int wheelDelta = 0);
+// When the top-level window is disabled by a modal box running over it (one
+// it owns, directly or through its own windows), brings that box forward
+// with the keyboard: what a press on the disabled window does. UI thread
+// only, without the window lock.
+void BringForwardTheBoxOver(HWND top);
 // A key going down (with its repeat count) or up, to the focus window.
 void InjectKey(UINT vk, bool down, int repeat = 1);
 // The focus before the left press that gave it to the window that has it
