@@ -86,6 +86,7 @@ class HostWindow : public QRasterWindow {
   explicit HostWindow(HWND hwnd) : hwnd_(hwnd) {}
   HWND hwnd_;
   bool applying = false;  // geometry being set by the window system
+  bool modal = false;     // the window manager is told it is modal for its owner
   HICON icon = nullptr;   // the icon the frame shows
 
  protected:
@@ -253,9 +254,9 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   return atom;
 }
 
-// Adds a state to a window that is not mapped yet (Qt keeps the states it
-// finds there when it maps the window).
-void AddStateBeforeMap(QWindow* w, const char* state) {
+// Adds a state to a window that is not mapped yet, or takes it away (Qt
+// keeps the states it finds there when it maps the window).
+void SetStateBeforeMap(QWindow* w, const char* state, bool on) {
   xcb_connection_t* c = Connection();
   if (!c) return;
   const auto id = static_cast<xcb_window_t>(w->winId());
@@ -268,8 +269,12 @@ void AddStateBeforeMap(QWindow* w, const char* state) {
     atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
   }
   std::free(r);
-  if (std::find(atoms.begin(), atoms.end(), add) != atoms.end()) return;
-  atoms.push_back(add);
+  const auto found = std::find(atoms.begin(), atoms.end(), add);
+  if ((found != atoms.end()) == on) return;
+  if (on)
+    atoms.push_back(add);
+  else
+    atoms.erase(found);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, prop, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
                       atoms.data());
   xcb_flush(c);
@@ -499,18 +504,25 @@ class QtHost final : public ScreenHost {
     // An owned window the window manager handles is transient for its owner
     // (the nearest one up the owners it handles, or another process's
     // window it opened over): kept above it and off the task bar. A modal
-    // one is modal for it: the window manager keeps the owner from the user
-    // while it runs. Both are read when the window maps.
+    // one is modal for it (_NET_WM_STATE_MODAL): the window manager keeps
+    // it above the owner and gives it the keyboard for a press on the
+    // owner. Both are read when the window maps. Qt's own modality is not
+    // set: Qt would drop every input to the windows beneath, the press the
+    // layer answers by bringing the box forward and the keys typed while the
+    // screen's focus lies on such a window (the window manager's or Qt's own
+    // focusing of the window pressed), which the layer routes to its focus,
+    // the box. The layer keeps the windows beneath disabled itself.
     QWindow* owner = OwnedPopup(info) ? nullptr : TransientOwner(top, info);
-    const Qt::WindowModality modality = info.modal && owner ? Qt::WindowModal : Qt::NonModal;
-    if (w->transientParent() != owner || w->modality() != modality) {
+    const bool modal = info.modal && owner;
+    if (w->transientParent() != owner || w->modal != modal) {
       if (w->isVisible()) w->hide();  // shown again below with the new hints
       w->setTransientParent(owner);
-      w->setModality(modality);
+      w->modal = modal;
     }
     if (w->geometry() != info.rect) w->setGeometry(info.rect);
     if (info.visible && !w->isVisible()) {
-      if (SkipsTaskBar(info) && !OwnedPopup(info)) x11::AddStateBeforeMap(w, "_NET_WM_STATE_SKIP_TASKBAR");
+      if (SkipsTaskBar(info) && !OwnedPopup(info)) x11::SetStateBeforeMap(w, "_NET_WM_STATE_SKIP_TASKBAR", true);
+      if (!OwnedPopup(info)) x11::SetStateBeforeMap(w, "_NET_WM_STATE_MODAL", w->modal);
       if (info.maximized)
         w->showMaximized();
       else
@@ -697,6 +709,10 @@ class QtHost final : public ScreenHost {
     auto it = windows_.find(top);
     return it == windows_.end() ? nullptr : it->second;
   }
+  bool ModalOf(HWND top) {
+    auto it = windows_.find(top);
+    return it != windows_.end() && it->second->modal;
+  }
 
  private:
   std::unordered_map<HWND, HostWindow*> windows_;
@@ -733,3 +749,5 @@ void DisableScreenHost() {
 }
 
 QWindow* ScreenWindowOf(HWND top) { return Host()->WindowOf(top); }
+
+bool ScreenWindowIsModal(HWND top) { return Host()->ModalOf(top); }

@@ -295,10 +295,12 @@ void ResetInputState() {
 
 // Posts a mouse message with the pointer's screen position of its input as
 // its msg.pt, whatever a handler asked of the pointer on the way (loops that
-// follow the mouse read it there).
+// follow the mouse read it there), marked as input: a window disabled while
+// it waits takes it from no one (see PeekMessageW).
 static void PostMouseLocked(HWND target, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt) {
   PostLocked(target, msg, wParam, lParam);
   W().posted.back().pt = pt;
+  W().posted.back().lPrivate = MSG_INPUT;
 }
 
 // A left press where the window answers a non-client hit code becomes
@@ -345,6 +347,10 @@ static HWND ModalOver(HWND top) {
   return nullptr;
 }
 
+void BringForwardTheBoxOver(HWND top) {
+  if (HWND box = ModalOver(top)) SetForegroundWindow(box);
+}
+
 void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   InitUiThread();
   LRESULT hitCode = HTCLIENT;
@@ -387,7 +393,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     // disabled brings that box forward with the keyboard (the window
     // manager may have activated the window pressed).
     if (kind == MouseInput::LeftDown || kind == MouseInput::RightDown || kind == MouseInput::MiddleDown)
-      if (HWND box = ModalOver(GetAncestor(target, GA_ROOT))) SetForegroundWindow(box);
+      BringForwardTheBoxOver(GetAncestor(target, GA_ROOT));
     return;
   }
   bool down = kind == MouseInput::LeftDown || kind == MouseInput::RightDown || kind == MouseInput::MiddleDown;

@@ -34,6 +34,11 @@ enum class MouseInput { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, 
 // questions, leave and hover notices; the messages are posted to the queue.
 // UI thread only.
 void InjectMouse(MouseInput kind, POINT screenPt, int wheelDelta = 0);
+// When the top-level window is disabled by a modal box running over it (one
+// it owns, directly or through its own windows), brings that box forward
+// with the keyboard: what a press on the disabled window does. UI thread
+// only, without the window lock.
+void BringForwardTheBoxOver(HWND top);
 // A key going down (with its repeat count) or up, to the focus window.
 void InjectKey(UINT vk, bool down, int repeat = 1);
 // The focus before the left press that gave it to the window that has it
@@ -118,10 +123,12 @@ class ScreenHost {
 // Asks the screen host, when one runs, to embed a top-level window.
 bool EmbedTopLevelOnScreen(HWND top, std::uintptr_t nativeParent);
 void SetScreenHost(ScreenHost* host);
-// The Qt host's window of a top-level window (null when none); and turning
-// the host off again (tests; windows shown meanwhile must be destroyed first).
+// The Qt host's window of a top-level window (null when none); whether the
+// window manager is told it is modal for its owner; and turning the host off
+// again (tests; windows shown meanwhile must be destroyed first).
 class QWindow;
 QWindow* ScreenWindowOf(HWND top);
+bool ScreenWindowIsModal(HWND top);
 void DisableScreenHost();
 // Information for the host.
 struct TopLevelInfo {

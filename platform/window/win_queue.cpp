@@ -266,6 +266,24 @@ namespace {
 bool IsKeyboardMessage(UINT m) {
   return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_CHAR;
 }
+
+bool IsMousePress(UINT m) {
+  return m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDOWN || m == WM_RBUTTONDBLCLK ||
+         m == WM_MBUTTONDOWN || m == WM_MBUTTONDBLCLK || m == WM_NCLBUTTONDOWN || m == WM_NCLBUTTONDBLCLK;
+}
+
+// Mouse input that waited in the queue while a modal box disabled its window
+// (or that window's top-level window) reaches no window: the platform binds
+// a click to its window only as it is taken, and a disabled window takes
+// none. Fast clicks on a button that opens a box would otherwise reach the
+// button from inside the box's loop and take the keyboard from the box.
+// While a window has the capture its input goes there regardless.
+bool StaleMouseInputLocked(const MSG& m) {
+  if (m.lPrivate != MSG_INPUT || IsKeyboardMessage(m.message) || W().capture) return false;
+  Win* win = Find(m.hwnd);
+  Win* top = TopOfLocked(win);
+  return win && ((win->style & WS_DISABLED) || (top && (top->style & WS_DISABLED)));
+}
 }  // namespace
 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT removeFlags) {
@@ -274,77 +292,97 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT removeFlags) {
   RunCalls();
   Wm& w = W();
   bool remove = (removeFlags & PM_REMOVE) != 0;
-  {
-    Guard g(w.lock);
-    for (auto it = w.posted.begin(); it != w.posted.end(); ++it) {
-      // Keyboard input goes to the focus as the message is taken, not as it
-      // was when the key arrived: a key typed right after a click reaches the
-      // window the click gave the focus, though both waited in the queue.
-      if (it->lPrivate == MSG_INPUT && IsKeyboardMessage(it->message)) {
-        HWND now = w.focus ? w.focus : w.active;
-        if (now) it->hwnd = now;
-      }
-      if (!Matches(*it, hwnd, lo, hi)) continue;
-      *msg = *it;
-      if (remove) {
-        w.posted.erase(it);
-        const bool input = msg->lPrivate == MSG_INPUT;
-        if (input && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN))
-          SetKeyDown(static_cast<UINT>(msg->wParam), true);
-        if (input && (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP))
-          SetKeyDown(static_cast<UINT>(msg->wParam), false);
-      }
-      w.lastMessageTime = msg->time;
-      return TRUE;
-    }
-    ULONGLONG now = UiTickCount64();
-    bool wantPaint = (lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi);
-    if (wantPaint) {
-      HWND p = NextPaintWindowLocked();
-      if (p && (!hwnd || p == hwnd || IsChild(hwnd, p))) {
-        *msg = MSG{p, WM_PAINT, 0, 0, static_cast<DWORD>(now), w.mouse};
-        return TRUE;
-      }
-    }
-    bool wantTimer = (lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi);
-    if (wantTimer) {
-      TimerRec* best = nullptr;
-      for (auto& t : w.timers) {
-        if (t.due > now) continue;
-        if (hwnd && t.hwnd != hwnd) continue;
-        if (!best || t.due < best->due) best = &t;
-      }
-      if (best) {
-        *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
-                   w.mouse};
-        if (remove) best->due = now + best->elapse;
+  for (;;) {
+    HWND pressedTop = nullptr;  // of a press dropped from the queue
+    {
+      Guard g(w.lock);
+      for (auto it = w.posted.begin(); it != w.posted.end();) {
+        // Keyboard input goes to the focus as the message is taken, not as it
+        // was when the key arrived: a key typed right after a click reaches the
+        // window the click gave the focus, though both waited in the queue.
+        if (it->lPrivate == MSG_INPUT && IsKeyboardMessage(it->message)) {
+          HWND now = w.focus ? w.focus : w.active;
+          if (now) it->hwnd = now;
+        }
+        if (!Matches(*it, hwnd, lo, hi)) {
+          ++it;
+          continue;
+        }
+        if (StaleMouseInputLocked(*it)) {
+          // A dropped press brings the box forward, as a press on the
+          // disabled window does (outside the lock, below).
+          if (IsMousePress(it->message)) {
+            Win* top = TopOfLocked(Find(it->hwnd));
+            pressedTop = top ? top->hwnd : nullptr;
+          }
+          it = w.posted.erase(it);
+          if (pressedTop) break;
+          continue;
+        }
+        *msg = *it;
+        if (remove) {
+          w.posted.erase(it);
+          const bool input = msg->lPrivate == MSG_INPUT;
+          if (input && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN))
+            SetKeyDown(static_cast<UINT>(msg->wParam), true);
+          if (input && (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP))
+            SetKeyDown(static_cast<UINT>(msg->wParam), false);
+        }
         w.lastMessageTime = msg->time;
         return TRUE;
       }
-      if (w.trackHwnd && (w.trackFlags & TME_HOVER) && w.hoverDue && w.hoverDue <= now) {
-        HWND target = w.trackHwnd;
-        POINT pt = w.mouse;
-        Win* t = Find(target);
-        if (t) {
-          QPoint o = ClientOriginOnScreenLocked(t);
-          *msg = MSG{target, WM_MOUSEHOVER, KeyFlagsLocked(), MAKELPARAM(pt.x - o.x(), pt.y - o.y()),
-                     static_cast<DWORD>(now), pt};
-          if (remove) {
-            w.trackFlags &= ~TME_HOVER;
-            w.hoverDue = 0;
-            if (!(w.trackFlags & TME_LEAVE)) w.trackHwnd = nullptr;
+      if (!pressedTop) {
+        ULONGLONG now = UiTickCount64();
+        bool wantPaint = (lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi);
+        if (wantPaint) {
+          HWND p = NextPaintWindowLocked();
+          if (p && (!hwnd || p == hwnd || IsChild(hwnd, p))) {
+            *msg = MSG{p, WM_PAINT, 0, 0, static_cast<DWORD>(now), w.mouse};
+            return TRUE;
           }
+        }
+        bool wantTimer = (lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi);
+        if (wantTimer) {
+          TimerRec* best = nullptr;
+          for (auto& t : w.timers) {
+            if (t.due > now) continue;
+            if (hwnd && t.hwnd != hwnd) continue;
+            if (!best || t.due < best->due) best = &t;
+          }
+          if (best) {
+            *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
+                       w.mouse};
+            if (remove) best->due = now + best->elapse;
+            w.lastMessageTime = msg->time;
+            return TRUE;
+          }
+          if (w.trackHwnd && (w.trackFlags & TME_HOVER) && w.hoverDue && w.hoverDue <= now) {
+            HWND target = w.trackHwnd;
+            POINT pt = w.mouse;
+            Win* t = Find(target);
+            if (t) {
+              QPoint o = ClientOriginOnScreenLocked(t);
+              *msg = MSG{target, WM_MOUSEHOVER, KeyFlagsLocked(), MAKELPARAM(pt.x - o.x(), pt.y - o.y()),
+                         static_cast<DWORD>(now), pt};
+              if (remove) {
+                w.trackFlags &= ~TME_HOVER;
+                w.hoverDue = 0;
+                if (!(w.trackFlags & TME_LEAVE)) w.trackHwnd = nullptr;
+              }
+              return TRUE;
+            }
+          }
+        }
+        if (w.quit && (lo == 0 && hi == 0)) {
+          *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(w.quitCode), 0, static_cast<DWORD>(now), w.mouse};
+          if (remove) w.quit = false;
           return TRUE;
         }
+        return FALSE;
       }
     }
-    if (w.quit && (lo == 0 && hi == 0)) {
-      *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(w.quitCode), 0, static_cast<DWORD>(now), w.mouse};
-      if (remove) w.quit = false;
-      return TRUE;
-    }
+    BringForwardTheBoxOver(pressedTop);
   }
-  return FALSE;
 }
 
 namespace winsys {

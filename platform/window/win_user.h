@@ -114,12 +114,14 @@ struct MSG {
   LPARAM lParam = 0;
   DWORD time = 0;
   POINT pt;
-  DWORD lPrivate = 0;  // the layer's own: MSG_INPUT for messages made by keyboard input
+  DWORD lPrivate = 0;  // the layer's own: MSG_INPUT for messages made by keyboard or mouse input
 };
 using LPMSG = MSG*;
-// MSG::lPrivate of key messages that came from the keyboard (injected
-// input); only those change the key state when taken from the queue, as on
-// the platform, where a posted WM_KEYDOWN leaves GetKeyState alone.
+// MSG::lPrivate of key and mouse messages that came from input (injected);
+// only those key messages change the key state when taken from the queue, as
+// on the platform, where a posted WM_KEYDOWN leaves GetKeyState alone, and
+// only those mouse messages are dropped when their window was disabled while
+// they waited.
 constexpr DWORD MSG_INPUT = 1;
 
 struct CREATESTRUCTW {

@@ -226,6 +226,52 @@ TEST_F(CtlDialogTest, APressOnTheDisabledOwnerGivesTheKeyboardBackToTheBox) {
   EXPECT_TRUE(focusInBox);
 }
 
+// Fast clicks on a button that opens a box: the clicks behind the first were
+// queued while the owner was still enabled, and the box's loop takes them
+// after the box disabled it. They reach no window (the platform binds a
+// click to its window as it is taken), so the keyboard stays with the box
+// and Enter answers it.
+TEST_F(CtlDialogTest, ClicksQueuedBeforeABoxDisablesTheirWindowLeaveTheKeyboardToIt) {
+  desk.ShowRealBoxes(true);
+  class Query : public Parent {
+   public:
+    HWND box = nullptr;
+    bool focusInBox = false;
+    int clicks = 0;
+    int answer = 0;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_COMMAND && LOWORD(w) == 501 && HIWORD(w) == BN_CLICKED && ++clicks == 1)
+        answer = MessageBoxW(m_hWnd, u"没有下一页！", u"提示", MB_OKCANCEL);
+      return Parent::WindowProc(msg, w, l);
+    }
+  } query;
+  ASSERT_TRUE(query.Make(300, 200));
+  query.SetWindowPos(nullptr, 800, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // clear of the fixture's window
+  HWND next = CreateWindowExW(0, WC_BUTTON, u"下一页", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24,
+                              query.m_hWnd, reinterpret_cast<HMENU>(501), nullptr, nullptr);
+  ASSERT_TRUE(next);
+  desk.Until([&] { return (query.box = FindWindowW(nullptr, u"提示")) != nullptr; });
+  desk.Then([&] {
+    query.focusInBox = IsChild(query.box, GetFocus());
+    desk.Key(VK_RETURN);
+  });
+  // Should Enter not reach the box, the box is cancelled rather than left open.
+  desk.Then([&] {
+    if (IsWindow(query.box)) PostMessageW(query.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  POINT p{20, 10};
+  ClientToScreen(next, &p);
+  for (int i = 0; i < 4; ++i) {  // four clicks in the queue before any is taken
+    InjectMouse(MouseInput::Move, p);
+    InjectMouse(MouseInput::LeftDown, p);
+    InjectMouse(MouseInput::LeftUp, p);
+  }
+  ASSERT_TRUE(desk.RunUntil([&] { return query.answer != 0; }));
+  EXPECT_TRUE(query.focusInBox) << "a queued click took the keyboard from the box";
+  EXPECT_EQ(query.answer, IDOK);
+  EXPECT_EQ(query.clicks, 1) << "the box's owner took clicks behind its box";
+}
+
 // A box with a short text is still as wide as its title needs beside the
 // frame's icon and buttons (the frame cut "调用交易程序失败" short).
 TEST_F(CtlDialogTest, NarrowMessageBoxLeavesRoomForItsTitle) {

@@ -18,6 +18,15 @@
 
 #include <vector>
 
+// Qt's own entry points for input from the window system (QtGui exports
+// them for QtTest): input given so meets every rule Qt applies to the
+// screen's input, which sendEvent to a window skips.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+
 namespace win_host_test {
 
 namespace {
@@ -244,7 +253,7 @@ TEST_F(ScreenHostTest, OwnedWindowsAreTransientDialogsAndModalOnesAreManaged) {
   ASSERT_TRUE(qm && qp && ScreenWindowOf(tip));
   EXPECT_EQ(qp->type(), Qt::Dialog);
   EXPECT_EQ(qp->transientParent(), qm);
-  EXPECT_EQ(qp->modality(), Qt::NonModal);
+  EXPECT_FALSE(ScreenWindowIsModal(page));
   EXPECT_TRUE(ScreenWindowOf(tip)->flags() & Qt::BypassWindowManagerHint);
 
   const DialogTemplate login = {WS_POPUP | DS_CENTER, 0, 0, 0, 200, 120, u"", 9, u"MS Shell Dlg", {}};
@@ -261,11 +270,12 @@ TEST_F(ScreenHostTest, OwnedWindowsAreTransientDialogsAndModalOnesAreManaged) {
     Qt::WindowFlags flags;
     QWindow* transient = nullptr;
     Qt::WindowModality modality = Qt::NonModal;
+    bool modal = false;  // for the window manager
   } dialog, box;
   auto look = [](HWND h, Seen* seen) {
     QWindow* q = ScreenWindowOf(h);
     if (!q) return;
-    *seen = Seen{q->type(), q->flags(), q->transientParent(), q->modality()};
+    *seen = Seen{q->type(), q->flags(), q->transientParent(), q->modality(), ScreenWindowIsModal(h)};
   };
   HWND dlg = nullptr, shownBox = nullptr;
   desktop.Until([&] {
@@ -289,15 +299,72 @@ TEST_F(ScreenHostTest, OwnedWindowsAreTransientDialogsAndModalOnesAreManaged) {
   EXPECT_TRUE(dialog.flags & Qt::FramelessWindowHint);
   EXPECT_FALSE(dialog.flags & Qt::BypassWindowManagerHint) << "an override-redirect window covers its boxes";
   EXPECT_EQ(dialog.transient, qm);
-  EXPECT_EQ(dialog.modality, Qt::WindowModal);
+  EXPECT_TRUE(dialog.modal);
+  // Qt is not told: it would keep the input of the windows beneath from
+  // the layer (see InputOnTheWindowsABoxKeepsDisabledReachesTheBox).
+  EXPECT_EQ(dialog.modality, Qt::NonModal);
   ASSERT_EQ(boxOwner, dlg);
   EXPECT_EQ(box.type, Qt::Dialog);
   EXPECT_FALSE(box.flags & (Qt::BypassWindowManagerHint | Qt::FramelessWindowHint));
   EXPECT_NE(box.transient, nullptr);
   EXPECT_NE(box.transient, qm) << "the box stands above the dialog it was opened over";
-  EXPECT_EQ(box.modality, Qt::WindowModal);
+  EXPECT_TRUE(box.modal);
+  EXPECT_EQ(box.modality, Qt::NonModal);
   tip.DestroyWindow();
   page.DestroyWindow();
+  main.DestroyWindow();
+}
+
+// A box's owner and the window that owns that one (the trade login over the
+// main window) are disabled while the box runs, and the screen still gives
+// them input: the window manager focuses the window pressed, and Qt focuses
+// it itself without one. A press on either, as the screen delivers it, brings
+// the box forward, and Enter typed while that window has the screen's
+// keyboard answers the box: the layer routes both by its own focus (Qt,
+// told the windows were modal, kept all input from the windows beneath).
+TEST_F(ScreenHostTest, InputOnTheWindowsABoxKeepsDisabledReachesTheBox) {
+  desktop.ShowRealBoxes(true);
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
+  desktop.RunUntilIdle();
+  const DialogTemplate login = {WS_POPUP | DS_CENTER, 0, 0, 0, 200, 120, u"", 9, u"MS Shell Dlg", {}};
+  // The login asks twice, then closes; a box left open is closed by the
+  // steps' Esc once they time out, and the login then closes at once.
+  static TestDesktop* desk;
+  static int boxes;
+  desk = &desktop;
+  boxes = 0;
+  DLGPROC proc = [](HWND h, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+    if (msg != WM_USER + 1) return FALSE;
+    MessageBoxW(h, u"账号或密码错误", u"提示", MB_OK);
+    if (++boxes == 2 || desk->StepsTimedOut())
+      EndDialog(h, IDOK);
+    else
+      PostMessageW(h, WM_USER + 1, 0, 0);
+    return TRUE;
+  };
+  auto pressAndEnter = [](QWindow* w) {
+    const QPointF at(5, 5), global = at + w->geometry().topLeft();
+    qt_handleMouseEvent(w, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier, 0);
+    qt_handleMouseEvent(w, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier, 0);
+    qt_handleKeyEvent(w, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, 1);
+    qt_handleKeyEvent(w, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, 1);
+  };
+  HWND dlg = nullptr, box = nullptr;
+  desktop.Until([&] {
+    dlg = FindWindowW(WC_DIALOG, u"");
+    return dlg && IsWindowVisible(dlg);
+  });
+  desktop.Then([&] { PostMessageW(dlg, WM_USER + 1, 0, 0); });
+  // Once on the login's background, once on the main window behind it.
+  for (bool onMain : {false, true}) {
+    desktop.Until([&] { return (box = FindWindowW(nullptr, u"提示")) != nullptr && IsWindowVisible(box); });
+    desktop.Then([&, onMain] { pressAndEnter(ScreenWindowOf(onMain ? main.m_hWnd : dlg)); });
+    desktop.Until([&] { return !IsWindow(box); }, 5000);
+  }
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &login, main.m_hWnd, proc, 0), IDOK);
+  EXPECT_FALSE(desktop.StepsTimedOut()) << "a box stayed open after a press and Enter on a window beneath it";
+  EXPECT_EQ(boxes, 2);
   main.DestroyWindow();
 }
 
