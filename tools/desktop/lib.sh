@@ -514,21 +514,34 @@ sign_in() {
   shot typed
   keys Return
   step "main-window"
-  main_up() { MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000)); }
-  wait_for 90 "the main window after sign-in" main_up
-  main_window
-  log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
   # The demo brokerage counts new messages at the first check, so the
   # new-message notice comes up at the bottom right soon after sign-in and
   # takes the activation (closing a drop-down menu that is open at that
-  # moment, as any window shown active does). It is seen and closed here, as
-  # a user would, so that it cannot come up in the middle of a journey's click
-  # (closed with Esc, it asks no more).
+  # moment, as any window shown active does). It closes itself after 15 s,
+  # and on a loaded machine the main window can take longer than that to be
+  # seen: the notice is looked for from the moment Return is pressed.
+  local notice_seen=""
+  look_for_notice() { [[ -n "$notice_seen" ]] || { notice_up && notice_seen=$NOTICE; }; }
+  main_up() {
+    look_for_notice
+    MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000))
+  }
+  wait_for 90 "the main window after sign-in" main_up
+  main_window
+  log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
+  # It is closed here, as a user would, so that it cannot come up in the
+  # middle of a journey's click (closed with Esc or by itself, it shows again
+  # only for messages that come later).
   step "message-notice"
-  wait_for 60 "the new-message notice at the bottom right of the screen" notice_up
-  shot notice
-  timeout 5 xdotool windowactivate --sync "$NOTICE" >/dev/null 2>&1 || timeout 5 xdotool windowfocus --sync "$NOTICE"
-  keys Escape
+  wait_for 60 "the new-message notice at the bottom right of the screen" look_for_notice
+  NOTICE=$notice_seen
+  if viewable "$NOTICE"; then
+    shot notice
+    timeout 5 xdotool windowactivate --sync "$NOTICE" >/dev/null 2>&1 || timeout 5 xdotool windowfocus --sync "$NOTICE"
+    keys Escape
+  else
+    log "the new-message notice $NOTICE came and closed itself before the main window was seen"
+  fi
   wait_for 10 "the new-message notice to close" window_gone "$NOTICE"
 }
 
@@ -538,7 +551,8 @@ notice_up() {
   local id x y w h sw sh
   read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
   for id in $(korvane_toplevels); do
-    [[ "$id" == "$MAIN" ]] && continue
+    [[ "$id" == "${MAIN:-}" ]] && continue
+    viewable "$id" || continue
     read -r x y w h < <(geometry "$id") || continue
     if ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120)); then
       NOTICE=$id
