@@ -160,6 +160,19 @@ class BlockMonitorFixture : public BoardPageFixture<CBlockMonitorWnd, MonitorMai
     grid->GetCell(row, column, &text, nullptr, nullptr);
     return text;
   }
+  // Pushes rounds until an update of the block list moves its prices.
+  bool BlockListUpdated() {
+    auto prices = [&] {
+      std::u16string all;
+      for (int row = 1; row < BlockGrid()->GetRowCount(); ++row) all += Cell(BlockGrid(), row, 4) + u"|";
+      return all;
+    };
+    const std::u16string before = prices();
+    return WaitFor([&] {
+      server->Tick();
+      return prices() != before;
+    });
+  }
   void SetMode(int mode) {
     page->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(page->ModeBar()), mode);
     desk->RunUntilIdle();
@@ -330,16 +343,7 @@ TEST_F(BlockMonitorFixture, PushedBlocksKeepTheUsersBlockInMode2) {
   })) << firstStock;
   // Pushed updates of the block list (their prices move) choose nothing.
   const size_t afterChoice = JournalSize();
-  auto prices = [&] {
-    std::u16string all;
-    for (int row = 1; row < BlockGrid()->GetRowCount(); ++row) all += Cell(BlockGrid(), row, 4) + u"|";
-    return all;
-  };
-  const std::u16string before = prices();
-  ASSERT_TRUE(WaitFor([&] {
-    server->Tick();
-    return prices() != before;
-  }));
+  ASSERT_TRUE(BlockListUpdated());
   desk->RunUntilIdle();
   for (const Ask& a : Asks(afterChoice)) EXPECT_NE(a.type, 49) << a.code;
   EXPECT_EQ(BlockGrid()->GetCurRow(), 5);
@@ -391,16 +395,7 @@ TEST_F(BlockMonitorFixture, TheWheelMovesTheHighlightAndAClickOnItChoosesTheBloc
   const simbroker::BlockDef* highlighted = blockOf(Utf8(Cell(BlockGrid(), 4, 2)));
   ASSERT_NE(highlighted, nullptr);
   mark = JournalSize();
-  auto prices = [&] {
-    std::u16string all;
-    for (int row = 1; row < BlockGrid()->GetRowCount(); ++row) all += Cell(BlockGrid(), row, 4) + u"|";
-    return all;
-  };
-  const std::u16string before = prices();
-  ASSERT_TRUE(WaitFor([&] {
-    server->Tick();
-    return prices() != before;
-  }));
+  ASSERT_TRUE(BlockListUpdated());
   desk->RunUntilIdle();
   EXPECT_EQ(BlockGrid()->GetCurRow(), 3);
   EXPECT_EQ(page->StockList()->GetTitle(), u"板块");

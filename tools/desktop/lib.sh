@@ -816,6 +816,32 @@ type_trade_login() {
   done
 }
 
+# sign_in_trade: the trade login opened, the demo account's password and the
+# code typed, Enter; waits for the login to close and sets the trade window's
+# geometry (trade_geometry).
+sign_in_trade() {
+  open_trade_login
+  type_trade_login 135790
+  keys Return
+  wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
+  trade_geometry
+}
+
+# refused_box: the trade login with a wrong password; Enter gives the box
+# (sets BOX and bx by bw bh).
+refused_box() {
+  open_trade_login
+  type_trade_login 999999
+  local known
+  known=$(terminal_windows)
+  keys Return
+  wait_for 30 "the refusal's box" new_window "$known"
+  BOX=$NEW
+  read -r bx by bw bh < <(geometry "$BOX")
+  wait_for 10 "the text of the refusal's box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+  log "box $BOX at $bx,$by ${bw}x$bh over the login $LOGIN at $lx,$ly ${lw}x$lh"
+}
+
 # ---- common steps ------------------------------------------------------------------
 
 # open_stock CODE: from the quote table, the code typed into the keyboard

@@ -63,11 +63,7 @@ keys Escape
 wait_for 10 "the trade login to close" window_gone "$LOGIN"
 
 step "sign-in"
-open_trade_login
-type_trade_login 135790
-keys Return
-wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
-trade_geometry
+sign_in_trade
 wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
 save_trade_faces "$WORK_DIR/trade-shown"
 shot trade-on-quotes

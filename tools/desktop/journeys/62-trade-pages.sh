@@ -35,11 +35,7 @@ step "quotes"
 show_quote_table
 
 step "sign-in"
-open_trade_login
-type_trade_login 135790
-keys Return
-wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
-trade_geometry
+sign_in_trade
 
 step "funds-line"
 # Opened on the funds and holdings: the line over the quote table that lay

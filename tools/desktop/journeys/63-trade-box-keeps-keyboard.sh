@@ -14,21 +14,6 @@
 
 strip_button() { click $((PANEL_X + 5 + 56 * $1 + 25)) $((PANEL_Y + 14)); }
 
-# refused_box: the trade login with a wrong password; Enter gives the box
-# (sets BOX and bx by bw bh).
-refused_box() {
-  open_trade_login
-  type_trade_login 999999
-  local known
-  known=$(terminal_windows)
-  keys Return
-  wait_for 30 "the refusal's box" new_window "$known"
-  BOX=$NEW
-  read -r bx by bw bh < <(geometry "$BOX")
-  wait_for 10 "the text of the refusal's box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
-  log "box $BOX at $bx,$by ${bw}x$bh over the login $LOGIN at $lx,$ly ${lw}x$lh"
-}
-
 # enter_answers WHAT: Enter closes the box, whatever window the click left
 # the screen's focus on; the login stays.
 enter_answers() {
@@ -76,11 +61,7 @@ keys Escape
 wait_for 10 "the trade login to close" window_gone "$LOGIN"
 
 step "sign-in"
-open_trade_login
-type_trade_login 135790
-keys Return
-wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
-trade_geometry
+sign_in_trade
 wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
 
 step "next-page"

@@ -44,14 +44,7 @@ step "quotes"
 show_quote_table
 
 step "terminal-box"
-open_trade_login
-type_trade_login 999999
-known=$(terminal_windows)
-keys Return
-wait_for 30 "the refusal's box" new_window "$known"
-BOX=$NEW
-read -r bx by bw bh < <(geometry "$BOX")
-wait_for 10 "the text of the refusal's box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+refused_box
 shot refusal
 centred_on "$BOX" "$LOGIN" "the refusal's box on the trade login"
 keys Return

@@ -73,37 +73,32 @@ class IpcX11Test : public IpcTest {
     return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display_, "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=0"};
   }
 
-  // xwininfo's answer about one X window.
-  std::string XInfo(const std::string& args) {
-    std::string out = logs_ + "xwininfo.txt";
+  // What a shell command (an X tool) printed, its output kept in the logs
+  // under name; empty when it could not run or took longer than 5 s.
+  std::string ToolAnswer(const std::string& name, const std::string& command) {
+    std::string out = logs_ + name + ".txt";
     int pid = 0;
-    std::string command = "xwininfo -display " + display_ + " " + args + " > " + out + " 2>&1";
-    if (!SpawnProcess("/bin/sh", {"-c", command}, "", &pid) || !WaitProcess(pid, 5000, nullptr)) return "";
+    if (!SpawnProcess("/bin/sh", {"-c", command + " > " + out + " 2>&1"}, "", &pid) || !WaitProcess(pid, 5000, nullptr))
+      return "";
     std::string text;
     ReadWholeFile(out, &text);
     return text;
+  }
+  // xwininfo's answer about one X window.
+  std::string XInfo(const std::string& args) {
+    return ToolAnswer("xwininfo", "xwininfo -display " + display_ + " " + args);
   }
   // xprop's answer about one X window (id in hexadecimal, without 0x).
   std::string XProp(const std::string& id) {
-    std::string out = logs_ + "xprop.txt";
-    int pid = 0;
-    std::string command = "xprop -display " + display_ + " -id 0x" + id + " > " + out + " 2>&1";
-    if (!SpawnProcess("/bin/sh", {"-c", command}, "", &pid) || !WaitProcess(pid, 5000, nullptr)) return "";
-    std::string text;
-    ReadWholeFile(out, &text);
-    return text;
+    return ToolAnswer("xprop", "xprop -display " + display_ + " -id 0x" + id);
   }
   // xdotool's answer (its arguments after the display), trimmed.
   std::string Xdo(const std::string& args) {
-    std::string out = logs_ + "xdotool.txt";
-    int pid = 0;
-    std::string command = "DISPLAY=" + display_ + " xdotool " + args + " > " + out + " 2>&1";
-    if (!SpawnProcess("/bin/sh", {"-c", command}, "", &pid) || !WaitProcess(pid, 5000, nullptr)) return "";
-    std::string text;
-    ReadWholeFile(out, &text);
+    std::string text = ToolAnswer("xdotool", "DISPLAY=" + display_ + " xdotool " + args);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
   }
+
   // The window the X server gives the keyboard to, in decimal as xdotool
   // writes it ("0" or nothing for no window).
   std::string XFocus() { return Xdo("getwindowfocus -f"); }

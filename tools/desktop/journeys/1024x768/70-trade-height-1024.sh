@@ -11,11 +11,7 @@ strip_at() { [[ "$(strip_top)" == "$1" ]]; }
 
 step "sign-in"
 show_quote_table
-open_trade_login
-type_trade_login 135790
-keys Return
-wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
-trade_geometry
+sign_in_trade
 wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
 wait_for 10 "the trade window's top strip" strip_top
 top=$(strip_top)
