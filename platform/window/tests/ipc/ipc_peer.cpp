@@ -7,7 +7,8 @@
 //                                    that answers the test messages below
 //   sleeper <ms>                     sleeps before its first look at the queue
 //   poster <thread id> <count> <tag> posts count thread messages
-//   sender <title> <msg>             sends msg to the window with that title
+//   sender <title> <msg> [log]       sends msg to the window with that title
+//                                    (once the peer writing log says "hang")
 //   hostile <instance> <variant>     writes bad bytes to a port
 //   lock <name>                      claims an instance lock and lives on
 //   box                              shows one message box
@@ -23,6 +24,7 @@
 //                                    ending with it ("ending PID INSTANCE"), the
 //                                    other not ("staying PID INSTANCE"), then exits
 #include "platform/kernel/kernel_clock.h"
+#include "platform/kernel/kernel_files.h"
 #include "platform/kernel/kernel_port.h"
 #include "platform/kernel/kernel_process.h"
 #include "platform/kernel/kernel_thread.h"
@@ -105,6 +107,7 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       return r + 1000;
     }
     case kHang:
+      Log("hang");
       Sleep(static_cast<DWORD>(l));
       return 77;
     case kDie:
@@ -292,6 +295,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100 && !h; ++i) {
       h = FindWindowW(nullptr, title.c_str());
       if (!h) Sleep(50);
+    }
+    // With a peer's log: sent only once that peer says it hangs (up to
+    // 30 s), so that the send comes while the test waits on it.
+    for (int i = 0; argc > 4 && i < 1500; ++i) {
+      std::string text;
+      if (ReadWholeFile(argv[4], &text) && text.find("hang\n") != std::string::npos) break;
+      Sleep(20);
     }
     LRESULT r = SendMessageW(h, static_cast<UINT>(std::atoi(argv[3])), 0, 0);
     Log("sent " + std::to_string(r) + " " + std::to_string(GetLastError()));

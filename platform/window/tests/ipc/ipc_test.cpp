@@ -248,18 +248,20 @@ TEST_F(IpcTest, AHungPeerTimesOutWhileAThirdProcessIsAnswered) {
   ASSERT_NE(peer, nullptr);
   Peer hung = last_;
   HWND own = MakeTestWindow(u"等待者");
-  Peer third = Start("third", {"sender", "等待者", std::to_string(kFromThird)});
-  SetCrossProcessSendTimeout(2000);
+  // The third process sends once the hung one has begun to hang, however
+  // long its start took: its send comes while this one waits.
+  Peer third = Start("third", {"sender", "等待者", std::to_string(kFromThird), hung.log});
+  SetCrossProcessSendTimeout(4000);
   ULONGLONG t0 = RealTickCount64();
   g_waiting = true;
   SetLastError(0);
-  LRESULT r = SendMessageW(peer, kHang, 0, 3000);
+  LRESULT r = SendMessageW(peer, kHang, 0, 6000);
   g_waiting = false;
   ULONGLONG took = RealTickCount64() - t0;
   EXPECT_EQ(r, 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
-  EXPECT_GE(took, 1900u);
-  EXPECT_LT(took, 2900u);
+  EXPECT_GE(took, 3900u);
+  EXPECT_LT(took, 4900u);
   EXPECT_TRUE(WaitLog(desk, third, "sent 4242 "));
   EXPECT_EQ(Events(), std::vector<std::string>{"third-while-waiting"});
 
@@ -277,7 +279,6 @@ TEST_F(IpcTest, AHungPeerTimesOutWhileAThirdProcessIsAnswered) {
   EXPECT_TRUE(back);
   EXPECT_EQ(result, 1u);
   EXPECT_EQ(SendMessageW(peer, kInSend, 0, 0), 1);
-  (void)hung;
   DestroyWindow(own);
 }
 
