@@ -284,103 +284,117 @@ bool StaleMouseInputLocked(const MSG& m) {
   Win* top = TopOfLocked(win);
   return win && ((win->style & WS_DISABLED) || (top && (top->style & WS_DISABLED)));
 }
+
+// The first posted message that matches, taken (removed when remove) into
+// msg. Mouse input whose window a box disabled while it waited is dropped on
+// the way; a dropped press stops the search with its top-level window in
+// *pressedTop, for the caller to bring the box forward. Window lock held.
+bool TakePostedLocked(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove, HWND* pressedTop) {
+  Wm& w = W();
+  for (auto it = w.posted.begin(); it != w.posted.end();) {
+    // Keyboard input goes to the focus as the message is taken, not as it
+    // was when the key arrived: a key typed right after a click reaches the
+    // window the click gave the focus, though both waited in the queue.
+    if (it->lPrivate == MSG_INPUT && IsKeyboardMessage(it->message)) {
+      HWND now = w.focus ? w.focus : w.active;
+      if (now) it->hwnd = now;
+    }
+    if (!Matches(*it, hwnd, lo, hi)) {
+      ++it;
+      continue;
+    }
+    if (StaleMouseInputLocked(*it)) {
+      Win* top = IsMousePress(it->message) ? TopOfLocked(Find(it->hwnd)) : nullptr;
+      it = w.posted.erase(it);
+      if (top) {
+        *pressedTop = top->hwnd;
+        return false;
+      }
+      continue;
+    }
+    *msg = *it;
+    if (remove) {
+      w.posted.erase(it);
+      const bool input = msg->lPrivate == MSG_INPUT;
+      if (input && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN))
+        SetKeyDown(static_cast<UINT>(msg->wParam), true);
+      if (input && (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP))
+        SetKeyDown(static_cast<UINT>(msg->wParam), false);
+    }
+    w.lastMessageTime = msg->time;
+    return true;
+  }
+  return false;
+}
+
+// With nothing posted that matches: a paint that is due, else a timer, else
+// a hover notice, else WM_QUIT. Window lock held.
+bool TakeMadeLocked(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
+  Wm& w = W();
+  ULONGLONG now = UiTickCount64();
+  bool wantPaint = (lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi);
+  if (wantPaint) {
+    HWND p = NextPaintWindowLocked();
+    if (p && (!hwnd || p == hwnd || IsChild(hwnd, p))) {
+      *msg = MSG{p, WM_PAINT, 0, 0, static_cast<DWORD>(now), w.mouse};
+      return true;
+    }
+  }
+  bool wantTimer = (lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi);
+  if (wantTimer) {
+    TimerRec* best = nullptr;
+    for (auto& t : w.timers) {
+      if (t.due > now) continue;
+      if (hwnd && t.hwnd != hwnd) continue;
+      if (!best || t.due < best->due) best = &t;
+    }
+    if (best) {
+      *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
+                 w.mouse};
+      if (remove) best->due = now + best->elapse;
+      w.lastMessageTime = msg->time;
+      return true;
+    }
+    if (w.trackHwnd && (w.trackFlags & TME_HOVER) && w.hoverDue && w.hoverDue <= now) {
+      HWND target = w.trackHwnd;
+      POINT pt = w.mouse;
+      Win* t = Find(target);
+      if (t) {
+        QPoint o = ClientOriginOnScreenLocked(t);
+        *msg = MSG{target, WM_MOUSEHOVER, KeyFlagsLocked(), MAKELPARAM(pt.x - o.x(), pt.y - o.y()),
+                   static_cast<DWORD>(now), pt};
+        if (remove) {
+          w.trackFlags &= ~TME_HOVER;
+          w.hoverDue = 0;
+          if (!(w.trackFlags & TME_LEAVE)) w.trackHwnd = nullptr;
+        }
+        return true;
+      }
+    }
+  }
+  if (w.quit && (lo == 0 && hi == 0)) {
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(w.quitCode), 0, static_cast<DWORD>(now), w.mouse};
+    if (remove) w.quit = false;
+    return true;
+  }
+  return false;
+}
 }  // namespace
 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT removeFlags) {
   if (!msg) return FALSE;
   W().wakePosted = false;
   RunCalls();
-  Wm& w = W();
-  bool remove = (removeFlags & PM_REMOVE) != 0;
+  const bool remove = (removeFlags & PM_REMOVE) != 0;
   for (;;) {
-    HWND pressedTop = nullptr;  // of a press dropped from the queue
+    HWND pressedTop = nullptr;
     {
-      Guard g(w.lock);
-      for (auto it = w.posted.begin(); it != w.posted.end();) {
-        // Keyboard input goes to the focus as the message is taken, not as it
-        // was when the key arrived: a key typed right after a click reaches the
-        // window the click gave the focus, though both waited in the queue.
-        if (it->lPrivate == MSG_INPUT && IsKeyboardMessage(it->message)) {
-          HWND now = w.focus ? w.focus : w.active;
-          if (now) it->hwnd = now;
-        }
-        if (!Matches(*it, hwnd, lo, hi)) {
-          ++it;
-          continue;
-        }
-        if (StaleMouseInputLocked(*it)) {
-          // A dropped press brings the box forward, as a press on the
-          // disabled window does (outside the lock, below).
-          if (IsMousePress(it->message)) {
-            Win* top = TopOfLocked(Find(it->hwnd));
-            pressedTop = top ? top->hwnd : nullptr;
-          }
-          it = w.posted.erase(it);
-          if (pressedTop) break;
-          continue;
-        }
-        *msg = *it;
-        if (remove) {
-          w.posted.erase(it);
-          const bool input = msg->lPrivate == MSG_INPUT;
-          if (input && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN))
-            SetKeyDown(static_cast<UINT>(msg->wParam), true);
-          if (input && (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP))
-            SetKeyDown(static_cast<UINT>(msg->wParam), false);
-        }
-        w.lastMessageTime = msg->time;
-        return TRUE;
-      }
-      if (!pressedTop) {
-        ULONGLONG now = UiTickCount64();
-        bool wantPaint = (lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi);
-        if (wantPaint) {
-          HWND p = NextPaintWindowLocked();
-          if (p && (!hwnd || p == hwnd || IsChild(hwnd, p))) {
-            *msg = MSG{p, WM_PAINT, 0, 0, static_cast<DWORD>(now), w.mouse};
-            return TRUE;
-          }
-        }
-        bool wantTimer = (lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi);
-        if (wantTimer) {
-          TimerRec* best = nullptr;
-          for (auto& t : w.timers) {
-            if (t.due > now) continue;
-            if (hwnd && t.hwnd != hwnd) continue;
-            if (!best || t.due < best->due) best = &t;
-          }
-          if (best) {
-            *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
-                       w.mouse};
-            if (remove) best->due = now + best->elapse;
-            w.lastMessageTime = msg->time;
-            return TRUE;
-          }
-          if (w.trackHwnd && (w.trackFlags & TME_HOVER) && w.hoverDue && w.hoverDue <= now) {
-            HWND target = w.trackHwnd;
-            POINT pt = w.mouse;
-            Win* t = Find(target);
-            if (t) {
-              QPoint o = ClientOriginOnScreenLocked(t);
-              *msg = MSG{target, WM_MOUSEHOVER, KeyFlagsLocked(), MAKELPARAM(pt.x - o.x(), pt.y - o.y()),
-                         static_cast<DWORD>(now), pt};
-              if (remove) {
-                w.trackFlags &= ~TME_HOVER;
-                w.hoverDue = 0;
-                if (!(w.trackFlags & TME_LEAVE)) w.trackHwnd = nullptr;
-              }
-              return TRUE;
-            }
-          }
-        }
-        if (w.quit && (lo == 0 && hi == 0)) {
-          *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(w.quitCode), 0, static_cast<DWORD>(now), w.mouse};
-          if (remove) w.quit = false;
-          return TRUE;
-        }
-        return FALSE;
-      }
+      Guard g(W().lock);
+      if (TakePostedLocked(msg, hwnd, lo, hi, remove, &pressedTop)) return TRUE;
+      if (!pressedTop) return TakeMadeLocked(msg, hwnd, lo, hi, remove) ? TRUE : FALSE;
     }
+    // A press dropped from the queue brings the box forward, as a press on
+    // the disabled window does (outside the lock).
     BringForwardTheBoxOver(pressedTop);
   }
 }

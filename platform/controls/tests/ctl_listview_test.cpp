@@ -142,9 +142,6 @@ TEST_F(CtlListViewTest, OrdinaryItemsWithCheckBoxesAndGrid) {
   EXPECT_EQ(list.GetItemText(0, 0), u"600001");
 }
 
-// Columns wider than the list: a horizontal scroll bar along the bottom
-// (leaving the corner to the vertical one), which moves the header and the
-// rows together; clicks hit the columns where they are drawn.
 // LVM_APPROXIMATEVIEWRECT: the columns' width and the header with the rows
 // asked for; a list given that height (and the horizontal bar's, when it is
 // narrower than its columns) shows exactly that many rows.
@@ -189,6 +186,9 @@ TEST_F(CtlListViewTest, ApproximateViewRectIsTheColumnsAndTheHeaderWithTheRows) 
   }
 }
 
+// Columns wider than the list: a horizontal scroll bar along the bottom
+// (leaving the corner to the vertical one), which moves the header and the
+// rows together; clicks hit the columns where they are drawn.
 TEST_F(CtlListViewTest, WideColumnsScrollSidewaysWithTheHorizontalBar) {
   Parent parent;
   ASSERT_TRUE(parent.Make(500, 400));
