@@ -554,13 +554,7 @@ TEST_F(QuoteDetailsActions, TheOrderPageOpensInTheWebBrowser) {
 // holds: the step waits for them and is taken when they come, even when
 // their reply is handled before the key's handling goes on after asking.
 TEST_F(QuoteDetailsZoomKeys, ZoomingOutPastTheHeldBarsTakesTheStepWhenTheOlderBarsCome) {
-  page->ShowStock(Key("600036", "招商银行", 1, 2), 0);
-  ASSERT_TRUE(RunUntil([&] {
-    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount == 512;
-  }));
-  page->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(&page->MainBar()), 0);
-  desk->RunUntilIdle();
-  ASSERT_TRUE(page->KLineChart().IsWindowVisible());
+  ASSERT_NO_FATAL_FAILURE(ShowKLineOf600036());
   page->SetFocus();
   CKLineView& chart = page->KLineChart();
   // Steps the held bars allow are taken at once.

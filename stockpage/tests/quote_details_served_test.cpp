@@ -485,13 +485,7 @@ TEST_F(QuoteDetailsServed, PushesWhileTheUserWorksThePage) {
 // screen) and the cursor on its bar, then the chart zooms out. The period
 // labels stay drawn over every repaint of the title strips.
 TEST_F(QuoteDetailsServed, ZoomingOutForOlderBarsKeepsTheBarsInViewAndTheLabelsDrawn) {
-  page->ShowStock(Key("600036", "招商银行", 1, 2), 0);
-  ASSERT_TRUE(RunUntil([&] {
-    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount == 512;
-  }));
-  page->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(&page->MainBar()), 0);
-  desk->RunUntilIdle();
-  ASSERT_TRUE(page->KLineChart().IsWindowVisible());
+  ASSERT_NO_FATAL_FAILURE(ShowKLineOf600036());
   // Label pixels: the bar's texts on its black ground.
   const auto labelPixels = [&] {
     desk->RunUntilIdle();

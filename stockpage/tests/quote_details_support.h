@@ -168,6 +168,18 @@ class PageFixture : public engine_test::LoopbackFixture {
     });
   }
 
+  // 招商银行 on the page with the server's first 512 day bars, its K-line
+  // chart shown (the main bar's first tab).
+  void ShowKLineOf600036() {
+    page->ShowStock(Key("600036", "招商银行", 1, 2), 0);
+    ASSERT_TRUE(RunUntil([&] {
+      return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount == 512;
+    }));
+    page->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(&page->MainBar()), 0);
+    desk->RunUntilIdle();
+    ASSERT_TRUE(page->KLineChart().IsWindowVisible());
+  }
+
   // The requests the server saw after mark (type 17 cancels left out unless
   // asked).
   std::vector<simbroker::JournalEntry> RequestsSince(size_t mark, bool cancels = false) {

@@ -827,6 +827,16 @@ sign_in_trade() {
   trade_geometry
 }
 
+# sign_in_trade_on_quotes: the quote table shown, the trade window signed in
+# and drawn along the bottom, its top strip found (sets STRIP to its row).
+sign_in_trade_on_quotes() {
+  show_quote_table
+  sign_in_trade
+  wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
+  wait_for 10 "the trade window's top strip" strip_top
+  STRIP=$(strip_top)
+}
+
 # refused_box: the trade login with a wrong password; Enter gives the box
 # (sets BOX and bx by bw bh).
 refused_box() {

@@ -89,11 +89,13 @@ class IpcTest : public ::testing::Test {
   bool WaitLog(TestDesktop& desk, const Peer& p, const std::string& prefix, DWORD ms = 10000) {
     return desk.RunUntil([&] { return Lines(p, prefix) > 0; }, ms);
   }
-  // A peer window with the title, found by this process.
-  HWND StartWindow(TestDesktop& desk, const std::string& name, const WString& title, std::vector<std::string> more = {}) {
+  // A peer window with the title, found by this process (null when it did
+  // not come); the peer is last_.
+  HWND StartWindow(TestDesktop& desk, const std::string& name, const WString& title, std::vector<std::string> more = {},
+                   std::vector<std::string> env = {}) {
     std::vector<std::string> args{"window", WideToUtf8(title)};
     args.insert(args.end(), more.begin(), more.end());
-    Peer p = Start(name, args);
+    Peer p = Start(name, args, std::move(env));
     last_ = p;
     desk.RunUntil([&] { return Lines(p, "ready") > 0; }, 10000);
     return FindPeerWindow(desk, title);

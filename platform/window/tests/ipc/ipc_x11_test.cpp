@@ -84,6 +84,14 @@ class IpcX11Test : public IpcTest {
     ReadWholeFile(out, &text);
     return text;
   }
+  // A peer's window with the title on the X server (more: after the title),
+  // as StartWindow; cross-process sends to it wait up to 5 s.
+  HWND StartXWindow(TestDesktop& desk, const std::string& name, const WString& title,
+                    std::vector<std::string> more = {}) {
+    SetCrossProcessSendTimeout(5000);
+    return StartWindow(desk, name, title, std::move(more), XEnv());
+  }
+
   // xwininfo's answer about one X window.
   std::string XInfo(const std::string& args) {
     return ToolAnswer("xwininfo", "xwininfo -display " + display_ + " " + args);
@@ -136,13 +144,9 @@ class IpcX11Test : public IpcTest {
 
 TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
   TestDesktop desk;
-  SetCrossProcessSendTimeout(5000);
-  std::vector<std::string> args{"window", "X宿主", "slot"};
-  Peer host = Start("xhost", args, XEnv());
-  ASSERT_TRUE(WaitLog(desk, host, "ready"));
-  HWND top = FindPeerWindow(desk, u"X宿主");
+  HWND top = StartXWindow(desk, "xhost", u"X宿主", {"slot"});
   ASSERT_NE(top, nullptr);
-  std::string log = Log(host);
+  std::string log = Log(last_);
   std::string slotText = log.substr(5, log.find('\n') - 5);
   auto slot = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(slotText, nullptr, 16)));
   std::uintptr_t slotXid = GetNativeWindowId(slot);
@@ -197,12 +201,9 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
 TEST_F(IpcX11Test, ASlotHidingWithThePagesKeyboardHandsItToItsWindow) {
   if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
   TestDesktop desk;
-  SetCrossProcessSendTimeout(5000);
-  Peer host = Start("xhost", {"window", "X宿主", "slot"}, XEnv());
-  ASSERT_TRUE(WaitLog(desk, host, "ready"));
-  HWND top = FindPeerWindow(desk, u"X宿主");
+  HWND top = StartXWindow(desk, "xhost", u"X宿主", {"slot"});
   ASSERT_NE(top, nullptr);
-  std::string log = Log(host);
+  std::string log = Log(last_);
   std::string slotText = log.substr(5, log.find('\n') - 5);
   auto slot = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(slotText, nullptr, 16)));
   const std::string topXid = std::to_string(GetNativeWindowId(top));
@@ -241,10 +242,7 @@ TEST_F(IpcX11Test, ASlotHidingWithThePagesKeyboardHandsItToItsWindow) {
 // with the keyboard.
 TEST_F(IpcX11Test, AMinimisedWindowIsUnmappedWithoutAWindowManager) {
   TestDesktop desk;
-  SetCrossProcessSendTimeout(5000);
-  Peer peer = Start("xmin", {"window", "X最小化"}, XEnv());
-  ASSERT_TRUE(WaitLog(desk, peer, "ready"));
-  HWND top = FindPeerWindow(desk, u"X最小化");
+  HWND top = StartXWindow(desk, "xmin", u"X最小化");
   ASSERT_NE(top, nullptr);
   char xid[32];
   std::snprintf(xid, sizeof xid, "0x%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
@@ -304,10 +302,7 @@ TEST_F(IpcX11Test, OwnedWindowsTellTheWindowManagerTheyStandAboveTheirOwners) {
 // that window, another process's.
 TEST_F(IpcX11Test, ASecondStartsBoxStandsAboveTheFirstInstancesWindow) {
   TestDesktop desk;
-  SetCrossProcessSendTimeout(5000);
-  Peer first = Start("first", {"window", "X运行中"}, XEnv());
-  ASSERT_TRUE(WaitLog(desk, first, "ready"));
-  HWND top = FindPeerWindow(desk, u"X运行中");
+  HWND top = StartXWindow(desk, "first", u"X运行中");
   ASSERT_NE(top, nullptr);
   const std::uintptr_t firstXid = GetNativeWindowId(top);
   ASSERT_NE(firstXid, 0u) << "the running instance answers with its window's native id";

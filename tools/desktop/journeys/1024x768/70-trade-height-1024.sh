@@ -10,11 +10,8 @@
 strip_at() { [[ "$(strip_top)" == "$1" ]]; }
 
 step "sign-in"
-show_quote_table
-sign_in_trade
-wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
-wait_for 10 "the trade window's top strip" strip_top
-top=$(strip_top)
+sign_in_trade_on_quotes
+top=$STRIP
 bottom=$((top + TRADE_H))
 log "the trade window from row $top down to $bottom"
 shot before

@@ -5,11 +5,8 @@
 # logs out.
 
 step "sign-in"
-show_quote_table
-sign_in_trade
-wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
-wait_for 10 "the trade window's top strip" strip_top
-top=$(strip_top)
+sign_in_trade_on_quotes
+top=$STRIP
 log "the trade window from row $top, $TRADE_H pixels high"
 shot before
 
