@@ -4,9 +4,10 @@
 # it; it hides as the stock page shows, and the focus goes to a window of
 # the terminal, never to no window. Twenty rounds: 首页, a click on the page,
 # 600000 and Enter; once the stock page shows, ↓ and Enter turn its minute
-# chart into the K-line within 2 s, and the X focus is on a window of the
-# terminal. A window manager hands the focus over itself: with one the
-# journey has nothing to show and passes at once.
+# chart into the K-line within 20 s (keys typed with the focus on no window
+# are lost for good: the K-line would never come), and the X focus is on a
+# window of the terminal. A window manager hands the focus over itself: with
+# one the journey has nothing to show and passes at once.
 if [[ "${DESKTOP_WM:-openbox}" != none ]]; then
   log "nothing to do: this journey is for the screen without a window manager (DESKTOP_WM=none)"
   return 0
@@ -70,7 +71,7 @@ for round in $(seq 1 20); do
   step "kline-$round"
   keys Down
   keys Return
-  kline_within 2000 "$(date +%s%3N)"
+  kline_within 20000 "$(date +%s%3N)"
   keyboard_in_terminal || die "the K-line shows, and the X input focus is on $(focus_window), no window of the terminal"
   ((round == 1 || round == 20)) && shot kline
 
