@@ -576,8 +576,10 @@ before_journey() {
   close_other_windows
   close_other_tabs
   click_tab 0
-  wait_for 60 "the home page inside the page area" page_shown
+  # A trade window left docked is logged out first: dragged up to the menus
+  # it leaves the page area no room to show the home page in.
   log_out_trade_window
+  wait_for 60 "the home page inside the page area" page_shown
   local home id pid
   home=$(pid_of "$PAGE") || die "the home page's window $PAGE names no process"
   for id in $(brisel_viewable); do
