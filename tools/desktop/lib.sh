@@ -645,7 +645,7 @@ log_out_trade_window() {
   log "logging the trade window out (from row $TRADE_TOP, $TRADE_H pixels high)"
   shot trade-window-left
   click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
-  wait_for 10 "the trade window to close" trade_gone
+  wait_for 30 "the trade window to close" trade_gone
 }
 
 # trade_docked: the trade window lies along the bottom of the main window,

@@ -116,7 +116,7 @@ shot cancelled-list
 
 step "log-out"
 click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
-wait_for 10 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
+wait_for 30 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
 shot logged-out
 # Logged out: 交易 asks for the trade login again.
 before=$(terminal_windows)

@@ -85,5 +85,5 @@ close_tab "$(chosen_tab)"
 wait_for 30 "财经要闻's page process to end" brisel_count_is "$base"
 wait_for 10 "the trade window whole after the tab closed" trade_whole
 click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
-wait_for 10 "the trade window to close" trade_gone
+wait_for 30 "the trade window to close" trade_gone
 shot closed

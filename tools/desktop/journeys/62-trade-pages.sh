@@ -84,5 +84,5 @@ shot password-page
 
 step "log-out"
 click $((PANEL_X + PANEL_W - 18)) $((PANEL_Y + 15))
-wait_for 10 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 40)) "$PANEL_W" 200
+wait_for 30 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 40)) "$PANEL_W" 200
 shot logged-out

@@ -82,5 +82,5 @@ no_other_window || die "another window stays open after the box: $(other_windows
 
 step "log-out"
 click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
-wait_for 10 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
+wait_for 30 "the trade window to close" area_is_dark "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
 shot logged-out

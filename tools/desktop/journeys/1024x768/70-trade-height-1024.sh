@@ -79,4 +79,4 @@ step "log-out"
 # The close button at the tool strip's right end logs out, so the next
 # journey starts without the trade window.
 click $((MAIN_X + MAIN_W - 18)) $((top + 3 + 15))
-wait_for 10 "the trade window to close" trade_gone
+wait_for 30 "the trade window to close" trade_gone

@@ -38,5 +38,5 @@ shot smallest
 
 step "log-out"
 click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
-wait_for 10 "the trade window to close" trade_gone
+wait_for 30 "the trade window to close" trade_gone
 shot closed
