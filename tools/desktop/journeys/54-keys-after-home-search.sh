@@ -2,9 +2,9 @@
 # the home page's keyboard search reach the stock page. The home page (a
 # page of another process) has the X input focus while the code is typed on
 # it; it hides as the stock page shows, and the focus goes to a window of
-# the terminal, never to no window. Ten rounds (the keys were lost in about
-# half the rounds before; a round takes 40 s on a loaded machine, and the
-# journey has 600 s): 首页, a click on the page, 600000 and Enter; once the
+# the terminal, never to no window. Six rounds (the keys were lost in about
+# half the rounds before; a round took up to 75 s on a loaded machine, and
+# the journey has 600 s): 首页, a click on the page, 600000 and Enter; once the
 # stock page shows, ↓ and Enter turn its minute chart into the K-line within
 # 20 s (keys typed with the focus on no window are lost for good: the K-line
 # would never come), and the X focus is on a window of the terminal. A window
@@ -49,7 +49,7 @@ wait_for 30 "the minute chart drawn" minute_chart_shown
 keys Escape
 wait_for 30 "the quote table again" quote_table_shown
 
-for round in $(seq 1 10); do
+for round in $(seq 1 6); do
   step "home-$round"
   click_tab 0
   wait_for 60 "the home page inside the page area" page_shown
@@ -75,7 +75,7 @@ for round in $(seq 1 10); do
   keys Return
   kline_within 20000 "$(date +%s%3N)"
   keyboard_in_terminal || die "the K-line shows, and the X input focus is on $(focus_window), no window of the terminal"
-  ((round == 1 || round == 10)) && shot kline
+  ((round == 1 || round == 6)) && shot kline
 
   # Back to the minute chart for the next round.
   keys Return

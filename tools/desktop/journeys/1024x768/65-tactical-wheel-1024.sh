@@ -3,6 +3,10 @@
 # follow leave the member box's title and the block chart on the block
 # shown; a click on the highlighted block then shows that block, its name
 # over the member box and on the chart.
+# It runs first in its pass: it needs pushes that change the block list's
+# values, and the brokerage's clock stops at 14:59 about 12 minutes after
+# the pass has started it (on a loaded machine the journeys before it took
+# that long); from then on the market stands still.
 
 # The board in the page area: three columns, the first two (W - 256) / 2
 # wide, each a third of the height high. The block list at the top left and
@@ -79,7 +83,7 @@ step "push"
 # two changes, and 4 s at least, after the notches.
 rows=$(block_rows)
 changed() { [[ "$(block_rows)" != "$rows" ]]; }
-wait_for 30 "a push to change the block list" changed
+wait_for 30 "a push to change the block list (none once the brokerage's clock has stopped)" changed
 rows=$(block_rows)
 wait_for 30 "a second change of the block list, 4 s after the notches" eval 'changed && ((SECONDS - notched >= 4))'
 read -r -a now < <(look)
