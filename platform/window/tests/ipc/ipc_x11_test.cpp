@@ -92,6 +92,17 @@ class IpcX11Test : public IpcTest {
     return StartWindow(desk, name, title, std::move(more), XEnv());
   }
 
+  // The peer window "X宿主" with a slot (a child window to embed into), as
+  // StartXWindow; the slot's handle, and its text as the peer logged it.
+  HWND StartSlotHost(TestDesktop& desk, HWND* slot, std::string* slotText) {
+    HWND top = StartXWindow(desk, "xhost", u"X宿主", {"slot"});
+    if (!top) return nullptr;
+    const std::string log = Log(last_);
+    *slotText = log.substr(5, log.find('\n') - 5);
+    *slot = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(*slotText, nullptr, 16)));
+    return top;
+  }
+
   // xwininfo's answer about one X window.
   std::string XInfo(const std::string& args) {
     return ToolAnswer("xwininfo", "xwininfo -display " + display_ + " " + args);
@@ -144,11 +155,10 @@ class IpcX11Test : public IpcTest {
 
 TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
   TestDesktop desk;
-  HWND top = StartXWindow(desk, "xhost", u"X宿主", {"slot"});
+  HWND slot = nullptr;
+  std::string slotText;
+  HWND top = StartSlotHost(desk, &slot, &slotText);
   ASSERT_NE(top, nullptr);
-  std::string log = Log(last_);
-  std::string slotText = log.substr(5, log.find('\n') - 5);
-  auto slot = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(slotText, nullptr, 16)));
   std::uintptr_t slotXid = GetNativeWindowId(slot);
   ASSERT_NE(slotXid, 0u) << "the owner answers with its native window";
 
@@ -201,11 +211,10 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
 TEST_F(IpcX11Test, ASlotHidingWithThePagesKeyboardHandsItToItsWindow) {
   if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
   TestDesktop desk;
-  HWND top = StartXWindow(desk, "xhost", u"X宿主", {"slot"});
+  HWND slot = nullptr;
+  std::string slotText;
+  HWND top = StartSlotHost(desk, &slot, &slotText);
   ASSERT_NE(top, nullptr);
-  std::string log = Log(last_);
-  std::string slotText = log.substr(5, log.find('\n') - 5);
-  auto slot = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(slotText, nullptr, 16)));
   const std::string topXid = std::to_string(GetNativeWindowId(top));
   const std::string slotXid = std::to_string(GetNativeWindowId(slot));
   ASSERT_NE(slotXid, "0");
