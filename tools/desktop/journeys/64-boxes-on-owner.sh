@@ -56,8 +56,14 @@ step "updater-folder"
 folder="$WORK_DIR/updater-folder"
 rm -rf "$folder" "$WORK_DIR/updater-temp"
 mkdir -p "$folder" "$WORK_DIR/updater-temp"
-cp "$BUILD_DIR/Update" "$BUILD_DIR"/libplatform*.so "$BUILD_DIR/update.ini" "$folder/" || die "could not copy the updater"
+cp "$BUILD_DIR/Update" "$BUILD_DIR"/libplatform*.so "$folder/" || die "could not copy the updater"
 cp -r "$BUILD_DIR/res" "$folder/res" || die "could not copy res/"
+# The copy holds an older help.html than the brokerage's release, and a
+# folder where the run stages the new one.
+awk '/^\[/ { help = index($0, "help.html") > 0 } help && /^VERSION=/ { sub(/=.*/, "=1.0.0.000") } { print }' \
+  "$BUILD_DIR/update.ini" >"$folder/update.ini" || die "could not write the copy's update.ini"
+grep -q '=1.0.0.000' "$folder/update.ini" || die "the copy's update.ini lists no help.html"
+mkdir -p "$folder/res/default_html/help.html.upg"
 cp "$(command -v sleep)" "$folder/Korvane"
 "$folder/Korvane" 600 &
 stand_in=$!
@@ -69,10 +75,6 @@ end_updater() {
 trap end_updater EXIT
 
 step "updater"
-(cd "$WORK_DIR" && TMPDIR="$WORK_DIR/updater-temp" QT_QPA_PLATFORM=xcb \
-  exec "$folder/Update" Tamsel tq_winpc_tqx1_1.0.0.0_016 http://127.0.0.1:8889/update/update.ini) \
-  >"$WORK_DIR/update.log" 2>&1 &
-updater=$!
 updater_window() {
   UPDATER=""
   local id
@@ -83,12 +85,21 @@ updater_window() {
   done
   [[ -n "$UPDATER" ]]
 }
-wait_for 30 "the updater's window" updater_window
-read -r ux uy uw uh < <(geometry "$UPDATER")
-log "updater $UPDATER at $ux,$uy ${uw}x$uh"
-# The status line (template units 4, 228, 217 x 21 of 320 x 254) tells the
-# newer release once the check has ended; 更新 (275, 226, 37 x 24) then runs.
-wait_for 30 "the updater's status line" area_has_text $((ux + 4 * uw / 320)) $((uy + 228 * uh / 254)) $((217 * uw / 320)) $((21 * uh / 254))
+# start_updater: starts the updater and waits for its window (UPDATER, at
+# ux, uy, uw x uh) to tell the newer release.
+start_updater() {
+  (cd "$WORK_DIR" && TMPDIR="$WORK_DIR/updater-temp" QT_QPA_PLATFORM=xcb \
+    exec "$folder/Update" Tamsel tq_winpc_tqx1_1.0.0.0_016 http://127.0.0.1:8889/update/update.ini) \
+    >>"$WORK_DIR/update.log" 2>&1 &
+  updater=$!
+  wait_for 30 "the updater's window" updater_window
+  read -r ux uy uw uh < <(geometry "$UPDATER")
+  log "updater $UPDATER at $ux,$uy ${uw}x$uh"
+  # The status line (template units 4, 228, 217 x 21 of 320 x 254) tells the
+  # newer release once the check has ended; 更新 (275, 226, 37 x 24) then runs.
+  wait_for 30 "the updater's status line" area_has_text $((ux + 4 * uw / 320)) $((uy + 228 * uh / 254)) $((217 * uw / 320)) $((21 * uh / 254))
+}
+start_updater
 shot updater
 known=$(windows_of_class Update)
 click $((ux + 293 * uw / 320)) $((uy + 238 * uh / 254))
@@ -106,6 +117,41 @@ read -r bx by bw bh < <(geometry "$BOX")
 wait_for 10 "the text of the updater's question on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
 shot question
 centred_on "$BOX" "$UPDATER" "the updater's question on the updater"
+
+# 确定 ends the stand-in, and the run starts; it cannot write the first file
+# of the release (a folder holds the place where help.html is staged, which
+# not even root can open as a file), as for a user who may not write the
+# program folder: its box says so, over the updater.
+step "write-error"
+known=$(windows_of_class Update)
+keys Return
+wait_for 10 "the question to close" window_gone "$BOX"
+wait_for 20 "the updater's box about the file it could not write" updater_box
+BOX=$NEW
+read -r bx by bw bh < <(geometry "$BOX")
+wait_for 10 "the text of the write-error box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+shot write-error
+centred_on "$BOX" "$UPDATER" "the write-error box on the updater"
+keys Return
+wait_for 10 "the write-error box to close" window_gone "$BOX"
+end_updater
+updater=""
+wait_for 10 "the updater's windows to go" window_gone "$UPDATER"
+
+# The same without the terminal running: 更新 runs at once, and the box
+# comes without a question before it.
+step "write-error-at-once"
+start_updater
+known=$(windows_of_class Update)
+click $((ux + 293 * uw / 320)) $((uy + 238 * uh / 254))
+wait_for 20 "the updater's box about the file it could not write" updater_box
+BOX=$NEW
+read -r bx by bw bh < <(geometry "$BOX")
+wait_for 10 "the text of the write-error box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+shot write-error-at-once
+centred_on "$BOX" "$UPDATER" "the write-error box on the updater, at once"
+keys Return
+wait_for 10 "the write-error box to close" window_gone "$BOX"
 end_updater
 updater=""
 wait_for 10 "the updater's windows to go" window_gone "$UPDATER"
