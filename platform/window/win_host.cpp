@@ -86,6 +86,7 @@ class HostWindow : public QRasterWindow {
   explicit HostWindow(HWND hwnd) : hwnd_(hwnd) {}
   HWND hwnd_;
   bool applying = false;  // geometry being set by the window system
+  bool sizing = false;    // a resize report being taken: the place stays the screen's
   bool modal = false;     // the window manager is told it is modal for its owner
   HICON icon = nullptr;   // the icon the frame shows
 
@@ -181,11 +182,21 @@ class HostWindow : public QRasterWindow {
     if (!m.isNull()) SetNativeFrameMargins(m.left(), m.top(), m.right(), m.bottom());
     QRasterWindow::exposeEvent(e);
   }
+  // A report of the screen changes what it reports and nothing else: a
+  // resize the window's size, a move its place, each as Qt has it now (a
+  // report may be older than a change the layer made since). During a
+  // resize Qt's place may be one no move has reported (on X, a window
+  // manager putting its frame around a window as it maps it), and the
+  // window's record would keep that place, the window on the screen
+  // elsewhere: a box centred on it stood at the screen's corner.
   void resizeEvent(QResizeEvent*) override {
-    if (!applying) HostMovedTopLevel(hwnd_, geometry());
+    if (applying) return;
+    sizing = true;
+    HostResizedTopLevel(hwnd_, geometry().size());
+    sizing = false;
   }
   void moveEvent(QMoveEvent*) override {
-    if (!applying) HostMovedTopLevel(hwnd_, geometry());
+    if (!applying) HostMovedTopLevel(hwnd_, geometry().topLeft());
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
@@ -519,7 +530,11 @@ class QtHost final : public ScreenHost {
       w->setTransientParent(owner);
       w->modal = modal;
     }
-    if (w->geometry() != info.rect) w->setGeometry(info.rect);
+    // The place is not the window's to give the screen while a resize report
+    // is taken: a move report follows when the place changed too.
+    QRect rect = info.rect;
+    if (w->sizing) rect.moveTopLeft(w->geometry().topLeft());
+    if (w->geometry() != rect) w->setGeometry(rect);
     if (info.visible && !w->isVisible()) {
       if (SkipsTaskBar(info) && !OwnedPopup(info)) x11::SetStateBeforeMap(w, "_NET_WM_STATE_SKIP_TASKBAR", true);
       if (!OwnedPopup(info)) x11::SetStateBeforeMap(w, "_NET_WM_STATE_MODAL", w->modal);

@@ -127,13 +127,22 @@ void HostMinimizedTopLevel(HWND top, bool minimized) {
     w->style &= ~WS_MINIMIZE;
 }
 
-void HostMovedTopLevel(HWND top, const QRect& rect) {
+void HostMovedTopLevel(HWND top, const QPoint& place) {
   {
     Guard g(W().lock);
     Win* w = Find(top);
-    if (!w || w->rect == rect) return;
+    if (!w || w->rect.topLeft() == place) return;
   }
-  SetWindowPos(top, nullptr, rect.x(), rect.y(), rect.width(), rect.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(top, nullptr, place.x(), place.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void HostResizedTopLevel(HWND top, const QSize& size) {
+  {
+    Guard g(W().lock);
+    Win* w = Find(top);
+    if (!w || w->rect.size() == size) return;
+  }
+  SetWindowPos(top, nullptr, 0, 0, size.width(), size.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 

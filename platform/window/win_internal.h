@@ -166,8 +166,11 @@ bool GetTopLevelInfo(HWND top, TopLevelInfo* info);
 // The caret's window and rectangle in that window's client coordinates;
 // false when no window has a caret.
 bool GetCaretRect(HWND* hwnd, RECT* rect);
-// Called by the host when the native frame moved or resized the window.
-void HostMovedTopLevel(HWND top, const QRect& screenRect);
+// Called by the host when the screen reports the window moved (its new
+// top-left corner on the screen) or resized (its new size); each keeps what
+// the report does not tell.
+void HostMovedTopLevel(HWND top, const QPoint& screenPlace);
+void HostResizedTopLevel(HWND top, const QSize& size);
 // Called by the host when the window manager minimised (iconified) the
 // window or brought it back: IsIconic follows.
 void HostMinimizedTopLevel(HWND top, bool minimized);

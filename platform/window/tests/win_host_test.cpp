@@ -14,8 +14,11 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QWindow>
 
+#include <string>
 #include <vector>
 
 // Qt's own entry points for input from the window system (QtGui exports
@@ -47,6 +50,11 @@ class Recorder : public CWnd {
     return false;
   }
 };
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
 
 class ScreenHostTest : public ::testing::Test {
  protected:
@@ -555,6 +563,51 @@ TEST_F(ScreenHostTest, MenuStaysWhileNoWindowHasTheFocusForAMoment) {
   EXPECT_TRUE(openAfterTheGap);
   EXPECT_EQ(FindWindowW(WC_POPUPMENU, nullptr), nullptr);
   DestroyMenu(m);
+}
+
+// A report of the screen changes only what it reports: a resize the size,
+// a move the place. Qt's geometry during a report may hold a place or a size
+// no report has told (on X, a window manager putting its frame around a
+// window as it maps it): the window keeps the place its last move gave (a
+// box is centred on that place). A resize with a move (the frame's top-left
+// corner dragged) takes both.
+TEST_F(ScreenHostTest, AReportOfTheScreenChangesOnlyWhatItReports) {
+  Recorder top;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, u"在线升级", WS_POPUP | WS_VISIBLE, CRect(120, 60, 520, 380), nullptr, 0));
+  desktop.RunUntilIdle();
+  QWindow* qw = ScreenWindowOf(top);
+  ASSERT_NE(qw, nullptr);
+  struct Case {
+    const char* name;
+    QRect qtHolds;  // Qt's geometry as the reports arrive
+    bool resize, move;  // the reports, a resize before a move as Qt sends them
+    CRect want;
+  };
+  const Case cases[] = {
+      {"a resize while Qt holds a place no move reported", QRect(0, 0, 400, 330), true, false,
+       CRect(120, 60, 520, 390)},
+      {"a move while Qt holds a size no resize reported", QRect(150, 90, 160, 160), false, true,
+       CRect(150, 90, 550, 420)},
+      {"a resize while Qt holds another place and size", QRect(10, 20, 400, 320), true, false,
+       CRect(150, 90, 550, 410)},
+      {"a resize and a move together", QRect(100, 50, 450, 370), true, true, CRect(100, 50, 550, 420)},
+  };
+  for (const Case& c : cases) {
+    const QRect before = qw->geometry();
+    qw->setGeometry(c.qtHolds);  // its own report of it waits in Qt's queue
+    if (c.resize) {
+      QResizeEvent report(c.qtHolds.size(), before.size());
+      QCoreApplication::sendEvent(qw, &report);
+    }
+    if (c.move) {
+      QMoveEvent report(c.qtHolds.topLeft(), before.topLeft());
+      QCoreApplication::sendEvent(qw, &report);
+    }
+    CRect rc;
+    top.GetWindowRect(&rc);
+    EXPECT_EQ(Text(rc), Text(c.want)) << c.name;
+  }
+  top.DestroyWindow();
 }
 
 // On screen the metrics report the real screen; without the host, the
