@@ -97,8 +97,16 @@ class HostWindow : public QRasterWindow {
     QPainter p(this);
     p.drawImage(QPoint(0, 0), *img);
   }
+  // The window's place on the screen as its own record has it, which finds
+  // the window under a point: Qt's place may be one the screen has not
+  // reported (see resizeEvent), and a press there would land beside the
+  // point pressed.
+  QPoint Place() const {
+    RECT rc{};
+    return GetWindowRect(hwnd_, &rc) ? QPoint(rc.left, rc.top) : geometry().topLeft();
+  }
   POINT Screen(const QPointF& local) const {
-    QPoint g = geometry().topLeft() + local.toPoint();
+    const QPoint g = Place() + local.toPoint();
     return POINT{g.x(), g.y()};
   }
   void Modifiers(Qt::KeyboardModifiers m) {
@@ -155,7 +163,7 @@ class HostWindow : public QRasterWindow {
       if (edit && GetCaretRect(&caretWnd, &caret) && caretWnd == focus) {
         POINT tl{caret.left, caret.top};
         ClientToScreen(focus, &tl);
-        r = QRect(QPoint(tl.x, tl.y) - geometry().topLeft(), QSize(caret.right - caret.left, caret.bottom - caret.top));
+        r = QRect(QPoint(tl.x, tl.y) - Place(), QSize(caret.right - caret.left, caret.bottom - caret.top));
       }
       q->setValue(Qt::ImCursorRectangle, r);
     }

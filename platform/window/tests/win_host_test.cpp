@@ -606,6 +606,24 @@ TEST_F(ScreenHostTest, AReportOfTheScreenChangesOnlyWhatItReports) {
     CRect rc;
     top.GetWindowRect(&rc);
     EXPECT_EQ(Text(rc), Text(c.want)) << c.name;
+    // A press the screen gives now, at a point of the window, lands on that
+    // point of the window, whatever place Qt holds (a point of its own for
+    // each case, so that no two presses make a double click).
+    top.seen.clear();
+    const int x = 30 + 20 * static_cast<int>(&c - cases);
+    const QPointF at(x, 40);
+    qt_handleMouseEvent(qw, at, at + qw->geometry().topLeft(), Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, 0);
+    qt_handleMouseEvent(qw, at, at + qw->geometry().topLeft(), Qt::NoButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, 0);
+    desktop.RunUntilIdle();
+    ASSERT_TRUE(top.Saw(WM_LBUTTONDOWN)) << c.name << ": the press reached no window";
+    for (const MSG& m : top.seen) {
+      if (m.message != WM_LBUTTONDOWN) continue;
+      EXPECT_EQ(std::to_string(LOWORD(m.lParam)) + "," + std::to_string(HIWORD(m.lParam)),
+                std::to_string(x) + ",40")
+          << c.name;
+    }
   }
   top.DestroyWindow();
 }
