@@ -39,6 +39,16 @@ step "minute-chart"
 # rounds do not time), then the minute chart: the stock page opens on the
 # chart it showed last, so every round starts on the minute chart.
 open_stock 600000
+# The stock page opens on the tab it showed last, which an earlier journey
+# may have left on a page (基础资料): a click on 分时图, the second tab of its
+# 22-pixel tab column (95 to 148 pixels below the page area's top), shows the
+# minute chart instead (Esc would leave the stock page).
+wait_for 30 "the stock page drawn" eval 'minute_chart_shown || labels_drawn || page_shown'
+if page_shown; then
+  read -r px py _ _ < <(page_area)
+  click $((px + 11)) $((py + 121))
+  wait_for 30 "the stock page's own page to hide on 分时图" no_page_shown
+fi
 wait_for 30 "a chart of the stock page drawn" eval 'minute_chart_shown || labels_drawn'
 if minute_chart_shown; then
   keys Return
