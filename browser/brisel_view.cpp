@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 
+#include "browser/brisel_page_line.h"
 #include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_qtkeys.h"
@@ -45,6 +46,30 @@ constexpr int kWatchIntervalMs = 50;
 constexpr int kWatchLimitMs = 60000;
 
 void Trace(const std::string& text) { OutputDebugStringA(("brisel: " + text + "\n").c_str()); }
+
+const char* TerminationName(QWebEnginePage::RenderProcessTerminationStatus status) {
+  switch (status) {
+    case QWebEnginePage::NormalTerminationStatus: return "normally";
+    case QWebEnginePage::AbnormalTerminationStatus: return "abnormally";
+    case QWebEnginePage::CrashedTerminationStatus: return "crashed";
+    case QWebEnginePage::KilledTerminationStatus: return "killed";
+  }
+  return "unknown";
+}
+
+const char* ErrorDomainName(QWebEngineLoadingInfo::ErrorDomain domain) {
+  switch (domain) {
+    case QWebEngineLoadingInfo::NoErrorDomain: return "no error";
+    case QWebEngineLoadingInfo::InternalErrorDomain: return "internal error";
+    case QWebEngineLoadingInfo::ConnectionErrorDomain: return "connection error";
+    case QWebEngineLoadingInfo::CertificateErrorDomain: return "certificate error";
+    case QWebEngineLoadingInfo::HttpErrorDomain: return "HTTP error";
+    case QWebEngineLoadingInfo::FtpErrorDomain: return "FTP error";
+    case QWebEngineLoadingInfo::DnsErrorDomain: return "DNS error";
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return "HTTP status";
+  }
+  return "error";
+}
 
 QString ToQString(const std::u16string& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -101,10 +126,14 @@ class BriselViewWindow : public CWnd {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, RGB(255, 255, 255));
+    if (view_->PageGone())
+      PaintPageEndedLine(dc, rc);
+    else
+      dc.FillSolidRect(&rc, RGB(255, 255, 255));
   }
   void OnLButtonDown(UINT flags, CPoint point) override {
     view_->Focus();
+    if (view_->PageGone()) view_->LoadAgain();
     CWnd::OnLButtonDown(flags, point);
   }
 
@@ -148,12 +177,21 @@ BriselView::BriselView(bool proxyView, const BriselProxy& proxy) : proxyView_(pr
   QObject::connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
     watchTimer_->stop();  // the engine tells loads again
     ++watchRound_;
+    // A load after the renderer's end (a click on the line, a navigation of
+    // the helper, a move in the history) runs in a new renderer; the engine
+    // tells only its end. The page is back.
+    if (rendererGone_ && page_->renderProcessPid() > 0 && page_->renderProcessPid() != endedRenderer_)
+      PageBack(page_->renderProcessPid());
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
       loading_ = true;
       watchedDone_.clear();
       return;
     }
     loading_ = false;
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+      Trace("the page " + info.url().toString().toStdString() + " did not load: " +
+            info.errorString().toStdString() + " (" + ErrorDomainName(info.errorDomain()) + " " +
+            std::to_string(info.errorCode()) + ")");
     if (info.url() == watchedDone_) {  // its end was seen by the watch already
       watchedDone_.clear();
       return;
@@ -191,8 +229,8 @@ BriselView::BriselView(bool proxyView, const BriselProxy& proxy) : proxyView_(pr
     if (notify_) ::PostMessageW(notify_, BRISEL_MSG_CLOSED, 0, 0);
   });
   QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, this,
-                   [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                     if (notify_) ::PostMessageW(notify_, BRISEL_MSG_CLOSED, 0, 1);
+                   [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                     OnRendererEnded(status, code);
                    });
   QObject::connect(page_, &QWebEnginePage::proxyAuthenticationRequired, this,
                    [this](const QUrl&, QAuthenticator* auth, const QString&) {
@@ -337,7 +375,50 @@ void BriselView::MoveToStartRect() {
 void BriselView::Show(int showCommand) {
   if (!window_) return;
   window_->ShowWindow(showCommand);
-  if (web_) web_->setVisible(showCommand != SW_HIDE);
+  shown_ = showCommand != SW_HIDE;
+  ShowPage();
+}
+
+// The page's own window shows while the view does, unless its renderer is
+// gone: the view's window then shows the line beneath it.
+void BriselView::ShowPage() {
+  if (pane_ && pane_->GetSafeHwnd()) pane_->ShowWindow(rendererGone_ ? SW_HIDE : SW_SHOW);
+  if (web_) web_->setVisible(shown_ && !rendererGone_);
+}
+
+// The renderer ended (it crashed or was killed) and took the page with it;
+// the program goes on. In the page's place the view shows the line that
+// offers it again (the page's window would show it blank), until a click
+// on it or the next load brings a page back. The helper is told.
+void BriselView::OnRendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+  Trace("the page's renderer ended (" + std::string(TerminationName(status)) + ", exit code " +
+        std::to_string(exitCode) + "): " + page_->url().toString().toStdString());
+  watchTimer_->stop();  // a page without renderer never completes
+  ++watchRound_;
+  rendererGone_ = true;
+  endedRenderer_ = page_->renderProcessPid();
+  ShowPage();
+  if (window_) window_->Invalidate();
+  if (notify_) ::PostMessageW(notify_, BRISEL_MSG_CLOSED, 0, 1);
+}
+
+void BriselView::LoadAgain() {
+  if (!rendererGone_) return;
+  const QUrl url = page_->url();
+  Trace("loading the page again: " + url.toString().toStdString());
+  // A page that never showed anything has nothing to reload: the start
+  // address brings it (and a renderer) back.
+  if (url.isEmpty())
+    page_->load(QUrl(QString::fromStdString(startAddress_)));
+  else
+    page_->triggerAction(QWebEnginePage::Reload);
+}
+
+void BriselView::PageBack(qint64 renderer) {
+  Trace("the page has a renderer again (pid " + std::to_string(renderer) + ")");
+  rendererGone_ = false;
+  ShowPage();
+  if (window_) window_->Invalidate();
 }
 
 void BriselView::Focus() {
@@ -426,7 +507,7 @@ void BriselView::WriteNews() {
 
 int BriselView::CallScriptFunction(const std::u16string& name, const std::vector<std::u16string>& arguments,
                                    QVariant* result) {
-  if (pdf_ || !web_) return 0;
+  if (pdf_ || !web_ || rendererGone_) return 0;  // no page to run it in
   // The name and the arguments travel as one JSON array: [name, text, ...].
   QVariantList call{ToQString(name)};
   for (const std::u16string& argument : arguments) call.append(ToQString(argument));
@@ -500,9 +581,12 @@ bool BriselView::eventFilter(QObject* watched, QEvent* event) {
     KeepInPane();
     return false;
   }
-  if (event->type() != QEvent::KeyPress || !web_) return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || (widget != web_ && !web_->isAncestorOf(widget))) return false;
+  // The engine's own objects get key events too, some while they are being
+  // destroyed (a renderer that ends takes its objects down): an object is
+  // known for a widget by its flag before it is taken for one.
+  if (event->type() != QEvent::KeyPress || !web_ || !watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget != web_ && !web_->isAncestorOf(widget)) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   int vk = static_cast<int>(VirtualKeyFromQtKey(key->key()));
   if (vk == 0) return false;

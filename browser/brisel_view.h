@@ -4,7 +4,9 @@
 // every navigation ("goto::" commands, token addresses), reports new-window
 // requests, the page's closing, keys and the end of the page's renderer to
 // the helper window, keeps script errors quiet, writes HTML into the
-// element "news" and calls page functions by name. UI thread only.
+// element "news" and calls page functions by name. A page whose renderer
+// ended leaves the dead-page line (browser/brisel_page_line.h) in its place
+// until a click on it loads the page again. UI thread only.
 #pragma once
 
 #include <QObject>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QWebEnginePage>
 #include <QWindow>
 
 #include <memory>
@@ -69,6 +72,10 @@ class BriselView : public QObject {
   // The window's size changed (by the slot or a record 6).
   void Resize(int width, int height);
   QWebEngineView* WebView() const { return web_; }
+  // The page's renderer ended: the view shows the dead-page line.
+  bool PageGone() const { return rendererGone_; }
+  // A click on the line: loads the page again (a new renderer).
+  void LoadAgain();
 
  private:
   void Navigate(const std::u16string& address);
@@ -79,6 +86,9 @@ class BriselView : public QObject {
   void ReportText(std::uintptr_t type, const QString& text);
   void Load(const QString& address, bool withHeader);
   void KeepInPane();
+  void ShowPage();
+  void OnRendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+  void PageBack(qint64 renderer);
 
   bool proxyView_;
   BriselProxy proxy_;
@@ -98,6 +108,9 @@ class BriselView : public QObject {
   bool loaded_ = false;  // a top-level page finished loading
   bool navigated_ = false;  // the page was asked to load something
   bool loading_ = false;  // the engine told a top-level load's start and not yet its end
+  bool shown_ = true;          // the helper's last show command did not hide the view
+  bool rendererGone_ = false;  // the page's renderer ended; no load ended since
+  qint64 endedRenderer_ = 0;   // the renderer that ended, as the page last named it
   QUrl committed_;        // the page's address as last told
   QUrl watched_;          // a page whose end the engine will not tell
   QUrl watchedDone_;      // its end, seen by the watch

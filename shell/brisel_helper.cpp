@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "browser/brisel_catalogue.h"
+#include "browser/brisel_page_line.h"
 #include "controls/control_messages.h"
 #include "foundation/config_store.h"
-#include "foundation/draw_helpers.h"
 #include "foundation/user_folders.h"
 #include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_files.h"
@@ -24,9 +24,7 @@ constexpr UINT WM_BRISEL_POP_ADDRESS = WM_USER + 0x1B1;
 constexpr UINT WM_BRISEL_ENDED = WM_USER + 0x1B2;
 constexpr UINT WM_BRISEL_SLOT_SHOWN = WM_USER + 0x1B3;
 
-constexpr const char16_t* kPageEndedText = u"页面已关闭，点击重新打开";
 constexpr COLORREF kSlotColor = RGB(0, 0, 0);
-constexpr COLORREF kPageEndedTextColor = RGB(192, 192, 192);
 
 std::string& ProgramOverride() {
   static std::string path;
@@ -57,16 +55,10 @@ class BriselSlot : public CWnd {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, kSlotColor);
-    if (helper_->PageEnded()) {
-      HFONT font = CreateUiFont(GetUiFontFace(), 14);
-      HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), font);
-      dc.SetBkMode(TRANSPARENT);
-      dc.SetTextColor(kPageEndedTextColor);
-      dc.DrawText(kPageEndedText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      ::SelectObject(dc.GetSafeHdc(), old);
-      DeleteGdiObject(font);
-    }
+    if (helper_->PageEnded())
+      PaintPageEndedLine(dc, rc);
+    else
+      dc.FillSolidRect(&rc, kSlotColor);
     if (helper_->StartWaiting() && !rc.IsRectEmpty()) helper_->OnSlotPainted();
   }
   void OnLButtonDown(UINT flags, CPoint point) override {

@@ -16,9 +16,12 @@
 // the kept values without telling the owner again.
 //
 // A process that ends without the helper ending it (a crash, a kill) leaves
-// the slot showing "页面已关闭，点击重新打开"; a click on it, or the next
-// Navigate, starts a new process with the last address, cookies, news HTML
-// and host flag the helper was given.
+// the slot showing "页面已关闭，点击重新打开" (browser/brisel_page_line.h); a
+// click on it, or the next Navigate, starts a new process with the last
+// address, cookies, news HTML and host flag the helper was given. A page
+// whose renderer ends while its process goes on shows the same line, drawn
+// by the process in its view, and a click there loads the page again in that
+// process; the owner hears 2000 with lParam 1.
 #pragma once
 
 #include <memory>

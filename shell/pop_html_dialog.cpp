@@ -126,11 +126,11 @@ void CPopHtmlDlg::OnTimer(UINT_PTR id) {
 LRESULT CPopHtmlDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_BRISEL_CLOSED:
-      if (lParam != 0) {
-        if (nested_ && nested_->GetSafeHwnd()) nested_->OnCancel();
-        CloseCompanion();
-        ShowWindow(SW_HIDE);
-      } else if (closing_) {
+      // lParam 1: the page's renderer ended. The page stays where it is:
+      // its program shows the dead-page line there and loads the page again
+      // on a click, as in every other page area.
+      if (lParam != 0) return 1;
+      if (closing_) {
         FinishClosing();
       } else {
         OnCancel();

@@ -255,6 +255,18 @@ class BriselProgramTest : public ::testing::Test {
     return WaitFor([&] { return Call(name) == 1; });
   }
 
+  // The page's renderer: the engine's zygotes are the browser's children,
+  // and the renderer is forked from one of them (0 while there is none).
+  static int RendererOf(int pid) {
+    const std::vector<ProcessInfo> all = ListProcesses();
+    for (const ProcessInfo& zygote : all) {
+      if (zygote.parentPid != pid) continue;
+      for (const ProcessInfo& p : all)
+        if (p.parentPid == zygote.pid) return p.pid;
+    }
+    return 0;
+  }
+
   // No process of the web engine whose parent is the ended browser remains.
   static bool NoEngineProcessOf(int pid) {
     for (int i = 0; i < 100; ++i) {

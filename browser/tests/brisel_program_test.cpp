@@ -245,6 +245,37 @@ TEST_F(BriselProgramTest, NewWindowsAndClosingAreReportedAndNothingOpens) {
   EXPECT_EQ(Call("Ping"), 1);  // the page stays
 }
 
+// A page whose renderer ends is not left blank: the browser reports it
+// (2000 with lParam 1) and traces how it ended, and a click on its view
+// loads the page again in the same process, with a renderer of its own.
+TEST_F(BriselProgramTest, APageWhoseRendererEndsIsReportedAndAClickLoadsItAgain) {
+  ASSERT_TRUE(StartReady("about:blank"));
+  Navigate(Base() + "/test/brisel.html?before");
+  ASSERT_TRUE(WaitScriptReady());
+  int renderer = 0;
+  ASSERT_TRUE(WaitFor([&] { return (renderer = RendererOf(pid_)) > 0; }));
+  Server()->ClearRequests();
+  notify_.reports.clear();
+  ASSERT_EQ(::kill(renderer, SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return !notify_.Posts(BRISEL_MSG_CLOSED).empty(); }));
+  EXPECT_EQ(notify_.Posts(BRISEL_MSG_CLOSED)[0].l, 1);
+  const std::string ended = "the page's renderer ended (killed, exit code 9)";
+  EXPECT_TRUE(WaitFor([&] { return BrowserLog().find(ended) != std::string::npos; })) << ended;
+  EXPECT_EQ(Call("Ping"), 0);  // no page to call while its renderer is gone
+  EXPECT_TRUE(RequestsFor("/test/brisel.html").empty());  // nothing loads by itself
+
+  ::PostMessageW(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+  ::PostMessageW(view_, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+  ASSERT_TRUE(WaitScriptReady());
+  ASSERT_FALSE(RequestsFor("/test/brisel.html").empty());
+  EXPECT_EQ(RequestsFor("/test/brisel.html")[0].query, "before");
+  EXPECT_FALSE(WaitProcess(pid_, 0, nullptr)) << "the browser ended";
+  const int again = RendererOf(pid_);
+  EXPECT_GT(again, 0);
+  EXPECT_NE(again, renderer);
+  EXPECT_EQ(notify_.Posts(BRISEL_MSG_CLOSED).size(), 1u);
+}
+
 TEST_F(BriselProgramTest, ScriptCallsAnswerAndServeReportsWhileWaiting) {
   ASSERT_TRUE(StartReady("about:blank"));
   Navigate(Base() + "/test/brisel.html");

@@ -252,6 +252,17 @@ descendants() {
   done
 }
 
+# renderer_of PID: the renderer of a page process's page: the web engine's
+# zygotes are the page process's children, and the renderer is forked from
+# one of them; fails while there is none.
+renderer_of() {
+  local zygote p
+  for zygote in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    for p in $(ps -o pid= --ppid "$zygote" 2>/dev/null); do echo "$p"; return 0; done
+  done
+  return 1
+}
+
 # ---- input --------------------------------------------------------------------
 
 # click X Y: the left button at a screen point.

@@ -227,11 +227,15 @@ TEST_F(PopHtmlTest, APageThatClosesItselfGetsItsTimeAndIsEndedAnyway) {
   EXPECT_FALSE(page->IsWindowVisible());
   EXPECT_TRUE(Gone(pid));
 
-  // 2000 with lParam 1 (the page's renderer ended) only hides.
+  // 2000 with lParam 1 (the page's renderer ended) leaves the pop-up and
+  // its page as they are: the page program shows the dead-page line there.
   pages_->OpenFramePopup(&frame_, u"http://c/", nullptr, SIZE{800, 600}, "demo");
   ASSERT_TRUE(WaitLog("record 1 http://c/"));
+  pid = page->Helper().ProcessId();
   page->Helper().Navigate(u"stub:closed:1");
-  ASSERT_TRUE(desk_.RunUntil([&] { return !page->IsWindowVisible(); }, 15000));
+  desk_.RunUntil([] { return false; }, 1500);  // a window in which nothing may change
+  EXPECT_TRUE(page->IsWindowVisible());
+  EXPECT_FALSE(Gone(pid));
   EXPECT_EQ(Log("record 5").size(), 2u);  // no third OnWindowClose
 }
 

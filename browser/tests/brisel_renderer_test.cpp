@@ -1,0 +1,81 @@
+// The browser view when its page's renderer ends, in-process: the view shows
+// the dead-page line (the terminal's black, one grey line across its middle)
+// in place of the page, whose own window is hidden, until a click on it
+// loads the page again with a new renderer.
+#include <signal.h>
+
+#include <QColor>
+#include <QImage>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "browser/brisel_view.h"
+#include "browser/tests/brisel_program_fixture.h"
+
+namespace {
+
+// How many pixels of the picture's middle band are lit (text), and whether
+// its corner is the terminal's black.
+struct Look {
+  int lit = 0;
+  int cornerGrey = -1;
+};
+Look LookOf(const QImage& picture) {
+  Look look;
+  if (picture.isNull()) return look;
+  for (int x = 0; x < picture.width(); ++x)
+    for (int y = picture.height() / 2 - 10; y < picture.height() / 2 + 10; ++y)
+      if (qGray(picture.pixel(x, y)) > 100 && qGray(picture.pixel(x, y)) < 240) ++look.lit;
+  look.cornerGrey = qGray(picture.pixel(2, 2));
+  return look;
+}
+
+TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePageAgain) {
+  ViewBench bench;
+  ASSERT_EQ(bench.server.Start(), 1);
+  auto wait = [&](const std::function<bool()>& pred) { return bench.Wait(pred); };
+  {
+    BriselView view(false);
+    ASSERT_TRUE(view.Attach(bench.slot.GetSafeHwnd(), bench.notify.GetSafeHwnd(), "about:blank",
+                            BriselRect{0, 0, 800, 600}));
+    const HWND window = view.ViewWindow();
+    view.Show(SW_SHOW);  // the test's slot does not take it in: shown by hand
+    const std::u16string address = Utf8ToWide(bench.server.BaseUrl() + "/test/brisel.html");
+    COPYDATASTRUCT record{BRISEL_COPY_NAVIGATE, static_cast<DWORD>(address.size() * 2),
+                          const_cast<char16_t*>(address.data())};
+    ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    ASSERT_TRUE(wait([&] { return view.CallScriptFunction(u"Join", {}) == 1; }));
+    QWebEnginePage* page = view.WebView()->page();
+    const qint64 renderer = page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    EXPECT_TRUE(view.WebView()->isVisible());
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    ASSERT_TRUE(wait([&] { return !bench.notify.Posts(BRISEL_MSG_CLOSED).empty(); }));
+    EXPECT_EQ(bench.notify.Posts(BRISEL_MSG_CLOSED)[0].l, 1);
+    bench.desk.RunUntilIdle();
+    const QImage dead = bench.desk.Snapshot(window);
+    bench.desk.SavePng(window, std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/brisel_renderer_ended.png");
+    const Look look = LookOf(dead);
+    EXPECT_EQ(look.cornerGrey, 0) << "the view is not the terminal's black";
+    EXPECT_GT(look.lit, 20) << "no line of text across the view's middle";
+    EXPECT_FALSE(view.WebView()->isVisible()) << "the dead page's window still lies over the line";
+    EXPECT_EQ(view.CallScriptFunction(u"Join", {}), 0);
+
+    // Shown again by its owner, the view still shows the line.
+    view.Show(SW_HIDE);
+    view.Show(SW_SHOW);
+    EXPECT_FALSE(view.WebView()->isVisible());
+
+    ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+    ::SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+    ASSERT_TRUE(wait([&] { return view.CallScriptFunction(u"Join", {}) == 1; }));
+    EXPECT_TRUE(view.WebView()->isVisible());
+    EXPECT_GT(page->renderProcessPid(), 0);
+    EXPECT_NE(page->renderProcessPid(), renderer);
+    bench.desk.RunUntilIdle();
+    EXPECT_LT(LookOf(bench.desk.Snapshot(window)).lit, 20) << "the line stays under the page";
+  }
+}
+
+}  // namespace
