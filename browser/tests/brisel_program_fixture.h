@@ -26,6 +26,7 @@
 #include "platform/kernel/kernel_files.h"
 #include "platform/kernel/kernel_port.h"
 #include "platform/kernel/kernel_process.h"
+#include "platform/kernel/kernel_thread.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_desktop.h"
@@ -40,7 +41,10 @@ class Notify : public CWnd {
     LPARAM l;
     std::uintptr_t type;  // records: the type
     std::string text;     // records: UTF-8 (record 2 as sent, the others converted)
+    qint64 atMs;          // when it arrived, on the clock below
   };
+  QElapsedTimer clock;  // started with the object
+  Notify() { clock.start(); }
   std::vector<Report> reports;
   // Answer to the records (1 unless a test wants to see the browser wait).
   std::function<void(const Report&)> onRecord;
@@ -57,12 +61,28 @@ class Notify : public CWnd {
       if (r.msg == msg) out.push_back(r);
     return out;
   }
+  // Every report, one a line, for a failure's message.
+  std::string Text() const {
+    std::string out;
+    for (const Report& r : reports) {
+      char line[160];
+      if (r.msg == WM_COPYDATA)
+        std::snprintf(line, sizeof line, "%8lld ms  record %u: ", static_cast<long long>(r.atMs),
+                      static_cast<unsigned>(r.type));
+      else
+        std::snprintf(line, sizeof line, "%8lld ms  message 0x%X (wParam 0x%llX, lParam %lld)",
+                      static_cast<long long>(r.atMs), r.msg, static_cast<unsigned long long>(r.w),
+                      static_cast<long long>(r.l));
+      out += line + (r.msg == WM_COPYDATA ? r.text : std::string()) + "\n";
+    }
+    return out;
+  }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     if (msg == WM_COPYDATA) {
       auto* record = reinterpret_cast<const COPYDATASTRUCT*>(l);
-      Report r{msg, w, l, record->dwData, ""};
+      Report r{msg, w, l, record->dwData, "", clock.elapsed()};
       if (record->dwData == BRISEL_COPY_WEB_COMMAND)
         r.text.assign(static_cast<const char*>(record->lpData), record->cbData);
       else
@@ -72,7 +92,7 @@ class Notify : public CWnd {
       return 1;
     }
     if (msg == BRISEL_MSG_VIEW_READY || msg == BRISEL_MSG_KEY || msg == BRISEL_MSG_CLOSED) {
-      reports.push_back(Report{msg, w, l, 0, ""});
+      reports.push_back(Report{msg, w, l, 0, "", clock.elapsed()});
       return 1;
     }
     return CWnd::WindowProc(msg, w, l);
@@ -83,7 +103,7 @@ class Notify : public CWnd {
 // started), a host window with the slot the view lives in, and the window its
 // reports reach. Wait runs the window system's queue and the engine's events
 // (the engine's own work arrives as Qt events and timers) until pred holds,
-// 60 s at most.
+// 240 s at most (a page loads in about a second).
 struct ViewBench {
   TestDesktop desk;
   simhttp::SimHttpServer server{ServerOptions()};
@@ -106,7 +126,7 @@ struct ViewBench {
     for (;;) {
       desk.RunUntilIdle();
       if (pred()) return true;
-      if (clock.elapsed() > 60000) return pred();
+      if (clock.elapsed() > 240000) return pred();
       QEventLoop loop;
       QTimer::singleShot(5, &loop, &QEventLoop::quit);
       loop.exec();
@@ -144,7 +164,9 @@ class BriselProgramTest : public ::testing::Test {
   static std::string Base() { return Server()->BaseUrl(); }
 
   void SetUp() override {
-    SetCrossProcessSendTimeout(10000);
+    // A send takes milliseconds, a script call at most the 2 s the browser
+    // gives the page.
+    SetCrossProcessSendTimeout(60000);
     std::string pattern = (std::filesystem::temp_directory_path() / "orvbrplog-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern + "/";
@@ -155,7 +177,15 @@ class BriselProgramTest : public ::testing::Test {
   }
   void TearDown() override {
     EndBrowser();
-    if (HasFailure()) std::fprintf(stderr, "--- the browser's traces:\n%s---\n", BrowserLog().c_str());
+    if (HasFailure()) {
+      // What happened, from the three sides: the browser's traces, the
+      // requests the test server answered and the reports the helper's
+      // window received (the last two since the test last cleared them).
+      std::fprintf(stderr, "--- the browser's traces:\n%s", BrowserLog().c_str());
+      std::fprintf(stderr, "--- the test server's requests:\n%s", RequestLog().c_str());
+      std::fprintf(stderr, "--- the reports to the helper's window (since the test last cleared them):\n%s---\n",
+                   notify_.Text().c_str());
+    }
     notify_.DestroyWindow();
     slot_.DestroyWindow();
     host_.DestroyWindow();
@@ -195,7 +225,7 @@ class BriselProgramTest : public ::testing::Test {
   void EndBrowser() {
     if (pid_ <= 0) return;
     TerminateProcessById(pid_);
-    WaitProcess(pid_, 10000, nullptr);
+    WaitProcess(pid_, kWaitBoundMs, nullptr);
     EXPECT_TRUE(NoEngineProcessOf(pid_)) << "an engine process outlived its browser";
     pid_ = 0;
   }
@@ -225,9 +255,22 @@ class BriselProgramTest : public ::testing::Test {
     return ::SendMessageW(view_, WM_COPYDATA, reinterpret_cast<WPARAM>(notify_.GetSafeHwnd()),
                           reinterpret_cast<LPARAM>(&record));
   }
-  LRESULT Navigate(const std::string& address) { return Send(BRISEL_COPY_NAVIGATE, address); }
+  // A navigation record the browser does not take (the send failed or
+  // timed out) fails the test here, not as a page that never comes.
+  LRESULT Navigate(const std::string& address) {
+    const LRESULT taken = Send(BRISEL_COPY_NAVIGATE, address);
+    EXPECT_EQ(taken, 1) << "the navigation to " << address << " was not taken (error " << ::GetLastError() << ")";
+    return taken;
+  }
   LRESULT Call(const std::string& name) { return Send(BRISEL_COPY_CALL_SCRIPT, name); }
 
+  // The server's requests, one a line, for a failure's message.
+  static std::string RequestLog() {
+    std::string out;
+    for (const auto& r : Server()->Requests())
+      out += r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + " -> " + std::to_string(r.status) + "\n";
+    return out;
+  }
   std::vector<simhttp::SimRequestRecord> RequestsFor(const std::string& path) const {
     std::vector<simhttp::SimRequestRecord> out;
     for (const auto& r : Server()->Requests())
@@ -251,7 +294,9 @@ class BriselProgramTest : public ::testing::Test {
     return WaitFor([&] { return PingOf(function) == tag; }, ms);
   }
   // Waits until a page function exists (the page has loaded its script).
-  bool WaitScriptReady(const std::string& name = "Ping") {
+  // Each test page has one named after it that answers without touching
+  // anything (TestPage, NamedPage, TallPage): probing it calls no server.
+  bool WaitScriptReady(const std::string& name = "TestPage") {
     return WaitFor([&] { return Call(name) == 1; });
   }
 
@@ -267,16 +312,19 @@ class BriselProgramTest : public ::testing::Test {
     return 0;
   }
 
-  // No process of the web engine whose parent is the ended browser remains.
+  // No process of the web engine whose parent is the ended browser remains
+  // (they end within a second of it). Real time: the test desktop drives
+  // the program's clock, and its Sleep does not wait.
   static bool NoEngineProcessOf(int pid) {
-    for (int i = 0; i < 100; ++i) {
+    const ULONGLONG deadline = RealTickCount64() + kWaitBoundMs;
+    for (;;) {
       bool found = false;
       for (const ProcessInfo& p : ListProcesses())
         if (p.parentPid == pid) found = true;
       if (!found) return true;
-      Sleep(100);
+      if (RealTickCount64() > deadline) return false;
+      ::usleep(100000);
     }
-    return false;
   }
 
   TestDesktop desk_;

@@ -37,7 +37,7 @@ TEST_F(BriselProgramTest, ReportsNothingBeforeTheAttachAndReadyOnceAfterIt) {
 
 TEST_F(BriselProgramTest, NavigationRecordCarriesTheHeaderOnThePageRequestOnly) {
   ASSERT_TRUE(StartReady("about:blank"));
-  EXPECT_EQ(Navigate(Base() + "/test/brisel.html"), 1);
+  Navigate(Base() + "/test/brisel.html");
   ASSERT_TRUE(WaitRequest("/test/pic.png"));
   ASSERT_TRUE(WaitRequest("/test/frame.html"));
   EXPECT_EQ(RequestsFor("/test/brisel.html")[0].Header("SoftwareFlags"), "tq_winpc_tqx");
@@ -180,13 +180,13 @@ TEST_F(BriselProgramTest, TheTokenOfALoadedSuccessPageIsReportedOnceAfterItsLoad
       auto sent = RequestsFor("/success/success.html");
       if (r.type == BRISEL_COPY_ACCESS_TOKEN) answeredFirst = !sent.empty() && sent.back().status == 200;
     };
-    EXPECT_EQ(Navigate(success), 1);
+    Navigate(success);
     ASSERT_TRUE(WaitFor([&] { return !notify_.Records(BRISEL_COPY_ACCESS_TOKEN).empty(); }));
     EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN)[0].text, success);
     EXPECT_TRUE(answeredFirst);
     // A later page loads; the success page was reported only once.
     Navigate(Base() + "/test/named.html");
-    ASSERT_TRUE(WaitScriptReady("PingNews"));
+    ASSERT_TRUE(WaitScriptReady("NamedPage"));
     EXPECT_EQ(notify_.Records(BRISEL_COPY_ACCESS_TOKEN).size(), 1u);
     notify_.onRecord = nullptr;
     EndBrowser();
@@ -215,7 +215,7 @@ TEST_F(BriselProgramTest, AnHttpsPageWithASelfMadeCertificateLoadsOnlyWhenItsDig
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(StartReady("about:blank", c.env));
-    EXPECT_EQ(Navigate(signUp), 1);
+    Navigate(signUp);
     if (c.loads) {
       EXPECT_TRUE(WaitScriptReady("ShowDone"));
     } else {
@@ -242,7 +242,7 @@ TEST_F(BriselProgramTest, NewWindowsAndClosingAreReportedAndNothingOpens) {
   EXPECT_EQ(Call("CloseMe"), 1);
   ASSERT_TRUE(WaitFor([&] { return !notify_.Posts(BRISEL_MSG_CLOSED).empty(); }));
   EXPECT_EQ(notify_.Posts(BRISEL_MSG_CLOSED)[0].l, 0);
-  EXPECT_EQ(Call("Ping"), 1);  // the page stays
+  EXPECT_EQ(Call("TestPage"), 1);  // the page stays
 }
 
 // A page whose renderer ends is not left blank: the browser reports it
@@ -261,7 +261,7 @@ TEST_F(BriselProgramTest, APageWhoseRendererEndsIsReportedAndAClickLoadsItAgain)
   EXPECT_EQ(notify_.Posts(BRISEL_MSG_CLOSED)[0].l, 1);
   const std::string ended = "the page's renderer ended (killed, exit code 9)";
   EXPECT_TRUE(WaitFor([&] { return BrowserLog().find(ended) != std::string::npos; })) << ended;
-  EXPECT_EQ(Call("Ping"), 0);  // no page to call while its renderer is gone
+  EXPECT_EQ(Call("TestPage"), 0);  // no page to call while its renderer is gone
   EXPECT_TRUE(RequestsFor("/test/brisel.html").empty());  // nothing loads by itself
 
   ::PostMessageW(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
@@ -298,7 +298,7 @@ TEST_F(BriselProgramTest, NewsHtmlGoesIntoTheNewsElementOfTheNextPage) {
   Send(BRISEL_COPY_NEWS_HTML, "<b>kept</b>");
   Navigate(Base() + "/test/doc.pdf");
   ASSERT_TRUE(WaitRequest("/test/doc.pdf"));
-  EXPECT_TRUE(WaitFor([&] { return Call("Ping") == 0; }));  // a PDF page: no script calls
+  EXPECT_TRUE(WaitFor([&] { return Call("TestPage") == 0; }));  // a PDF page: no script calls
   Navigate(Base() + "/test/named.html");
   ASSERT_TRUE(WaitRequest("/test/named.html"));
 }
@@ -328,9 +328,9 @@ TEST_F(BriselProgramTest, NewsIsWrittenByIdOrNameAndKeptWhileNoPageHasTheElement
   // A page without the element keeps it for the next page, found by name.
   Send(BRISEL_COPY_NEWS_HTML, "<i>second</i>");
   Navigate(Base() + "/test/tall.html");
-  ASSERT_TRUE(WaitScriptReady("PingBars"));
+  ASSERT_TRUE(WaitScriptReady("TallPage"));
   Navigate(Base() + "/test/named.html");
-  ASSERT_TRUE(WaitScriptReady("PingNews"));
+  ASSERT_TRUE(WaitScriptReady("NamedPage"));
   ASSERT_TRUE(WaitFor([&] {
     Server()->ClearRequests();
     Call("PingNews");
@@ -423,7 +423,7 @@ TEST_F(BriselProgramTest, TooFewArgumentsEndWithCodeTwo) {
   int pid = 0;
   ASSERT_TRUE(StartProcess(start, &pid));
   int code = -1;
-  ASSERT_TRUE(WaitProcess(pid, 30000, &code));
+  ASSERT_TRUE(WaitProcess(pid, kWaitBoundMs, &code));
   EXPECT_EQ(code, 2);
 }
 

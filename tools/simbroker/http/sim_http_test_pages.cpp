@@ -3,7 +3,9 @@
 // link, a sub-resource script and picture, script errors in the page and in
 // a frame, a password field), a page whose "news" element has only a name, a page that
 // navigates on after loading, a PDF file, a ping that is only logged, and
-// the token vendor's success page.
+// the token vendor's success page. Each page with a script has a function
+// named after it that answers 1 and touches nothing: a test probes it to
+// know the page is there.
 #include "tools/simbroker/http/sim_http_content.h"
 
 namespace simhttp {
@@ -23,6 +25,7 @@ const char kBriselPage[] = R"(<!DOCTYPE html>
 <img id="pic" src="/test/pic.png" width="16" height="16"></p>
 <iframe id="frame" src="/test/frame.html" width="320" height="60"></iframe>
 <script>
+function TestPage(){return 1;}
 function Ping(tag){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag="+encodeURIComponent(tag||""),false);x.send();}
 function GoQuote(){location.href="goto::quote::min,600000,1";}
 function GoCmd(t){location.href=t;}
@@ -61,6 +64,7 @@ const char kNamedPage[] = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>named</title></head>
 <body style="background:#0b1622;color:#d8e0e8"><div name="news">原有内容</div>
 <script>
+function NamedPage(){return 1;}
 function PingNews(){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag="+encodeURIComponent("news|"+document.getElementsByName("news")[0].innerHTML),false);x.send();}
 </script></body></html>
 )";
@@ -72,6 +76,7 @@ const char kTallPage[] = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>tall</title></head>
 <body style="background:#0b1622;color:#d8e0e8;height:5000px">
 <script>
+function TallPage(){return 1;}
 function PingBars(){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag=bars"+(window.innerWidth-document.documentElement.clientWidth),false);x.send();}
 function PingShown(){var x=new XMLHttpRequest();x.open("GET","/test/ping?tag="+encodeURIComponent("shown|"+document.visibilityState),false);x.send();}
 </script></body></html>
