@@ -1,5 +1,6 @@
 #include "browser/brisel_view.h"
 
+#include <QApplication>
 #include <QAuthenticator>
 #include <QCryptographicHash>
 #include <QDir>
@@ -468,8 +469,10 @@ void BriselView::OnLoadFinished(const QUrl& url) {
     int n = ++snapshots_;
     QPointer<QWebEngineView> web = web_;
     QString path = QDir(QString::fromUtf8(folder)).filePath(QString("page-%1.png").arg(n));
+    // Written under another name and renamed: a reader never sees half a
+    // picture.
     QTimer::singleShot(300, this, [web, path] {
-      if (web) web->grab().save(path);
+      if (web && web->grab().save(path + ".part", "PNG")) QDir().rename(path + ".part", path);
     });
   }
 }
@@ -581,12 +584,17 @@ bool BriselView::eventFilter(QObject* watched, QEvent* event) {
     KeepInPane();
     return false;
   }
-  // The engine's own objects get key events too, some while they are being
-  // destroyed (a renderer that ends takes its objects down): an object is
-  // known for a widget by its flag before it is taken for one.
-  if (event->type() != QEvent::KeyPress || !web_ || !watched->isWidgetType()) return false;
-  auto* widget = static_cast<QWidget*>(watched);
-  if (widget != web_ && !web_->isAncestorOf(widget)) return false;
+  // The engine's own objects get key events too (its items and their
+  // windows, when the page's widget hides as its renderer ends), and several
+  // of its classes carry no type information: any call on one of them, even
+  // asking whether it is a widget, ends the program under the sanitizer's
+  // type check. The receiver is therefore only compared with the view's own
+  // widgets and taken for one only when it is one of them.
+  if (event->type() != QEvent::KeyPress || !web_) return false;
+  QWidget* widget = nullptr;
+  for (QWidget* candidate : {static_cast<QWidget*>(web_), web_->focusProxy(), QApplication::focusWidget()})
+    if (candidate && static_cast<QObject*>(candidate) == watched) widget = candidate;
+  if (!widget || (widget != web_ && !web_->isAncestorOf(widget))) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   int vk = static_cast<int>(VirtualKeyFromQtKey(key->key()));
   if (vk == 0) return false;

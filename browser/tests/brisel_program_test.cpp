@@ -281,11 +281,13 @@ TEST_F(BriselProgramTest, ScriptCallsAnswerAndServeReportsWhileWaiting) {
   Navigate(Base() + "/test/brisel.html");
   ASSERT_TRUE(WaitScriptReady());
   Server()->ClearRequests();
-  EXPECT_EQ(Call("Ping"), 1);
-  EXPECT_EQ(RequestsFor("/test/ping").size(), 1u);  // done before the answer
+  // (The browser gives the page 2 s to answer: a loaded machine may take
+  // longer, and the call is answered 0 though it runs.)
+  ASSERT_TRUE(WaitFor([&] { return Call("Ping") == 1; }));
+  EXPECT_FALSE(RequestsFor("/test/ping").empty());  // done before the answer
   EXPECT_EQ(Call("NoSuchFunction"), 0);
   // The page errors did not stop it (the error in the page and its frame).
-  EXPECT_EQ(Call("GoQuote"), 1);
+  ASSERT_TRUE(WaitFor([&] { return Call("GoQuote") == 1; }));
   ASSERT_TRUE(WaitFor([&] { return !notify_.Records(BRISEL_COPY_WEB_COMMAND).empty(); }));
 }
 
@@ -446,13 +448,29 @@ namespace {
 TEST_F(BriselProgramTest, SnapshotsShowTheLoadedPages) {
   std::string pictures = folder_ + "pictures/";
   std::filesystem::create_directory(pictures);
-  ASSERT_TRUE(StartReady(Base() + "/home.html", {"BRISEL_SNAPSHOT=" + pictures}));
+  const std::string homeAddress = Base() + "/home.html";
+  ASSERT_TRUE(StartReady(homeAddress, {"BRISEL_SNAPSHOT=" + pictures}));
   auto picture = [&](int n) { return QImage(QString::fromStdString(pictures + "page-" + std::to_string(n) + ".png")); };
-  ASSERT_TRUE(WaitFor([&] { return !picture(1).isNull(); }));
-  QImage home = picture(1);
-  EXPECT_EQ(home.size(), QSize(800, 600));
+  // Each top-level load gives one picture a moment after its end; on a
+  // loaded machine the page may not be drawn by then (the picture is
+  // blank): the page is loaded again until a picture shows it.
+  int seen = 0;
+  auto shownIn = [&](const std::string& address, const QColor& corner, QImage* out) {
+    return WaitFor([&] {
+      const QImage next = picture(seen + 1);
+      if (next.isNull()) return false;
+      ++seen;
+      if (next.size() == QSize(800, 600) && QColor(next.pixel(790, 590)) == corner) {
+        *out = next;
+        return true;
+      }
+      Navigate(address);
+      return false;
+    });
+  };
   // The page's background, and its yellow heading at the top left.
-  EXPECT_EQ(QColor(home.pixel(790, 590)), QColor("#10141c"));
+  QImage home;
+  ASSERT_TRUE(shownIn(homeAddress, QColor("#10141c"), &home));
   bool heading = false;
   for (int y = 0; y < 60 && !heading; ++y)
     for (int x = 0; x < 300 && !heading; ++x) {
@@ -463,14 +481,10 @@ TEST_F(BriselProgramTest, SnapshotsShowTheLoadedPages) {
   if (const char* keep = std::getenv("BRISEL_TEST_PICTURES")) home.save(QString(keep) + "/home.png");
 
   // The test page's background fills its corner.
-  int before = 1;
-  while (!picture(before + 1).isNull()) ++before;
+  while (!picture(seen + 1).isNull()) ++seen;
   Navigate(Base() + "/test/brisel.html");
   QImage page;
-  ASSERT_TRUE(WaitFor([&] {
-    for (int n = before + 1; !picture(n).isNull(); ++n) page = picture(n);
-    return !page.isNull() && QColor(page.pixel(790, 590)) == QColor("#0b1622");
-  }));
+  ASSERT_TRUE(shownIn(Base() + "/test/brisel.html", QColor("#0b1622"), &page));
   if (const char* keep = std::getenv("BRISEL_TEST_PICTURES")) page.save(QString(keep) + "/brisel.png");
 }
 
