@@ -118,7 +118,7 @@ void VexloBriselHelper::SetHost(CWnd* host) {
   host_ = host;
 }
 
-void VexloBriselHelper::PlaceSlot(const RECT& rect) {
+void VexloBriselHelper::PlaceSlot(const RECT& rect, HWND after) {
   if (!host_ || !host_->GetSafeHwnd()) return;
   if (!slot_ || !slot_->GetSafeHwnd()) {
     slot_ = std::make_unique<BriselSlot>(this);
@@ -127,7 +127,7 @@ void VexloBriselHelper::PlaceSlot(const RECT& rect) {
       slot_.reset();
       return;
     }
-    ::SetWindowPos(slot_->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::SetWindowPos(slot_->GetSafeHwnd(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return;
   }
   slot_->MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
@@ -197,13 +197,15 @@ void VexloBriselHelper::OnProcessEnded(int pid) {
   view_ = nullptr;
   ended_ = true;
   // A fresh slot: the old one's native window (where the page was) would
-  // cover the message and take its clicks.
+  // cover the message and take its clicks. It takes the old one's place
+  // among its siblings: a window that lay above the page (the trade window
+  // over a web tab) stays above the message and keeps its presses.
   if (!slot_ || !slot_->GetSafeHwnd()) return;
   const bool shown = (slot_->GetStyle() & WS_VISIBLE) != 0;
   const RECT rect = SlotRect();
-  slot_->DestroyWindow();
-  slot_.reset();
-  PlaceSlot(rect);
+  std::unique_ptr<CWnd> old = std::move(slot_);
+  PlaceSlot(rect, old->GetSafeHwnd());
+  old->DestroyWindow();
   if (slot_ && !shown) slot_->ShowWindow(SW_HIDE);
 }
 

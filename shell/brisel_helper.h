@@ -78,7 +78,9 @@ class VexloBriselHelper : public CWnd, public IBriselHelper {
  private:
   LRESULT OnBrowserReady(HWND view);
   BOOL OnBrowserRecord(const COPYDATASTRUCT* record);
-  void PlaceSlot(const RECT& rect);
+  // Makes the slot (placed after the sibling after, on top by default) or
+  // moves it.
+  void PlaceSlot(const RECT& rect, HWND after = HWND_TOP);
   void Launch(const std::u16string& address, const RECT& rect);
   void OnProcessEnded(int pid);
   void Restart();

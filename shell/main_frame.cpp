@@ -208,17 +208,34 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
   LayOut();
 }
 
-// Quote view and home browser for the page area of width x height (height:
-// client height less the status bar), with or without the trade panel.
+// A page's browser rectangle in the page area of width x height (height:
+// client height less the status bar): above the trade panel while it is
+// shown (its bottom on the panel's top row), down to the status bar
+// otherwise. The home page and the web tabs alike: a page that ended shows
+// its line in the part of the area that can be seen, and the panel's strip
+// stays the panel's.
+CRect CMainFrame::PageRect(int width, int height) const {
+  if (!tradeView_->IsTradeShown()) return CRect(0, kPageTop, width, height);
+  const int t = height - tradeView_->GetPanelHeight() - 72;
+  return CRect(0, kPageTop, width, 72 + t);
+}
+
+// Quote view and home browser for the page area of width x height, with or
+// without the trade panel.
 void CMainFrame::PlaceQuoteView(int width, int height, bool tradeShown, int tradeHeight) {
   if (tradeShown) {
     const int t = height - tradeHeight - 72;
     quoteView_->Window()->MoveWindow(0, kPageTop, width, t + 1, TRUE);
-    home_->MoveBrowser(CRect(0, kPageTop, width, 72 + t));
-    return;
+  } else {
+    quoteView_->Window()->MoveWindow(0, kPageTop, width, height - kPageTop, TRUE);
   }
-  quoteView_->Window()->MoveWindow(0, kPageTop, width, height - kPageTop, TRUE);
-  home_->MoveBrowser(CRect(0, kPageTop, width, height));
+  home_->MoveBrowser(PageRect(width, height));
+}
+
+// The web tabs' browsers, as the home page's.
+void CMainFrame::PlaceWebPages(int width, int height) {
+  for (const auto& record : tabs_)
+    if (record->kind == PageKind::kWeb) record->web->MoveBrowser(PageRect(width, height));
 }
 
 void CMainFrame::LayOut() {
@@ -245,7 +262,7 @@ void CMainFrame::LayOut() {
     switch (record->kind) {
       case PageKind::kMarket:
       case PageKind::kHome: PlaceQuoteView(w, h, tradeShown, tradeHeight); break;
-      case PageKind::kWeb: record->web->MoveBrowser(CRect(0, kPageTop, w, h)); break;
+      case PageKind::kWeb: record->web->MoveBrowser(PageRect(w, h)); break;
     }
   }
   status_.MoveWindow(0, client.Height() - kStatusHeight, w, kStatusHeight, TRUE);
@@ -266,11 +283,12 @@ void CMainFrame::OnRelayout() {
   GetClientRect(&client);
   const int h = client.Height() - kStatusHeight;
   PlaceQuoteView(client.Width(), h, tradeView_->IsTradeShown(), tradeView_->GetPanelHeight());
+  PlaceWebPages(client.Width(), h);
 }
 
-// Web tabs keep the whole page area: while the trade window is shown it
-// stands above every page window (a browser's window goes on top of its
-// siblings when it is made), whichever tab is chosen.
+// While the trade window is shown it stands above every page window (a
+// browser's window goes on top of its siblings when it is made), whichever
+// tab is chosen.
 void CMainFrame::KeepTradeAbovePages() {
   const HWND trade = tradeView_->Window()->GetSafeHwnd();
   if (!tradeView_->IsTradeShown() || trade == nullptr || ::GetWindow(trade, GW_HWNDFIRST) == trade) return;
@@ -282,7 +300,7 @@ LRESULT CMainFrame::OnBrowserReady(IBriselHelper* helper) {
   if (helper == nullptr) return 1;
   CRect client;
   GetClientRect(&client);
-  helper->MoveBrowser(CRect(0, kPageTop, client.Width(), client.Height() - kStatusHeight));
+  helper->MoveBrowser(PageRect(client.Width(), client.Height() - kStatusHeight));
   return 1;
 }
 

@@ -161,7 +161,9 @@ class CMainFrame : public CWnd {
   void OpenQuoteTab(const char* title = "行情");
   void LayOut();
   void KeepTradeAbovePages();
+  CRect PageRect(int width, int height) const;
   void PlaceQuoteView(int width, int height, bool tradeShown, int tradeHeight);
+  void PlaceWebPages(int width, int height);
   void OnRelayout();
   LRESULT OnBrowserReady(IBriselHelper* helper);
   LRESULT BuildMenus();

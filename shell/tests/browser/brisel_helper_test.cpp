@@ -404,6 +404,42 @@ TEST_F(BriselHelperTest, APageAskedForBeforeTheStartComesBackAtThatAddress) {
   EXPECT_EQ(helper_->LastAddress(), u"http://start/");
 }
 
+// A page process that ends while a window of its host lies over part of the
+// slot (the trade window over a web tab): the fresh slot that shows the line
+// takes the old one's place beneath that window, so a press there reaches
+// the window and brings no page back; a press on the line still does.
+TEST_F(BriselHelperTest, APageThatEndsLeavesItsSlotBeneathTheWindowsAboveIt) {
+  class Panel : public CWnd {
+   public:
+    int presses = 0;
+
+   protected:
+    void OnLButtonDown(UINT flags, CPoint point) override {
+      ++presses;
+      CWnd::OnLButtonDown(flags, point);
+    }
+  } panel;
+  Start(u"about:blank", RECT{0, 0, 400, 300});
+  ASSERT_TRUE(WaitReady());
+  ASSERT_TRUE(panel.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 200, 400, 300), &host_, 0));
+  ::SetWindowPos(panel.GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(::GetWindow(helper_->SlotWindow(), GW_HWNDFIRST), panel.GetSafeHwnd());
+
+  ASSERT_EQ(::kill(helper_->ProcessId(), SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return helper_->PageEnded(); }));
+  EXPECT_EQ(::GetWindow(helper_->SlotWindow(), GW_HWNDFIRST), panel.GetSafeHwnd()) << "the fresh slot went on top";
+  desk_.Click(host_.GetSafeHwnd(), 200, 250);
+  EXPECT_EQ(panel.presses, 1);
+  EXPECT_TRUE(helper_->PageEnded()) << "a press on the window above the slot brought the page back";
+  EXPECT_EQ(helper_->ProcessId(), 0);
+
+  desk_.Click(host_.GetSafeHwnd(), 200, 100);
+  EXPECT_FALSE(helper_->PageEnded());
+  EXPECT_GT(helper_->ProcessId(), 0);
+  EXPECT_EQ(::GetWindow(helper_->SlotWindow(), GW_HWNDFIRST), panel.GetSafeHwnd());
+  panel.DestroyWindow();
+}
+
 // A start asked while the slot cannot be seen waits for the slot's first
 // showing; the owner hears "ready" at once, and what it sends meanwhile is
 // kept for the process.

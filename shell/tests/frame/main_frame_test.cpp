@@ -165,7 +165,7 @@ TEST_F(FrameTest, LayoutPlacesTheBandsAndClipsTheTradePanel) {
   EXPECT_EQ(ChildRect(&frame_->TabBar()), CRect(0, 40, 1280, 72));
   EXPECT_EQ(Home()->calls.back(), "MoveBrowser(0,71,1280,1004)");
 
-  // A web tab is not shortened by the trade panel.
+  // A web tab ends above the trade panel, as the home page does.
   frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>("http://127.0.0.1:1/w.html"), "网页");
   desk_->RunUntilIdle();
   PlaceholderBriselHelper* web = made_.helpers.back();
@@ -176,16 +176,24 @@ TEST_F(FrameTest, LayoutPlacesTheBandsAndClipsTheTradePanel) {
   EXPECT_EQ(made_.trade->GetPanelHeight(), 1004 - 72);
   EXPECT_EQ(ChildRect(made_.quote).Height(), 1);
   EXPECT_EQ(ChildRect(made_.trade), CRect(0, 71, 1280, 71 + 932));
-  EXPECT_EQ(web->calls.back(), "MoveBrowser(0,71,1280,1004)");
+  EXPECT_EQ(web->calls.back(), "MoveBrowser(0,71,1280,72)");
 
-  // The trade view's relayout notice: quote view and home page above it.
+  // The trade view's relayout notice (its strip dragged): quote view, home
+  // page and web tab above it.
   made_.trade->SetPanelHeight(300);
   frame_->SendMessage(WM_RELAYOUT_MAIN);
   EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 71 + 1004 - 300 - 72 + 1));
-  EXPECT_EQ(Home()->calls.back(), "MoveBrowser(0,71,1280," + std::to_string(72 + 1004 - 300 - 72) + ")");
+  const std::string above = "MoveBrowser(0,71,1280," + std::to_string(72 + 1004 - 300 - 72) + ")";
+  EXPECT_EQ(Home()->calls.back(), above);
+  EXPECT_EQ(web->calls.back(), above);
+  // A browser that became ready meanwhile (a page process started again)
+  // gets the page area above the panel too; answered 1.
+  EXPECT_EQ(frame_->SendMessage(WM_BROWSER_READY, reinterpret_cast<WPARAM>(static_cast<IBriselHelper*>(web))), 1);
+  EXPECT_EQ(web->calls.back(), above);
   made_.trade->HideTrade();
   frame_->SendMessage(WM_RELAYOUT_MAIN);
   EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 1004));
+  EXPECT_EQ(web->calls.back(), "MoveBrowser(0,71,1280,1004)");
 
   // A browser that became ready gets the whole page area; answered 1.
   EXPECT_EQ(frame_->SendMessage(WM_BROWSER_READY, reinterpret_cast<WPARAM>(static_cast<IBriselHelper*>(web))), 1);
@@ -211,8 +219,7 @@ TEST_F(FrameTest, LayoutPlacesTheBandsAndClipsTheTradePanel) {
 
 // While the trade window is shown it stands above every page window (a
 // browser's window goes on top of its siblings when it is made), whichever
-// tab is chosen and whenever one is opened; the web tabs keep the whole page
-// area beneath it.
+// tab is chosen and whenever one is opened; the web tabs end above it.
 TEST_F(FrameTest, TradeWindowStandsAboveEveryPageWindow) {
   MakeFrame();
   const HWND trade = made_.trade->GetSafeHwnd();
@@ -232,7 +239,7 @@ TEST_F(FrameTest, TradeWindowStandsAboveEveryPageWindow) {
     PlaceholderBriselHelper* web = made_.helpers.back();
     ASSERT_TRUE(::IsWindowVisible(web->ViewWindow())) << title;
     EXPECT_TRUE(above(trade, web->ViewWindow())) << title << " opened";
-    EXPECT_EQ(web->calls.back(), "MoveBrowser(0,71,1280,1004)") << title;
+    EXPECT_EQ(web->calls.back(), "MoveBrowser(0,71,1280," + std::to_string(72 + 1004 - 280 - 72) + ")") << title;
   }
   frame_->TabBar().AddTab(0, "网页一");
   desk_->RunUntilIdle();

@@ -2,7 +2,7 @@
 # "账号或密码错误" in front of the trade login, on the screen's pixels (not
 # hidden beneath it), and the login stays for another try. Signed in, the
 # trade window along the bottom of the main window stays whole when a web
-# tab is chosen: the page keeps the whole page area, beneath it.
+# tab is chosen: the page ends at its top.
 #
 # The trade window (as 60-trade-window.sh): 280 pixels high above the
 # 20-pixel status bar, the navigation list 200 pixels wide on its left, the
@@ -74,7 +74,7 @@ open_menu 资讯
 choose_item 0 2   # 财经要闻
 wait_for 60 "a page process for 财经要闻" brisel_count_is $((base + 1))
 wait_for 60 "the 财经要闻 page inside the page area" page_shown
-((PAGE_Y + PAGE_H > TRADE_TOP + 20)) || die "the web tab was shortened to ${PAGE_H} pixels by the trade window"
+((PAGE_Y + PAGE_H <= TRADE_TOP + 1)) || die "the web tab reaches row $((PAGE_Y + PAGE_H)), below the trade window's top ($TRADE_TOP)"
 wait_for 30 "the 财经要闻 page's pixels above the trade window" \
   area_has_text $((PAGE_X + 2)) $((PAGE_Y + 2)) $((PAGE_W - 4)) $((TRADE_TOP - PAGE_Y - 4))
 wait_for 30 "the trade window whole over the web tab" trade_whole
