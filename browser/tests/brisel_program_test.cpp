@@ -452,15 +452,16 @@ TEST_F(BriselProgramTest, SnapshotsShowTheLoadedPages) {
   ASSERT_TRUE(StartReady(homeAddress, {"BRISEL_SNAPSHOT=" + pictures}));
   auto picture = [&](int n) { return QImage(QString::fromStdString(pictures + "page-" + std::to_string(n) + ".png")); };
   // Each top-level load gives one picture a moment after its end; on a
-  // loaded machine the page may not be drawn by then (the picture is
-  // blank): the page is loaded again until a picture shows it.
+  // loaded machine the page may not be drawn by then (the picture is blank,
+  // or the heading not yet in it): the page is loaded again until a picture
+  // shows it.
   int seen = 0;
-  auto shownIn = [&](const std::string& address, const QColor& corner, QImage* out) {
+  auto shownIn = [&](const std::string& address, const std::function<bool(const QImage&)>& shows, QImage* out) {
     return WaitFor([&] {
       const QImage next = picture(seen + 1);
       if (next.isNull()) return false;
       ++seen;
-      if (next.size() == QSize(800, 600) && QColor(next.pixel(790, 590)) == corner) {
+      if (next.size() == QSize(800, 600) && shows(next)) {
         *out = next;
         return true;
       }
@@ -469,22 +470,25 @@ TEST_F(BriselProgramTest, SnapshotsShowTheLoadedPages) {
     });
   };
   // The page's background, and its yellow heading at the top left.
+  auto homeShown = [](const QImage& shot) {
+    if (QColor(shot.pixel(790, 590)) != QColor("#10141c")) return false;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 300; ++x) {
+        QColor c(shot.pixel(x, y));
+        if (c.red() > 200 && c.green() > 180 && c.blue() < 80) return true;
+      }
+    return false;
+  };
   QImage home;
-  ASSERT_TRUE(shownIn(homeAddress, QColor("#10141c"), &home));
-  bool heading = false;
-  for (int y = 0; y < 60 && !heading; ++y)
-    for (int x = 0; x < 300 && !heading; ++x) {
-      QColor c(home.pixel(x, y));
-      heading = c.red() > 200 && c.green() > 180 && c.blue() < 80;
-    }
-  EXPECT_TRUE(heading);
+  ASSERT_TRUE(shownIn(homeAddress, homeShown, &home));
   if (const char* keep = std::getenv("BRISEL_TEST_PICTURES")) home.save(QString(keep) + "/home.png");
 
   // The test page's background fills its corner.
   while (!picture(seen + 1).isNull()) ++seen;
   Navigate(Base() + "/test/brisel.html");
   QImage page;
-  ASSERT_TRUE(shownIn(Base() + "/test/brisel.html", QColor("#0b1622"), &page));
+  ASSERT_TRUE(shownIn(Base() + "/test/brisel.html",
+                      [](const QImage& shot) { return QColor(shot.pixel(790, 590)) == QColor("#0b1622"); }, &page));
   if (const char* keep = std::getenv("BRISEL_TEST_PICTURES")) page.save(QString(keep) + "/brisel.png");
 }
 
