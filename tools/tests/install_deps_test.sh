@@ -56,7 +56,7 @@ setup_case() {  # setup_case NAME WAIT: a fresh state, xdotool missing
   : >"$STATE/apt.log"
   frontend="$STATE/lock-frontend" lists="$STATE/lists-lock"
   : >"$frontend" && : >"$lists"
-  flock -x "$lists" -c "while [[ ! -e '$STATE/release' ]]; do sleep 0.05; done; [[ -e '$STATE/install-meanwhile' ]] && : >'$STATE/missing'; true" &
+  flock -x "$lists" bash -c "while [[ ! -e '$STATE/release' ]]; do sleep 0.05; done; [[ -e '$STATE/install-meanwhile' ]] && : >'$STATE/missing'; true" &
   holder=$!
   wait_until 60 grep -q " $(stat -c %i "$lists") " <(awk '{print " " substr($6, match($6, /[^:]*$/)) " "}' /proc/locks) ||
     fail "the holder took no lock"
