@@ -215,12 +215,16 @@ TEST_F(IpcTest, CopyDataArrivesExactlyAndAnswersTheReceiversResult) {
   EXPECT_EQ(Lines(last_, "copy"), n) << "nothing refused reached the peer";
 #if defined(__SANITIZE_ADDRESS__)
   // The receiver's copy was freed when its handler returned: touching it
-  // afterwards is a use after free, which ends the peer.
+  // afterwards is a use after free, which ends the peer. The sanitizer's
+  // report takes seconds on a loaded machine, longer than a send's usual
+  // time-out: this send waits for the peer's end however long the report
+  // takes, and fails only because the window went with it.
   SetLastError(0);
-  EXPECT_EQ(SendMessageW(peer, kTouchLastCopy, 0, 0), 0);
+  std::uintptr_t touched = 0;
+  EXPECT_EQ(SendMessageTimeoutW(peer, kTouchLastCopy, 0, 0, SMTO_NORMAL, 120000, &touched), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   int code = 0;
-  EXPECT_TRUE(WaitProcess(last_.pid, 10000, &code));
+  EXPECT_TRUE(WaitProcess(last_.pid, 120000, &code));
   EXPECT_NE(code, 0);
 #endif
   DestroyWindow(own);
