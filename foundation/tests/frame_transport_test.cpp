@@ -265,7 +265,7 @@ TEST_F(FrameTransport, QueueUsedWhenPeerStopsReadingAndFramesNeverInterleave) {
   auto server = std::make_unique<Server>(
       [&](int fd) {
         WaitFor([&] { return readNow.load(); }, 20000);
-        stream = RecvAll(fd, 300);
+        stream = RecvAll(fd, 20000);  // until the connection's close, however slowly the queue drains
       },
       4096);
   ConnectionRecord record;
