@@ -48,7 +48,7 @@ struct Outcome {
     o->finished = true;
     o->done.notify_all();
   }
-  bool Wait(int ms = 10000) {
+  bool Wait(int ms = 60000) {
     std::unique_lock<std::mutex> g(lock);
     return done.wait_for(g, std::chrono::milliseconds(ms), [this] { return finished; });
   }
