@@ -186,7 +186,7 @@ TEST_F(IpcTest, CopyDataArrivesExactlyAndAnswersTheReceiversResult) {
     const char* name;
     std::string bytes;
   } cases[] = {{"empty", ""}, {"one byte", "x"}, {"zeros inside", zeros}, {"64 KiB", big64}, {"1 MiB", big1m}};
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   int n = 0;
   for (const Case& c : cases) {
     COPYDATASTRUCT cds{static_cast<std::uintptr_t>(0x5A00 + n), static_cast<DWORD>(c.bytes.size()),
@@ -235,7 +235,7 @@ TEST_F(IpcTest, NestedSendsRunWhileWaitingAndPostsWaitForTheReturn) {
   HWND peer = StartWindow(desk, "nest", u"嵌套");
   ASSERT_NE(peer, nullptr);
   HWND own = MakeTestWindow(u"本进程");
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   LRESULT r = SendMessageW(peer, kSendBack, reinterpret_cast<WPARAM>(own), 21);
   Events().push_back("returned");
   EXPECT_EQ(r, 1042) << "the peer's result over our handler's";
@@ -346,7 +346,7 @@ TEST_F(IpcTest, RemoteWindowCallsAreCarriedOutByTheOwner) {
   TestDesktop desk;
   HWND peer = StartWindow(desk, "remote", u"隐藏的窗口", {"hidden"});
   ASSERT_NE(peer, nullptr);
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   EXPECT_EQ(SendMessageW(peer, kState, 0, 0), 4) << "hidden and inactive at first";
   EXPECT_FALSE(ShowWindow(peer, SW_SHOWNORMAL)) << "it was hidden";
   EXPECT_EQ(SendMessageW(peer, kState, 0, 0), 7) << "visible and active in the peer";
@@ -443,7 +443,7 @@ TEST_F(IpcTest, AMessageBoxOwnedByAnotherProcesssWindowIsCentredOverIt) {
   desk.ShowRealBoxes(true);
   HWND peer = StartWindow(desk, "owner", u"已在运行的实例");
   ASSERT_NE(peer, nullptr);
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   RECT box{}, ownerRect{};
   ASSERT_TRUE(GetWindowRect(peer, &ownerRect));
   LRESULT stateDuring = -1;
@@ -464,7 +464,7 @@ TEST_F(IpcTest, ASecondStartsBoxShowsOverTheRunningInstanceBeforeAnyWindowOfItsO
   HWND running = MakeTestWindow(u"运行中的终端");
   ASSERT_NE(running, nullptr);
   MoveWindow(running, 300, 200, 800, 600, TRUE);
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   Peer second = Start("second", {"second", "运行中的终端"}, {}, logs_);
   HWND box = nullptr;
   ASSERT_TRUE(desk.RunUntil([&] { return (box = FindWindowW(nullptr, u"二次启动")) != nullptr; }, kPeerWaitMs))

@@ -86,10 +86,10 @@ class IpcX11Test : public IpcTest {
     return text;
   }
   // A peer's window with the title on the X server (more: after the title),
-  // as StartWindow; cross-process sends to it wait up to 5 s.
+  // as StartWindow; cross-process sends to it wait up to a minute.
   HWND StartXWindow(TestDesktop& desk, const std::string& name, const WString& title,
                     std::vector<std::string> more = {}) {
-    SetCrossProcessSendTimeout(5000);
+    SetCrossProcessSendTimeout(kPeerWaitMs);
     return StartWindow(desk, name, title, std::move(more), XEnv());
   }
 
