@@ -548,7 +548,9 @@ using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 constexpr UINT SMTO_NORMAL = 0x0000, SMTO_BLOCK = 0x0001, SMTO_ABORTIFHUNG = 0x0002;
 
 bool JoinMessagePorts(const std::string& folder = std::string());
-// The send time-out for SendMessageW to another process (5,000 ms until set).
+// The send time-out for SendMessageW to another process (5,000 ms until set);
+// questions about another process's window (IsWindow, GetWindowRect,
+// GetWindowTextW, GetWindowThreadProcessId …) wait as long at most.
 void SetCrossProcessSendTimeout(DWORD ms);
 DWORD CrossProcessSendTimeout();
 // 0 on failure or time-out (GetLastError says which), non-zero on success

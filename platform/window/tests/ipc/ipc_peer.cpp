@@ -7,8 +7,9 @@
 //                                    that answers the test messages below
 //   sleeper <ms>                     sleeps before its first look at the queue
 //   poster <thread id> <count> <tag> posts count thread messages
-//   sender <title> <msg> [log]       sends msg to the window with that title
-//                                    (once the peer writing log says "hang")
+//   sender <title> <msg> [log]       finds the window with that title ("found 1")
+//                                    and sends msg to it (once the peer writing
+//                                    log says "hang")
 //   hostile <instance> <variant>     writes bad bytes to a port
 //   lock <name>                      claims an instance lock and lives on
 //   box                              shows one message box
@@ -292,10 +293,11 @@ int main(int argc, char** argv) {
   if (mode == "sender" && argc > 3) {
     WString title = Utf8ToWide(argv[2]);
     HWND h = nullptr;
-    for (int i = 0; i < 100 && !h; ++i) {
+    for (ULONGLONG end = RealTickCount64() + 60000; !h && RealTickCount64() < end;) {
       h = FindWindowW(nullptr, title.c_str());
       if (!h) Sleep(50);
     }
+    Log(std::string("found ") + (h ? "1" : "0"));
     // With a peer's log: sent only once that peer says it hangs (up to
     // 30 s), so that the send comes while the test waits on it.
     for (int i = 0; argc > 4 && i < 1500; ++i) {
