@@ -101,7 +101,7 @@ class UpdateDialogTest : public ::testing::Test {
   // Clicks OK and runs the queue until the run has ended.
   void RunUpdateByOk() {
     ClickItem(IDOK);
-    ASSERT_TRUE(desk.RunUntil([&] { return !dlg->Running(); }, 30000));
+    ASSERT_TRUE(desk.RunUntil([&] { return !dlg->Running(); }, kRunMs));
     desk.RunUntilIdle();
   }
   void Newer() {
@@ -188,7 +188,7 @@ TEST_F(UpdateDialogTest, UpdateEndsWithTheMainProgramStarted) {
   desk.Until([&] {
     percents.push_back(d.ProgressBar().GetPos());
     return !d.Running() && d.Status() == u"完成更新！";
-  }, 30000);
+  }, kRunMs);
   desk.Then([&] {
     EXPECT_EQ(100, d.ProgressBar().GetPos());
     EXPECT_FALSE(Visible(IDCANCEL));

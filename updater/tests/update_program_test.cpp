@@ -113,7 +113,7 @@ TEST_F(UpdateEndToEndTest, TheRestartedMainProgramUnpacksThePackage) {
   };
   desk.Until([&] { return dlg.m_hWnd && !dlg.Checking() && dlg.OkCaption() == u"更新(&U)"; }, kReplyMs);
   desk.Then([&] { click(IDOK); });
-  desk.Until([&] { return !dlg.Running() && dlg.Status() == u"完成更新！"; }, 30000);
+  desk.Until([&] { return !dlg.Running() && dlg.Status() == u"完成更新！"; }, kRunMs);
   desk.Then([&] {
     EXPECT_TRUE(folder.Exists("ZipPack.zip"));
     // The started program gets a message-port folder, a data root and a
