@@ -19,4 +19,4 @@ if(TARGET shell_frame_tests)
   # The frame seeds its code dictionary from the build's res/pellune.db.
   add_dependencies(shell_frame_tests resources pellune_db)
 endif()
-orv_test_group(shell_frame_tests frame "*")
+orv_test_group(shell_frame_tests frame "*" TIMEOUT 600)

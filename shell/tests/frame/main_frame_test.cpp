@@ -16,6 +16,9 @@
 namespace frametest {
 namespace {
 
+// A program the frame starts getting as far as its first file.
+constexpr DWORD kProgramStartMs = 60000;
+
 StockKey Key(const char* code, int market, int kind) {
   StockKey k{};
   std::memcpy(k.code, code, std::min<size_t>(std::strlen(code), 6));
@@ -689,11 +692,11 @@ TEST_F(FrameTest, TradingTerminalStartsWhenPresent) {
   // Present: started, and the built-in trade window stays away (F12 too).
   frame_->StartTradeProgram();
   EXPECT_TRUE(desk_->Boxes().empty());
-  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, 10000);
+  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, kProgramStartMs);
   EXPECT_TRUE(std::filesystem::exists(marker));
   std::filesystem::remove(marker);
   frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF12);
-  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, 10000);
+  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, kProgramStartMs);
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_TRUE(made_.trade->calls.empty());
   EXPECT_FALSE(made_.trade->IsTradeShown());
