@@ -308,8 +308,9 @@ INT_PTR RunModalDialog(HWND dlg, HWND owner, BOOL (*filter)(MSG*)) {
   bool reenable = top && IsWindowEnabled(top);
   if (reenable) EnableWindow(top, FALSE);
   // Told before it shows: on screen the window manager keeps a modal window
-  // above its owner and the owner from the mouse.
-  if (top) SetWindowModal(dlg, true);
+  // above its owner and the owner from the mouse, and the window takes the
+  // keyboard as it shows (with or without an owner).
+  SetWindowModal(dlg, true);
   if (!IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOW);
   SetActiveWindow(dlg);
   MSG msg;
