@@ -595,7 +595,7 @@ class QtHost final : public ScreenHost {
       if (info.menu) GrabForMenus(top, true);
       if (info.modal) ModalTakesKeyboard(w);
     } else if (!info.visible && w->isVisible()) {
-      ModalGivesKeyboardBack(w);
+      ModalGivesKeyboardBack(w, info.modal);
       w->hide();
       if (info.menu) GrabForMenus(top, false);
     }
@@ -606,7 +606,7 @@ class QtHost final : public ScreenHost {
   // A window that runs a modal loop (a dialog, a message box) takes the
   // keyboard as it shows, whoever opened it (a menu's command, another
   // dialog, a timer), and gives it back as it goes to the window that had
-  // it: the window manager does both when one runs. Without one the X focus
+  // it. A window manager does both when one runs. Without one the X focus
   // stayed where it was, and the keys went there, to a page of the main
   // window under the pointer, say, not to the box.
   static void ModalTakesKeyboard(HostWindow* w) {
@@ -615,19 +615,31 @@ class QtHost final : public ScreenHost {
     w->tookKeyboard = true;
     TakeKeyboard(w);
   }
-  // Back to the window that had it, while it is still on the screen, else to
-  // the window the modal one stood over; left alone when the keyboard has
-  // moved on from the modal window meanwhile.
-  static void ModalGivesKeyboardBack(HostWindow* w) {
-    if (!w->tookKeyboard) return;
-    w->tookKeyboard = false;
-    if (!x11::FocusInside(static_cast<xcb_window_t>(w->winId()))) return;
-    if (x11::Viewable(w->keyboardBefore)) {
-      x11::Focus(w->keyboardBefore);
+  // Without a window manager: back to the window that had it, while it is
+  // still on the screen, else to the window the modal one stood over; left
+  // alone when the keyboard has moved on from the modal window meanwhile.
+  // With one, which hands the keyboard on itself, the window stood over is
+  // asked for when the keyboard would be left with no window: a window
+  // manager handing it to a dialog that goes at the same moment (one that
+  // ends as its box is answered) left it so.
+  void ModalGivesKeyboardBack(HostWindow* w, bool modal) {
+    QWindow* owner = w->transientParent();
+    const bool ownerShown = owner && owner->isVisible() && !(owner->windowStates() & Qt::WindowMinimized);
+    if (w->tookKeyboard) {
+      w->tookKeyboard = false;
+      if (!x11::FocusInside(static_cast<xcb_window_t>(w->winId()))) return;
+      if (x11::Viewable(w->keyboardBefore)) {
+        x11::Focus(w->keyboardBefore);
+        return;
+      }
+      if (ownerShown) TakeKeyboard(owner);
       return;
     }
-    QWindow* owner = w->transientParent();
-    if (owner && owner->isVisible() && !(owner->windowStates() & Qt::WindowMinimized)) TakeKeyboard(owner);
+    if (!modal || !ownerShown || !x11::Connection() || !x11::WindowManagerRunning()) return;
+    if (x11::FocusHeldByAnotherProgram()) return;
+    for (auto& [h, other] : windows_)
+      if (other != w && other->isVisible() && x11::FocusInside(static_cast<xcb_window_t>(other->winId()))) return;
+    x11::RequestActive(owner);
   }
   // A window minimised by the program is iconified as the window manager's
   // own iconify does (unmapped when no window manager runs); restored, it
@@ -711,7 +723,7 @@ class QtHost final : public ScreenHost {
     }
     auto it = windows_.find(top);
     if (it == windows_.end()) return;
-    if (it->second->isVisible()) ModalGivesKeyboardBack(it->second);
+    if (it->second->isVisible()) ModalGivesKeyboardBack(it->second, it->second->modal);
     delete it->second;
     windows_.erase(it);
     if (auto f = foreign_.find(top); f != foreign_.end()) {
