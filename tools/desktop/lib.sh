@@ -769,6 +769,21 @@ keyboard_in_terminal() {
   return 1
 }
 
+# keyboard_on WID: the X input focus lies on the window.
+keyboard_on() {
+  local focus
+  focus=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
+  ((focus == $1))
+}
+
+# home_page_has_keyboard: a click low on the home page's left (away from its
+# links) gives it the keyboard.
+home_page_has_keyboard() {
+  wait_for 60 "the home page inside the page area" page_shown
+  click $((PAGE_X + 10)) $((PAGE_Y + PAGE_H - 20))
+  wait_for 10 "the home page to have the keyboard after a click on it" keyboard_in_page
+}
+
 # focus_window: the window that has the X input focus, as xdotool names it
 # ("no window" when the server has none).
 focus_window() {

@@ -128,13 +128,21 @@ if [[ "$wm" != none ]]; then
 fi
 
 # ---- the terminal and its sign-in ------------------------------------------------
-step "terminal"
-(cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb BRISEL_NO_SANDBOX=1 exec "$BUILD_DIR/Korvane") \
-  >"$WORK_DIR/korvane.log" 2>&1 &
-KORVANE_PID=$!
+# start_terminal: starts the terminal (its output added to korvane.log) and
+# sets KORVANE_PID. A journey that ends the terminal starts it again with
+# this and signs in (sign_in in lib.sh); the stage goes on with the new one
+# (korvane.pid tells it).
+start_terminal() {
+  step "terminal"
+  (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb BRISEL_NO_SANDBOX=1 exec "$BUILD_DIR/Korvane") \
+    >>"$WORK_DIR/korvane.log" 2>&1 &
+  KORVANE_PID=$!
+  export KORVANE_PID
+  echo "$KORVANE_PID" >"$WORK_DIR/korvane.pid"
+  log "Korvane pid $KORVANE_PID"
+}
+start_terminal
 started=("$KORVANE_PID" "${started[@]}")
-export KORVANE_PID
-log "Korvane pid $KORVANE_PID"
 
 failed=()
 passed=()
@@ -164,6 +172,13 @@ for file in "$journey_dir"/*.sh; do
     [[ -f "$WORK_DIR/failed" ]] ||
       echo "FAIL $name/$(cat "$WORK_DIR/step"): the journey ended with status $status" >&2
     echo "-- journey $name FAILED after $took s"
+  fi
+  # A journey that ended the terminal and started it again leaves the new
+  # one's pid.
+  if [[ "$(cat "$WORK_DIR/korvane.pid")" != "$KORVANE_PID" ]]; then
+    KORVANE_PID=$(cat "$WORK_DIR/korvane.pid")
+    started=("$KORVANE_PID" "${started[@]}")
+    echo "desktop: $name started the terminal again (pid $KORVANE_PID)"
   fi
   korvane_alive || { echo "desktop: the terminal ended during $name (see $WORK_DIR/korvane.log)" >&2; break; }
 done

@@ -15,6 +15,7 @@ namespace {
 constexpr UINT kMoveSlot = WM_USER + 12;
 constexpr UINT kShowSlot = WM_USER + 13;
 constexpr UINT kDestroySlot = WM_USER + 14;
+constexpr UINT kAskBox = WM_USER + 16;
 
 bool OnPath(const char* program) {
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -246,6 +247,90 @@ TEST_F(IpcX11Test, ASlotHidingWithThePagesKeyboardHandsItToItsWindow) {
   ASSERT_TRUE(SendMessageW(top, kShowSlot, SW_HIDE, 0));
   EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, kPeerWaitMs))
       << "the focus is on " << XFocus() << ", not on the slot's window " << topXid;
+}
+
+// Without a window manager a box or dialog that starts takes the X input
+// focus, whoever opened it (a posted message here: a reply, a menu's
+// command), though the keyboard lay in a page of another process embedded in
+// the window, where a click put it: Enter and Esc answer it, and as it goes
+// the keyboard goes back to the window that had it. A box a dialog opens
+// takes it from the dialog and gives it back to it.
+TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowManager) {
+  if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  TestDesktop desk;
+  HWND slot = nullptr;
+  std::string slotText;
+  HWND top = StartSlotHost(desk, &slot, &slotText);
+  ASSERT_NE(top, nullptr);
+  const Peer host = last_;
+  Peer client = Start("xclient", {"embed", slotText}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, client, "own "));
+  const std::string clientLog = Log(client);
+  const size_t at = clientLog.find("xid ") + 4;
+  const std::string page = Decimal(clientLog.substr(at, clientLog.find('\n', at) - at));
+  int x = -1, y = -1;
+  ASSERT_TRUE(desk.RunUntil([&] {
+    std::string info = XInfo("-id " + page);
+    x = Field(info, "Absolute upper-left X"), y = Field(info, "Absolute upper-left Y");
+    return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
+  }, 10000)) << XInfo("-id " + page);
+  Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000)) << "the click gives the page the keyboard";
+
+  // The X id of the window with the title the host logged as shown, among
+  // those it logged from the index from on (empty while there is none).
+  auto shown = [&](const std::string& title, size_t from) {
+    std::vector<Top> tops = Tops(host);
+    for (size_t i = from; i < tops.size(); ++i)
+      if (tops[i].title == title) return Decimal(tops[i].xid);
+    return std::string();
+  };
+  struct Case {
+    const char* name;
+    WPARAM kind;       // see kAskBox
+    const char* keys;  // typed once the box has the keyboard
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"a box the window owns, Enter", 0, "Return", "answer 1"},
+      {"a box the window owns, Esc", 0, "Escape", "answer 2"},
+      {"a box without owner, Enter", 1, "Return", "answer 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int answers = Lines(host, c.answer);
+    const size_t logged = Tops(host).size();
+    ASSERT_TRUE(PostMessageW(top, kAskBox, c.kind, 0));
+    std::string box;
+    ASSERT_TRUE(desk.RunUntil([&] { return !(box = shown("提示", logged)).empty(); }, 10000)) << Log(host);
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, 10000))
+        << "the box " << box << " has no keyboard; it is on " << XFocus();
+    Xdo(std::string("key ") + c.keys);
+    ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, c.answer) > answers; }, 10000))
+        << c.keys << " did not answer the box: " << Log(host);
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000))
+        << "the keyboard is on " << XFocus() << ", not back on the page " << page;
+  }
+
+  // A dialog, then a box it opens: each takes the keyboard from the window
+  // below it and gives it back.
+  const size_t logged = Tops(host).size();
+  const int answers = Lines(host, "answer 1");
+  ASSERT_TRUE(PostMessageW(top, kAskBox, 2, 0));
+  std::string dialog, box;
+  ASSERT_TRUE(desk.RunUntil([&] {
+    dialog = shown("通讯设置", logged), box = shown("代理测试", logged);
+    return !dialog.empty() && !box.empty();
+  }, 10000)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, 10000)) << "the dialog's box has no keyboard";
+  Xdo("key Return");
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "answer 1") > answers; }, 10000)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == dialog; }, 10000))
+      << "the keyboard is on " << XFocus() << ", not back on the dialog " << dialog;
+  Xdo("key Escape");
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "dialog 2") > 0; }, 10000)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000))
+      << "the keyboard is on " << XFocus() << ", not back on the page " << page;
 }
 
 // Without a window manager nobody iconifies a window: one minimised is
