@@ -18,25 +18,27 @@ PANE_Y=$((TITLE_Y + 17))
 # changes.
 CURSOR_X=$(((TITLE_X + CR) / 2))
 # The title's items as they are drawn: "RSI6:" and its value (white) first,
-# then RSI12 (yellow) and RSI24 (magenta): label_hash is the first label
-# (its four characters), first_hash the whole white item, rest_hash the two
-# others.
-label_hash() { region_hash "$TITLE_X" "$TITLE_Y" 26 17; }
-# colour_hash COLOUR: the title row with every pixel of another colour black.
-colour_hash() {
-  screen_area "$TITLE_X" "$TITLE_Y" 360 17 | convert miff:- -fuzz 20% -fill black +opaque "$1" rgb:- |
-    md5sum | cut -d' ' -f1
+# then RSI12 (yellow) and RSI24 (magenta). look: one look at the title row,
+# kept as three digests: its first label (four characters: LABEL), its white
+# item (FIRST) and the two others (REST).
+look() {
+  local row="$WORK_DIR/rsi-title.miff"
+  screen_area "$TITLE_X" "$TITLE_Y" 360 17 >"$row" || return 1
+  LABEL=$(convert "$row" -crop 26x17+0+0 +repage rgb:- | md5sum | cut -d' ' -f1)
+  only() { convert "$row" -fuzz 20% -fill black +opaque "$1" rgb:- | md5sum | cut -d' ' -f1; }
+  FIRST=$(only '#FFFFFF')
+  REST="$(only '#FFFF00')-$(only '#FF00FF')"
 }
-first_hash() { colour_hash '#FFFFFF'; }
-rest_hash() { echo "$(colour_hash '#FFFF00')-$(colour_hash '#FF00FF')"; }
 title_white() { (($(pixels_near "$TITLE_X" "$TITLE_Y" 60 17 '#FFFFFF') > 20)); }
 # settled NAME: the title looks the same in two looks in a row; keeps its
 # digests in NAME_label, NAME_first and NAME_rest.
 settled() {
   local name=$1 last now
-  last="$(label_hash) $(first_hash) $(rest_hash)"
+  look
+  last="$LABEL $FIRST $REST"
   same() {
-    now="$(label_hash) $(first_hash) $(rest_hash)"
+    look || return 1
+    now="$LABEL $FIRST $REST"
     [[ "$now" == "$last" ]] && return 0
     last=$now
     return 1
