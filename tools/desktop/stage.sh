@@ -104,6 +104,11 @@ x_pid=$!
 display_known() { grep -q '^[0-9]' "$WORK_DIR/display"; }
 wait_for 30 "Xvfb to report its display (see $WORK_DIR/xvfb.log)" display_known
 export DISPLAY=":$(head -n1 "$WORK_DIR/display")"
+# A client is let in only once the server answers one: without a window
+# manager (whose start waits for that) the terminal came first and, on a
+# loaded machine, now and then found no display to connect to and ended.
+x_answers() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
+wait_for 30 "the X server on $DISPLAY to answer a client (see $WORK_DIR/xvfb.log)" x_answers
 log "X server $DISPLAY (pid $x_pid, $screen)"
 
 step "brokerage"
