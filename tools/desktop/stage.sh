@@ -15,7 +15,9 @@
 # DESKTOP_WM=none runs without a window manager. The journeys of a folder
 # named for a screen size (journeys/1024x768/) run afterwards in a pass of
 # their own: a new X server of that size, the terminal started and signed in
-# again.
+# again. DESKTOP_OUTPUT names the run's folders of output and pictures
+# (desktop unless set: BUILD_DIR-output/desktop-stage/ and
+# snapshots/desktop/), so that a second run keeps the first one's.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $# -ge 1 ]] || { echo "usage: $0 BUILD_DIR [PATTERN]" >&2; exit 2; }
@@ -50,12 +52,13 @@ done
 screen=${DESKTOP_SCREEN:-1920x1080}
 journey_dir="$here/journeys"
 journey_dir=${DESKTOP_JOURNEY_DIR:-$journey_dir}
-WORK_DIR="$BUILD_DIR-output/desktop-stage"
+output=${DESKTOP_OUTPUT:-desktop}
+WORK_DIR="$BUILD_DIR-output/$output-stage"
 if [[ -n "${DESKTOP_SCREEN:-}" ]]; then
   journey_dir="$here/journeys/$screen"
-  WORK_DIR="$BUILD_DIR-output/desktop-stage-$screen"
+  WORK_DIR="$BUILD_DIR-output/$output-stage-$screen"
 fi
-SNAP_DIR="$BUILD_DIR-output/snapshots/desktop"
+SNAP_DIR="$BUILD_DIR-output/snapshots/$output"
 rm -rf "$WORK_DIR"
 mkdir -p "$WORK_DIR"/{home,data,config,cache,runtime} "$SNAP_DIR"
 chmod 700 "$WORK_DIR/runtime"
@@ -101,6 +104,11 @@ x_pid=$!
 display_known() { grep -q '^[0-9]' "$WORK_DIR/display"; }
 wait_for 30 "Xvfb to report its display (see $WORK_DIR/xvfb.log)" display_known
 export DISPLAY=":$(head -n1 "$WORK_DIR/display")"
+# A client is let in only once the server answers one: without a window
+# manager (whose start waits for that) the terminal came first and, on a
+# loaded machine, now and then found no display to connect to and ended.
+x_answers() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
+wait_for 30 "the X server on $DISPLAY to answer a client (see $WORK_DIR/xvfb.log)" x_answers
 log "X server $DISPLAY (pid $x_pid, $screen)"
 
 step "brokerage"
@@ -210,7 +218,11 @@ if [[ -z "${DESKTOP_SCREEN:-}" && -z "${DESKTOP_JOURNEY_DIR:-}" ]]; then
   done
 fi
 
-echo "desktop: passed: ${passed[*]:-none}"
-echo "desktop: failed: ${failed[*]:-none}"
-echo "desktop: pictures in $SNAP_DIR; $SECONDS s${DESKTOP_SCREEN:+ for the pass at $screen}"
+# The run is named by its window manager in its summary (the stage runs
+# both ways in the suite).
+run_name="desktop"
+[[ "$wm" == none ]] && run_name="desktop without a window manager"
+echo "$run_name: passed: ${passed[*]:-none}"
+echo "$run_name: failed: ${failed[*]:-none}"
+echo "$run_name: pictures in $SNAP_DIR; $SECONDS s${DESKTOP_SCREEN:+ for the pass at $screen}"
 [[ ${#failed[@]} -eq 0 && ${#passed[@]} -gt 0 ]]
