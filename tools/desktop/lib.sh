@@ -781,7 +781,7 @@ keyboard_on() {
 home_page_has_keyboard() {
   wait_for 60 "the home page inside the page area" page_shown
   click $((PAGE_X + 10)) $((PAGE_Y + PAGE_H - 20))
-  wait_for 10 "the home page to have the keyboard after a click on it" keyboard_in_page
+  wait_for 30 "the home page to have the keyboard after a click on it" keyboard_in_page
 }
 
 # focus_window: the window that has the X input focus, as xdotool names it

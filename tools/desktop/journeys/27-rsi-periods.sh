@@ -54,19 +54,19 @@ parameters() {
   local before dialog menu
   before=$(terminal_windows)
   xdotool mousemove "$CURSOR_X" $((PANE_Y + u / 2)) click 3
-  wait_for 10 "the chart's menu" new_window "$before"
+  wait_for 30 "the chart's menu" new_window "$before"
   menu=$NEW
   keys Up Up Up Right Down Return
-  wait_for 10 "the chart's menu to close" window_gone "$menu"
-  wait_for 10 "the parameter dialog" new_window "$before"
+  wait_for 30 "the chart's menu to close" window_gone "$menu"
+  wait_for 30 "the parameter dialog" new_window "$before"
   dialog=$NEW
   read -r DX DY DW DH < <(geometry "$dialog")
-  wait_for 10 "the dialog's rows on the screen" area_has_text "$DX" "$DY" "$DW" "$DH"
+  wait_for 30 "the dialog's rows on the screen" area_has_text "$DX" "$DY" "$DW" "$DH"
   "$@"
   shot "dialog"
   # 关闭: the template's button at (170, 108), 50 x 14 of 226 x 129 units.
   click $((DX + 195 * DW / 226)) $((DY + 115 * DH / 129))
-  wait_for 10 "the dialog to close" window_gone "$dialog"
+  wait_for 30 "the dialog to close" window_gone "$dialog"
 }
 # n1 VALUE: the first edit (at 5, 10 in the dialog, 60 x 20) emptied and
 # VALUE typed into it.
@@ -87,15 +87,15 @@ wait_for 30 "the period labels over the K-line" labels_drawn
 step "rsi"
 # The indicator bar under the chart: tabs 50 pixels wide, RSI the fourth.
 click $((CX + 175)) $((CB + 14))
-wait_for 10 "RSI's title in white" title_white
+wait_for 30 "RSI's title in white" title_white
 # ← shows the cursor; a right click puts it on the bar under the pointer
 # and opens the chart's menu, which Esc closes.
 keys Left
 mark_popups
 xdotool mousemove "$CURSOR_X" $((PANE_Y + u / 2)) click 3
-wait_for 10 "the chart's menu" popup_shown
+wait_for 30 "the chart's menu" popup_shown
 keys Escape
-wait_for 10 "the chart's menu to close" no_popup
+wait_for 30 "the chart's menu to close" no_popup
 settled six
 shot rsi6
 

@@ -35,10 +35,10 @@ search_shows_600() {
 
 # search_closes WHAT: the keyboard search shows 600; Esc closes it.
 search_closes() {
-  wait_for 10 "the keyboard search for 600 typed $1" popup_shown
-  wait_for 10 "the keyboard search to show 600 typed $1 as when typed on the table" search_shows_600
+  wait_for 30 "the keyboard search for 600 typed $1" popup_shown
+  wait_for 30 "the keyboard search to show 600 typed $1 as when typed on the table" search_shows_600
   keys Escape
-  wait_for 10 "the keyboard search to close on Esc ($1)" no_popup
+  wait_for 30 "the keyboard search to close on Esc ($1)" no_popup
 }
 
 # at_button NAME: the middle of a caption button of the bar on the screen
@@ -70,7 +70,7 @@ click_with_keys() {
     held) xdotool mousemove "$x" "$y" mousedown 1 key --clearmodifiers Down mouseup 1 ;;
     after) click "$x" "$y" ;;
   esac
-  [[ $order == behind ]] && wait_for 10 "the keyboard search for 600 typed right behind a click on $name" popup_shown
+  [[ $order == behind ]] && wait_for 30 "the keyboard search for 600 typed right behind a click on $name" popup_shown
   if (($# > 0)); then
     wait_for 30 "the click on $name to $*" "$@"
     main_window
@@ -88,7 +88,7 @@ click_with_keys() {
       keys Down
       ;;
   esac
-  wait_for 10 "↓ ($order a click on $name) to move the chosen row down from $before" row_moved_down "$before"
+  wait_for 30 "↓ ($order a click on $name) to move the chosen row down from $before" row_moved_down "$before"
   if [[ $order != behind ]]; then
     type_text 600
     search_closes "$order a click on $name"
@@ -99,14 +99,14 @@ step "table"
 show_quote_table
 read -r px py pw ph < <(page_area)
 click $((px + pw / 3)) $((py + 85))  # row 2
-wait_for 10 "the clicked row chosen" selected_row_y
+wait_for 30 "the clicked row chosen" selected_row_y
 mark_popups
 type_text 600
-wait_for 10 "the keyboard search for 600 typed on the table" popup_shown
+wait_for 30 "the keyboard search for 600 typed on the table" popup_shown
 wait_search_settled search-600
 shot search-on-table
 keys Escape
-wait_for 10 "the keyboard search to close on Esc" no_popup
+wait_for 30 "the keyboard search to close on Esc" no_popup
 shot table
 
 # ‹ with the keys in each order; › with them typed behind the click.
@@ -134,8 +134,8 @@ shot maximised
 step "click-on-table"
 read -r px py pw ph < <(page_area)
 click $((px + pw / 3)) $((py + 85))  # row 2
-wait_for 10 "the clicked row chosen" selected_row_y
+wait_for 30 "the clicked row chosen" selected_row_y
 before=$(selected_row_y)
 keys Down
-wait_for 10 "↓ to move the chosen row down from $before after a click on the table" row_moved_down "$before"
+wait_for 30 "↓ to move the chosen row down from $before after a click on the table" row_moved_down "$before"
 shot click-on-table

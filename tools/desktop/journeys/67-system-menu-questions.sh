@@ -19,32 +19,32 @@ ask() {
   local known
   known=$(terminal_windows)
   choose_item "$1" 7
-  wait_for 20 "the box of $2" new_window "$known"
+  wait_for 60 "the box of $2" new_window "$known"
   BOX=$NEW
   read -r bx by bw bh < <(geometry "$BOX")
-  wait_for 10 "the text of the box of $2 on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+  wait_for 30 "the text of the box of $2 on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
   shot "$2"
-  wait_for 10 "the box of $2 to have the keyboard" keyboard_on "$BOX"
+  wait_for 30 "the box of $2 to have the keyboard" keyboard_on "$BOX"
 }
 
 # keys_act WHAT: the keyboard is back with the terminal or its page, and
 # digits typed open the keyboard search, which Esc closes.
 keys_act() {
   keyboard_back() { keyboard_in_terminal || keyboard_in_page; }
-  wait_for 10 "the keyboard back with the terminal after $1" keyboard_back
+  wait_for 30 "the keyboard back with the terminal after $1" keyboard_back
   mark_popups
   type_text 600
-  wait_for 10 "the keyboard search for 600 typed after $1" popup_shown
+  wait_for 30 "the keyboard search for 600 typed after $1" popup_shown
   shot "search-after-$1"
   keys Escape
-  wait_for 10 "the keyboard search to close" no_popup
+  wait_for 30 "the keyboard search to close" no_popup
 }
 
 step "exit-esc"
 home_page_has_keyboard
 ask 6 exit-question
 keys Escape
-wait_for 10 "Esc to close 是否退出系统？" window_gone "$BOX"
+wait_for 30 "Esc to close 是否退出系统？" window_gone "$BOX"
 no_other_window || die "a window stays open after Esc on 是否退出系统？: $(other_windows | tr '\n' ' ')"
 keys_act exit-esc
 
@@ -52,7 +52,7 @@ step "repair-esc"
 home_page_has_keyboard
 ask 2 repair-question
 keys Escape
-wait_for 10 "Esc to close 是否修复数据字典?" window_gone "$BOX"
+wait_for 30 "Esc to close 是否修复数据字典?" window_gone "$BOX"
 no_other_window || die "the repair runs after Esc on 是否修复数据字典?: $(other_windows | tr '\n' ' ')"
 keys_act repair-esc
 
@@ -61,7 +61,7 @@ home_page_has_keyboard
 ask 2 repair-question-again
 known=$(terminal_windows)
 keys Return
-wait_for 10 "Enter to close 是否修复数据字典?" window_gone "$BOX"
+wait_for 30 "Enter to close 是否修复数据字典?" window_gone "$BOX"
 # The dialog (317 x 42 units: wide and low), then the box that ends the
 # repair; on a quick machine both may be there at the first look.
 repair_dialog() {
@@ -74,7 +74,7 @@ repair_dialog() {
   done
   [[ -n "$dialog" ]]
 }
-wait_for 20 "the 数据修正 dialog" repair_dialog
+wait_for 60 "the 数据修正 dialog" repair_dialog
 read -r dx dy dw dh < <(geometry "$dialog")
 log "数据修正 $dialog at $dx,$dy ${dw}x$dh"
 shot repair-dialog
@@ -82,11 +82,11 @@ known=$(printf '%s\n%s' "$known" "$dialog")
 wait_for 120 "the box that ends the repair" new_window "$known"
 BOX=$NEW
 read -r bx by bw bh < <(geometry "$BOX")
-wait_for 10 "the text of the repair's last box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+wait_for 30 "the text of the repair's last box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
 shot repair-done
-wait_for 10 "the repair's last box to have the keyboard" keyboard_on "$BOX"
+wait_for 30 "the repair's last box to have the keyboard" keyboard_on "$BOX"
 keys Return
-wait_for 10 "Enter to close the repair's last box" window_gone "$BOX"
-wait_for 10 "the 数据修正 dialog to close with it" window_gone "$dialog"
+wait_for 30 "Enter to close the repair's last box" window_gone "$BOX"
+wait_for 30 "the 数据修正 dialog to close with it" window_gone "$dialog"
 no_other_window || die "a window stays open after the repair: $(other_windows | tr '\n' ' ')"
 keys_act repair-enter

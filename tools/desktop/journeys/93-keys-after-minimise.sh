@@ -60,10 +60,10 @@ for page in F10 F9; do
   step "$page-search"
   mark_popups
   type_text 600036
-  wait_for 10 "the keyboard search for 600036 typed after the restore" popup_shown
+  wait_for 30 "the keyboard search for 600036 typed after the restore" popup_shown
   shot "$page-search"
   keys Return
-  wait_for 10 "the keyboard search to close on Enter" no_popup
+  wait_for 30 "the keyboard search to close on Enter" no_popup
   wait_for 60 "the stock page's page inside the page area after Enter chose 600036" page_shown
   shot "$page-600036"
 

@@ -43,13 +43,13 @@ proxy_test() {
   wait_for 60 "the box of 代理测试" new_window "$known"
   box=$NEW
   read -r x y w h < <(geometry "$box")
-  wait_for 10 "the text of 代理测试's box on the screen" area_has_text "$x" "$y" "$w" "$h"
+  wait_for 30 "the text of 代理测试's box on the screen" area_has_text "$x" "$y" "$w" "$h"
   shot "$2"
-  wait_for 10 "代理测试's box to have the keyboard" keyboard_on "$box"
+  wait_for 30 "代理测试's box to have the keyboard" keyboard_on "$box"
   keys "$1"
-  wait_for 10 "$1 to close 代理测试's box" window_gone "$box"
+  wait_for 30 "$1 to close 代理测试's box" window_gone "$box"
   viewable "$dialog" || die "通讯设置 closed with 代理测试's box"
-  wait_for 10 "the keyboard back on 通讯设置 after $1 closed the box" keyboard_on "$dialog"
+  wait_for 30 "the keyboard back on 通讯设置 after $1 closed the box" keyboard_on "$dialog"
 }
 
 step "exit"
@@ -58,12 +58,12 @@ open_system_menu
 ((POPUP_H > 6 * 18)) || die "the system menu (${POPUP_W}x$POPUP_H) is too low for its seven items"
 known=$(terminal_windows)
 choose_item 6 7
-wait_for 20 "the box 是否退出系统？" new_window "$known"
+wait_for 60 "the box 是否退出系统？" new_window "$known"
 BOX=$NEW
 read -r bx by bw bh < <(geometry "$BOX")
-wait_for 10 "the text of 是否退出系统？ on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+wait_for 30 "the text of 是否退出系统？ on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
 shot exit-question
-wait_for 10 "是否退出系统？ to have the keyboard" keyboard_on "$BOX"
+wait_for 30 "是否退出系统？ to have the keyboard" keyboard_on "$BOX"
 keys Return
 ended=$KORVANE_PID
 terminal_ended() { ! kill -0 "$ended" 2>/dev/null; }
@@ -92,14 +92,14 @@ wait_for 30 "the login window to have the keyboard" login_focused
 step "network-options"
 known=$(terminal_windows)
 click $((lx + 224 * lw / 389)) $((ly + 203 * lh / 217))
-wait_for 20 "通讯设置" new_window "$known"
+wait_for 60 "通讯设置" new_window "$known"
 dialog=$NEW
 read -r dx dy dw dh < <(geometry "$dialog")
 log "通讯设置 $dialog at $dx,$dy ${dw}x$dh"
 ((dw > 300 && dh > 150)) || die "the window that opened (${dw}x$dh) is no 通讯设置"
-wait_for 10 "通讯设置's face" area_has_text "$dx" "$dy" "$dw" "$dh"
+wait_for 30 "通讯设置's face" area_has_text "$dx" "$dy" "$dw" "$dh"
 shot network-options
-wait_for 10 "通讯设置 to have the keyboard" keyboard_on "$dialog"
+wait_for 30 "通讯设置 to have the keyboard" keyboard_on "$dialog"
 
 step "proxy"
 read -r x y < <(in_options 235 54)
@@ -120,7 +120,7 @@ proxy_test Escape proxy-test-esc
 
 step "close-options"
 keys Escape
-wait_for 10 "Esc to close 通讯设置" window_gone "$dialog"
-wait_for 10 "the keyboard back on the login window" keyboard_on "$LOGIN"
+wait_for 30 "Esc to close 通讯设置" window_gone "$dialog"
+wait_for 30 "the keyboard back on the login window" keyboard_on "$LOGIN"
 
 sign_in

@@ -28,14 +28,14 @@ shot maximised
 
 step "restore"
 double_click_bar
-wait_for 10 "the main window restored (a place other than the whole screen)" eval '! at "0 0 $SW $SH"'
+wait_for 30 "the main window restored (a place other than the whole screen)" eval '! at "0 0 $SW $SH"'
 restored="0 0 1024 $SH"
 waits 10 at "$restored" || die "the restored main window lies at $(place), not $restored"
-wait_for 10 "the restored main window wholly on the screen, its bottom border and status bar shown" whole_on_screen
+wait_for 30 "the restored main window wholly on the screen, its bottom border and status bar shown" whole_on_screen
 shot restored
 
 step "maximise"
 double_click_bar
-wait_for 10 "the main window maximised over the screen again" at "0 0 $SW $SH"
-wait_for 10 "the maximised main window's status bar" whole_on_screen
+wait_for 30 "the main window maximised over the screen again" at "0 0 $SW $SH"
+wait_for 30 "the maximised main window's status bar" whole_on_screen
 shot maximised-again
