@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole suite: installs what is missing, builds, runs every test (the
 # plain build's suite includes the desktop stage, the real programs on a
-# private X server: tools/desktop/); then the
+# private X server: tools/desktop/, and after it the journeys listed in
+# tools/desktop/CMakeLists.txt again without a window manager); then the
 # same under AddressSanitizer and UndefinedBehaviorSanitizer, the kernel's
 # and the transport's threaded tests under ThreadSanitizer, and every fuzz target for a short time.
 # Exits non-zero on any failure.

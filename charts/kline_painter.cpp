@@ -14,6 +14,7 @@
 #include "foundation/smaller_font.h"
 #include "platform/kernel/kernel_utf.h"
 #include "marketdata/day_bar.h"
+#include "marketdata/indicator_periods.h"
 #include "marketdata/indicator_workspace.h"
 #include "marketdata/quote_record.h"
 
@@ -764,9 +765,16 @@ void DrawKLineLowerTitle(KLineChart* c, HDC dc, int bar) {
     case 3: {
       FillRectColor(dc, &row, 0x000000);
       TitleRow t(c, dc, 10);
-      t.Value("RSI6:", ws->rsi1[bar], kWhite);
-      t.Value("RSI12:", ws->rsi2[bar], kYellow);
-      t.Value("RSI24:", ws->rsi3[bar], kMagenta);
+      // Each line's label names the period it is calculated with, which
+      // the parameter dialog may have changed from 6, 12 and 24.
+      const int32_t periods[3] = {LoadPeriod(ws->rsiN1), LoadPeriod(ws->rsiN2), LoadPeriod(ws->rsiN3)};
+      const double* lines[3] = {ws->rsi1, ws->rsi2, ws->rsi3};
+      const uint32_t colours[3] = {kWhite, kYellow, kMagenta};
+      for (int k = 0; k < 3; ++k) {
+        char label[24];
+        std::snprintf(label, sizeof label, "RSI%d:", static_cast<int>(periods[k]));
+        t.Value(label, lines[k][bar], colours[k]);
+      }
       return;
     }
     case 4: {

@@ -377,6 +377,8 @@ void CKLineView::OnPopListChoice(int row) {
   if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_POP_HTML, reinterpret_cast<WPARAM>(address.c_str()), 0);
 }
 
+void CKLineView::OnKeyDown(UINT key, UINT repeat, UINT) { PostToParent(WM_KEYDOWN, key, repeat); }
+
 LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CHART_REFRESH: {

@@ -322,6 +322,8 @@ void CMinView::Refresh() {
   UpdateWindow();
 }
 
+void CMinView::OnKeyDown(UINT key, UINT repeat, UINT) { PostToParent(WM_KEYDOWN, key, repeat); }
+
 LRESULT CMinView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CHART_REFRESH:

@@ -73,6 +73,9 @@ class CMinView : public CWnd {
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnRButtonDown(UINT flags, CPoint point) override;
   void OnTimer(UINT_PTR id) override;
+  // A key its mine list passes up (the list keeps the keyboard a click gives
+  // it) goes on to the parent, which has the chart's keys.
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

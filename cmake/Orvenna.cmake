@@ -112,12 +112,18 @@ function(orv_test_group_checks)
     return()
   endif()
   get_property(_exes GLOBAL PROPERTY ORV_GROUPED_TEST_EXES)
+  # The check starts the binary once per group and once more; a sanitizer
+  # binary's start takes seconds on a busy machine.
+  set(_timeout 300)
+  if(ORV_SANITIZE OR ORV_TSAN)
+    math(EXPR _timeout "${_timeout} * 3")
+  endif()
   foreach(exe IN LISTS _exes)
     get_property(_label GLOBAL PROPERTY ORV_FIRST_LABEL_${exe})
     get_property(_filters GLOBAL PROPERTY ORV_GROUP_FILTERS_${exe})
     add_test(NAME ${exe}.groups
              COMMAND ${CMAKE_SOURCE_DIR}/tools/check-test-groups.sh $<TARGET_FILE:${exe}> ${_filters})
-    set_tests_properties(${exe}.groups PROPERTIES LABELS ${_label} TIMEOUT 120 ENVIRONMENT "${ORV_TEST_ENV}")
+    set_tests_properties(${exe}.groups PROPERTIES LABELS ${_label} TIMEOUT ${_timeout} ENVIRONMENT "${ORV_TEST_ENV}")
   endforeach()
 endfunction()
 

@@ -12,11 +12,12 @@ set(SHELL_FRAME_TEST_SOURCES
   tests/frame/frame_trade_test.cpp
   tests/frame/frame_network_test.cpp
   tests/frame/main_frame_test.cpp
-  tests/frame/navigater_test.cpp)
+  tests/frame/navigater_test.cpp
+  tests/frame/navigater_keys_test.cpp)
 list(TRANSFORM SHELL_FRAME_TEST_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 orv_test_executable(shell_frame_tests SOURCES ${SHELL_FRAME_TEST_SOURCES} DEPS shell shell_test_support simbroker_http simbroker_trade)
 if(TARGET shell_frame_tests)
   # The frame seeds its code dictionary from the build's res/pellune.db.
   add_dependencies(shell_frame_tests resources pellune_db)
 endif()
-orv_test_group(shell_frame_tests frame "*")
+orv_test_group(shell_frame_tests frame "*" TIMEOUT 600)

@@ -31,6 +31,10 @@ constexpr int kTabBarHeight = 32;
 constexpr int kPageTop = 71;
 constexpr int kStatusHeight = 20;
 constexpr int kWizardSize = 240;
+// The restored frame's size where the work area has room for it, and the
+// smallest size the frame is sized or made to.
+constexpr int kRestoredWidth = 1024, kRestoredHeight = 768;
+constexpr int kMinWidth = 640, kMinHeight = 480;
 constexpr UINT_PTR kMarqueeTimer = 1;
 constexpr UINT kMarqueeInterval = 300000;
 constexpr UINT_PTR kHomeTimer = 6000;
@@ -142,10 +146,18 @@ BOOL CMainFrame::CreateFrame() {
   }
   CREATESTRUCTW cs{};
   cs.style = WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-  cs.cx = 1024;
-  cs.cy = 768;
+  // Made at the size it has when restored: 1024 x 768 cut to the work area,
+  // at its top-left corner, so that a smaller screen shows the restored
+  // frame whole, its status bar included.
+  RECT work{0, 0, kRestoredWidth, kRestoredHeight};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  cs.x = work.left;
+  cs.y = work.top;
+  cs.cx = std::max<int>(kMinWidth, std::min<int>(kRestoredWidth, work.right - work.left));
+  cs.cy = std::max<int>(kMinHeight, std::min<int>(kRestoredHeight, work.bottom - work.top));
   if (!PreCreateWindow(cs)) return FALSE;
-  return CreateEx(cs.dwExStyle, nullptr, kMainFrameTitle, cs.style, CRect(0, 0, cs.cx, cs.cy), nullptr, 0);
+  return CreateEx(cs.dwExStyle, nullptr, kMainFrameTitle, cs.style, CRect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy),
+                  nullptr, 0);
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
@@ -311,8 +323,8 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
     info->ptMaxPosition = POINT{work.left, work.top};
     info->ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
   }
-  info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, 640);
-  info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, 480);
+  info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, kMinWidth);
+  info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, kMinHeight);
 }
 
 void CMainFrame::OnNcPaint() {

@@ -17,6 +17,21 @@ constexpr uint32_t kHoverRgb = 0xFFDE00;
 
 }  // namespace
 
+// The press that focused the button gives the keyboard back at once, before
+// the click's command runs: minimising, maximising and the close question
+// find it where it was. A window that may not have it (hidden, disabled, in
+// another top-level window, or none) leaves it on the button, and so does
+// the bar or another of its buttons that kept it.
+void CNavButton::OnSetFocus(CWnd* oldWnd) {
+  FooButton::OnSetFocus(oldWnd);
+  const HWND old = oldWnd != nullptr ? oldWnd->GetSafeHwnd() : nullptr;
+  const HWND bar = ::GetParent(m_hWnd);
+  if (old == nullptr || old == bar || ::IsChild(bar, old) || !::IsWindow(old)) return;
+  if (::GetAncestor(old, GA_ROOT) != ::GetAncestor(m_hWnd, GA_ROOT)) return;
+  if (!::IsWindowVisible(old) || !::IsWindowEnabled(old)) return;
+  ::SetFocus(old);
+}
+
 CNavigater::CNavigater() = default;
 
 CNavigater::~CNavigater() {
@@ -119,7 +134,7 @@ void CNavigater::SetHandCursor(BOOL on) {
 void CNavigater::AddTopMenu(UINT id, const WCHAR* name) {
   MenuButton m;
   m.id = id;
-  m.button = std::make_unique<FooButton>();
+  m.button = std::make_unique<CNavButton>();
   m.button->Create(name, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(), this, id);
   m.button->SetButtonType(1);
   m.button->SetGroup(u"1");
@@ -246,6 +261,10 @@ BOOL CNavigater::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CWnd::OnCommand(wParam, lParam);
+}
+
+void CNavigater::OnKeyDown(UINT key, UINT, UINT) {
+  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_KEY_COMMAND, 0, key);
 }
 
 LRESULT CNavigater::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,13 @@
 // (301), WM_SYSCOMMAND (SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE), WM_CLOSE, and
 // the non-client presses WM_NCLBUTTONDOWN / WM_NCLBUTTONDBLCLK (HTCAPTION).
 //
+// Keys: a click on one of its buttons leaves the keyboard with the window of
+// the frame that had it (the page shown keeps its own keys, and the frame's
+// last focus stays there while it is minimised); a key that reaches a button
+// all the same (nothing eligible had the keyboard) is posted by the button to
+// the bar, which passes it on to the main window as WM_KEY_COMMAND (0, key),
+// as the main view does, so that typing on the bar opens the keyboard search.
+//
 // Layout (client width W, right edge R): back R-161..R-130, forward
 // R-130..R-99, minimise R-89..R-61, maximise R-61..R-33, close R-33..R-5,
 // each the full height; n menu buttons of w = (W - n - 383) / n pixels
@@ -31,6 +38,12 @@ constexpr UINT ID_NAV_FORWARD = 301;
 constexpr UINT ID_NAV_MINIMIZE = 302;
 constexpr UINT ID_NAV_MAXIMIZE = 303;
 constexpr UINT ID_NAV_CLOSE = 304;
+
+// A button of the bar: it does not keep the keyboard a click gives it.
+class CNavButton : public FooButton {
+ protected:
+  void OnSetFocus(CWnd* oldWnd) override;
+};
 
 class CNavigater : public CWnd {
  public:
@@ -79,11 +92,12 @@ class CNavigater : public CWnd {
   void OnPaint() override;
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   struct MenuButton {
-    std::unique_ptr<FooButton> button;
+    std::unique_ptr<CNavButton> button;
     UINT id = 0;
     std::unique_ptr<CMenuEx> menu;
   };
@@ -92,7 +106,7 @@ class CNavigater : public CWnd {
   CWnd* Frame() const;                 // the grandparent
   void ApplyMenuLook(FooButton& button) const;
 
-  FooButton back_, forward_, minimize_, maximize_, close_;
+  CNavButton back_, forward_, minimize_, maximize_, close_;
   std::vector<MenuButton> menus_;
   BOOL handCursor_ = FALSE;
   uint32_t menuTextRgb_ = 0xFF000000;  // unset until SetMenuTextColor

@@ -14,6 +14,10 @@ namespace {
 
 bool ProxiesInstalled() { return nettest::Installed(nettest::kTinyproxy) && nettest::Installed(nettest::kDanted); }
 constexpr const char* kNoProxies = "tinyproxy or danted is not installed (tools/debian-packages.txt lists both)";
+// A page whose proxy turns the sign-in down fails within this: below half
+// the proxy handshake's own time-out (30 s), which a relay that did not pass
+// the refusal on would leave the engine waiting for.
+constexpr DWORD kPromptMs = 15000;
 
 TEST_F(BriselProgramTest, PagesLoadThroughHttpAndSocksProxies) {
   if (!ProxiesInstalled()) GTEST_SKIP() << kNoProxies;
@@ -47,7 +51,7 @@ TEST_F(BriselProgramTest, PagesLoadThroughHttpAndSocksProxies) {
     EXPECT_EQ(sent.back().Header("SoftwareFlags"), "pz_winpc_pzx");
     // The proxy passed the page on.
     std::string mark = row.proxy == http.get() ? page : "127.0.0.1." + std::to_string(Server()->Port());
-    EXPECT_TRUE(WaitFor([&] { return row.proxy->Log().find(mark) != std::string::npos; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return row.proxy->Log().find(mark) != std::string::npos; }))
         << row.proxy->Log();
     EXPECT_EQ(BrowserLog().find("pages go through the relay") != std::string::npos, row.relayed) << BrowserLog();
     EndBrowser();
@@ -80,8 +84,8 @@ TEST_F(BriselProgramTest, ASocksProxyWithASignInTakesTheUserNameAndPassword) {
 
   ASSERT_TRUE(StartReady("about:blank", {"BRISEL_PROXY=" + proxy + "wrong|", "BRISEL_SNAPSHOT=" + pictures}));
   Navigate(Base() + "/test/brisel.html?refused");
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(pictures + "/page-1.png"); }, 20000));
-  EXPECT_TRUE(WaitFor([&] { return BrowserLog().find("did not open") != std::string::npos; }, 10000))
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(pictures + "/page-1.png"); }, kPromptMs));
+  EXPECT_TRUE(WaitFor([&] { return BrowserLog().find("did not open") != std::string::npos; }))
       << BrowserLog();
   EXPECT_TRUE(RequestsFor("/test/brisel.html").empty());
 }
@@ -116,12 +120,12 @@ TEST_F(BriselProgramTest, ASocksProxyThatTurnsTheSignInDownFailsThePagePromptly)
   std::string text = "1|127.0.0.1|" + std::to_string(refusing.port()) + "|orv|s3cret|";
   ASSERT_TRUE(StartReady("about:blank", {"BRISEL_PROXY=" + text, "BRISEL_SNAPSHOT=" + pictures}));
   Navigate(Base() + "/test/brisel.html");
-  EXPECT_TRUE(WaitFor([&] { return refused > 0; }, 20000));
+  EXPECT_TRUE(WaitFor([&] { return refused > 0; }));
   {
     std::lock_guard<std::mutex> hold(lock);
     EXPECT_EQ(credentials, "orv/s3cret");
   }
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(pictures + "/page-1.png"); }, 20000));
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(pictures + "/page-1.png"); }, kPromptMs));
   EXPECT_TRUE(RequestsFor("/test/brisel.html").empty());
   EXPECT_NE(BrowserLog().find("did not open"), std::string::npos) << BrowserLog();
 }

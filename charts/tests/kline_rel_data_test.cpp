@@ -51,6 +51,9 @@ size_t PostedCount() {
 // at it, a recording notify window, and a fetcher.
 class KLineRelDataTest : public ::testing::Test {
  protected:
+  // A reply of the loopback server, or its request's end.
+  static constexpr DWORD kWaitMs = 20000;
+
   void SetUp() override {
     {
       std::lock_guard<std::mutex> g(gPostedLock);
@@ -104,13 +107,13 @@ class KLineRelDataTest : public ::testing::Test {
   bool Fetch(int type, const char* end = "20241231") {
     const size_t before = PostedCount();
     if (data_.Request(type, "600000", 1, "20230101", end) != 1) return false;
-    return desk_.RunUntil([&] { return PostedCount() > before; }, 10000);
+    return desk_.RunUntil([&] { return PostedCount() > before; }, kWaitMs);
   }
   void Scenario(const SimHttpScenario& s) { server_->SetScenario(s); }
   // Waits until the last request of the fetcher has ended (answered, failed
   // or timed out) without a message.
   bool WaitRequestsEnded() {
-    return desk_.RunUntil([] { return CountHttpRequestsForTesting() == 0; }, 10000);
+    return desk_.RunUntil([] { return CountHttpRequestsForTesting() == 0; }, kWaitMs);
   }
 
   TestDesktop desk_;
@@ -189,7 +192,7 @@ TEST_F(KLineRelDataTest, FailuresPostNothing) {
   s.silent.insert("klinerel");
   Scenario(s);
   ASSERT_EQ(data_.Request(2, "600000", 1, "20230101", "20241231"), 1);
-  ASSERT_TRUE(desk_.RunUntil([&] { return server_->Requests("klinerel").size() == 3; }, 10000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return server_->Requests("klinerel").size() == 3; }, kWaitMs));
   desk_.Advance(800);
   ASSERT_TRUE(WaitRequestsEnded());
   desk_.RunUntilIdle();
@@ -221,11 +224,11 @@ TEST_F(KLineRelDataTest, RepliesAfterCancelAreNeverParsed) {
   s.silent.insert("klinerel");
   Scenario(s);
   ASSERT_EQ(data_.Request(1, "600000", 1, "20230101", "20241231"), 1);
-  ASSERT_TRUE(desk_.RunUntil([&] { return server_->Requests("klinerel").size() == 1; }, 10000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return server_->Requests("klinerel").size() == 1; }, kWaitMs));
   data_.CancelRequests();
   // The server answers once its hold ends; the abandoned request reports nothing.
   server_->SetScenario({});
-  ASSERT_TRUE(desk_.RunUntil([&] { return server_->Requests("klinerel")[0].status != 0; }, 10000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return server_->Requests("klinerel")[0].status != 0; }, kWaitMs));
   ASSERT_TRUE(WaitRequestsEnded());
   desk_.RunUntilIdle();
   EXPECT_EQ(PostedCount(), 0u);

@@ -14,6 +14,7 @@ namespace {
 constexpr COLORREF kFace = RGB(240, 240, 240);  // the layer's button face
 constexpr COLORREF kArrow = RGB(174, 210, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr DWORD kWaitMs = 20000;  // a worker thread's change reaching the window
 
 class FooButtonTest : public ::testing::Test {
  protected:
@@ -535,7 +536,7 @@ TEST_F(FooButtonTest, EnableButtonFromAWorkerThread) {
   Make(b, 1);
   b.SetDisabledImage(Wide(disabled).c_str());
   std::thread worker([&b] { b.EnableButton(FALSE); });
-  EXPECT_TRUE(desk.RunUntil([&] { return !IsWindowEnabled(b.m_hWnd); }));
+  EXPECT_TRUE(desk.RunUntil([&] { return !IsWindowEnabled(b.m_hWnd); }, kWaitMs));
   worker.join();
   EXPECT_EQ(PixelOf(Shot(b), 50, 12), RGB(128, 128, 0));
 }

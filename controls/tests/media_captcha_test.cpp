@@ -27,6 +27,7 @@ namespace {
 
 constexpr COLORREF kStrip = RGB(236, 239, 244);
 constexpr int kScale = 2;  // the window shows the picture at twice its size
+constexpr DWORD kWaitMs = 20000;  // a download from the loopback server
 
 class Strip : public CWnd {
  public:
@@ -71,7 +72,7 @@ class MediaCaptcha : public ::testing::Test {
     if (wnd.m_hWnd) wnd.DestroyWindow();
     if (strip.m_hWnd) strip.DestroyWindow();
     server->Stop();
-    EXPECT_TRUE(desk.RunUntil([] { return CountHttpRequestsForTesting() == 0; }, 20000));
+    EXPECT_TRUE(desk.RunUntil([] { return CountHttpRequestsForTesting() == 0; }, kWaitMs));
     SetAppDataFolderForTesting("");
     SetInstallFolderForTesting("");
   }
@@ -135,7 +136,7 @@ TEST_F(MediaCaptcha, AddressIsCutAt511Bytes) {
 TEST_F(MediaCaptcha, ShowsTheServersPictureStretched) {
   wnd.Refresh();
   EXPECT_FALSE(Shown()) << "hidden until the reply";
-  ASSERT_TRUE(desk.RunUntil([&] { return Shown(); }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return Shown(); }, kWaitMs));
   EXPECT_TRUE(wnd.HasPicture());
   desk.RunUntilIdle();
   ExpectShows(picture);
@@ -148,7 +149,7 @@ TEST_F(MediaCaptcha, ShowsTheServersPictureStretched) {
   Scenario([](simhttp::SimHttpScenario& s) { s.captchaCode = "5678"; });
   desk.Click(wnd.m_hWnd, 5, 5);
   EXPECT_FALSE(Shown());
-  ASSERT_TRUE(desk.RunUntil([&] { return Shown(); }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return Shown(); }, kWaitMs));
   desk.RunUntilIdle();
   ExpectShows(CaptchaPicture("5678"));
   EXPECT_EQ(Downloads(), 2u);
@@ -179,13 +180,13 @@ TEST_F(MediaCaptcha, FailuresAreToldInBoxes) {
     wnd.SetUrl((server->BaseUrl() + "/randomcode").c_str());
     std::filesystem::remove_all(CodeFile());
     wnd.Refresh();
-    ASSERT_TRUE(desk.RunUntil([&] { return Shown() && wnd.HasPicture(); }, 20000));
+    ASSERT_TRUE(desk.RunUntil([&] { return Shown() && wnd.HasPicture(); }, kWaitMs));
     desk.Boxes();
     const size_t before = desk.Boxes().size();
 
     c.arrange();
     wnd.Refresh();
-    ASSERT_TRUE(desk.RunUntil([&] { return desk.Boxes().size() > before; }, 20000));
+    ASSERT_TRUE(desk.RunUntil([&] { return desk.Boxes().size() > before; }, kWaitMs));
     desk.RunUntilIdle();
     ASSERT_EQ(desk.Boxes().size(), before + 1);
     const TestDesktop::Box& box = desk.Boxes().back();
@@ -203,13 +204,13 @@ TEST_F(MediaCaptcha, FailuresAreToldInBoxes) {
 TEST_F(MediaCaptcha, SilentServiceTimesOut) {
   Scenario([](auto& s) { s.silent = {"randomcode"}; });
   wnd.Refresh();
-  ASSERT_TRUE(desk.RunUntil([&] { return Downloads() == 1; }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return Downloads() == 1; }, kWaitMs));
   desk.Advance(44000);
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.Boxes().empty());
   EXPECT_FALSE(Shown());
   desk.Advance(1001);
-  ASSERT_TRUE(desk.RunUntil([&] { return !desk.Boxes().empty(); }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return !desk.Boxes().empty(); }, kWaitMs));
   EXPECT_EQ(desk.Boxes()[0].text, u"验证码获取超时,请刷新重试");
   EXPECT_EQ(desk.Boxes()[0].caption, u"验证码获取超时");
   EXPECT_EQ(desk.Boxes()[0].owner, nullptr);
@@ -230,7 +231,7 @@ TEST_F(MediaCaptcha, OnlyTheLastDownloadShows) {
     s.captchaCode = "1111";
   });
   desk.Click(wnd.m_hWnd, 5, 5);
-  ASSERT_TRUE(desk.RunUntil([&] { return Downloads() == 1; }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return Downloads() == 1; }, kWaitMs));
   const int first = wnd.CurrentRequest();
   Scenario([](auto& s) {
     s.silent.clear();
@@ -238,14 +239,14 @@ TEST_F(MediaCaptcha, OnlyTheLastDownloadShows) {
   });
   wnd.Refresh();
   EXPECT_NE(wnd.CurrentRequest(), first);
-  ASSERT_TRUE(desk.RunUntil([&] { return Shown(); }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return Shown(); }, kWaitMs));
   // Let the held first reply come and its worker end.
   ASSERT_TRUE(desk.RunUntil(
       [&] {
         auto log = server->Requests("randomcode");
         return log.size() == 2 && log[0].status != 0 && CountHttpRequestsForTesting() == 0;
       },
-      20000));
+      kWaitMs));
   desk.RunUntilIdle();
   EXPECT_EQ(Downloads(), 2u);
   EXPECT_TRUE(desk.Boxes().empty());
@@ -264,10 +265,10 @@ TEST_F(MediaCaptcha, DestroyingAbandonsTheDownload) {
   ASSERT_TRUE(doomed->Create(CRect(0, 0, 100, 30), &strip, 1081));
   doomed->SetUrl((server->BaseUrl() + "/randomcode").c_str());
   doomed->Refresh();
-  ASSERT_TRUE(desk.RunUntil([&] { return Downloads() == 1; }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return Downloads() == 1; }, kWaitMs));
   doomed.reset();
   ASSERT_TRUE(desk.RunUntil(
-      [&] { return server->Requests("randomcode")[0].status != 0 && CountHttpRequestsForTesting() == 0; }, 20000));
+      [&] { return server->Requests("randomcode")[0].status != 0 && CountHttpRequestsForTesting() == 0; }, kWaitMs));
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.Boxes().empty());
 }
@@ -303,11 +304,13 @@ TEST_F(MediaCaptcha, RefreshFromOtherThreads) {
   const std::string url = server->BaseUrl() + "/randomcode";
   for (int i = 0; i < 5; ++i) {
     int id = StartWinInetRequest(url.c_str(), "", nullptr, 0, "", &RefreshingReply::OnReply, &reply);
-    if (i % 2) desk.RunUntil([&] { return reply.calls > i / 2; }, 200);
+    if (i % 2) {
+      EXPECT_TRUE(desk.RunUntil([&] { return reply.calls > i / 2; }, kWaitMs));
+    }
     AbandonHttpRequest(id);
   }
   ASSERT_TRUE(desk.RunUntil(
-      [&] { return CountHttpRequestsForTesting() == 0 && Shown() && wnd.HasPicture(); }, 20000));
+      [&] { return CountHttpRequestsForTesting() == 0 && Shown() && wnd.HasPicture(); }, kWaitMs));
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.Boxes().empty());
   ExpectShows(picture);
@@ -341,7 +344,7 @@ TEST_F(MediaCaptcha, SnapshotBesideAnEdit) {
   ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(20, 20, 200, 20 + kScale * picture.height()),
                           &strip, 1082));
   wnd.Refresh();
-  ASSERT_TRUE(desk.RunUntil([&] { return Shown() && wnd.HasPicture(); }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return Shown() && wnd.HasPicture(); }, kWaitMs));
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.SavePng(strip.m_hWnd, std::string(ORV_TEST_OUTPUT_DIR) + "/media_captcha.png"));
 }

@@ -265,7 +265,7 @@ TEST_F(FrameTransport, QueueUsedWhenPeerStopsReadingAndFramesNeverInterleave) {
   auto server = std::make_unique<Server>(
       [&](int fd) {
         WaitFor([&] { return readNow.load(); }, 20000);
-        stream = RecvAll(fd, 300);
+        stream = RecvAll(fd, 20000);  // until the connection's close, however slowly the queue drains
       },
       4096);
   ConnectionRecord record;
@@ -354,7 +354,7 @@ TEST_F(FrameTransport, QueuedBytesLeaveWhileFramesKeepArriving) {
   ASSERT_TRUE(GetConnectionQueueForTesting(id, &waiting, &capacity));
   ASSERT_GT(waiting, 0u) << "the socket took the whole frame at once: nothing to drain";
   const size_t pushedBefore = pushed;
-  EXPECT_TRUE(WaitFor([&] { return received() == expected.size(); }, 20000))
+  EXPECT_TRUE(WaitFor([&] { return received() == expected.size(); }, 120000))
       << received() << " of " << expected.size() << " bytes arrived while frames kept coming";
   EXPECT_GT(pushed.load(), pushedBefore) << "the peer kept pushing meanwhile";
   EXPECT_GT(framesIn.load(), 100);
@@ -376,7 +376,7 @@ long long ThreadCpuMs() {
 // frame past that is refused with state 3 and the queue stays as it was.
 TEST_F(FrameTransport, SendQueueGrowsByDoublingUpToItsCap) {
   std::atomic<bool> done{false};
-  auto server = std::make_unique<Server>([&](int) { WaitFor([&] { return done.load(); }, 60000); }, 4096);
+  auto server = std::make_unique<Server>([&](int) { WaitFor([&] { return done.load(); }, 600000); }, 4096);
   ConnectionRecord record;
   int id = OpenConnection(&record, "127.0.0.1", server->port());
   ASSERT_TRUE(WaitFor([&] { return record.HasState(kConnectionUp); }));

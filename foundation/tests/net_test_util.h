@@ -48,8 +48,9 @@ inline bool SendAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Receives exactly n bytes (fewer when the peer closes or ms pass).
-inline std::string RecvN(int fd, size_t n, int ms = 5000) {
+// Receives exactly n bytes (fewer when the peer closes or ms pass). The
+// default bound is for bytes that must come, as WaitFor's.
+inline std::string RecvN(int fd, size_t n, int ms = 20000) {
   std::string out;
   long long end = NowMs() + ms;
   while (out.size() < n) {
@@ -67,7 +68,7 @@ inline std::string RecvN(int fd, size_t n, int ms = 5000) {
 }
 
 // Receives until the text ends with terminator (or closes / times out).
-inline std::string RecvUntil(int fd, const std::string& terminator, int ms = 5000) {
+inline std::string RecvUntil(int fd, const std::string& terminator, int ms = 20000) {
   std::string out;
   while (out.size() < (1u << 20)) {
     std::string c = RecvN(fd, 1, ms);

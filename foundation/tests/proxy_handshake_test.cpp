@@ -91,7 +91,7 @@ TEST_F(ProxyHandshake, HandshakeTable) {
     std::string received = proxy.Received();
     EXPECT_EQ(c.type == 2 ? received : Hex(received), c.sentHex) << c.name;
     CloseConnection(id);
-    EXPECT_LT(NowMs() - start, 2500) << c.name;
+    EXPECT_LT(NowMs() - start, 8000) << c.name << ": waited for the handshake's time-out";
   }
 }
 

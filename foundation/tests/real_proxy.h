@@ -54,7 +54,7 @@ class ProxyProcess {
           ::close(fd);
           return true;
         },
-        5000);
+        60000);  // a program's start, seconds on a loaded machine
   }
   ~ProxyProcess() {
     if (pid_ > 0) {

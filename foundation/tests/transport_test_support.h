@@ -20,7 +20,7 @@ namespace nettest {
 inline TransportTimings FastTimings() {
   TransportTimings t;
   t.connectTimeoutMs = 3000;
-  t.handshakeTimeoutMs = 3000;
+  t.handshakeTimeoutMs = 20000;  // no handshake here waits for it: failures show at once
   t.handshakeStepMs = 50;
   t.frameWaitStepMs = 50;
   t.keepAliveMs = 250;

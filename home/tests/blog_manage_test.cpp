@@ -28,11 +28,17 @@ using home_test::U8;
 
 class BlogManageTest : public ::testing::Test {
  protected:
+  // A stub process started or heard from (a start of the sanitizer build on
+  // a busy machine can take seconds), or a reply of the loopback servers.
+  static constexpr DWORD kStubWaitMs = 60000;
+  // A synchronous send the stub answers at once.
+  static constexpr DWORD kSendMs = 20000;
+
   static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvblogports")); }
 
   void SetUp() override {
     home_test::UseProgramFolder();
-    SetCrossProcessSendTimeout(3000);
+    SetCrossProcessSendTimeout(kSendMs);
     folder_ = brisel_test::UseNewStubLog("orvblogstub");
     ASSERT_FALSE(folder_.empty());
     log_ = folder_ + "stub.log";
@@ -79,7 +85,7 @@ class BlogManageTest : public ::testing::Test {
     }
     return out;
   }
-  bool WaitFor(const std::function<bool()>& pred, DWORD ms = 15000) { return desk_.RunUntil(pred, ms); }
+  bool WaitFor(const std::function<bool()>& pred) { return desk_.RunUntil(pred, kStubWaitMs); }
   bool WaitStarts(size_t n) { return WaitFor([&] { return Starts().size() >= n; }); }
 
   HWND Item(int id) const { return ::GetDlgItem(dlg_->GetSafeHwnd(), id); }
@@ -165,7 +171,7 @@ TEST_F(BlogManageTest, ATokenBindsAndCancelThenEndsWithOk) {
         u"stub:3:" + qq_.settings.redirectUrl + u"#access_token=T1&expires_in=E2&openid=O3&openkey=K4";
     dlg.Helper()->Navigate(address.c_str());
   });
-  desk_.Until([&] { return dlg.Bound() == kBlogBoundQq; }, 15000);
+  desk_.Until([&] { return dlg.Bound() == kBlogBoundQq; }, kStubWaitMs);
   desk_.Then([&] {
     // The token changes neither the view nor the tabs.
     EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dlg.GetSafeHwnd(), kSinaTab)));

@@ -210,7 +210,7 @@ TEST_F(BlogWndTest, DownloadsArriveInOrderAndAreCachedOnlyWhenTheyArePictures) {
       Status(u"丙", u"第三条", u(base + "head3.png"), {u(base + "pic3.jpg")}),
   };
   Show(statuses);
-  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle(); }, 10000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle(); }, home_test::kWaitMs));
   desk_.RunUntilIdle();
   EXPECT_TRUE(blog_.ItemPictureLoaded(0, 0));
   EXPECT_FALSE(blog_.ItemPictureLoaded(1, 0));  // keeps its placeholder
@@ -235,7 +235,7 @@ TEST_F(BlogWndTest, DownloadsArriveInOrderAndAreCachedOnlyWhenTheyArePictures) {
   // a second refresh takes the cached files without requests
   root_.server->ClearRequests();
   Show(statuses);
-  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle(); }, 10000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle(); }, home_test::kWaitMs));
   EXPECT_TRUE(blog_.ItemPictureLoaded(0, 0));
   EXPECT_TRUE(blog_.ItemPictureLoaded(2, 0));
   std::vector<std::string> again;
@@ -261,7 +261,7 @@ TEST_F(BlogWndTest, PicturesStretchToTheirCapsAndTheTimeAndSeparatorFollow) {
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   ASSERT_TRUE(WriteFileUtf8Path(file.c_str(), jpeg.data(), static_cast<int>(jpeg.size())));
   Show({Status(u"甲", u"一行", u"", {Utf8ToWide(address)})});
-  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle() && blog_.ItemPictureLoaded(0, 0); }, 10000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle() && blog_.ItemPictureLoaded(0, 0); }, home_test::kWaitMs));
   desk_.RunUntilIdle();
   const QImage shot = desk_.Snapshot(blog_.GetSafeHwnd());
   desk_.SavePng(blog_.GetSafeHwnd(), std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/blog_timeline_picture.png");
@@ -302,7 +302,7 @@ TEST_F(BlogWndTest, AFailedDownloadRemovesOnlyItsOwnEntry) {
   auto u = [](const std::string& s) { return Utf8ToWide(s); };
   Show({Status(u"甲", u"一", u"", {u(base + "pic2.jpg")}), Status(u"乙", u"二", u"", {u(base + "missing.jpg")}),
         Status(u"丙", u"三", u"", {u(base + "pic4.jpg")})});
-  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle(); }, 10000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return blog_.DownloadsIdle(); }, home_test::kWaitMs));
   EXPECT_TRUE(blog_.ItemPictureLoaded(0, 0));
   EXPECT_FALSE(blog_.ItemPictureLoaded(1, 0));
   EXPECT_TRUE(blog_.ItemPictureLoaded(2, 0));
@@ -311,7 +311,7 @@ TEST_F(BlogWndTest, AFailedDownloadRemovesOnlyItsOwnEntry) {
 TEST_F(BlogWndTest, StoppingAbandonsTheRunningDownloads) {
   const std::string base = root_.Base() + "/blogpic/";
   Show({Status(u"甲", u"一", u"", {Utf8ToWide(base + "slow.jpg"), Utf8ToWide(base + "pic1.jpg")})});
-  ASSERT_TRUE(desk_.RunUntil([&] { return !root_.server->Requests("blogpic").empty(); }, 10000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return !root_.server->Requests("blogpic").empty(); }, home_test::kWaitMs));
   blog_.StopDownloads();
   EXPECT_TRUE(blog_.DownloadsIdle());
   blog_.ClearItems(true);

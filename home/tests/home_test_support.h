@@ -26,6 +26,9 @@
 
 namespace home_test {
 
+// A reply of the loopback servers reaching the windows.
+constexpr DWORD kWaitMs = 20000;
+
 // The build's program folder as working folder and resource folder, and the
 // program's fonts, as at start-up. Once per process.
 inline void UseProgramFolder() {

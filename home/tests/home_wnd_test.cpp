@@ -706,9 +706,9 @@ TEST_F(HomeServedTest, EveryPanelFillsFromTheServersAndStopEndsTheRequests) {
     SCOPED_TRACE(s.source);
     site_->ClearRequests();
     home_->RequestMicroBlog(s.source);
-    ASSERT_TRUE(desk_->RunUntil([&] { return !site_->Requests(s.service).empty(); }, 10000));
+    ASSERT_TRUE(desk_->RunUntil([&] { return !site_->Requests(s.service).empty(); }, home_test::kWaitMs));
     EXPECT_EQ(site_->Requests(s.service)[0].path, s.path);
-    ASSERT_TRUE(desk_->RunUntil([&] { return home_->Timeline()->ItemCount() > 0; }, 10000));
+    ASSERT_TRUE(desk_->RunUntil([&] { return home_->Timeline()->ItemCount() > 0; }, home_test::kWaitMs));
   }
   site_->ClearRequests();
   home_->RequestMicroBlog(6);  // parsed like 3, but nothing to ask

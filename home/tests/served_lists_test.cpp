@@ -73,12 +73,12 @@ class ServedListsTest : public ::testing::Test {
     const std::string address = HomeServiceAddress(service);
     if (address.empty()) return false;
     StartHttpRequest(address.c_str(), "", 0, MakeProxyString(), FillCallback, t);
-    return desk_.RunUntil([&] { return t->done.load() != 0; }, 10000);
+    return desk_.RunUntil([&] { return t->done.load() != 0; }, home_test::kWaitMs);
   }
   bool FetchSystem(const std::u16string& address, Target* t) {
     const std::string a = U8(address);
     StartWinInetRequest(a.c_str(), "", "", 0, MakeProxyString(), FillCallback, t);
-    return desk_.RunUntil([&] { return t->done.load() != 0; }, 10000);
+    return desk_.RunUntil([&] { return t->done.load() != 0; }, home_test::kWaitMs);
   }
 
   TestDesktop desk_;
@@ -193,7 +193,7 @@ TEST_F(ServedListsTest, MicroblogClientsReadTheStandInsAfterSigningIn) {
     const std::string base = HomeServiceAddress("PCMicroBlog");
     ASSERT_EQ(base, root_.Base() + "/microblog/");
     StartHttpRequest((base + name).c_str(), "", 0, MakeProxyString(), FillCallback, &relay);
-    ASSERT_TRUE(desk_.RunUntil([&] { return relay.done.load() != 0; }, 10000));
+    ASSERT_TRUE(desk_.RunUntil([&] { return relay.done.load() != 0; }, home_test::kWaitMs));
     SohuStatusList sohu;
     QqWeiboClient q;
     SinaWeiboClient s;

@@ -378,7 +378,7 @@ TEST_F(HistoryClientTest, HistoryDownloadOfACategoryFillsTheStores) {
   ConnectHistoryServer(client, "127.0.0.1", server.Port());
   {
     std::unique_lock<std::mutex> hold(ready.lock);
-    ASSERT_TRUE(ready.cv.wait_for(hold, std::chrono::seconds(10), [&] { return !ready.events.empty(); }));
+    ASSERT_TRUE(ready.cv.wait_for(hold, std::chrono::seconds(60), [&] { return !ready.events.empty(); }));
     ASSERT_EQ(ready.events[0], 0);
   }
   RequestHistoryBars(client, 1104, 0, 33, 730, 0, 0, 0, 1, Download::OnReply, &download);

@@ -24,8 +24,9 @@ constexpr int kPageRows = 150;
 // The server works out the analysis fields of a thousand watched stocks from
 // their recent day bars, made once per stock: the first replies come within
 // a few seconds under the sanitizers beside twice the cores in busy
-// processes; the bound leaves room for a busier machine.
-constexpr int kWaitMs = 60000;
+// processes, and took over a minute at load 90; the bound leaves room for
+// that, and the wait ends with the replies.
+constexpr int kWaitMs = 180000;
 constexpr uint64_t kSeed = 11;
 
 // What a page would copy out of the areas in its callback.

@@ -767,7 +767,7 @@ TEST_F(BlockMonitorFixture, PushesWhileTheUserWorksThePage) {
   for (int round = 0; round < 3; ++round) {
     for (int mode : {0, 1, 2}) {
       SetMode(mode);
-      desk->RunUntil([&] { return BlockGrid()->GetRowCount() > 1; }, 2000);
+      ASSERT_TRUE(WaitFor([&] { return BlockGrid()->GetRowCount() > 1; }));
       page->SendMessage(WM_MINICHART_BUTTON, 4000 + (round + mode) % 3, CBlockMonitorWnd::kBlockListId);
       page->SendMessage(WM_MINICHART_BUTTON, (round * 3 + mode) % 5, CBlockMonitorWnd::kStockListId);
       page->SendMessage(WM_GRID_SELECT, CBlockMonitorWnd::kBlockListId, 2);

@@ -140,8 +140,9 @@ LRESULT OnSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 // The sizing loop of WM_SYSCOMMAND SC_SIZE + edge (WMSZ_*): the mouse moves
 // that edge from the point of the press (lParam, screen coordinates; without
 // one, from where the loop began); the rectangle keeps within the track
-// sizes of WM_GETMINMAXINFO. Release ends it; Esc, the capture taken away or
-// a WM_QUIT put the starting rectangle back. A command posted on from the
+// sizes of WM_GETMINMAXINFO. Release ends it; Esc, the capture taken away (at
+// once, see BeginSizeMove: a modal box that starts takes it) or a WM_QUIT put
+// the starting rectangle back. A command posted on from the
 // press starts the loop after the input queued behind the press has gone
 // elsewhere: the edge first follows the mouse to where it is now, and a
 // button already released ends the loop where it went up.
@@ -191,6 +192,7 @@ void RunSizingLoop(HWND hwnd, int edge, LPARAM pressed) {
     place(r);
   };
   SetCapture(hwnd);
+  BeginSizeMove(hwnd);
   SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   bool restore = false, quit = false;
   int quitCode = 0;
@@ -222,12 +224,16 @@ void RunSizingLoop(HWND hwnd, int edge, LPARAM pressed) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    if (!IsWindow(hwnd)) return;
+    if (!IsWindow(hwnd)) {
+      EndSizeMove(hwnd);
+      return;
+    }
     if (GetCapture() != hwnd) {
       restore = true;
       break;
     }
   }
+  EndSizeMove(hwnd);
   if (restore) place(start);
   if (GetCapture() == hwnd) ReleaseCapture();
   SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
@@ -312,6 +318,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYUP: return OnKeyUp(hwnd, wParam);
     case WM_CONTEXTMENU: return ToParent(hwnd, msg, wParam, lParam);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_CANCELMODE:
+      // A tracked menu closes choosing nothing; the capture goes, and with it
+      // a loop that follows the mouse (it puts its starting rectangle back).
+      EndMenu();
+      if (GetCapture()) ReleaseCapture();
+      return 0;
     case WM_ACTIVATE: return OnActivate(hwnd, wParam);
     case WM_MOUSEACTIVATE: return OnMouseActivate(hwnd, wParam, lParam);
     case WM_GETMINMAXINFO: return 0;

@@ -65,8 +65,11 @@ class TestDesktop {
   // Runs the queue, waiting for other threads' work, until pred() holds or
   // timeoutMs of real time pass, even while messages keep coming (pred() is
   // looked at whenever the queue empties, and at the deadline). Returns
-  // pred()'s last value.
-  bool RunUntil(const std::function<bool()>& pred, DWORD timeoutMs = 5000);
+  // pred()'s last value, as soon as it holds. The default bound is for
+  // something that must come (a reply, another thread's work) and holds on a
+  // loaded machine under the sanitizers; a check that nothing comes passes
+  // its own short window.
+  bool RunUntil(const std::function<bool()>& pred, DWORD timeoutMs = 30000);
 
   // The window's pixels (frame included) as they are in its top-level
   // window's picture; a null picture for an invalid handle.
@@ -90,7 +93,7 @@ class TestDesktop {
   //   desk.Then([&] { desk.Key(VK_RETURN); });
   //   menu.TrackPopupMenu(0, 100, 100, &owner);   // returns after Enter
   void Then(std::function<void()> step);
-  void Until(std::function<bool()> ready, DWORD timeoutMs = 10000);
+  void Until(std::function<bool()> ready, DWORD timeoutMs = 30000);
   size_t PendingSteps() const { return steps_.size(); }
   bool StepsTimedOut() const { return stepsTimedOut_; }
 

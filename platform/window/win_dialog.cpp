@@ -297,11 +297,20 @@ HWND CreateDialogIndirectParamW(HINSTANCE, const DialogTemplate* tmpl, HWND pare
 INT_PTR RunModalDialog(HWND dlg, HWND owner, BOOL (*filter)(MSG*)) {
   if (!IsWindow(dlg)) return -1;
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  // The modes the user was in end first: the active window's default
+  // handling closes a tracked menu and takes the capture from a drag (a box
+  // that a posted message opens in the middle of one would otherwise leave
+  // its clicks to the window dragged). A dialog its creation showed took the
+  // activation already: its owner had it.
+  HWND active = GetActiveWindow();
+  if (active == dlg) active = top;
+  if (active && IsWindow(active)) SendMessageW(active, WM_CANCELMODE, 0, 0);
   bool reenable = top && IsWindowEnabled(top);
   if (reenable) EnableWindow(top, FALSE);
   // Told before it shows: on screen the window manager keeps a modal window
-  // above its owner and the owner from the mouse.
-  if (top) SetWindowModal(dlg, true);
+  // above its owner and the owner from the mouse, and the window takes the
+  // keyboard as it shows (with or without an owner).
+  SetWindowModal(dlg, true);
   if (!IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOW);
   SetActiveWindow(dlg);
   MSG msg;

@@ -49,12 +49,16 @@ void ApplyWindowState(HWND hwnd, int cmd, bool wasZoomed) {
 }
 
 // Moves a top-level window with the mouse from the press at screen point
-// start until the left button is released.
+// start until the left button is released. Esc, or the capture taken away
+// (at once, see BeginSizeMove: a modal box that starts takes it), puts the
+// window back where it was.
 static void MoveLoop(HWND hwnd, POINT start) {
   if ((GetKeyState(VK_LBUTTON) & 0x8000) == 0) return;  // released already
   RECT origin{};
   GetWindowRect(hwnd, &origin);
   SetCapture(hwnd);
+  BeginSizeMove(hwnd);
+  bool restore = false;
   MSG m{};
   while (GetCapture() == hwnd && GetMessageW(&m, nullptr, 0, 0)) {
     if (m.hwnd == hwnd && m.message == WM_MOUSEMOVE) {
@@ -65,9 +69,17 @@ static void MoveLoop(HWND hwnd, POINT start) {
       continue;
     }
     if (m.message == WM_LBUTTONUP) break;
+    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      restore = true;
+      break;
+    }
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+  EndSizeMove(hwnd);
+  if (GetCapture() != hwnd) restore = true;
+  if (restore && IsWindow(hwnd))
+    SetWindowPos(hwnd, nullptr, origin.left, origin.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (m.message == WM_QUIT) PostQuitMessage(static_cast<int>(m.wParam));
   if (GetCapture() == hwnd) ReleaseCapture();
 }

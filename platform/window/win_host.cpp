@@ -89,6 +89,11 @@ class HostWindow : public QRasterWindow {
   bool sizing = false;    // a resize report being taken: the place stays the screen's
   bool modal = false;     // the window manager is told it is modal for its owner
   HICON icon = nullptr;   // the icon the frame shows
+  // Without a window manager: the window runs a modal loop and took the
+  // keyboard as it showed, from the window that had it then (none when no
+  // window had it).
+  bool tookKeyboard = false;
+  xcb_window_t keyboardBefore = XCB_NONE;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -355,6 +360,42 @@ bool WindowManagerRunning() {
   return running;
 }
 
+// The window that holds the X input focus; none when no window has it (the
+// screen's default included).
+xcb_window_t FocusWindow() {
+  xcb_connection_t* c = Connection();
+  if (!c) return XCB_NONE;
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!focus) return XCB_NONE;
+  xcb_window_t held = focus->focus;
+  std::free(focus);
+  if (held == XCB_INPUT_FOCUS_POINTER_ROOT) held = XCB_NONE;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen && held == screen->root) held = XCB_NONE;
+  return held;
+}
+
+// Whether a window (of any program) is on the screen: it and every window
+// above it mapped, so that it can take the input focus.
+bool Viewable(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  if (!c || window == XCB_NONE) return false;
+  xcb_get_window_attributes_reply_t* a =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(a);
+  return viewable;
+}
+
+// Gives the X input focus to a window of any program (a page's window
+// embedded in ours included).
+void Focus(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+  xcb_flush(c);
+}
+
 // Whether the X input focus lies on the window or inside it (on a window of
 // another process embedded in it too).
 bool FocusInside(xcb_window_t window) {
@@ -552,13 +593,53 @@ class QtHost final : public ScreenHost {
         w->show();
       if (OwnedPopup(info)) w->raise();
       if (info.menu) GrabForMenus(top, true);
+      if (info.modal) ModalTakesKeyboard(w);
     } else if (!info.visible && w->isVisible()) {
+      ModalGivesKeyboardBack(w, info.modal);
       w->hide();
       if (info.menu) GrabForMenus(top, false);
     }
     if (info.visible) FollowMinimized(w, info.minimized);
     w->applying = false;
     w->update();
+  }
+  // A window that runs a modal loop (a dialog, a message box) takes the
+  // keyboard as it shows, whoever opened it (a menu's command, another
+  // dialog, a timer), and gives it back as it goes to the window that had
+  // it. A window manager does both when one runs. Without one the X focus
+  // stayed where it was, and the keys went there, to a page of the main
+  // window under the pointer, say, not to the box.
+  static void ModalTakesKeyboard(HostWindow* w) {
+    if (!x11::Connection() || x11::WindowManagerRunning()) return;
+    w->keyboardBefore = x11::FocusWindow();
+    w->tookKeyboard = true;
+    TakeKeyboard(w);
+  }
+  // Without a window manager: back to the window that had it, while it is
+  // still on the screen, else to the window the modal one stood over; left
+  // alone when the keyboard has moved on from the modal window meanwhile.
+  // With one, which hands the keyboard on itself, the window stood over is
+  // asked for when the keyboard would be left with no window: a window
+  // manager handing it to a dialog that goes at the same moment (one that
+  // ends as its box is answered) left it so.
+  void ModalGivesKeyboardBack(HostWindow* w, bool modal) {
+    QWindow* owner = w->transientParent();
+    const bool ownerShown = owner && owner->isVisible() && !(owner->windowStates() & Qt::WindowMinimized);
+    if (w->tookKeyboard) {
+      w->tookKeyboard = false;
+      if (!x11::FocusInside(static_cast<xcb_window_t>(w->winId()))) return;
+      if (x11::Viewable(w->keyboardBefore)) {
+        x11::Focus(w->keyboardBefore);
+        return;
+      }
+      if (ownerShown) TakeKeyboard(owner);
+      return;
+    }
+    if (!modal || !ownerShown || !x11::Connection() || !x11::WindowManagerRunning()) return;
+    if (x11::FocusHeldByAnotherProgram()) return;
+    for (auto& [h, other] : windows_)
+      if (other != w && other->isVisible() && x11::FocusInside(static_cast<xcb_window_t>(other->winId()))) return;
+    x11::RequestActive(owner);
   }
   // A window minimised by the program is iconified as the window manager's
   // own iconify does (unmapped when no window manager runs); restored, it
@@ -642,6 +723,7 @@ class QtHost final : public ScreenHost {
     }
     auto it = windows_.find(top);
     if (it == windows_.end()) return;
+    if (it->second->isVisible()) ModalGivesKeyboardBack(it->second, it->second->modal);
     delete it->second;
     windows_.erase(it);
     if (auto f = foreign_.find(top); f != foreign_.end()) {

@@ -141,6 +141,46 @@ BOOL SetForegroundWindow(HWND hwnd) {
 }
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
+namespace {
+// The window a sizing or moving loop follows the mouse with, and where it
+// began (screen coordinates); under the window lock.
+struct SizeMove {
+  HWND hwnd = nullptr;
+  RECT start{};
+};
+SizeMove g_sizeMove;
+
+// The window that lost the capture goes back where its sizing or moving
+// loop began.
+void PutBackFromSizeMove(HWND lost) {
+  SizeMove m;
+  {
+    Guard g(W().lock);
+    if (!lost || g_sizeMove.hwnd != lost) return;
+    m = g_sizeMove;
+    g_sizeMove = SizeMove{};
+  }
+  if (!IsWindow(lost)) return;
+  POINT corner{m.start.left, m.start.top};
+  if (GetWindowLongPtrW(lost, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(lost), &corner);
+  MoveWindow(lost, corner.x, corner.y, m.start.right - m.start.left, m.start.bottom - m.start.top, TRUE);
+}
+}  // namespace
+
+namespace winsys {
+void BeginSizeMove(HWND hwnd) {
+  RECT start{};
+  GetWindowRect(hwnd, &start);
+  Guard g(W().lock);
+  g_sizeMove = SizeMove{hwnd, start};
+}
+
+void EndSizeMove(HWND hwnd) {
+  Guard g(W().lock);
+  if (g_sizeMove.hwnd == hwnd) g_sizeMove = SizeMove{};
+}
+}  // namespace winsys
+
 HWND SetCapture(HWND hwnd) {
   HWND old;
   {
@@ -149,7 +189,10 @@ HWND SetCapture(HWND hwnd) {
     old = W().capture;
     W().capture = hwnd;
   }
-  if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (old && old != hwnd) {
+    SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    PutBackFromSizeMove(old);
+  }
   return old;
 }
 
@@ -161,6 +204,7 @@ BOOL ReleaseCapture() {
     W().capture = nullptr;
   }
   if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  PutBackFromSizeMove(old);
   return TRUE;
 }
 

@@ -148,8 +148,9 @@ struct TopLevelInfo {
   bool modal = false;      // runs modally over its owner (the owner is disabled meanwhile)
   HWND foreignOwner = nullptr;  // another process's window it was opened over
 };
-// Marks a top-level window as running modally over its owner (a modal
-// dialog or message box): on screen the window manager is told so.
+// Marks a top-level window as running a modal loop (a modal dialog or
+// message box), over its owner when it has one: on screen the window
+// manager is told so, and the window takes the keyboard as it shows.
 void SetWindowModal(HWND top, bool modal);
 // The window of another process a top-level window was opened over (a
 // second start's box over the running instance): on screen it stands above

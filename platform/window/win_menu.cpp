@@ -667,6 +667,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 BOOL EndMenu() {
   if (!g_tracker) return FALSE;
   g_tracker->done = true;
+  // Closed on the screen at once: a box that ends the menu runs its own loop
+  // before the menu's loop gets to destroy the windows.
+  for (const Level& lv : g_tracker->levels)
+    if (lv.wnd) ShowWindow(lv.wnd, SW_HIDE);
   PostMessageW(g_tracker->owner, WM_NULL, 0, 0);  // wakes the loop
   return TRUE;
 }

@@ -52,7 +52,6 @@ enum Op : std::uint32_t {
 };
 
 constexpr DWORD kFindAnswerMs = 500;  // a process slower than this is skipped by FindWindowW
-constexpr DWORD kQueryMs = 2000;      // other questions about a foreign window
 
 std::atomic<std::uintptr_t> g_instanceBits{0};
 std::atomic<DWORD> g_sendTimeout{5000};
@@ -93,8 +92,13 @@ int WaitCall(std::uint32_t callId, DWORD timeoutMs, bool runSends, std::string* 
 }
 
 // One question to the owner of a foreign handle; false (with
-// ERROR_INVALID_WINDOW_HANDLE) when it cannot be answered.
-bool Ask(HWND hwnd, std::uint8_t kind, PortWriter& request, std::string* reply, DWORD timeoutMs = kQueryMs) {
+// ERROR_INVALID_WINDOW_HANDLE) when it cannot be answered. A question about
+// a window (its rectangle, text, owner, whether it lives) is answered by the
+// owner's port thread, never held up by its UI thread; it is given the send
+// time-out all the same, as only a starved process is that slow, and a live
+// window taken for a dead one would be worse than the wait.
+bool Ask(HWND hwnd, std::uint8_t kind, PortWriter& request, std::string* reply,
+         DWORD timeoutMs = CrossProcessSendTimeout()) {
   std::uint32_t call = PortCallStart(InstanceOf(hwnd), kind, request.Data());
   int r = call ? WaitCall(call, timeoutMs, kind == kPortCall, reply) : -1;
   if (r == 1) return true;

@@ -218,6 +218,14 @@ UINT KeyFlagsLocked();
 void PostLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The screen point where the left button went up last (win_input.cpp).
 POINT LeftReleasePoint();
+// A loop that moves or sizes a window with the mouse (the sizing loop, the
+// caption's move loop) while the window holds the capture (win_input.cpp):
+// the capture taken from the window (released, or set on another window)
+// puts it back at the rectangle it had when BeginSizeMove recorded it, at
+// once, as Esc does; the loop ends when it next looks at the capture.
+// EndSizeMove forgets the window before the loop releases the capture itself.
+void BeginSizeMove(HWND hwnd);
+void EndSizeMove(HWND hwnd);
 void CollectTreeLocked(HWND hwnd, std::vector<HWND>* out);
 void ReorderLocked(Win* w, HWND after);
 HWND HitChildLocked(Win* parent, QPoint clientPt, const std::vector<HWND>& excluded);

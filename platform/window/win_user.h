@@ -252,6 +252,11 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_MOUSEHOVER = 0x02A1, WM_MOUSELEAVE = 0x02A3, WM_PRINT = 0x0317,
                WM_PRINTCLIENT = 0x0318, WM_USER = 0x0400, WM_APP = 0x8000;
 constexpr UINT SBM_SETSCROLLINFO = 0x00E9, SBM_GETSCROLLINFO = 0x00EA;
+// Sent to the active window when a modal dialog or message box starts (and
+// by anyone who wants a mode ended): default handling ends a tracked menu
+// (no command) and releases the mouse capture, which ends a sizing or
+// moving loop as Esc does (the starting rectangle comes back).
+constexpr UINT WM_CANCELMODE = 0x001F;
 // Mouse messages over a window's sizing edges (hit codes HTLEFT to
 // HTBOTTOMRIGHT): wParam the hit code, lParam the screen point. Default
 // handling of WM_NCLBUTTONDOWN on such an edge sends WM_SYSCOMMAND
@@ -548,7 +553,9 @@ using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 constexpr UINT SMTO_NORMAL = 0x0000, SMTO_BLOCK = 0x0001, SMTO_ABORTIFHUNG = 0x0002;
 
 bool JoinMessagePorts(const std::string& folder = std::string());
-// The send time-out for SendMessageW to another process (5,000 ms until set).
+// The send time-out for SendMessageW to another process (5,000 ms until set);
+// questions about another process's window (IsWindow, GetWindowRect,
+// GetWindowTextW, GetWindowThreadProcessId …) wait as long at most.
 void SetCrossProcessSendTimeout(DWORD ms);
 DWORD CrossProcessSendTimeout();
 // 0 on failure or time-out (GetLastError says which), non-zero on success

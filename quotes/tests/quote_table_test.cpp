@@ -657,13 +657,7 @@ TEST_F(QuoteTable, APushChangesTheLastPriceAndTheCellFlashes) {
   ASSERT_TRUE(WaitForRows(1));
   desk.RunUntilIdle();
   const std::u16string before = Cell(1, 4) + Cell(2, 4) + Cell(3, 4) + Cell(4, 4) + Cell(5, 4);
-  bool changed = false;
-  for (int round = 0; round < 30 && !changed; ++round) {
-    server->Tick();
-    changed = desk.RunUntil([&] { return Cell(1, 4) + Cell(2, 4) + Cell(3, 4) + Cell(4, 4) + Cell(5, 4) != before; },
-                            500);
-  }
-  ASSERT_TRUE(changed);
+  ASSERT_TRUE(StepUntil(server, [&] { return Cell(1, 4) + Cell(2, 4) + Cell(3, 4) + Cell(4, 4) + Cell(5, 4) != before; }));
   desk.RunUntilIdle();
   // 现价 is grid column 4 (40 + 20 + 80 + 90 = 230 px from the left), 昨收
   // column 10; the grid starts 20 px below the top of the table.

@@ -3,6 +3,7 @@
 // choice, the refusals with their message boxes, and the push renewal as
 // simbroker's journal records it.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -72,7 +73,9 @@ TEST_F(QuoteViewConnection, EarlyFailureIsRetriedOnceTheWindowExists) {
   CQuoteView early(MakeQuotePagesWithPlaceholderBoards());
   early.SetQuotePortForTesting(listener.Port());
   early.ConnectEngine();
-  for (int i = 0; i < 2000 && listener.Accepts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (listener.Accepts() == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_GE(listener.Accepts(), 1);
   // The closed connection's event waits in the view until WM_CREATE.
   desk.RunUntilIdle();

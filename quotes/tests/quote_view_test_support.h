@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -198,6 +200,19 @@ class QuoteViewFixture : public ::testing::Test {
   }
 
   bool WaitFor(const std::function<bool()>& done) { return desk.RunUntil(done, kWaitMs); }
+
+  // Steps server's market one push round at a time, each given a moment to
+  // arrive, until changed() holds (a step need not change what is looked
+  // at); false when it does not within kWaitMs.
+  bool StepUntil(simbroker::MarketDataServer* server, const std::function<bool()>& changed) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!changed()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      server->Tick();
+      desk.RunUntil(changed, 500);
+    }
+    return true;
+  }
 
   // Connected and the first ticker reply shown.
   bool ConnectAndWaitForTickers() {

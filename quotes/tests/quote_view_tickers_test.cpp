@@ -72,10 +72,7 @@ TEST_F(QuoteViewTickers, RepliesFillBothTickersAndADropSaysDisconnected) {
 
   // A pushed update moves both tickers to the server's new values.
   const std::u16string before = status_->GetShanghaiText(1) + status_->GetShenzhenText(1);
-  for (int round = 0; round < 20 && status_->GetShanghaiText(1) + status_->GetShenzhenText(1) == before; ++round) {
-    server->Tick();
-    desk.RunUntil([&] { return status_->GetShanghaiText(1) + status_->GetShenzhenText(1) != before; }, 500);
-  }
+  ASSERT_TRUE(StepUntil(server, [&] { return status_->GetShanghaiText(1) + status_->GetShenzhenText(1) != before; }));
   // The tickers follow the last update the server sent.
   ASSERT_TRUE(WaitFor([&] {
     simbroker::SimStock a, b;
@@ -130,11 +127,7 @@ TEST_F(QuoteViewTickers, OneRecordRepliesLeaveTheShenzhenPartAsItWas) {
 
   // Pushes carrying the one record move the Shanghai part only.
   const std::u16string first = status_->GetShanghaiText(1);
-  for (int round = 0; round < 20 && status_->GetShanghaiText(1) == first; ++round) {
-    server->Tick();
-    desk.RunUntil([&] { return status_->GetShanghaiText(1) != first; }, 500);
-  }
-  ASSERT_NE(status_->GetShanghaiText(1), first);
+  ASSERT_TRUE(StepUntil(server, [&] { return status_->GetShanghaiText(1) != first; }));
   ASSERT_TRUE(WaitFor(shanghaiFollowsTheServer));
   expectShenzhenAsItWas("after a push");
 }
@@ -163,10 +156,7 @@ TEST_F(QuoteViewSnapshot, MainWindowAfterTheFirstReply) {
   ASSERT_TRUE(WaitFor([&] { return status_->GetShenzhenText(1) != u""; }));
   // A few steps of the market, so that the tickers show changes.
   const std::u16string first = status_->GetShanghaiText(1);
-  for (int round = 0; round < 20 && status_->GetShanghaiText(1) == first; ++round) {
-    server->Tick();
-    desk.RunUntil([&] { return status_->GetShanghaiText(1) != first; }, 500);
-  }
+  EXPECT_TRUE(StepUntil(server, [&] { return status_->GetShanghaiText(1) != first; }));
   view->ShowQuoteTable();
   desk.RunUntilIdle();
   const QImage shot = desk.Snapshot(main.m_hWnd);

@@ -605,14 +605,17 @@ class UpdateCheckTest : public LoginChainTest {
     Chain().RequestServerList();
     ASSERT_TRUE(RunChainUntil(Chain(), [&] { return !Chain().Busy(); })) << Narrow(view.LastStatus());
   }
+  // What the started updater wrote, once it has: the start of a program of
+  // the sanitizer build on a busy machine can take seconds.
   std::string UpdaterRecord() const {
     std::string out;
     const std::string path = folders.Program() + "update-args.txt";
-    for (int i = 0; i < 500 && out.empty(); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
       ReadWholeFile(path, &out);
-      if (out.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!out.empty() || std::chrono::steady_clock::now() > end) return out;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return out;
   }
   std::string Address() { return folders.Server().BaseUrl() + "/update/update.ini"; }
 };
@@ -687,15 +690,19 @@ TEST_F(UpdateCheckTest, UnreachableUpdateDescriptionLeavesTheLoginUsable) {
   struct Case {
     const char* name;
     std::function<void(SimHttpScenario&)> scenario;
+    int receiveTimeoutMs;  // the silent server costs one: a short one
   } cases[] = {
-      {"404", [](SimHttpScenario& s) { s.status["update.ini"] = 404; }},
-      {"500", [](SimHttpScenario& s) { s.status["update.ini"] = 500; }},
-      {"silent", [](SimHttpScenario& s) { s.silent = {"update.ini"}; }},
+      {"404", [](SimHttpScenario& s) { s.status["update.ini"] = 404; }, kWaitMs},
+      {"500", [](SimHttpScenario& s) { s.status["update.ini"] = 500; }, kWaitMs},
+      {"silent", [](SimHttpScenario& s) { s.silent = {"update.ini"}; }, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     chain.reset();
     view.Reset();
+    LoginChainSettings settings = GetLoginChainSettings();
+    settings.updateReceiveTimeoutMs = c.receiveTimeoutMs;
+    SetLoginChainSettingsForTesting(settings);
     folders.Server().SetScenario(SimHttpScenario());
     folders.Scenario([&](SimHttpScenario& s) {
       s.update = 2;

@@ -75,7 +75,7 @@ class LoginDialogTest : public ::testing::Test {
     desk.RunUntilIdle();
   }
   bool ServerListDone() {
-    return desk.RunUntil([&] { return !dlg.Chain().Busy() && LoginEnabled(); }, 20000);
+    return desk.RunUntil([&] { return !dlg.Chain().Busy() && LoginEnabled(); }, kWaitMs);
   }
   bool Checked(int id) const { return SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
   void ClickItem(int id) {
@@ -93,7 +93,7 @@ TEST_F(LoginDialogTest, WholeChainThroughTheWindowEndsWithOk) {
   desk.Until([&] {
     if (!dlg.m_hWnd) return false;
     return !dlg.Chain().Busy() && LoginEnabled() && dlg.CodeWindow().HasPicture();
-  }, 20000);
+  }, kWaitMs);
   desk.Then([&] {
     EXPECT_EQ(dlg.statuses, (std::vector<WString>{u"获取服务器地址列表……", u"获取服务器地址列表成功", u"当前已是最新版本"}));
     EXPECT_TRUE(dlg.CodeWindow().IsWindowVisible());
@@ -146,7 +146,7 @@ TEST_F(LoginDialogTest, WholeChainThroughTheWindowEndsWithOk) {
   ASSERT_NE(frame, nullptr);
   auto* mainFrame = dynamic_cast<CMainFrame*>(frame);
   ASSERT_NE(mainFrame, nullptr);
-  EXPECT_TRUE(desk.RunUntil([&] { return mainFrame->StatusBar().GetShanghaiText(1) != u""; }, 20000))
+  EXPECT_TRUE(desk.RunUntil([&] { return mainFrame->StatusBar().GetShanghaiText(1) != u""; }, kWaitMs))
       << "the status bar shows the Shanghai index from the market data";
   EXPECT_EQ(FindWindowW(nullptr, kProgramTitle), frame->m_hWnd);
   EXPECT_EQ(frame->GetStyle() & WS_CAPTION, 0u);
@@ -158,7 +158,7 @@ TEST_F(LoginDialogTest, WholeChainThroughTheWindowEndsWithOk) {
 }
 
 TEST_F(LoginDialogTest, CloseButtonEndsWithCancel) {
-  desk.Until([&] { return dlg.m_hWnd && !dlg.Chain().Busy(); }, 20000);
+  desk.Until([&] { return dlg.m_hWnd && !dlg.Chain().Busy(); }, kWaitMs);
   desk.Then([&] { ClickItem(kClose); });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
@@ -170,7 +170,7 @@ TEST_F(LoginDialogTest, WindowTextGeometryAndSnapshots) {
   EXPECT_EQ(dlg.GetStyle() & WS_CAPTION, 0u);
   desk.SavePng(dlg.m_hWnd, SnapshotFolder() + "login_dialog_start.png");
   ASSERT_TRUE(ServerListDone());
-  desk.RunUntil([&] { return dlg.CodeWindow().HasPicture(); }, 20000);
+  desk.RunUntil([&] { return dlg.CodeWindow().HasPicture(); }, kWaitMs);
   desk.Advance(300);  // the animation draws the status line at its next tick
   desk.RunUntilIdle();
 
@@ -212,11 +212,11 @@ TEST_F(LoginDialogTest, RefusalTextOnTheStatusLine) {
   SetDlgItemTextW(dlg.m_hWnd, kPassword, u"demo123");
   SetDlgItemTextW(dlg.m_hWnd, kCaptcha, u"1234");
   ClickItem(kLogin);
-  ASSERT_TRUE(desk.RunUntil([&] { return dlg.StatusText() == u"验证码错误" && !dlg.Chain().Busy(); }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return dlg.StatusText() == u"验证码错误" && !dlg.Chain().Busy(); }, kWaitMs));
   EXPECT_TRUE(LoginEnabled());
-  EXPECT_TRUE(desk.RunUntil([&] { return folders.Server().Requests("randomcode").size() == 2; }, 20000))
+  EXPECT_TRUE(desk.RunUntil([&] { return folders.Server().Requests("randomcode").size() == 2; }, kWaitMs))
       << "a new captcha after the refusal";
-  desk.RunUntil([&] { return dlg.CodeWindow().HasPicture() && dlg.CodeWindow().IsWindowVisible(); }, 20000);
+  desk.RunUntil([&] { return dlg.CodeWindow().HasPicture() && dlg.CodeWindow().IsWindowVisible(); }, kWaitMs);
   desk.Advance(300);
   desk.RunUntilIdle();
   desk.SavePng(dlg.m_hWnd, SnapshotFolder() + "login_dialog_refused.png");
@@ -268,7 +268,7 @@ TEST_F(LoginDialogTest, SavedFieldsAreRestored) {
     EXPECT_EQ(SendMessageW(GetDlgItem(one.m_hWnd, kRememberPassword), BM_GETCHECK, 0, 0) == BST_CHECKED, c.password);
     EXPECT_EQ(GetWindowTextString(GetDlgItem(one.m_hWnd, kAccount)), c.accountText);
     EXPECT_EQ(GetWindowTextString(GetDlgItem(one.m_hWnd, kPassword)), c.passwordText);
-    desk.RunUntil([&] { return !one.Chain().Busy(); }, 20000);
+    desk.RunUntil([&] { return !one.Chain().Busy(); }, kWaitMs);
     one.DestroyWindow();
   }
 }

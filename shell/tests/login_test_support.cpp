@@ -47,7 +47,7 @@ BrokerageFolders::BrokerageFolders(const std::function<void(simhttp::SimHttpOpti
   LoginChainSettings settings;
   settings.serverListPort = server_->Port();
   settings.updateConnectTimeoutMs = 2000;
-  settings.updateReceiveTimeoutMs = 600;
+  settings.updateReceiveTimeoutMs = kWaitMs;  // a test of a silent server sets a short one
   SetLoginChainSettingsForTesting(settings);
   SetClientVersion(nullptr);
   ok_ = working_->Ok() && !DataRoot().empty();

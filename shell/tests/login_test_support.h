@@ -18,6 +18,10 @@
 
 namespace shelltest {
 
+// The chain's steps or a window's answer to them: a few replies of the
+// loopback brokerage in a row.
+constexpr int kWaitMs = 20000;
+
 // A program folder (seeds of the demo, pictures of the build, update.ini)
 // and a data root of the test's own, and the brokerage's HTTP side on a
 // free port that res\server.data names. The chain's server-list port and
@@ -105,7 +109,7 @@ class RecordingView : public LoginView {
 
 // Runs the chain's queued steps until pred holds or timeoutMs pass (real
 // time). Returns pred's last value.
-bool RunChainUntil(LoginChain& chain, const std::function<bool()>& pred, int timeoutMs = 20000);
+bool RunChainUntil(LoginChain& chain, const std::function<bool()>& pred, int timeoutMs = kWaitMs);
 
 // The chain of a recording view from the start to waiting for the user
 // (server list handled, update check done). False when it did not get there.

@@ -29,6 +29,9 @@ namespace {
 
 using shelltest::BrokerageFolders;
 
+// A reply of the loopback servers (a TLS handshake first for https).
+constexpr time_t kReplySeconds = 20;
+
 // The text of the first <name> element of a server list, "" when missing.
 std::string Element(const std::string& text, const std::string& name) {
   const size_t open = text.find("<" + name + ">");
@@ -147,10 +150,12 @@ TEST(ServedAddresses, EveryMenuLinkPopUpAndTheSignUpPageAnswers) {
         httplib::SSLClient client(p.host, p.port);
         client.enable_server_certificate_verification(false);
         client.set_connection_timeout(5, 0);
+        client.set_read_timeout(kReplySeconds, 0);
         return client.Get(p.rest.c_str());
       }
       httplib::Client client(p.host, p.port);
       client.set_connection_timeout(5, 0);
+      client.set_read_timeout(kReplySeconds, 0);
       return client.Get(p.rest.c_str());
     };
     const httplib::Result reply = get();

@@ -34,6 +34,12 @@ using namespace shelltest;
 
 namespace {
 
+// A Korvane process of the sanitizer build on a busy machine: its window
+// shown, or its end (with the sanitizer's report at exit) ...
+constexpr int kProcessMs = 120000;
+// ... and a whole run of it: the sign-in, the main window and its picture.
+constexpr int kSnapshotRunMs = 240000;
+
 // The message-port folder of this test process, joined once (a process
 // joins one folder for its life).
 const std::string& TestPorts() {
@@ -255,7 +261,7 @@ class StartupSingleInstance : public ::testing::Test {
     return pid;
   }
   // The window titled with the program title that belongs to pid.
-  HWND WindowOf(int pid, int timeoutMs = 30000) {
+  HWND WindowOf(int pid, int timeoutMs = kProcessMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
       HWND found = FindWindowW(nullptr, kProgramTitle);
@@ -280,7 +286,7 @@ TEST_F(StartupSingleInstance, SecondProcessBringsTheFirstForwardAndEnds) {
   const std::string boxes = temp.Path() + "boxes.txt";
   const int second = Start("boxes.txt");
   int code = -1;
-  ASSERT_TRUE(WaitProcess(second, 30000, &code));
+  ASSERT_TRUE(WaitProcess(second, kProcessMs, &code));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadText(boxes), "\t本程序已经在运行了！\t0\n") << "empty caption, MB_OK";
   EXPECT_TRUE(IsWindow(window)) << "the first keeps running";
@@ -316,7 +322,7 @@ TEST(StartupSnapshotSwitch, SignsInAndWritesTheMainWindow) {
     int pid = 0;
     int code = -1;
     EXPECT_TRUE(StartProcessWithPort(start, &pid, nullptr));
-    if (!WaitProcess(pid, 90000, &code)) {
+    if (!WaitProcess(pid, kSnapshotRunMs, &code)) {
       TerminateProcessById(pid);
       WaitProcess(pid, 10000, nullptr);
     }

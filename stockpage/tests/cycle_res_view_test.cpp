@@ -154,7 +154,7 @@ TEST_F(CycleViewTest, SelectionMovesWithinTheGrid) {
 TEST_F(CycleViewTest, ClicksSelectAndDoubleClicksSwitchThePage) {
   Serve(100);
   view->ShowStock(Key());
-  ASSERT_TRUE(desk->RunUntil([&] { return view->Handle(8) != 0; }));
+  ASSERT_TRUE(desk->RunUntil([&] { return view->Handle(8) != 0; }, engine_test::kLoopbackWaitMs));
   HWND focus = ::GetFocus();
   desk->Click(view->Cell(5).m_hWnd, 30, 30);
   desk->RunUntilIdle();

@@ -461,7 +461,9 @@ TEST_F(PopQuoteTest, SharesItsSlotWithTheMultiStockView) {
     desk->RunUntil([] { return false; }, 100);
     EXPECT_EQ(view->MinuteCopyCode(), "600000");
   }
-  EXPECT_GT(multi->ReplyCount(), before + 9);  // the ninth cell kept receiving in slot 8
+  // The ninth cell kept receiving in slot 8.
+  EXPECT_TRUE(desk->RunUntil([&] { return multi->ReplyCount() > before + 9; }, engine_test::kLoopbackWaitMs));
+  EXPECT_EQ(view->MinuteCopyCode(), "600000");
   EXPECT_TRUE(view->MinuteChartHasData());
   multi.reset();
   table.DestroyWindow();

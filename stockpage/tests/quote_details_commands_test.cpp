@@ -343,10 +343,12 @@ TEST_F(QuoteDetailsActions, RatingListRowsOpenTheirOwnReports) {
   fetcher.requestIds[2] = 9001;
   fetcher.OnReply(reply.c_str(), 9001);
   fetcher.requestIds[2] = 0;  // no request of ours is running
-  ASSERT_TRUE(desk->RunUntil([&] {
-    std::lock_guard<CriticalSection> hold(view.DataLock());
-    return view.Chart()->ratingCount == 3;
-  }));
+  ASSERT_TRUE(desk->RunUntil(
+      [&] {
+        std::lock_guard<CriticalSection> hold(view.DataLock());
+        return view.Chart()->ratingCount == 3;
+      },
+      engine_test::kLoopbackWaitMs));
   desk->RunUntilIdle();
   // Rest on the flag of the two side-1 ratings.
   int flag = -1;

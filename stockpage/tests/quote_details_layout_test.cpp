@@ -273,6 +273,40 @@ TEST_F(QuoteDetailsLayout, EnterTogglesTheChartsAndOtherKeysGoToTheParent) {
   EXPECT_EQ(quoteView.got[0].second, 'A');
 }
 
+// A click on a mine list (the K-line chart's, the minute chart's) gives it
+// the keyboard; the keys typed next act on the page as after a click on the
+// chart: a digit goes up to the parent, Enter turns the chart.
+TEST_F(QuoteDetailsLayout, KeysTypedOnAMineListReachThePage) {
+  page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
+  desk->RunUntilIdle();
+  struct Case {
+    const char* name;
+    int tab;
+    CVexloPopListView* list;
+    CWnd* turnedTo;
+  } const cases[] = {{"K-line", 0, &page->MineList1(), &page->MinuteChart()},
+                     {"minute", 1, &page->MineList2(), &page->KLineChart()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->SelectMainTab(c.tab);
+    c.list->SetGridSize(1, 2);
+    c.list->SetItem(0, 0, "第一条", 0xDEDEDE, DT_LEFT, 0);
+    c.list->SetItem(1, 0, "第二条", 0xDEDEDE, DT_LEFT, 0);
+    c.list->MoveWindow(40, 40, 300, 80);
+    c.list->ShowWindow(SW_SHOW);
+    desk->RunUntilIdle();
+    desk->Click(c.list->m_hWnd, 60, 30);  // the first row, below the 20-pixel title
+    ASSERT_EQ(::GetFocus(), c.list->m_hWnd);
+    quoteView.got.clear();
+    desk->Type(u"6");
+    desk->Key(VK_RETURN);
+    desk->RunUntilIdle();
+    EXPECT_EQ(quoteView.got, (std::vector<std::pair<UINT, LPARAM>>{{WM_KEY_COMMAND, '6'}}));
+    EXPECT_TRUE(Shown(c.turnedTo));
+    c.list->ShowWindow(SW_HIDE);
+  }
+}
+
 TEST_F(QuoteDetailsLayout, PeriodChangesRelabelTheBarAtTheChartsTopRight) {
   page->ShowStock(Key("600000", "浦发银行", 1, 2), 0);
   page->SelectMainTab(0);

@@ -7,7 +7,9 @@
 #include "platform/gdi/drawn_text_log.h"
 
 #include "charts/kline_chart.h"
+#include "charts/index_dialogs.h"
 #include "charts/kline_painter.h"
+#include "marketdata/kline_indicators.h"
 #include "controls/control_messages.h"
 #include "monitor/sms_market_view.h"
 #include "stockpage/cycle_res_view.h"
@@ -634,6 +636,77 @@ TEST_F(QuoteDetailsServed, AFourDigitStockAtEveryScreenSize) {
       for (const std::string& fault : text_faults::Faults(rows, false)) ADD_FAILURE() << fault;
     }
     SaveSnapshot("ticks_600519_" + std::to_string(size.cx));
+  }
+}
+
+}  // namespace quote_details_served_test
+
+namespace quote_details_served_test {
+
+using namespace page_test;
+
+// 修改指标参数 on RSI at the page sizes of the three screens, the cursor on
+// the newest bar: after 关闭 the chart's three lines are those of the
+// periods typed, and the indicator title names those periods with the
+// values of the cursor's bar, as the K-line repaints after the dialog.
+TEST_F(QuoteDetailsServed, RsiPeriodsChangedShowAtOnceAtEverySize) {
+  ASSERT_NO_FATAL_FAILURE(ShowKLineOf600036());
+  page->SendMessage(WM_INDEXBAR_SELECT, reinterpret_cast<WPARAM>(&page->KLineBar()), 3);  // RSI
+  page->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  const struct {
+    SIZE page;
+    int periods[3];
+  } cases[] = {{{1920, 964}, {5, 12, 24}}, {{1280, 629}, {7, 14, 28}}, {{1024, 652}, {9, 12, 30}}};
+  KLineChart* chart = page->KLineChart().Chart();
+  const HWND title = page->KLineChart().TitleView(2).m_hWnd;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page.cx);
+    for (CWnd* w : {static_cast<CWnd*>(&host), static_cast<CWnd*>(&middle), static_cast<CWnd*>(&quoteView)})
+      w->MoveWindow(0, 0, c.page.cx, c.page.cy);
+    page->MoveWindow(0, 0, c.page.cx, c.page.cy);
+    desk->RunUntilIdle();
+    const auto dialog = [] { return ::FindWindowW(nullptr, u"RSI[指标参数调整]"); };
+    desk->Until([&] { return dialog() != nullptr; });
+    desk->Then([&] {
+      for (int i = 0; i < 3; ++i)
+        ::SetWindowTextW(::GetDlgItem(dialog(), index_param_ids::kEdit1 + i),
+                         Utf8ToWide(std::to_string(c.periods[i])).c_str());
+    });
+    desk->Then([&] { desk->Click(::GetDlgItem(dialog(), index_param_ids::kClose), 5, 5); });
+    DrawnTextLog log;
+    page->SendMessage(WM_COMMAND, kCmdIndexParams, 0);
+    desk->RunUntilIdle();
+    ASSERT_FALSE(desk->StepsTimedOut());
+    ASSERT_EQ(dialog(), nullptr);
+
+    std::unique_ptr<IndicatorWorkspace, void (*)(IndicatorWorkspace*)> fresh(CreateIndicatorWorkspace(),
+                                                                              FreeIndicatorWorkspace);
+    fresh->rsiN1 = c.periods[0], fresh->rsiN2 = c.periods[1], fresh->rsiN3 = c.periods[2];
+    std::vector<std::string> want;
+    {
+      std::lock_guard<CriticalSection> hold(page->KLineChart().DataLock());
+      CalcRsi(fresh.get(), chart->bars);
+      const int first = chart->firstVisible;
+      const int end = std::min(first + GetKLineVisibleCount(chart), KLineFirstValid(chart) + KLineBarCount(chart));
+      ASSERT_LT(first, end);
+      int differ = 0;
+      for (int i = first; i < end; ++i)
+        differ += chart->workspace->rsi1[i] != fresh->rsi1[i] || chart->workspace->rsi2[i] != fresh->rsi2[i] ||
+                  chart->workspace->rsi3[i] != fresh->rsi3[i];
+      EXPECT_EQ(differ, 0) << "bars of the " << end - first << " shown whose lines are not those of the periods";
+      ASSERT_TRUE(chart->crossHairShown);
+      const int bar = first + chart->cursor;
+      const double* lines[3] = {fresh->rsi1, fresh->rsi2, fresh->rsi3};
+      for (int k = 0; k < 3; ++k) {
+        char text[64];
+        std::snprintf(text, sizeof text, "RSI%d:%.3f", c.periods[k], lines[k][bar]);
+        want.push_back(text);
+      }
+    }
+    std::vector<std::string> shown;
+    for (const DrawnText& t : log.InWindow(title)) shown.push_back(WideToUtf8(t.text));
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(shown.end() - 3, shown.end()), want) << "the title drawn last";
   }
 }
 

@@ -34,7 +34,12 @@ namespace token_store_process_test {
 
 namespace {
 
+// A helper's answer to a command ...
 constexpr int kReplyMs = 20000;
+// ... its start (a process of the sanitizer build on a busy machine) ...
+constexpr int kStartMs = 60000;
+// ... and its end, the sanitizer's report at exit included.
+constexpr int kExitMs = 120000;
 
 class Helper {
  public:
@@ -53,7 +58,7 @@ class Helper {
     close(fromChild[1]);
     in_ = toChild[1];
     out_ = fromChild[0];
-    ready_ = ReadLine(kReplyMs) == "ready";
+    ready_ = ReadLine(kStartMs) == "ready";
   }
   ~Helper() {
     Kill();
@@ -99,7 +104,7 @@ class Helper {
   // "exit" and a wait for a clean end; false on a time-out or a bad status.
   bool Exit() {
     Send("exit");
-    return Wait(kReplyMs) == 0;
+    return Wait(kExitMs) == 0;
   }
   void Kill() {
     if (pid_ <= 0) return;

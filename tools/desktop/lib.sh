@@ -299,7 +299,7 @@ MENUS=(首页 行情 策略 资讯 交易 服务 系统设置)
 # CLIENT_X CLIENT_Y CLIENT_W CLIENT_H (its client area), on the screen.
 main_window() {
   main_found() { MAIN=$(korvane_main); }
-  wait_for 10 "the terminal's main window" main_found
+  wait_for 30 "the terminal's main window" main_found
   read -r MAIN_X MAIN_Y MAIN_W MAIN_H < <(geometry "$MAIN") || die "the main window $MAIN is gone"
   CLIENT_X=$((MAIN_X + FRAME_BORDER)) CLIENT_Y=$((MAIN_Y + FRAME_BORDER))
   CLIENT_W=$((MAIN_W - 2 * FRAME_BORDER)) CLIENT_H=$((MAIN_H - 2 * FRAME_BORDER))
@@ -366,7 +366,7 @@ open_menu() {
   read -r x y < <(menu_center "$1")
   mark_popups
   click_client "$x" "$y"
-  wait_for 10 "the drop-down menu of $1" popup_shown
+  wait_for 30 "the drop-down menu of $1" popup_shown
   read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
 }
 
@@ -418,7 +418,7 @@ close_tab() {
   local left
   left=$(tab_left "$1")
   xdotool mousemove $((CLIENT_X + left + TAB_WIDTH - 9)) $((CLIENT_Y + TAB_BAR_TOP + 16))
-  wait_for 10 "the close mark of tab $1 drawn under the pointer" close_mark_hot "$1"
+  wait_for 30 "the close mark of tab $1 drawn under the pointer" close_mark_hot "$1"
   xdotool click 1
 }
 
@@ -553,7 +553,7 @@ sign_in() {
   else
     log "the new-message notice $NOTICE came and closed itself before the main window was seen"
   fi
-  wait_for 10 "the new-message notice to close" window_gone "$NOTICE"
+  wait_for 30 "the new-message notice to close" window_gone "$NOTICE"
 }
 
 # notice_up: a window of the terminal besides its main window lies in the
@@ -751,14 +751,14 @@ window_gone() { ! viewable "$1"; }
 # KNOWN (a box) and for its text on the screen, takes its picture and answers
 # it with KEY; adds it to KNOWN.
 answer_box() {
-  wait_for 20 "$3" new_window "${!1}"
+  wait_for 60 "$3" new_window "${!1}"
   local box=$NEW bx by bw bh
   read -r bx by bw bh < <(geometry "$box")
-  wait_for 10 "the text of the box on the screen ($3)" area_has_text "$bx" "$by" "$bw" "$bh"
+  wait_for 30 "the text of the box on the screen ($3)" area_has_text "$bx" "$by" "$bw" "$bh"
   shot "$4"
   printf -v "$1" '%s\n%s' "${!1}" "$box"
   keys "$2"
-  wait_for 10 "the box to close ($3)" window_gone "$box"
+  wait_for 30 "the box to close ($3)" window_gone "$box"
 }
 
 # ---- the keyboard ----------------------------------------------------------------
@@ -778,6 +778,21 @@ keyboard_in_terminal() {
   focus=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
   for id in $(windows_of_class Korvane); do ((id == focus)) && return 0; done
   return 1
+}
+
+# keyboard_on WID: the X input focus lies on the window.
+keyboard_on() {
+  local focus
+  focus=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
+  ((focus == $1))
+}
+
+# home_page_has_keyboard: a click low on the home page's left (away from its
+# links) gives it the keyboard.
+home_page_has_keyboard() {
+  wait_for 60 "the home page inside the page area" page_shown
+  click $((PAGE_X + 10)) $((PAGE_Y + PAGE_H - 20))
+  wait_for 30 "the home page to have the keyboard after a click on it" keyboard_in_page
 }
 
 # focus_window: the window that has the X input focus, as xdotool names it
@@ -802,15 +817,15 @@ open_trade_login() {
   codes=$(trade_codes_seen)
   read -r mx my < <(menu_center 交易)
   click_in "$MAIN" "$mx" "$my"
-  wait_for 20 "the trade login" new_window "$before"
+  wait_for 60 "the trade login" new_window "$before"
   LOGIN=$NEW
   read -r lx ly lw lh < <(geometry "$LOGIN")
   log "trade login $LOGIN at $lx,$ly ${lw}x$lh"
   ((lw > 300 && lh > 200)) || die "the window that opened (${lw}x$lh) is no trade login: a box?"
-  wait_for 20 "the trade service's verification code" trade_code_arrived "$codes"
+  wait_for 60 "the trade service's verification code" trade_code_arrived "$codes"
   CODE=$(grep 'verification code' "$WORK_DIR/simbroker.log" | tail -n1 | awk '{ print $NF }')
   read -r bx by < <(login_point 226 109)
-  wait_for 20 "the code on its button" area_has_detail "$bx" "$by" $((24 * lw / 323)) $((9 * lh / 208))
+  wait_for 60 "the code on its button" area_has_detail "$bx" "$by" $((24 * lw / 323)) $((9 * lh / 208))
 }
 
 # login_point X Y: a point of the 323 x 208 trade login template on the screen.
@@ -845,8 +860,8 @@ sign_in_trade() {
 sign_in_trade_on_quotes() {
   show_quote_table
   sign_in_trade
-  wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
-  wait_for 10 "the trade window's top strip" strip_top
+  wait_for 60 "the trade window along the bottom" area_has_detail "$PANEL_X" $((TRADE_TOP + 40)) $((MAIN_W - 200)) 200
+  wait_for 30 "the trade window's top strip" strip_top
   STRIP=$(strip_top)
 }
 
@@ -861,7 +876,7 @@ refused_box() {
   wait_for 30 "the refusal's box" new_window "$known"
   BOX=$NEW
   read -r bx by bw bh < <(geometry "$BOX")
-  wait_for 10 "the text of the refusal's box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+  wait_for 30 "the text of the refusal's box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
   log "box $BOX at $bx,$by ${bw}x$bh over the login $LOGIN at $lx,$ly ${lw}x$lh"
 }
 
@@ -873,9 +888,9 @@ open_stock() {
   show_quote_table
   mark_popups
   type_text "$1"
-  wait_for 10 "the keyboard search" popup_shown
+  wait_for 30 "the keyboard search" popup_shown
   keys Return
-  wait_for 10 "the keyboard search to close on Enter" no_popup
+  wait_for 30 "the keyboard search to close on Enter" no_popup
 }
 
 # ---- the stock page's chart ---------------------------------------------------------
@@ -930,7 +945,7 @@ open_system_menu() {
   before=$(terminal_windows)
   read -r mx my < <(menu_center 系统设置)
   click_in "$MAIN" "$mx" "$my"
-  wait_for 10 "the drop-down menu of 系统设置" new_window "$before"
+  wait_for 30 "the drop-down menu of 系统设置" new_window "$before"
   POPUP=$NEW
   read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
 }
@@ -950,7 +965,7 @@ wait_search_settled() {
     mv "$looks/now.png" "$looks/last.png"
     return 1
   }
-  wait_for 10 "the keyboard search to settle" settled
+  wait_for 30 "the keyboard search to settle" settled
   mv "$looks/now.png" "$looks/reference.png"
 }
 

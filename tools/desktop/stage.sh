@@ -15,7 +15,9 @@
 # DESKTOP_WM=none runs without a window manager. The journeys of a folder
 # named for a screen size (journeys/1024x768/) run afterwards in a pass of
 # their own: a new X server of that size, the terminal started and signed in
-# again.
+# again. DESKTOP_OUTPUT names the run's folders of output and pictures
+# (desktop unless set: BUILD_DIR-output/desktop-stage/ and
+# snapshots/desktop/), so that a second run keeps the first one's.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $# -ge 1 ]] || { echo "usage: $0 BUILD_DIR [PATTERN]" >&2; exit 2; }
@@ -50,12 +52,13 @@ done
 screen=${DESKTOP_SCREEN:-1920x1080}
 journey_dir="$here/journeys"
 journey_dir=${DESKTOP_JOURNEY_DIR:-$journey_dir}
-WORK_DIR="$BUILD_DIR-output/desktop-stage"
+output=${DESKTOP_OUTPUT:-desktop}
+WORK_DIR="$BUILD_DIR-output/$output-stage"
 if [[ -n "${DESKTOP_SCREEN:-}" ]]; then
   journey_dir="$here/journeys/$screen"
-  WORK_DIR="$BUILD_DIR-output/desktop-stage-$screen"
+  WORK_DIR="$BUILD_DIR-output/$output-stage-$screen"
 fi
-SNAP_DIR="$BUILD_DIR-output/snapshots/desktop"
+SNAP_DIR="$BUILD_DIR-output/snapshots/$output"
 rm -rf "$WORK_DIR"
 mkdir -p "$WORK_DIR"/{home,data,config,cache,runtime} "$SNAP_DIR"
 chmod 700 "$WORK_DIR/runtime"
@@ -101,6 +104,11 @@ x_pid=$!
 display_known() { grep -q '^[0-9]' "$WORK_DIR/display"; }
 wait_for 30 "Xvfb to report its display (see $WORK_DIR/xvfb.log)" display_known
 export DISPLAY=":$(head -n1 "$WORK_DIR/display")"
+# A client is let in only once the server answers one: without a window
+# manager (whose start waits for that) the terminal came first and, on a
+# loaded machine, now and then found no display to connect to and ended.
+x_answers() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
+wait_for 30 "the X server on $DISPLAY to answer a client (see $WORK_DIR/xvfb.log)" x_answers
 log "X server $DISPLAY (pid $x_pid, $screen)"
 
 step "brokerage"
@@ -128,13 +136,21 @@ if [[ "$wm" != none ]]; then
 fi
 
 # ---- the terminal and its sign-in ------------------------------------------------
-step "terminal"
-(cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb BRISEL_NO_SANDBOX=1 exec "$BUILD_DIR/Korvane") \
-  >"$WORK_DIR/korvane.log" 2>&1 &
-KORVANE_PID=$!
+# start_terminal: starts the terminal (its output added to korvane.log) and
+# sets KORVANE_PID. A journey that ends the terminal starts it again with
+# this and signs in (sign_in in lib.sh); the stage goes on with the new one
+# (korvane.pid tells it).
+start_terminal() {
+  step "terminal"
+  (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb BRISEL_NO_SANDBOX=1 exec "$BUILD_DIR/Korvane") \
+    >>"$WORK_DIR/korvane.log" 2>&1 &
+  KORVANE_PID=$!
+  export KORVANE_PID
+  echo "$KORVANE_PID" >"$WORK_DIR/korvane.pid"
+  log "Korvane pid $KORVANE_PID"
+}
+start_terminal
 started=("$KORVANE_PID" "${started[@]}")
-export KORVANE_PID
-log "Korvane pid $KORVANE_PID"
 
 failed=()
 passed=()
@@ -164,6 +180,13 @@ for file in "$journey_dir"/*.sh; do
     [[ -f "$WORK_DIR/failed" ]] ||
       echo "FAIL $name/$(cat "$WORK_DIR/step"): the journey ended with status $status" >&2
     echo "-- journey $name FAILED after $took s"
+  fi
+  # A journey that ended the terminal and started it again leaves the new
+  # one's pid.
+  if [[ "$(cat "$WORK_DIR/korvane.pid")" != "$KORVANE_PID" ]]; then
+    KORVANE_PID=$(cat "$WORK_DIR/korvane.pid")
+    started=("$KORVANE_PID" "${started[@]}")
+    echo "desktop: $name started the terminal again (pid $KORVANE_PID)"
   fi
   korvane_alive || { echo "desktop: the terminal ended during $name (see $WORK_DIR/korvane.log)" >&2; break; }
 done
@@ -195,7 +218,11 @@ if [[ -z "${DESKTOP_SCREEN:-}" && -z "${DESKTOP_JOURNEY_DIR:-}" ]]; then
   done
 fi
 
-echo "desktop: passed: ${passed[*]:-none}"
-echo "desktop: failed: ${failed[*]:-none}"
-echo "desktop: pictures in $SNAP_DIR; $SECONDS s${DESKTOP_SCREEN:+ for the pass at $screen}"
+# The run is named by its window manager in its summary (the stage runs
+# both ways in the suite).
+run_name="desktop"
+[[ "$wm" == none ]] && run_name="desktop without a window manager"
+echo "$run_name: passed: ${passed[*]:-none}"
+echo "$run_name: failed: ${failed[*]:-none}"
+echo "$run_name: pictures in $SNAP_DIR; $SECONDS s${DESKTOP_SCREEN:+ for the pass at $screen}"
 [[ ${#failed[@]} -eq 0 && ${#passed[@]} -gt 0 ]]

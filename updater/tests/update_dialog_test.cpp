@@ -44,7 +44,7 @@ COLORREF At(const QImage& image, int x, int y) {
 }
 
 // Waits (real time) until pred holds.
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000) {
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = kProcessMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -70,7 +70,7 @@ class UpdateDialogTest : public ::testing::Test {
     dlg = std::make_unique<CUpdateDlg>("Tamsel", current, folder.DescriptionAddress(), folder.Path());
     HttpDownloadSettings http;
     http.connectTimeoutMs = 2000;
-    http.receiveTimeoutMs = 5000;
+    http.receiveTimeoutMs = kReplyMs;
     dlg->SetHttpSettings(http);
     return *dlg;
   }
@@ -101,7 +101,7 @@ class UpdateDialogTest : public ::testing::Test {
   // Clicks OK and runs the queue until the run has ended.
   void RunUpdateByOk() {
     ClickItem(IDOK);
-    ASSERT_TRUE(desk.RunUntil([&] { return !dlg->Running(); }, 30000));
+    ASSERT_TRUE(desk.RunUntil([&] { return !dlg->Running(); }, kRunMs));
     desk.RunUntilIdle();
   }
   void Newer() {
@@ -166,7 +166,7 @@ TEST_F(UpdateDialogTest, ReadingTheDescriptionIsShownAndCancelEndsIt) {
   folder.Scenario([](simhttp::SimHttpScenario& s) { s.silent = {"update.ini"}; });
   InstallFakeMainProgram();
   CUpdateDlg& d = Make();
-  desk.Until([&] { return d.m_hWnd && d.Status() == u"读取版本信息..."; });
+  desk.Until([&] { return d.m_hWnd && d.Status() == u"读取版本信息..."; }, kReplyMs);
   desk.Then([&] {
     EXPECT_TRUE(d.Checking());
     EXPECT_FALSE(Enabled(IDOK)) << "nothing to do before the check has ended";
@@ -183,12 +183,12 @@ TEST_F(UpdateDialogTest, UpdateEndsWithTheMainProgramStarted) {
   InstallFakeMainProgram();
   CUpdateDlg& d = Make();
   std::vector<int> percents;
-  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; });
+  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; }, kReplyMs);
   desk.Then([&] { ClickItem(IDOK); });
   desk.Until([&] {
     percents.push_back(d.ProgressBar().GetPos());
     return !d.Running() && d.Status() == u"完成更新！";
-  }, 30000);
+  }, kRunMs);
   desk.Then([&] {
     EXPECT_EQ(100, d.ProgressBar().GetPos());
     EXPECT_FALSE(Visible(IDCANCEL));
@@ -296,7 +296,7 @@ TEST_F(UpdateDialogTest, CancelDuringASlowDownloadEndsWithoutStarting) {
   folder.Scenario([](simhttp::SimHttpScenario& s) { s.fileFaults["updatelog.txt"].msPerKiB = 30000; });
   const auto before = folder.Files();
   CUpdateDlg& d = Make();
-  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; });
+  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; }, kReplyMs);
   desk.Then([&] { ClickItem(IDOK); });
   const WString slowFile = u"正在下载文件：" + Utf8ToWide(folder.Base() + "/update/files/updatelog.txt");
   desk.Until([&] {
@@ -322,7 +322,7 @@ TEST_F(UpdateDialogTest, InstallerRunsInsteadOfTheMainProgram) {
   folder.Scenario([](simhttp::SimHttpScenario& s) { s.updateIni = simhttp::SimUpdateIni::kWithSetup; });
   InstallFakeMainProgram();
   CUpdateDlg& d = Make();
-  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; });
+  desk.Until([&] { return d.m_hWnd && !d.Checking() && d.OkCaption() == u"更新(&U)"; }, kReplyMs);
   desk.Then([&] { ClickItem(IDOK); });
   EXPECT_EQ(IDOK, d.DoModal());
   ASSERT_GT(d.StartedProcess(), 0);

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000) {
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = kProcessMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -45,7 +45,7 @@ class UpdateProgramTest : public ::testing::Test {
     int pid = 0;
     EXPECT_TRUE(StartProcess(start, &pid));
     int code = -1;
-    if (!WaitProcess(pid, 60000, &code)) {
+    if (!WaitProcess(pid, kProcessMs, &code)) {
       TerminateProcessById(pid);
       WaitProcess(pid, 10000, nullptr);
       return -1;
@@ -102,7 +102,7 @@ TEST_F(UpdateEndToEndTest, TheRestartedMainProgramUnpacksThePackage) {
   CUpdateDlg dlg("Tamsel", kDefaultClientVersion, folder.DescriptionAddress(), folder.Path());
   HttpDownloadSettings http;
   http.connectTimeoutMs = 2000;
-  http.receiveTimeoutMs = 5000;
+  http.receiveTimeoutMs = kReplyMs;
   dlg.SetHttpSettings(http);
   auto click = [&](int id) {
     CRect r;
@@ -111,9 +111,9 @@ TEST_F(UpdateEndToEndTest, TheRestartedMainProgramUnpacksThePackage) {
     ::ScreenToClient(dlg.m_hWnd, reinterpret_cast<POINT*>(&r.right));
     desk.Click(dlg.m_hWnd, r.CenterPoint().x, r.CenterPoint().y);
   };
-  desk.Until([&] { return dlg.m_hWnd && !dlg.Checking() && dlg.OkCaption() == u"更新(&U)"; });
+  desk.Until([&] { return dlg.m_hWnd && !dlg.Checking() && dlg.OkCaption() == u"更新(&U)"; }, kReplyMs);
   desk.Then([&] { click(IDOK); });
-  desk.Until([&] { return !dlg.Running() && dlg.Status() == u"完成更新！"; }, 30000);
+  desk.Until([&] { return !dlg.Running() && dlg.Status() == u"完成更新！"; }, kRunMs);
   desk.Then([&] {
     EXPECT_TRUE(folder.Exists("ZipPack.zip"));
     // The started program gets a message-port folder, a data root and a
@@ -136,7 +136,7 @@ TEST_F(UpdateEndToEndTest, TheRestartedMainProgramUnpacksThePackage) {
   ASSERT_GT(dlg.StartedProcess(), 0);
   started.push_back(dlg.StartedProcess());
   // Its start-up unpacks the package and deletes it.
-  EXPECT_TRUE(WaitFor([&] { return !folder.Exists("ZipPack.zip"); }, 60000));
+  EXPECT_TRUE(WaitFor([&] { return !folder.Exists("ZipPack.zip"); }));
   const std::string pop = folder.Read("res/default_html/pop.html");
   EXPECT_NE(oldPop, pop);
   EXPECT_NE(std::string::npos, pop.find("暂无消息"));

@@ -133,7 +133,7 @@ class UpdateRunTest : public ::testing::Test {
   static HttpDownloadSettings Http() {
     HttpDownloadSettings s;
     s.connectTimeoutMs = 2000;
-    s.receiveTimeoutMs = 5000;
+    s.receiveTimeoutMs = kReplyMs;
     return s;
   }
   void Newer() {

@@ -15,6 +15,16 @@
 
 namespace updatetest {
 
+// A reply of the loopback server reaching the updater, or a pause within
+// one (the receive time-out the tests give the downloads).
+constexpr int kReplyMs = 20000;
+// A whole update run: the description, every file and the swap.
+constexpr int kRunMs = 120000;
+// A program of the sanitizer build on a busy machine, started by the test
+// or by the updater, getting as far as its first file or its end (with the
+// sanitizer's report at exit).
+constexpr int kProcessMs = 120000;
+
 // The old contents of the two updatable files of the demo release.
 extern const char kOldHelp[];
 extern const char kOldLog[];

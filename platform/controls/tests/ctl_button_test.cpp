@@ -218,6 +218,61 @@ TEST_F(CtlButtonTest, ThreeStateBoxAndEmbossedDisabledText) {
   }
 }
 
+// A button that gives the focus straight back from its WM_SETFOCUS (a bar
+// of buttons that leaves the keyboard with the page) still takes its press
+// and sends its click, and the keys typed around the click reach the window
+// that had the focus wherever they wait in the queue: ahead of the press,
+// between the press and the release, behind the release, or on both sides.
+TEST_F(CtlButtonTest, AButtonThatGivesTheFocusBackStillClicksAndKeysTypedAroundItStayAway) {
+  class GiveBack : public CButton {
+   protected:
+    void OnSetFocus(CWnd* oldWnd) override {
+      CButton::OnSetFocus(oldWnd);
+      if (oldWnd != nullptr) oldWnd->SetFocus();
+    }
+  };
+  class Keys : public CWnd {
+   public:
+    std::vector<UINT> downs;
+
+   protected:
+    void OnKeyDown(UINT key, UINT, UINT) override { downs.push_back(key); }
+  };
+  Keys keys;
+  ASSERT_TRUE(keys.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 60, 200, 200), &parent, 61));
+  GiveBack button;
+  ASSERT_TRUE(button.Create(u"‹", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 50, 36), &parent, 62));
+  desk.RunUntilIdle();
+  POINT at{30, 23};
+  ::ClientToScreen(parent.m_hWnd, &at);
+  // p the press, r the release, k the keys ↓ and 6 (down and up).
+  const char* const orders[] = {"kpr", "pkr", "prk", "kprk", "pkrk"};
+  int clicks = 0;
+  for (const char* order : orders) {
+    SCOPED_TRACE(order);
+    keys.SetFocus();
+    keys.downs.clear();
+    InjectMouse(MouseInput::Move, at);
+    std::vector<UINT> typed;
+    for (const char* q = order; *q != 0; ++q) {
+      if (*q == 'p') InjectMouse(MouseInput::LeftDown, at);
+      if (*q == 'r') InjectMouse(MouseInput::LeftUp, at);
+      if (*q != 'k') continue;
+      for (UINT vk : {UINT{VK_DOWN}, UINT{'6'}}) {
+        InjectKey(vk, true);
+        InjectKey(vk, false);
+        typed.push_back(vk);
+      }
+    }
+    desk.RunUntilIdle();
+    EXPECT_EQ(parent.Commands(62, BN_CLICKED), ++clicks);
+    EXPECT_EQ(keys.downs, typed);
+    EXPECT_EQ(GetFocus(), keys.m_hWnd);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(button.SendMessage(BM_GETSTATE) & BST_PUSHED);
+  }
+}
+
 }  // namespace
 
 }  // namespace ctl_button_test

@@ -168,7 +168,7 @@ TEST_F(CtlDialogTest, RealMessageBoxFromAWorkerThread) {
     answer = MessageBoxW(nullptr, u"委托已提交，是否继续？", u"提示", MB_YESNO | MB_ICONQUESTION);
     finished = true;
   }));
-  EXPECT_TRUE(desk.RunUntil([&] { return finished.load(); }, 10000));
+  EXPECT_TRUE(desk.RunUntil([&] { return finished.load(); }));
   worker.Join();
   EXPECT_EQ(answer.load(), IDNO);
   EXPECT_EQ(shown, u"委托已提交，是否继续？");

@@ -400,7 +400,7 @@ TEST_F(CtlMenuTest, DesktopDrivesMenusHoweverTheyOpen) {
     AppendMenuW(b.menu, MF_STRING, 802, u"卖出");
     ASSERT_TRUE(b.CreateEx(0, nullptr, u"btn", WS_POPUP | WS_VISIBLE, CRect(200, 200, 280, 230), nullptr, 0));
     desk.RunUntilIdle();
-    desk.Until([&] { return MenuWindow() != nullptr; }, 3000);
+    desk.Until([&] { return MenuWindow() != nullptr; });
     if (c.how == 0) {
       desk.Then([&] { desk.Key(VK_DOWN); });
       desk.Then([&] { desk.Key(VK_DOWN); });

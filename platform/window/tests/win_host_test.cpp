@@ -188,7 +188,7 @@ TEST_F(ScreenHostTest, APressInAnEmbeddedWindowTakesTheKeyboard) {
   other.show();
   auto focusTo = [&](QWindow* w) {
     w->requestActivate();
-    return desktop.RunUntil([&] { return QGuiApplication::focusWindow() == w; }, 5000);
+    return desktop.RunUntil([&] { return QGuiApplication::focusWindow() == w; });
   };
   auto press = [&](QWindow* w) {
     QMouseEvent down(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(520, 20), Qt::LeftButton, Qt::LeftButton,
@@ -207,7 +207,7 @@ TEST_F(ScreenHostTest, APressInAnEmbeddedWindowTakesTheKeyboard) {
   for (QWindow* pressed : {inner, own}) {
     ASSERT_TRUE(focusTo(&other));
     press(pressed);
-    EXPECT_TRUE(desktop.RunUntil([&] { return QGuiApplication::focusWindow() == pressed; }, 5000))
+    EXPECT_TRUE(desktop.RunUntil([&] { return QGuiApplication::focusWindow() == pressed; }))
         << (pressed == own ? "the layer's window" : "the window inside it");
   }
   page.DestroyWindow();
@@ -368,7 +368,7 @@ TEST_F(ScreenHostTest, InputOnTheWindowsABoxKeepsDisabledReachesTheBox) {
   for (bool onMain : {false, true}) {
     desktop.Until([&] { return (box = FindWindowW(nullptr, u"提示")) != nullptr && IsWindowVisible(box); });
     desktop.Then([&, onMain] { pressAndEnter(ScreenWindowOf(onMain ? main.m_hWnd : dlg)); });
-    desktop.Until([&] { return !IsWindow(box); }, 5000);
+    desktop.Until([&] { return !IsWindow(box); });
   }
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &login, main.m_hWnd, proc, 0), IDOK);
   EXPECT_FALSE(desktop.StepsTimedOut()) << "a box stayed open after a press and Enter on a window beneath it";
@@ -533,7 +533,7 @@ TEST_F(ScreenHostTest, MenuClosesWhenAnotherProgramTakesTheFocus) {
     other.show();
     other.requestActivate();
   });
-  desktop.Until([] { return false; }, 5000);  // bounds the wait should the menu stay open
+  desktop.Until([] { return false; }, 30000);  // bounds the wait should the menu stay open
   EXPECT_FALSE(TrackPopupMenu(m, TPM_RETURNCMD, 20, 20, 0, owner.m_hWnd, nullptr));
   EXPECT_FALSE(desktop.StepsTimedOut());
   EXPECT_EQ(FindWindowW(WC_POPUPMENU, nullptr), nullptr);
@@ -557,7 +557,7 @@ TEST_F(ScreenHostTest, MenuStaysWhileNoWindowHasTheFocusForAMoment) {
     openAfterTheGap = FindWindowW(WC_POPUPMENU, nullptr) != nullptr;
     desktop.Click(owner.m_hWnd, 250, 150);
   });
-  desktop.Until([] { return false; }, 5000);  // bounds the wait should the press not dismiss it
+  desktop.Until([] { return false; }, 30000);  // bounds the wait should the press not dismiss it
   EXPECT_FALSE(TrackPopupMenu(m, TPM_RETURNCMD, 20, 20, 0, owner.m_hWnd, nullptr));
   EXPECT_FALSE(desktop.StepsTimedOut());
   EXPECT_TRUE(openAfterTheGap);

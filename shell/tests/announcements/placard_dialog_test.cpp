@@ -71,10 +71,16 @@ bool ProcessGone(int pid) { return pid > 0 && ::kill(pid, 0) != 0; }
 
 class PlacardDlgTest : public ::testing::Test {
  protected:
+  // A stub process started, ended or heard from: a start of the sanitizer
+  // build on a busy machine can take seconds.
+  static constexpr DWORD kWaitMs = 60000;
+  // A synchronous send the stub answers at once.
+  static constexpr DWORD kSendMs = 20000;
+
   static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvplacard")); }
 
   void SetUp() override {
-    SetCrossProcessSendTimeout(3000);
+    SetCrossProcessSendTimeout(kSendMs);
     folder_ = brisel_test::UseNewStubLog("orvplacardlog");
     ASSERT_FALSE(folder_.empty());
     log_ = folder_ + "stub.log";
@@ -118,7 +124,7 @@ class PlacardDlgTest : public ::testing::Test {
   // Waits for the dialog and the stub's ready report.
   void UntilReady() {
     desk_.Until([] { return Dialog() != nullptr; });
-    desk_.Until([this] { return !LogLines("ready").empty(); }, 30000);
+    desk_.Until([this] { return !LogLines("ready").empty(); }, kWaitMs);
   }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> out;
@@ -146,7 +152,7 @@ TEST_F(PlacardDlgTest, PagesThroughThreeWithTheBoxesAtTheEnds) {
   std::vector<std::vector<bool>> states;  // {previous, next} after each step
   auto state = [&] { states.push_back({Enabled(IDC_PLACARD_PREVIOUS), Enabled(IDC_PLACARD_NEXT)}); };
   UntilReady();
-  desk_.Until([this] { return LogLines("record 1 ").size() == 1; });
+  desk_.Until([this] { return LogLines("record 1 ").size() == 1; }, kWaitMs);
   desk_.Then([&] {
     state();
     Click(IDC_PLACARD_PREVIOUS);  // at the first: the box, and it stays
@@ -189,7 +195,7 @@ TEST_F(PlacardDlgTest, OneAddressAnnouncementNavigatesWithoutNews) {
   dialog.SetAnnouncements(list, 1);
   bool previous = true, next = true;
   UntilReady();
-  desk_.Until([this] { return !LogLines("record 1 ").empty(); });
+  desk_.Until([this] { return !LogLines("record 1 ").empty(); }, kWaitMs);
   desk_.Then([&] {
     previous = Enabled(IDC_PLACARD_PREVIOUS);
     next = Enabled(IDC_PLACARD_NEXT);
@@ -255,7 +261,7 @@ TEST_F(PlacardDlgTest, PageCommandReachesTheOwnerAndClosingEndsTheBrowser) {
   HWND dialogWindow = nullptr;
   int pid = 0;
   UntilReady();
-  desk_.Until([this] { return !owner_.commands.empty(); });
+  desk_.Until([this] { return !owner_.commands.empty(); }, kWaitMs);
   desk_.Then([&] {
     dialogWindow = Dialog();
     pid = dynamic_cast<VexloBriselHelper*>(dialog.Browser())->ProcessId();
@@ -266,7 +272,7 @@ TEST_F(PlacardDlgTest, PageCommandReachesTheOwnerAndClosingEndsTheBrowser) {
   EXPECT_EQ(owner_.commands[0].text, "goto::quote::min,600000,1");
   EXPECT_EQ(owner_.commands[0].from, reinterpret_cast<LPARAM>(dialogWindow));
   ASSERT_GT(pid, 0);
-  EXPECT_TRUE(desk_.RunUntil([&] { return ProcessGone(pid); }, 15000));
+  EXPECT_TRUE(desk_.RunUntil([&] { return ProcessGone(pid); }, kWaitMs));
 }
 
 TEST_F(PlacardDlgTest, EmptyEngineListOpensBlankWithBothButtonsDisabled) {

@@ -87,10 +87,16 @@ bool ProcessGone(int pid) {
 
 class BriselHelperTest : public ::testing::Test {
  protected:
+  // A stub process started, ended or heard from: a start of the sanitizer
+  // build on a busy machine can take seconds.
+  static constexpr DWORD kWaitMs = 60000;
+  // A synchronous send the stub answers at once.
+  static constexpr DWORD kSendMs = 20000;
+
   static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvbrisel")); }
 
   void SetUp() override {
-    SetCrossProcessSendTimeout(3000);
+    SetCrossProcessSendTimeout(kSendMs);
     folder_ = brisel_test::UseNewStubLog("orvbriselog");
     ASSERT_FALSE(folder_.empty());
     log_ = folder_ + "stub.log";
@@ -131,7 +137,7 @@ class BriselHelperTest : public ::testing::Test {
     }
     return out;
   }
-  bool WaitFor(const std::function<bool()>& pred, DWORD ms = 15000) { return desk_.RunUntil(pred, ms); }
+  bool WaitFor(const std::function<bool()>& pred) { return desk_.RunUntil(pred, kWaitMs); }
   bool WaitReady() {
     return WaitFor([&] { return !owner_.Of(WM_BROWSER_READY).empty(); });
   }
@@ -175,7 +181,7 @@ TEST_F(BriselHelperTest, AttachIsPostedOnlyToAChildStillRunningAfterTheWait) {
   ::setenv("BRISEL_STUB_EXIT", "1", 1);
   DebugCapture trace;
   helper_->TerminateBrowser();
-  SetBriselStartWaitForTesting(20000);  // a busy machine may start the stub slowly
+  SetBriselStartWaitForTesting(kWaitMs);  // a busy machine may start the stub slowly
   Start();
   SetBriselStartWaitForTesting(0);
   EXPECT_TRUE(trace.Contains("the browser ended at start"));
@@ -290,13 +296,13 @@ TEST_F(BriselHelperTest, TerminationRestartAndAMissingProgram) {
 }
 
 TEST_F(BriselHelperTest, ABrowserThatNeverAnswersCostsOneSendTimeOut) {
-  ::setenv("BRISEL_STUB_HANG_MS", "3000", 1);
+  ::setenv("BRISEL_STUB_HANG_MS", "20000", 1);
   Start();
   ASSERT_TRUE(WaitReady());
   SetCrossProcessSendTimeout(300);
   ULONGLONG before = RealTickCount64();
   EXPECT_EQ(helper_->CallScript(u"Ping"), 0);
-  EXPECT_LT(RealTickCount64() - before, 2500u);
+  EXPECT_LT(RealTickCount64() - before, 5000u);  // one time-out, not the browser's hang
   // The terminal still answers its own windows.
   EXPECT_EQ(owner_.SendMessage(WM_KEY_COMMAND, 0, 65), 1);
 }

@@ -52,9 +52,15 @@ bool Gone(int pid) { return pid > 0 && ::kill(pid, 0) != 0; }
 
 class PopHtmlTest : public ::testing::Test {
  protected:
+  // A stub process started, ended or heard from: a start of the sanitizer
+  // build on a busy machine can take seconds.
+  static constexpr DWORD kWaitMs = 60000;
+  // A synchronous send the stub answers at once.
+  static constexpr DWORD kSendMs = 20000;
+
   static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvpop")); }
   void SetUp() override {
-    SetCrossProcessSendTimeout(3000);
+    SetCrossProcessSendTimeout(kSendMs);
     std::string pattern = (std::filesystem::temp_directory_path() / "orvpoplog-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern + "/";
@@ -93,7 +99,7 @@ class PopHtmlTest : public ::testing::Test {
           for (const std::string& l : Log("")) n += l == line;
           return n >= count;
         },
-        15000);
+        kWaitMs);
   }
   static CSize SizeOf(CWnd* w) {
     CRect r;
@@ -181,27 +187,27 @@ TEST_F(PopHtmlTest, AnEscThePagePassesOnClosesThePopupOnTop) {
   // letter was handled before it.
   page->Helper().Navigate(u"stub:8:65");
   page->Helper().Navigate(u"stub:2:goto::after-the-key");
-  ASSERT_TRUE(desk_.RunUntil([&] { return !frame_.commands.empty(); }, 15000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return !frame_.commands.empty(); }, kWaitMs));
   EXPECT_TRUE(page->IsWindowVisible());
 
   page->Helper().Navigate(u"stub:4:http://127.0.0.1/help.html");
-  ASSERT_TRUE(desk_.RunUntil([&] { return page->Nested() && page->Nested()->IsWindowVisible(); }, 15000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return page->Nested() && page->Nested()->IsWindowVisible(); }, kWaitMs));
   CPopHtmlDlg* nested = page->Nested();
   ASSERT_TRUE(WaitLog("record 1 http://127.0.0.1/help.html"));
   const int nestedPid = nested->Helper().ProcessId();
   const int pid = page->Helper().ProcessId();
   // Esc from the nested page closes the nested pop-up only.
   nested->Helper().Navigate(u"stub:8:27");
-  ASSERT_TRUE(desk_.RunUntil([&] { return !nested->IsWindowVisible(); }, 15000));
-  EXPECT_TRUE(desk_.RunUntil([&] { return Gone(nestedPid); }, 15000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return !nested->IsWindowVisible(); }, kWaitMs));
+  EXPECT_TRUE(desk_.RunUntil([&] { return Gone(nestedPid); }, kWaitMs));
   EXPECT_TRUE(page->IsWindowVisible());
   EXPECT_FALSE(Gone(pid));
   EXPECT_EQ(GetActiveWindow(), page->GetSafeHwnd()) << "the keyboard back with the pop-up";
   // The next Esc closes the pop-up and ends its page; the keyboard goes
   // back to the frame.
   page->Helper().Navigate(u"stub:8:27");
-  ASSERT_TRUE(desk_.RunUntil([&] { return !page->IsWindowVisible(); }, 15000));
-  EXPECT_TRUE(desk_.RunUntil([&] { return Gone(pid); }, 15000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return !page->IsWindowVisible(); }, kWaitMs));
+  EXPECT_TRUE(desk_.RunUntil([&] { return Gone(pid); }, kWaitMs));
   EXPECT_EQ(GetActiveWindow(), frame_.GetSafeHwnd());
 }
 
@@ -213,7 +219,7 @@ TEST_F(PopHtmlTest, APageThatClosesItselfGetsItsTimeAndIsEndedAnyway) {
   EXPECT_TRUE(page->IsWindowVisible());
   EXPECT_FALSE(Gone(pid));
   page->Helper().Navigate(u"stub:closed:0");  // the page closes itself
-  ASSERT_TRUE(desk_.RunUntil([&] { return !page->IsWindowVisible(); }, 15000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return !page->IsWindowVisible(); }, kWaitMs));
   EXPECT_TRUE(Gone(pid));
 
   // A page that never closes itself is ended after the wait.
@@ -244,7 +250,7 @@ TEST_F(PopHtmlTest, TheNestedPopupFollowsItsParentAndStaysInsideIt) {
   CPopHtmlDlg* page = pages_->OpenFramePopup(&frame_, u"http://a/", nullptr, SIZE{900, 700}, "demo");
   ASSERT_TRUE(WaitLog("record 1 http://a/"));
   page->Helper().Navigate(u"stub:4:http://127.0.0.1/help.html");  // the page opens a window
-  ASSERT_TRUE(desk_.RunUntil([&] { return page->Nested() && page->Nested()->IsWindowVisible(); }, 15000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return page->Nested() && page->Nested()->IsWindowVisible(); }, kWaitMs));
   CPopHtmlDlg* nested = page->Nested();
   EXPECT_EQ(SizeOf(nested), CSize(700, 500));
   EXPECT_FALSE(nested->GetStyle() & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
@@ -295,7 +301,7 @@ TEST_F(PopHtmlTest, CommandsGoToTheParentWithTheDialogAndMinimumSizeFollowsTheFl
   CPopHtmlDlg* page = pages_->OpenFramePopup(&frame_, u"http://a/", nullptr, SIZE{800, 600}, "demo");
   ASSERT_TRUE(WaitLog("record 1 http://a/"));
   page->Helper().Navigate(u"stub:2:goto::quote::relation,600000,1");
-  ASSERT_TRUE(desk_.RunUntil([&] { return !frame_.commands.empty(); }, 15000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return !frame_.commands.empty(); }, kWaitMs));
   EXPECT_EQ(frame_.commands[0].first, "goto::quote::relation,600000,1");
   EXPECT_EQ(frame_.commands[0].second, reinterpret_cast<LPARAM>(page->GetSafeHwnd()));
 
@@ -325,7 +331,7 @@ TEST_F(PopHtmlTest, ACompanionClosesWithThePage) {
   const HWND quote = companion.GetSafeHwnd();
   page->OnCancel();  // the page is asked to close itself, within a limit
   desk_.Advance(CPopHtmlDlg::kCloseWaitMs);
-  EXPECT_TRUE(desk_.RunUntil([&] { return !::IsWindow(quote); }, 15000));
+  EXPECT_TRUE(desk_.RunUntil([&] { return !::IsWindow(quote); }, kWaitMs));
   EXPECT_FALSE(page->IsWindowVisible());
 }
 

@@ -37,9 +37,15 @@ class Frame : public CWnd {
 
 class PopHtmlPageTest : public ::testing::Test {
  protected:
+  // The browser program started and its page drawn: the web engine in the
+  // sanitizer build on a busy machine takes many seconds.
+  static constexpr DWORD kPageMs = 240000;
+  // A synchronous send the browser answers between its other work.
+  static constexpr DWORD kSendMs = 60000;
+
   static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvpopage")); }
   void SetUp() override {
-    SetCrossProcessSendTimeout(10000);
+    SetCrossProcessSendTimeout(kSendMs);
     std::string pattern = (std::filesystem::temp_directory_path() / "orvpopshots-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     shots_ = pattern;
@@ -80,7 +86,7 @@ TEST_F(PopHtmlPageTest, TheFramePopupShowsThePageOfItsAddressAtItsClientSize) {
   std::u16string address = Utf8ToWide(server_->BaseUrl() + "/test/brisel.html");
   CPopHtmlDlg* page = pages_->OpenFramePopup(&frame_, address.c_str(), nullptr, SIZE{800, 600}, "demo");
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(desk_.RunUntil([&] { return !RequestsFor("/test/pic.png").empty(); }, 60000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return !RequestsFor("/test/pic.png").empty(); }, kPageMs));
   simhttp::SimRequestRecord request = RequestsFor("/test/brisel.html").at(0);
   EXPECT_EQ(request.Header("Cookie"), "username=demo");
   EXPECT_EQ(request.Header("SoftwareFlags"), "tq_winpc_tqx");
@@ -101,7 +107,7 @@ TEST_F(PopHtmlPageTest, TheFramePopupShowsThePageOfItsAddressAtItsClientSize) {
       if (shown.load(QString::fromStdString(shots_ + "/page-" + std::to_string(n) + ".png"))) return true;
     return false;
   };
-  ASSERT_TRUE(desk_.RunUntil([&] { return latest() && shown.pixelColor(shown.width() - 30, shown.height() - 30).name() == "#0b1622"; }, 60000));
+  ASSERT_TRUE(desk_.RunUntil([&] { return latest() && shown.pixelColor(shown.width() - 30, shown.height() - 30).name() == "#0b1622"; }, kPageMs));
   EXPECT_EQ(shown.size(), QSize(client.Width(), client.Height()));
 
   // The dialog with the page drawn where its slot is, for checking by eye.

@@ -97,7 +97,7 @@ class DataRepairTest : public ::testing::Test {
     desk.Then([&] { desk.Advance(400); });
     desk.Then([&] { desk.Advance(400); });
     desk.Then([&] { desk.Advance(400); });
-    desk.Until([&] { return dlg.RepairRequest() == 0 || !::IsWindow(dlg.m_hWnd); }, 20000);
+    desk.Until([&] { return dlg.RepairRequest() == 0 || !::IsWindow(dlg.m_hWnd); }, kWaitMs);
     desk.Then([&] { desk.Advance(400); });
     return dlg.DoModal();
   }
@@ -145,7 +145,7 @@ TEST_F(DataRepairTest, StepsRequestAndReplyReplaceTheDownloadedRows) {
     folders.Scenario([](simhttp::SimHttpScenario& s) { s.silent = {"quote"}; });
     desk.Advance(400);
   });
-  desk.Until([&] { return folders.Server().Requests("quote").size() == 1; });
+  desk.Until([&] { return folders.Server().Requests("quote").size() == 1; }, kWaitMs);
   desk.Then([&] {
     look();
     EXPECT_TRUE(desk.SavePng(dlg.m_hWnd, SnapshotFolder() + "data_repair_requesting.png"));
@@ -184,7 +184,7 @@ TEST_F(DataRepairTest, StepsRequestAndReplyReplaceTheDownloadedRows) {
   // every row stays.
   EXPECT_EQ(dlg.RepairRequest(), 0);
   folders.Server().Stop();
-  desk.RunUntil([] { return CountHttpRequestsForTesting() == 0; });
+  desk.RunUntil([] { return CountHttpRequestsForTesting() == 0; }, kWaitMs);
   desk.RunUntilIdle();
   EXPECT_TRUE(desk.Boxes().empty());
   EXPECT_EQ(Rows("1"), 4);
@@ -287,7 +287,7 @@ TEST_F(DataRepairTest, AHeldRequestTimesOutAfterTheHttpTimeOut) {
   desk.Then([&] { desk.Advance(400); });
   desk.Then([&] { desk.Advance(400); });
   desk.Then([&] { desk.Advance(400); });  // step 2 sends the request
-  desk.Until([&] { return folders.Server().Requests("quote").size() == 1; });
+  desk.Until([&] { return folders.Server().Requests("quote").size() == 1; }, kWaitMs);
   desk.Then([&] { desk.Advance(TransportTimings{}.httpTimeoutMs - 1); });
   desk.Then([&] {
     waiting = ::IsWindow(dlg.m_hWnd) && dlg.RepairRequest() != 0 && desk.Boxes().empty();

@@ -14,6 +14,10 @@
 
 namespace dialogtest {
 
+// A reply of the loopback brokerage reaching the dialog, or the end of a
+// request's worker.
+constexpr DWORD kWaitMs = 20000;
+
 class TestApp : public CWinApp {};
 
 // A hidden top-level window that records every message in [first, last].

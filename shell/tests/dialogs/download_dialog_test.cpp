@@ -383,7 +383,7 @@ TEST_F(DownloadTest, RefusalsEmptyChoicesAndSkippedCategories) {
     Open();
     const size_t before = desk.Boxes().size();
     Click(kStart);
-    ASSERT_TRUE(desk.RunUntil([&] { return desk.Boxes().size() > before; }, 20000)) << WideToUtf8(c.text);
+    ASSERT_TRUE(desk.RunUntil([&] { return desk.Boxes().size() > before; }, kWaitMs)) << WideToUtf8(c.text);
     desk.RunUntilIdle();
     EXPECT_EQ(desk.Boxes().size(), before + 1);
     EXPECT_EQ(desk.Boxes().back().text, c.text);
@@ -412,7 +412,7 @@ TEST_F(DownloadTest, RefusalsEmptyChoicesAndSkippedCategories) {
   before = desk.Boxes().size();
   Choose({0}, u"0");
   Click(kStart);
-  ASSERT_TRUE(desk.RunUntil([&] { return desk.Boxes().size() > before; }, 20000));
+  ASSERT_TRUE(desk.RunUntil([&] { return desk.Boxes().size() > before; }, kWaitMs));
   desk.RunUntilIdle();
   EXPECT_EQ(desk.Boxes().back().text, u"下载完成！");
   EXPECT_TRUE(Idle());
@@ -450,7 +450,7 @@ TEST_F(DownloadTest, CancelKeepsWhatWasMergedAndTheTabsWaitForIt) {
     for (const simbroker::HistoryRequest& r : server->Requests())
       if (r.type == 7) return true;
     return false;
-  }));
+  }, kWaitMs));
   // The first stocks were merged before 取消 and are still there, in the
   // reopened stores and in the files; the download did not finish.
   const int done = dlg->Done();

@@ -270,20 +270,20 @@ TEST_F(NetOptionTest, ASecondTestAndTheDialogsEndAbandonTheRunningOne) {
   ClickItem(desk, dlg.m_hWnd, kTest);
   const int first = dlg.TestRequest();
   ASSERT_NE(first, 0);
-  ASSERT_TRUE(desk.RunUntil([&] { return folders.Server().Requests("v2bin").size() == 1; }, 5000));
+  ASSERT_TRUE(desk.RunUntil([&] { return folders.Server().Requests("v2bin").size() == 1; }, kWaitMs));
   folders.Scenario([](simhttp::SimHttpScenario& s) { s.silent.clear(); });
   ClickItem(desk, dlg.m_hWnd, kTest);
   EXPECT_NE(dlg.TestRequest(), first);
-  ASSERT_TRUE(desk.RunUntil([&] { return !desk.Boxes().empty(); }, 10000));
+  ASSERT_TRUE(desk.RunUntil([&] { return !desk.Boxes().empty(); }, kWaitMs));
   EXPECT_EQ(desk.Boxes()[0].text, u"测试结果:成功。");
   // A held test ends with the dialog: no box, no callback afterwards.
   folders.Scenario([](simhttp::SimHttpScenario& s) { s.silent = {"v2bin"}; });
   ClickItem(desk, dlg.m_hWnd, kTest);
-  ASSERT_TRUE(desk.RunUntil([&] { return folders.Server().Requests("v2bin").size() == 3; }, 5000));
+  ASSERT_TRUE(desk.RunUntil([&] { return folders.Server().Requests("v2bin").size() == 3; }, kWaitMs));
   dlg.DestroyWindow();
   EXPECT_EQ(dlg.TestRequest(), 0);
   folders.Server().Stop();  // releases the held reply
-  desk.RunUntil([] { return CountHttpRequestsForTesting() == 0; }, 5000);
+  desk.RunUntil([] { return CountHttpRequestsForTesting() == 0; }, kWaitMs);
   desk.RunUntilIdle();
   EXPECT_EQ(desk.Boxes().size(), 1u);
 }

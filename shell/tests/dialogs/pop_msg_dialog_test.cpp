@@ -55,7 +55,7 @@ class PopMsgTest : public ::testing::Test {
     return desk.RunUntil([&] {
       const auto log = folders.Server().Requests("checkmsg");
       return log.size() >= n && log[n - 1].status != 0 && CountHttpRequestsForTesting() == 0;
-    }, 10000) && (desk.RunUntilIdle(), true);
+    }, kWaitMs) && (desk.RunUntilIdle(), true);
   }
   bool Visible() { return ::IsWindowVisible(notice->m_hWnd) != FALSE; }
   CRect ChildRect(int id) { return ItemRect(notice->m_hWnd, id); }
@@ -103,7 +103,7 @@ TEST_F(PopMsgTest, PlacedBottomRightWithTheLayoutOfItsPicture) {
 TEST_F(PopMsgTest, ChecksEveryFiveMinutesAndShowsForFifteenSeconds) {
   Make();
   EXPECT_NE(notice->CheckRequest(), 0) << "the first check goes out at creation";
-  ASSERT_TRUE(desk.RunUntil([&] { return Checks() == 1; }));
+  ASSERT_TRUE(desk.RunUntil([&] { return Checks() == 1; }, kWaitMs));
   EXPECT_EQ(folders.Server().Requests("checkmsg")[0].query, "userid=demo");
   ASSERT_TRUE(Answered(1));
   EXPECT_EQ(notice->MessageText(), u"您的消息箱有2条新消息");
@@ -120,7 +120,7 @@ TEST_F(PopMsgTest, ChecksEveryFiveMinutesAndShowsForFifteenSeconds) {
   desk.Advance(300000 - 15100 - 100);
   EXPECT_EQ(Checks(), 1u);
   desk.Advance(200);
-  ASSERT_TRUE(desk.RunUntil([&] { return Checks() == 2; }));
+  ASSERT_TRUE(desk.RunUntil([&] { return Checks() == 2; }, kWaitMs));
   EXPECT_EQ(folders.Server().Requests("checkmsg")[1].query, "userid=demo&timestamp=1700000000");
   ASSERT_TRUE(Answered(2));
   EXPECT_FALSE(Visible());
@@ -162,7 +162,7 @@ TEST_F(PopMsgTest, ButtonsAndEscape) {
   EXPECT_FALSE(Visible());
   EXPECT_TRUE(::IsWindow(notice->m_hWnd));
   desk.Advance(300000);
-  EXPECT_TRUE(desk.RunUntil([&] { return Checks() == 2; }));
+  EXPECT_TRUE(desk.RunUntil([&] { return Checks() == 2; }, kWaitMs));
   EXPECT_EQ(parent.messages.size(), 1u);
 }
 

@@ -145,11 +145,11 @@ TEST_F(SelectSiteTest, SpeedTestTimesEverySiteFromTheRunsOneStart) {
   folders.Server().ClearRequests();
   Scenario([](simhttp::SimHttpScenario& s) { s.silentSites = {1}; });
   ClickItem(desk, d, kRetest);
-  ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 0, 2).empty() && !Cell(d, 2, 2).empty(); }, 10000));
+  ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 0, 2).empty() && !Cell(d, 2, 2).empty(); }, kWaitMs));
   EXPECT_EQ(Status(d), u"正在对所有站点测速，请等待一会儿...") << "the held site has not answered yet";
   EXPECT_TRUE(Enabled(d, kRetest)) << "every reply enables 重新测试";
   desk.Advance(2345);
-  ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 1, 2).empty(); }, 10000));
+  ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 1, 2).empty(); }, kWaitMs));
   EXPECT_EQ(Speed(d, 0), (std::vector<WString>{u"0秒0毫秒", u"闲", u"本地"}));
   EXPECT_EQ(Speed(d, 1), (std::vector<WString>{u"2秒345毫秒", u"忙", u"电信"}));
   EXPECT_EQ(Speed(d, 2), (std::vector<WString>{u"0秒0毫秒", u"不可用", u"联通"}));
@@ -172,7 +172,7 @@ TEST_F(SelectSiteTest, RefusedAndHeldSitesAndRecordsWithoutAddress) {
   ASSERT_EQ(Column(d, 1).size(), 4u);
   folders.Server().ClearRequests();
   ClickItem(desk, d, kRetest);
-  ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 0, 2).empty() && !Cell(d, 2, 2).empty(); }, 10000));
+  ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 0, 2).empty() && !Cell(d, 2, 2).empty(); }, kWaitMs));
   EXPECT_NE(Status(d), u"测试完毕！");
   ASSERT_TRUE(AdvanceUntil([&] { return !Cell(d, 1, 2).empty(); }));
   EXPECT_EQ(Speed(d, 0)[1], u"闲");
@@ -233,7 +233,7 @@ TEST_F(SelectSiteTest, TheCurrentOrABusySiteSignsInNowhere) {
   desk.Until([&] { return dialog.m_hWnd != nullptr && ::IsWindowVisible(dialog.m_hWnd); });
   // The speed test fills the loads: the third site is 不可用.
   desk.Then([&] { ClickItem(desk, dialog.m_hWnd, kRetest); });
-  desk.Until([&] { return dialog.StatusText() == u"测试完毕！"; });
+  desk.Until([&] { return dialog.StatusText() == u"测试完毕！"; }, kWaitMs);
   desk.Then([&] { ClickRow(dialog.m_hWnd, 2); });
   desk.Then([&] { ClickItem(desk, dialog.m_hWnd, kSelect); });
   // A site the test called 繁忙 (the brokerage has none).
@@ -295,7 +295,7 @@ TEST_F(SelectSiteTest, AnotherSiteSignsInThereAndBecomesTheHost) {
     desk.Then([&] { ClickItem(desk, dialog.m_hWnd, kSelect); });
     if (!c.waitFor.empty()) {
       desk.Until([&] { return dialog.StatusText() == c.waitFor && folders.Server().Requests("ialogin").size() == 1; },
-                 20000);
+                 kWaitMs);
       desk.Then([&] {
         selectEnabled = Enabled(dialog.m_hWnd, kSelect);
         ClickItem(desk, dialog.m_hWnd, kBack);

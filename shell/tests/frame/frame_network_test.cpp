@@ -17,6 +17,9 @@ namespace {
 
 class FrameNetworkTest : public FrameTest {
  protected:
+  // A reply of the loopback server reaching the frame, or a sign-in there.
+  static constexpr DWORD kWaitMs = 20000;
+
   void SetUp() override {
     FrameTest::SetUp();
     simhttp::SimHttpOptions options;
@@ -81,7 +84,7 @@ TEST_F(FrameNetworkTest, MenusFromTheBrokerageAndTheFirstRollingTexts) {
   EXPECT_EQ(std::count(Home()->calls.begin(), Home()->calls.end(), "SetCookies(username=demo|)"), 1);
 
   // The first rolling-text request went out while the window was made.
-  ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, 10000));
+  ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, kWaitMs));
   EXPECT_EQ(Banner(), (std::vector<std::u16string>{u"公告一", u"关于春节休市安排的通知", u"系统升级公告"}));
   EXPECT_EQ(server_->Requests("marquee").size(), 1u);
   EXPECT_NE(RollingFile().find("\"result\":\"true\""), std::string::npos);
@@ -90,7 +93,7 @@ TEST_F(FrameNetworkTest, MenusFromTheBrokerageAndTheFirstRollingTexts) {
 
 TEST_F(FrameNetworkTest, RefusedOrBrokenRollingTextsChangeNothing) {
   MakeFrame();
-  ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, 10000));
+  ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, kWaitMs));
   const std::string accepted = RollingFile();
   struct Case {
     const char* name;
@@ -108,9 +111,9 @@ TEST_F(FrameNetworkTest, RefusedOrBrokenRollingTextsChangeNothing) {
     server_->SetScenario(s);
     const size_t before = server_->Requests("marquee").size();
     desk_->Advance(300000);  // the timer's next request
-    ASSERT_TRUE(desk_->RunUntil([&] { return server_->Requests("marquee").size() == before + 1; }, 10000));
+    ASSERT_TRUE(desk_->RunUntil([&] { return server_->Requests("marquee").size() == before + 1; }, kWaitMs));
     if (!c.silent) {
-      ASSERT_TRUE(desk_->RunUntil([&] { return Served("marquee") == before + 1; }, 10000));
+      ASSERT_TRUE(desk_->RunUntil([&] { return Served("marquee") == before + 1; }, kWaitMs));
     }
     desk_->RunUntil([] { return false; }, 200);  // the reply's worker has finished or timed out by then
     EXPECT_EQ(RollingFile(), accepted);
@@ -123,7 +126,7 @@ TEST_F(FrameNetworkTest, RollingTextDoubleClicks) {
   const std::string file = R"({"result":"true","marquee":[)"
                            R"({"url":"http://127.0.0.1:1/n.html","title":"T0","content":"C0","author":"A0","date":"D0"},)"
                            R"({"url":"","title":"T1","content":"C1","author":"A1","date":"D1"}]})";
-  ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, 10000));
+  ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, kWaitMs));
   ASSERT_TRUE(WriteDataFile("res\\rolling.json", file.data(), static_cast<int>(file.size())));
   // The frame's pop-up page, at the frame's pop-up size, on the item's
   // address; an item without one shows the default page with the item.
@@ -168,7 +171,7 @@ TEST_F(FrameNetworkTest, WatchListChangesReachTheBrokerage) {
   };
   server_->ClearRequests();
   post(1, "600036", 1);
-  ASSERT_TRUE(desk_->RunUntil([&] { return Served("mystocks") == 1; }, 10000));
+  ASSERT_TRUE(desk_->RunUntil([&] { return Served("mystocks") == 1; }, kWaitMs));
   auto requests = server_->Requests("mystocks");
   EXPECT_EQ(requests[0].body,
             R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?><reqmsg><signature>10001</signature>)"
@@ -178,7 +181,7 @@ TEST_F(FrameNetworkTest, WatchListChangesReachTheBrokerage) {
   EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const auto& e) { return e.code == "600036"; }));
 
   post(2, "600036", 1);
-  ASSERT_TRUE(desk_->RunUntil([&] { return Served("mystocks") == 2; }, 10000));
+  ASSERT_TRUE(desk_->RunUntil([&] { return Served("mystocks") == 2; }, kWaitMs));
   list = server_->WatchList("10001");
   EXPECT_FALSE(std::any_of(list.begin(), list.end(), [](const auto& e) { return e.code == "600036"; }));
 
@@ -187,7 +190,7 @@ TEST_F(FrameNetworkTest, WatchListChangesReachTheBrokerage) {
   AddOwnStock(engine, "000001", 2);
   AddOwnStock(engine, "600000", 1);
   post(3, nullptr, 0);
-  ASSERT_TRUE(desk_->RunUntil([&] { return Served("mystocks") == 3; }, 10000));
+  ASSERT_TRUE(desk_->RunUntil([&] { return Served("mystocks") == 3; }, kWaitMs));
   requests = server_->Requests("mystocks");
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_NE(requests[2].body.find(R"(<operation>3</operation><sector>1</sector><mystocks><stock code="000001" marketid="2"/>)"
@@ -202,7 +205,7 @@ TEST_F(FrameNetworkTest, WatchListChangesReachTheBrokerage) {
   // The download rebuilds res\own.data from the server's list.
   DeleteDataFile("res\\own.data");
   frame_->PostMessage(WM_GET_OWN_STOCKS);
-  ASSERT_TRUE(desk_->RunUntil([&] { return GetOwnStockCount(engine) == 2; }, 10000));
+  ASSERT_TRUE(desk_->RunUntil([&] { return GetOwnStockCount(engine) == 2; }, kWaitMs));
   EXPECT_EQ(FindOwnStock(engine, "000001", 2), 0);
   EXPECT_EQ(FindOwnStock(engine, "600000", 1), 1);
 }
@@ -250,7 +253,7 @@ TEST_F(FrameNetworkTest, SiteChangeReconnectsTheQuoteEngineWithTheNewSession) {
     click(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   });
   desk_->Then([&] { clickItem(1043); });
-  desk_->Until([&] { return dialog() == nullptr; }, 20000);
+  desk_->Until([&] { return dialog() == nullptr; }, kWaitMs);
   frame_->SendMessage(WM_MENU_COMMAND, 5001);
   SetLoginChainSettingsForTesting(LoginChainSettings());
   EXPECT_FALSE(desk_->StepsTimedOut());
@@ -265,7 +268,7 @@ TEST_F(FrameNetworkTest, SiteChangeReconnectsTheQuoteEngineWithTheNewSession) {
 // probed are the bar's white button texts and a menu drawn below its button.
 TEST_F(FrameNetworkTest, SnapshotsOfTheWindowAndItsMenus) {
   MakeFrame(1280, 1024);
-  ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, 10000));
+  ASSERT_TRUE(desk_->RunUntil([&] { return Banner().size() == 3; }, kWaitMs));
   const std::string folder = std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/";
   std::filesystem::create_directories(folder);
   EXPECT_TRUE(desk_->SavePng(frame_->GetSafeHwnd(), folder + "main_frame_1280.png"));

@@ -38,6 +38,9 @@ std::u16string ItemText(HWND dlg, UINT id) {
 
 class FrameTradeTest : public FrameTest {
  protected:
+  // A reply of the loopback trade service reaching the login dialog.
+  static constexpr DWORD kWaitMs = 20000;
+
   void SetUp() override {
     FrameTest::SetUp();
     simtrade::TradeServiceOptions options;
@@ -70,7 +73,7 @@ class FrameTradeTest : public FrameTest {
     desk_->Until([] {
       HWND dlg = ActiveWith(CTradeLogin::kCodeButton);
       return dlg && IsWindowEnabled(GetDlgItem(dlg, CTradeLogin::kCodeButton));
-    });
+    }, kWaitMs);
     desk_->Then([this] {
       HWND dlg = ActiveWith(CTradeLogin::kCodeButton);
       SetDlgItemTextW(dlg, CTradeLogin::kAccountEdit, u"880001");

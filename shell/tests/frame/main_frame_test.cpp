@@ -16,6 +16,9 @@
 namespace frametest {
 namespace {
 
+// A program the frame starts getting as far as its first file.
+constexpr DWORD kProgramStartMs = 60000;
+
 StockKey Key(const char* code, int market, int kind) {
   StockKey k{};
   std::memcpy(k.code, code, std::min<size_t>(std::strlen(code), 6));
@@ -276,6 +279,61 @@ TEST_F(FrameTest, MinimumSizeMaximisedAreaAndBorder) {
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.pixelColor(1, picture.height() / 2), QColor(32, 71, 139));
   EXPECT_EQ(picture.pixelColor(picture.width() / 2, 1), QColor(32, 71, 139));
+}
+
+// Made as the start-up makes it (maximised), the frame restored by a double
+// click on the bar has the program's 1024 x 768 cut to the work area (here
+// the screen less the test desktop's 40-pixel task bar), at the area's
+// top-left corner, with its status bar along its bottom; never below the
+// 640 x 480 minimum, which also holds maximised. A second double click
+// maximises it again.
+TEST_F(FrameTest, RestoredFrameFitsTheWorkArea) {
+  const struct {
+    SIZE screen;
+    RECT restored, maximised;
+  } cases[] = {
+      {{1920, 1080}, {0, 0, 1024, 768}, {0, 0, 1920, 1040}}, {{1280, 720}, {0, 0, 1024, 680}, {0, 0, 1280, 680}},
+      {{1024, 768}, {0, 0, 1024, 728}, {0, 0, 1024, 728}},   {{800, 600}, {0, 0, 800, 560}, {0, 0, 800, 560}},
+      {{600, 400}, {0, 0, 640, 480}, {0, 0, 640, 480}},
+  };
+  const auto text = [](const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+  };
+  const auto place = [&](CWnd& w) {
+    CRect rc;
+    w.GetWindowRect(&rc);
+    return text(rc);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(text(RECT{0, 0, c.screen.cx, c.screen.cy}));
+    frame_.reset();
+    made_ = Made{};
+    desk_->SetScreenSize(c.screen.cx, c.screen.cy);
+    frame_ = std::make_unique<CMainFrame>(RecordingFactories(&made_));
+    frame_->SetCredentials("10001", "0123456789abcdef0123456789abcdef");
+    frame_->SetUserName(u"demo");
+    app_.m_pMainWnd = frame_.get();
+    ASSERT_TRUE(frame_->CreateFrame());
+    frame_->ShowWindow(SW_MAXIMIZE);
+    desk_->RunUntilIdle();
+    EXPECT_EQ(place(*frame_), text(c.maximised)) << "maximised";
+
+    HWND bar = frame_->Navigater().GetSafeHwnd();
+    desk_->DoubleClick(bar, 120, 20);
+    desk_->RunUntilIdle();
+    EXPECT_FALSE(frame_->IsZoomed());
+    EXPECT_EQ(place(*frame_), text(c.restored)) << "restored";
+    CRect status;
+    frame_->StatusBar().GetWindowRect(&status);
+    EXPECT_EQ(status.bottom, c.restored.bottom - 4) << "the status bar inside the frame's border: " << text(status);
+
+    desk_->Advance(1000);  // the next click is not a third of the double click
+    desk_->DoubleClick(bar, 120, 20);
+    desk_->RunUntilIdle();
+    EXPECT_TRUE(frame_->IsZoomed());
+    EXPECT_EQ(place(*frame_), text(c.maximised)) << "maximised again";
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -696,11 +754,11 @@ TEST_F(FrameTest, TradingTerminalStartsWhenPresent) {
   // Present: started, and the built-in trade window stays away (F12 too).
   frame_->StartTradeProgram();
   EXPECT_TRUE(desk_->Boxes().empty());
-  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, 10000);
+  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, kProgramStartMs);
   EXPECT_TRUE(std::filesystem::exists(marker));
   std::filesystem::remove(marker);
   frame_->SendMessage(WM_KEY_COMMAND, 0, kKeyF12);
-  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, 10000);
+  desk_->RunUntil([&] { return std::filesystem::exists(marker); }, kProgramStartMs);
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_TRUE(made_.trade->calls.empty());
   EXPECT_FALSE(made_.trade->IsTradeShown());

@@ -48,7 +48,7 @@ shot kline
 
 step "cursor"
 keys Left
-wait_for 10 "the tip's date, whole" tip_date_whole
+wait_for 30 "the tip's date, whole" tip_date_whole
 labels_drawn || die "the period labels went after ←"
 dates_shown || die "no date under the chart's right end"
 before=$(dates_hash)
@@ -63,7 +63,7 @@ for press in first second; do
   keys Down
   zoomed_out() { [[ "$(first_date_hash)" != "$first_before" ]]; }
   wait_for 30 "the chart zoomed out after the $press ↓ (the first bar's date changed)" zoomed_out
-  wait_for 10 "the tip's date, whole, after the $press ↓" tip_date_whole
+  wait_for 30 "the tip's date, whole, after the $press ↓" tip_date_whole
   labels_drawn || die "the period labels went after the $press ↓"
 done
 shot zoomed

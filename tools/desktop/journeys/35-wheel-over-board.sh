@@ -24,7 +24,7 @@ read -r mx my < <(menu_center 策略)
 mw=$(((CLIENT_W - ${#MENUS[@]} - 383) / ${#MENUS[@]}))
 mark_popups
 click_client $((mx + mw / 2 - 8)) "$my"
-wait_for 10 "the drop-down menu of 策略" popup_shown
+wait_for 30 "the drop-down menu of 策略" popup_shown
 read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
 choose_item 2 4
 wait_for 30 "短线阻击's ranking titles" titles_drawn
@@ -37,7 +37,7 @@ settled() {
   last=$now
   return 1
 }
-wait_for 10 "the ranking titles to settle" settled
+wait_for 30 "the ranking titles to settle" settled
 shot board
 
 step "wheel"
@@ -48,7 +48,7 @@ xdotool click --repeat 3 --delay 80 5
 grid_before=$(grid_hash)
 xdotool mousemove $((px + 420)) $((py + ph / 4)) click 5
 grid_moved() { [[ "$(grid_hash)" != "$grid_before" ]]; }
-wait_for 10 "the ranking grid to follow the wheel" grid_moved
+wait_for 30 "the ranking grid to follow the wheel" grid_moved
 shot after-wheel
 [[ "$(titles)" == "$last" ]] || die "the board left the page area after the wheel over its alert list"
 no_page_shown || die "a page window showed after the wheel"

@@ -11,7 +11,7 @@ shot home
 step "kill"
 kill -KILL "$pid"
 dead() { ! kill -0 "$pid" 2>/dev/null || [[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" == Z ]]; }
-wait_for 10 "Brisel $pid to end" dead
+wait_for 30 "Brisel $pid to end" dead
 # (The slot's edges are left out: the tab bar's bottom line touches its top.)
 wait_for 30 "one line of text (页面已关闭，点击重新打开) alone in the page's dark slot" \
   one_line $((sx + 2)) $((sy + 2)) $((sw - 4)) $((sh - 4))

@@ -66,14 +66,14 @@ for round in $(seq 1 6); do
   wait_for 30 "the home page's pixels" page_has_text
   # A click low on the page's left (away from links) gives it the keyboard.
   click $((PAGE_X + 10)) $((PAGE_Y + PAGE_H - 20))
-  wait_for 10 "the home page to have the keyboard" keyboard_in_page
+  wait_for 30 "the home page to have the keyboard" keyboard_in_page
 
   step "search-$round"
   mark_popups
   type_text 600000
-  wait_for 10 "the keyboard search over the home page" popup_shown
+  wait_for 30 "the keyboard search over the home page" popup_shown
   keys Return
-  wait_for 10 "the keyboard search to close on Enter" no_popup
+  wait_for 30 "the keyboard search to close on Enter" no_popup
 
   step "stock-page-$round"
   wait_for 30 "the stock page's minute chart" minute_chart_shown

@@ -23,9 +23,9 @@ row_moved_down() {
 search_then_esc() {
   mark_popups
   type_text 600000
-  wait_for 10 "the keyboard search for digits typed $1" popup_shown
+  wait_for 30 "the keyboard search for digits typed $1" popup_shown
   keys Escape
-  wait_for 10 "the keyboard search to close on Esc" no_popup
+  wait_for 30 "the keyboard search to close on Esc" no_popup
 }
 
 # down_moves_the_row: ↓ takes the chosen row one down.
@@ -33,14 +33,14 @@ down_moves_the_row() {
   local before
   before=$(selected_row_y) || die "no chosen row on the quote table"
   keys Down
-  wait_for 10 "↓ to move the chosen row down from $before $1" row_moved_down "$before"
+  wait_for 30 "↓ to move the chosen row down from $before $1" row_moved_down "$before"
 }
 
 step "table"
 show_quote_table
 read -r px py pw ph < <(page_area)
 click $((px + pw / 3)) $((py + 120))
-wait_for 10 "the clicked row chosen" selected_row_y
+wait_for 30 "the clicked row chosen" selected_row_y
 shot table
 
 step "esc-from-search"
@@ -57,14 +57,14 @@ open_dropdown() {
   read -r x y < <(menu_center "$1")
   mark_popups
   click_client $((x + (CLIENT_W - n - 383) / n / 2 - 6)) "$y"
-  wait_for 10 "the drop-down menu of $1" popup_shown
+  wait_for 30 "the drop-down menu of $1" popup_shown
 }
 
 step "esc-from-menu"
 for menu in 行情 策略 资讯; do
   open_dropdown "$menu"
   keys Escape
-  wait_for 10 "the drop-down menu of $menu to close on Esc" no_popup
+  wait_for 30 "the drop-down menu of $menu to close on Esc" no_popup
   search_then_esc "after Esc left the drop-down menu of $menu"
   down_moves_the_row "after Esc left the drop-down menu of $menu"
 done

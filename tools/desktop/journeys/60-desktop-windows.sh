@@ -47,7 +47,7 @@ step "about-box"
 BEFORE=$(terminal_windows)
 read -r mx my < <(menu_center 系统设置)
 click_in "$MAIN" "$mx" "$my"
-wait_for 10 "the drop-down menu of 系统设置" new_window
+wait_for 30 "the drop-down menu of 系统设置" new_window
 MENU=$SHOWN
 read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$MENU")
 # The menu's items share its height (25 pixels each); 版本信息 is the one
@@ -56,7 +56,7 @@ n=$((POPUP_H / 25))
 ((n >= 2)) || die "the 系统设置 menu holds $n items"
 BEFORE=$(terminal_windows)
 choose_item $((n - 2)) "$n"
-wait_for 10 "the about box" new_window
+wait_for 30 "the about box" new_window
 box=$SHOWN
 outside=$(all_inside) || die "a window of the terminal lies outside the screen: $outside"
 read -r bx by bw bh < <(geometry "$box")
@@ -66,7 +66,7 @@ cx=$((bx + bw / 2 - MAIN_X - MAIN_W / 2)) cy=$((by + bh / 2 - MAIN_Y - MAIN_H / 
 shot about
 keys Escape
 box_gone() { ! viewable "$box"; }
-wait_for 10 "the about box to close" box_gone
+wait_for 30 "the about box to close" box_gone
 MENU=""
 
 step "keyboard-search"
@@ -74,7 +74,7 @@ show_quote_table
 click_in "$MAIN" $((MAIN_W / 2)) $((PAGE_TOP + 200))
 BEFORE=$(terminal_windows)
 type_text 600000
-wait_for 10 "the keyboard search" new_window
+wait_for 30 "the keyboard search" new_window
 search=$SHOWN
 read -r sx sy sw sh < <(geometry "$search")
 ((sw == 240 && sh == 240)) || die "the keyboard search is ${sw}x$sh"
@@ -88,4 +88,4 @@ outside=$(all_inside) || die "a window of the terminal lies outside the screen: 
 shot search
 keys Escape
 search_gone() { ! viewable "$search"; }
-wait_for 10 "the keyboard search to close" search_gone
+wait_for 30 "the keyboard search to close" search_gone

@@ -43,7 +43,7 @@ tree_item() { click $((MAIN_X + 100)) $((TRADE_TOP + 37 + 18 * $1)); }
 place_order() {
   strip_button 0
   fill 100 40 "$STOCK"
-  wait_for 20 "the ask in the price field" area_has_detail $((FORM_X + 70)) $((FORM_Y + 84)) 120 14
+  wait_for 60 "the ask in the price field" area_has_detail $((FORM_X + 70)) $((FORM_Y + 84)) 120 14
   [[ "$1" == - ]] || fill 100 91 "$1"
   fill 100 188 "$2"
   shot "$3-form"
@@ -70,15 +70,15 @@ shot typed
 keys Return
 wait_for 30 "the trade login to close after signing in" window_gone "$LOGIN"
 trade_geometry
-wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
+wait_for 60 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
 shot holdings-before
 
 step "before"
 tree_item 6
-wait_for 10 "today's orders" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
+wait_for 30 "today's orders" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
 orders=$(rows_shown)
 strip_button 4
-wait_for 10 "the holdings" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
+wait_for 30 "the holdings" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
 holdings=$(rows_shown)
 log "today's orders: $orders rows, holdings: $holdings rows"
 
@@ -89,20 +89,20 @@ place_order 8.40 100 buy
 
 step "orders-and-holdings"
 tree_item 6
-wait_for 10 "the buy in today's orders" rows_are $((orders + 1))
+wait_for 30 "the buy in today's orders" rows_are $((orders + 1))
 shot today-orders
 strip_button 4
-wait_for 10 "the stock in the holdings" rows_are $((holdings + 1))
+wait_for 30 "the stock in the holdings" rows_are $((holdings + 1))
 shot holdings
 
 step "limit-far-below"
 # The demo account has open orders of its own: the new one comes last.
 strip_button 2
-wait_for 10 "the open orders under 撤单" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
+wait_for 30 "the open orders under 撤单" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
 open=$(rows_shown)
 place_order 7.00 100 limit
 strip_button 2
-wait_for 10 "the limit order open under 撤单" rows_are $((open + 1))
+wait_for 30 "the limit order open under 撤单" rows_are $((open + 1))
 shot open-order
 
 step "cancel"
@@ -111,7 +111,7 @@ shot chosen
 known=$(terminal_windows)
 click $((PANEL_X + MAIN_W - 200 - 165)) $((PANEL_Y + 30 + 14))
 answer_box known Return "the cancellation's outcome" cancelled
-wait_for 10 "the limit order gone from the open orders" rows_are "$open"
+wait_for 30 "the limit order gone from the open orders" rows_are "$open"
 shot cancelled-list
 
 step "log-out"
@@ -122,8 +122,8 @@ shot logged-out
 before=$(terminal_windows)
 read -r mx my < <(menu_center 交易)
 click_in "$MAIN" "$mx" "$my"
-wait_for 20 "the trade login after logging out" new_window "$before"
+wait_for 60 "the trade login after logging out" new_window "$before"
 LOGIN=$NEW
 shot login-again
 keys Escape
-wait_for 10 "the trade login to close" window_gone "$LOGIN"
+wait_for 30 "the trade login to close" window_gone "$LOGIN"

@@ -53,18 +53,18 @@ box_in_front() {
     ! regions_alike "$WORK_DIR/under-box.png" "$WORK_DIR/box-now.png" 400 &&
     area_has_text "$bx" "$by" "$bw" "$bh"
 }
-wait_for 10 "the box on the screen, in front of the trade login" box_in_front
+wait_for 30 "the box on the screen, in front of the trade login" box_in_front
 shot refused
 keys Return
-wait_for 10 "the box to close" window_gone "$BOX"
+wait_for 30 "the box to close" window_gone "$BOX"
 viewable "$LOGIN" || die "the trade login closed with the refusal's box"
 shot login-stays
 keys Escape
-wait_for 10 "the trade login to close" window_gone "$LOGIN"
+wait_for 30 "the trade login to close" window_gone "$LOGIN"
 
 step "sign-in"
 sign_in_trade
-wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
+wait_for 60 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
 save_trade_faces "$WORK_DIR/trade-shown"
 shot trade-on-quotes
 
@@ -83,7 +83,7 @@ shot trade-on-web-tab
 step "close"
 close_tab "$(chosen_tab)"
 wait_for 30 "财经要闻's page process to end" brisel_count_is "$base"
-wait_for 10 "the trade window whole after the tab closed" trade_whole
+wait_for 30 "the trade window whole after the tab closed" trade_whole
 click $((MAIN_X + MAIN_W - 18)) $((PANEL_Y + 15))
 wait_for 30 "the trade window to close" trade_gone
 shot closed

@@ -40,15 +40,15 @@ sign_in_trade
 step "funds-line"
 # Opened on the funds and holdings: the line over the quote table that lay
 # there.
-wait_for 20 "the funds line, clean, over the holdings" funds_line
+wait_for 60 "the funds line, clean, over the holdings" funds_line
 shot funds
 
 step "funds-after-buy-form"
 strip_button 0
-wait_for 10 "the buy form" area_has_text "$PANEL_X" "$PAGE_Y" 440 100
+wait_for 30 "the buy form" area_has_text "$PANEL_X" "$PAGE_Y" 440 100
 shot buy-form
 strip_button 4
-wait_for 20 "the funds line, clean, after the buy form" funds_line
+wait_for 60 "the funds line, clean, after the buy form" funds_line
 shot funds-after-buy-form
 
 step "navigation"
@@ -79,7 +79,7 @@ page_is_table() { area_has_text $((PANEL_X + 420)) $((PAGE_Y + 10)) 600 150; }
 page_is_no_table() { ! page_is_table; }
 page_is_table || die "the holdings table right of the funds line is missing"
 click $((CLIENT_X + 75)) $(((TREE_Y + 13 * 18 + TREE_BOTTOM) / 2))
-wait_for 10 "the password page after one click on the half-shown 修改密码" page_is_no_table
+wait_for 30 "the password page after one click on the half-shown 修改密码" page_is_no_table
 shot password-page
 
 step "log-out"

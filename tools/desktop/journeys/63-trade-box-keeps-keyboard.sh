@@ -19,7 +19,7 @@ strip_button() { click $((PANEL_X + 5 + 56 * $1 + 25)) $((PANEL_Y + 14)); }
 enter_answers() {
   shot "$1"
   keys Return
-  wait_for 10 "Enter to close the box after the click on $1" window_gone "$BOX"
+  wait_for 30 "Enter to close the box after the click on $1" window_gone "$BOX"
   viewable "$LOGIN" || die "the trade login closed with the refusal's box"
 }
 
@@ -44,7 +44,7 @@ read -r px py < <(login_point 20 150)
 click "$px" "$py"
 enter_answers background
 keys Escape
-wait_for 10 "the trade login to close" window_gone "$LOGIN"
+wait_for 30 "the trade login to close" window_gone "$LOGIN"
 
 step "caption"
 refused_box
@@ -58,26 +58,26 @@ else
 fi
 enter_answers caption
 keys Escape
-wait_for 10 "the trade login to close" window_gone "$LOGIN"
+wait_for 30 "the trade login to close" window_gone "$LOGIN"
 
 step "sign-in"
 sign_in_trade
-wait_for 20 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
+wait_for 60 "the trade window along the bottom" area_has_detail "$PANEL_X" "$TRADE_TOP" $((MAIN_W - 200)) "$TRADE_H"
 
 step "next-page"
 strip_button 2
-wait_for 10 "the open orders under 撤单" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
+wait_for 30 "the open orders under 撤单" area_has_detail "$PANEL_X" $((TRADE_TOP + 60)) 500 20
 shot open-orders
 known=$(terminal_windows)
 # 下一页: 65 pixels from the page's right end, 60 wide, in the band.
 xdotool mousemove $((PANEL_X + MAIN_W - 200 - 35)) $((PANEL_Y + 30 + 14)) click --repeat 4 --delay 80 1
-wait_for 20 "the box 没有下一页！" new_window "$known"
+wait_for 60 "the box 没有下一页！" new_window "$known"
 BOX=$NEW
 read -r bx by bw bh < <(geometry "$BOX")
-wait_for 10 "the text of the box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+wait_for 30 "the text of the box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
 shot no-next-page
 keys Return
-wait_for 10 "Enter to close the box after four clicks on 下一页" window_gone "$BOX"
+wait_for 30 "Enter to close the box after four clicks on 下一页" window_gone "$BOX"
 no_other_window || die "another window stays open after the box: $(other_windows | tr '\n' ' ')"
 
 step "log-out"

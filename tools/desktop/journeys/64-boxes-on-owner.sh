@@ -48,9 +48,9 @@ refused_box
 shot refusal
 centred_on "$BOX" "$LOGIN" "the refusal's box on the trade login"
 keys Return
-wait_for 10 "the refusal's box to close" window_gone "$BOX"
+wait_for 30 "the refusal's box to close" window_gone "$BOX"
 keys Escape
-wait_for 10 "the trade login to close" window_gone "$LOGIN"
+wait_for 30 "the trade login to close" window_gone "$LOGIN"
 
 step "updater-folder"
 folder="$WORK_DIR/updater-folder"
@@ -111,10 +111,10 @@ updater_box() {
   done
   [[ -n "$NEW" ]]
 }
-wait_for 20 "the updater's question about the terminal still running" updater_box
+wait_for 60 "the updater's question about the terminal still running" updater_box
 BOX=$NEW
 read -r bx by bw bh < <(geometry "$BOX")
-wait_for 10 "the text of the updater's question on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+wait_for 30 "the text of the updater's question on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
 shot question
 centred_on "$BOX" "$UPDATER" "the updater's question on the updater"
 
@@ -125,18 +125,18 @@ centred_on "$BOX" "$UPDATER" "the updater's question on the updater"
 step "write-error"
 known=$(windows_of_class Update)
 keys Return
-wait_for 10 "the question to close" window_gone "$BOX"
-wait_for 20 "the updater's box about the file it could not write" updater_box
+wait_for 30 "the question to close" window_gone "$BOX"
+wait_for 60 "the updater's box about the file it could not write" updater_box
 BOX=$NEW
 read -r bx by bw bh < <(geometry "$BOX")
-wait_for 10 "the text of the write-error box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+wait_for 30 "the text of the write-error box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
 shot write-error
 centred_on "$BOX" "$UPDATER" "the write-error box on the updater"
 keys Return
-wait_for 10 "the write-error box to close" window_gone "$BOX"
+wait_for 30 "the write-error box to close" window_gone "$BOX"
 end_updater
 updater=""
-wait_for 10 "the updater's windows to go" window_gone "$UPDATER"
+wait_for 30 "the updater's windows to go" window_gone "$UPDATER"
 
 # The same without the terminal running: 更新 runs at once, and the box
 # comes without a question before it.
@@ -144,14 +144,14 @@ step "write-error-at-once"
 start_updater
 known=$(windows_of_class Update)
 click $((ux + 293 * uw / 320)) $((uy + 238 * uh / 254))
-wait_for 20 "the updater's box about the file it could not write" updater_box
+wait_for 60 "the updater's box about the file it could not write" updater_box
 BOX=$NEW
 read -r bx by bw bh < <(geometry "$BOX")
-wait_for 10 "the text of the write-error box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+wait_for 30 "the text of the write-error box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
 shot write-error-at-once
 centred_on "$BOX" "$UPDATER" "the write-error box on the updater, at once"
 keys Return
-wait_for 10 "the write-error box to close" window_gone "$BOX"
+wait_for 30 "the write-error box to close" window_gone "$BOX"
 end_updater
 updater=""
-wait_for 10 "the updater's windows to go" window_gone "$UPDATER"
+wait_for 30 "the updater's windows to go" window_gone "$UPDATER"

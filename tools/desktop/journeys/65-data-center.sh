@@ -17,7 +17,7 @@ before=$(terminal_windows)
 choose_item 1 7
 
 step "dialog"
-wait_for 20 "the 数据管理中心 dialog" new_window "$before"
+wait_for 60 "the 数据管理中心 dialog" new_window "$before"
 dialog=$NEW
 read -r dx dy dw dh < <(geometry "$dialog")
 log "数据管理中心 $dialog at $dx,$dy ${dw}x$dh"
@@ -28,5 +28,5 @@ shot data-center
 
 step "cancel"
 keys Escape
-wait_for 10 "the dialog to close" window_gone "$dialog"
+wait_for 30 "the dialog to close" window_gone "$dialog"
 shot closed

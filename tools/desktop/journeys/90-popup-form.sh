@@ -16,7 +16,7 @@ show_quote_table
 BEFORE=$(terminal_windows)
 open_menu 系统设置
 choose_item 4 7
-wait_for 20 "the 修改密码 pop-up page" new_window "$BEFORE"
+wait_for 60 "the 修改密码 pop-up page" new_window "$BEFORE"
 popup=$NEW
 read -r px py pw ph < <(geometry "$popup")
 ((pw == 350 && ph == 250)) || die "the pop-up page is ${pw}x$ph"
@@ -26,7 +26,7 @@ shot form
 step "type"
 # shellcheck disable=SC2086
 form_click $OLD_FIELD
-wait_for 10 "the page to have the keyboard" keyboard_in_page
+wait_for 30 "the page to have the keyboard" keyboard_in_page
 # The keys go to the page wherever the pointer is.
 xdotool mousemove $((px + pw / 2)) $((py + ph - 20))
 type_text old1
@@ -46,8 +46,8 @@ form_click $OK_BUTTON
 # which time a close would have shown).
 viewable "$popup" || die "Esc in a text field closed the pop-up page"
 sent() { grep -q 'GET /pwd.html?old=old1&new=new2 ' "$WORK_DIR/simbroker.log"; }
-wait_for 20 "the brokerage to receive the typed passwords" sent
-wait_for 20 "the page's answer: one line in place of the form" one_line $((px + 2)) $((py + 2)) $((pw - 4)) $((ph - 4))
+wait_for 60 "the brokerage to receive the typed passwords" sent
+wait_for 60 "the page's answer: one line in place of the form" one_line $((px + 2)) $((py + 2)) $((pw - 4)) $((ph - 4))
 shot answer
 
 step "close"
@@ -55,6 +55,6 @@ step "close"
 form_click $((pw - 40)) $((ph - 30))
 keys Escape
 popup_gone() { ! viewable "$popup"; }
-wait_for 10 "the pop-up page to close on Esc" popup_gone
-wait_for 10 "the keyboard back with the terminal" keyboard_in_terminal
+wait_for 30 "the pop-up page to close on Esc" popup_gone
+wait_for 30 "the keyboard back with the terminal" keyboard_in_terminal
 shot closed

@@ -47,7 +47,7 @@ class TradeQuick : public trade_ui_test::TradeWindowFixture {
   }
   // Waits in the loop until the dialog shows the stock's name.
   void UntilNamed() {
-    desk->Until([] { return Dialog() && !Text(CTradeKJDealDlg::kNameText).empty(); }, 20000);
+    desk->Until([] { return Dialog() && !Text(CTradeKJDealDlg::kNameText).empty(); }, kWaitMs);
   }
 };
 
@@ -104,7 +104,7 @@ TEST_F(TradeQuick, ChecksFirstThenOneOrderPerConfirmationAndTheDialogStays) {
     desk->Advance(600);
     desk->Click(GetDlgItem(Dialog(), CTradeKJDealDlg::kOrderButton), 5, 5);
   });
-  desk->Until([&] { return LastBox().find("委托成功") != std::string::npos; }, 20000);
+  desk->Until([&] { return LastBox().find("委托成功") != std::string::npos; }, kWaitMs);
   desk->Then([&] {
     const auto& boxes = desk->Boxes();
     EXPECT_EQ(Utf8(boxes[boxes.size() - 2].caption), "卖出交易确认");
@@ -113,7 +113,7 @@ TEST_F(TradeQuick, ChecksFirstThenOneOrderPerConfirmationAndTheDialogStays) {
     desk->Advance(600);
     desk->Click(GetDlgItem(Dialog(), CTradeKJDealDlg::kOrderButton), 5, 5);
   });
-  desk->Until([&] { return Count("01") == orders + 2 && desk->Boxes().size() >= 5; }, 20000);
+  desk->Until([&] { return Count("01") == orders + 2 && desk->Boxes().size() >= 5; }, kWaitMs);
   desk->Then([&] { desk->Key(VK_ESCAPE); });
   Run(1, "600001");
   // The last order (the login's holdings request may reach the log later).
@@ -125,13 +125,13 @@ TEST_F(TradeQuick, ChecksFirstThenOneOrderPerConfirmationAndTheDialogStays) {
 
 TEST_F(TradeQuick, CancelAbandonsADelayedReply) {
   simtrade::InjectTradeFault(service, "31", TradeFault::kHold);
-  desk->Until([&] { return Dialog() != nullptr && simtrade::HeldTradeReplies(service) == 1; });
+  desk->Until([&] { return Dialog() != nullptr && simtrade::HeldTradeReplies(service) == 1; }, kWaitMs);
   desk->Then([&] { desk->Click(GetDlgItem(Dialog(), CTradeKJDealDlg::kCancelButton), 5, 5); });
   const size_t boxes = desk->Boxes().size();
   Run(0, "600001");
   EXPECT_EQ(Dialog(), nullptr);
   simtrade::ReleaseTradeReplies(service);
-  ASSERT_TRUE(desk->RunUntil([&] { return !simtrade::TradeServiceLog(service).back().replyCode.empty(); }, 20000));
+  ASSERT_TRUE(desk->RunUntil([&] { return !simtrade::TradeServiceLog(service).back().replyCode.empty(); }, kWaitMs));
   desk->RunUntilIdle();
   EXPECT_EQ(desk->Boxes().size(), boxes);
   // The dialog's order-information request is no longer registered.

@@ -45,7 +45,7 @@ class TradeLogin : public trade_ui_test::TradeUiFixture {
   // Queues: wait for the code, fill the fields (the code from the service
   // unless given), press Enter.
   void FillAndEnter(CTradeLogin& dlg, const WCHAR* account, const WCHAR* password, const WCHAR* code = nullptr) {
-    desk->Until([&] { return Idle(dlg); });
+    desk->Until([&] { return Idle(dlg); }, kWaitMs);
     desk->Then([=, &dlg, this] {
       Put(dlg, CTradeLogin::kAccountEdit, account);
       Put(dlg, CTradeLogin::kPasswordEdit, password);
@@ -64,7 +64,7 @@ TEST_F(TradeLogin, OpensAskingForACodeAndShowsIt) {
   CTradeLogin dlg(session, &main);
   std::vector<std::string> firstLog;
   simtrade::InjectTradeFault(service, "39", TradeFault::kHold);
-  desk->Until([&] { return dlg.m_hWnd != nullptr && simtrade::HeldTradeReplies(service) == 1; });
+  desk->Until([&] { return dlg.m_hWnd != nullptr && simtrade::HeldTradeReplies(service) == 1; }, kWaitMs);
   desk->Then([&] {
     EXPECT_EQ(Text(dlg, CTradeLogin::kStatusText), u"获取验证码......");
     EXPECT_FALSE(dlg.GetDlgItem(CTradeLogin::kCodeButton)->IsWindowEnabled());
@@ -72,7 +72,7 @@ TEST_F(TradeLogin, OpensAskingForACodeAndShowsIt) {
     EXPECT_TRUE(GetWindowLongPtrW(dlg.m_hWnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     simtrade::ReleaseTradeReplies(service);
   });
-  desk->Until([&] { return Idle(dlg); });
+  desk->Until([&] { return Idle(dlg); }, kWaitMs);
   desk->Then([&] {
     firstLog = LoggedCodes();
     EXPECT_EQ(Text(dlg, CTradeLogin::kCodeButton), Wide(simtrade::TradeServiceCaptcha(service)));
@@ -131,7 +131,7 @@ TEST_F(TradeLogin, AGoodLoginWritesTheAccountFileAndEndsWithOk) {
     CTradeLogin dlg(session, &main);
     WString statusWhileWaiting;
     int phaseWhileWaiting = -1;
-    desk->Until([&] { return Idle(dlg); });
+    desk->Until([&] { return Idle(dlg); }, kWaitMs);
     desk->Then([&] {
       simtrade::InjectTradeFault(service, "07", TradeFault::kHold);
       dlg.GetDlgItem(CTradeLogin::kAccountTypeList)->SendMessage(CB_SETCURSEL, 0);
@@ -139,7 +139,7 @@ TEST_F(TradeLogin, AGoodLoginWritesTheAccountFileAndEndsWithOk) {
       dlg.GetDlgItem(CTradeLogin::kMaskBox)->SendMessage(BM_SETCHECK, c.protect ? BST_CHECKED : BST_UNCHECKED);
     });
     FillAndEnter(dlg, u"880001", u"135790");
-    desk->Until([&] { return simtrade::HeldTradeReplies(service) == 1; });
+    desk->Until([&] { return simtrade::HeldTradeReplies(service) == 1; }, kWaitMs);
     desk->Then([&] {
       statusWhileWaiting = Text(dlg, CTradeLogin::kStatusText);
       phaseWhileWaiting = dlg.Phase();
@@ -173,20 +173,20 @@ TEST_F(TradeLogin, ServerRefusalsShowTheServersMessageAndASecondTrySucceeds) {
   WString codeAfterRefusal, shownCode;
   bool enabledAfterRefusal = false;
   FillAndEnter(dlg, u"880001", u"000000");  // wrong password
-  desk->Until([&] { return Idle(dlg); });
+  desk->Until([&] { return Idle(dlg); }, kWaitMs);
   desk->Then([&] {
     shownCode = Text(dlg, CTradeLogin::kCodeButton);
     enabledAfterRefusal = dlg.GetDlgItem(CTradeLogin::kLoginButton)->IsWindowEnabled();
   });
   FillAndEnter(dlg, u"880001", u"135790", u"0000");  // wrong code
-  desk->Until([&] { return Idle(dlg); });
+  desk->Until([&] { return Idle(dlg); }, kWaitMs);
   desk->Then([&] {
     codeAfterRefusal = Text(dlg, CTradeLogin::kCodeButton);
     EXPECT_FALSE(IsLoggedIn(session));
     // A new code, then the login goes through.
     desk->Click(dlg.GetDlgItem(CTradeLogin::kCodeButton)->m_hWnd, 5, 5);
   });
-  desk->Until([&] { return Idle(dlg) && Text(dlg, CTradeLogin::kCodeButton) != codeAfterRefusal; });
+  desk->Until([&] { return Idle(dlg) && Text(dlg, CTradeLogin::kCodeButton) != codeAfterRefusal; }, kWaitMs);
   FillAndEnter(dlg, u"880001", u"135790");
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(BoxTexts(),
@@ -227,10 +227,10 @@ TEST_F(TradeLogin, FailuresLeaveTheDialogOpenWithBothButtonsEnabled) {
     CTradeLogin dlg(session, &main);
     if (c.arm == kNoAnswer) {
       // The time-out runs on the desktop's clock.
-      desk->Until([&] { return simtrade::TradeServiceLog(service).size() == 1; });
+      desk->Until([&] { return simtrade::TradeServiceLog(service).size() == 1; }, kWaitMs);
       desk->Then([&] { desk->Advance(1000); });
     }
-    desk->Until([&] { return Idle(dlg); }, 8000);
+    desk->Until([&] { return Idle(dlg); }, kWaitMs);
     desk->Then([&] {
       EXPECT_TRUE(dlg.GetDlgItem(CTradeLogin::kLoginButton)->IsWindowEnabled());
       if (c.arm != kCodeError) return desk->Key(VK_ESCAPE);
@@ -240,7 +240,7 @@ TEST_F(TradeLogin, FailuresLeaveTheDialogOpenWithBothButtonsEnabled) {
       desk->Click(dlg.GetDlgItem(CTradeLogin::kCodeButton)->m_hWnd, 5, 5);
     });
     if (c.arm == kCodeError) {
-      desk->Until([&] { return Idle(dlg); }, 8000);
+      desk->Until([&] { return Idle(dlg); }, kWaitMs);
       desk->Then([&] {
         EXPECT_EQ(Text(dlg, CTradeLogin::kCodeEdit), u"");
         EXPECT_EQ(Text(dlg, CTradeLogin::kCodeButton), u"获取");
@@ -267,7 +267,7 @@ TEST_F(TradeLogin, ACodeTooLongForARequestIsANetworkFailure) {
   const std::u16string code(1200, u'8');
   CTradeLogin dlg(session, &main);
   FillAndEnter(dlg, u"880001", u"135790", code.c_str());
-  desk->Until([&] { return Idle(dlg); });
+  desk->Until([&] { return Idle(dlg); }, kWaitMs);
   desk->Then([&] { desk->Key(VK_ESCAPE); });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"网络连接失败！"});
@@ -277,11 +277,11 @@ TEST_F(TradeLogin, ACodeTooLongForARequestIsANetworkFailure) {
 
 TEST_F(TradeLogin, EscapeWhileTheLoginIsDelayedAbandonsIt) {
   CTradeLogin dlg(session, &main);
-  desk->Until([&] { return Idle(dlg); });
+  desk->Until([&] { return Idle(dlg); }, kWaitMs);
   desk->Then([&] { simtrade::InjectTradeFault(service, "07", TradeFault::kHold); });
   FillAndEnter(dlg, u"880001", u"135790");
   // The service has the login and holds its answer back.
-  desk->Until([&] { return LoggedCodes().size() == 2 && simtrade::HeldTradeReplies(service) == 1; });
+  desk->Until([&] { return LoggedCodes().size() == 2 && simtrade::HeldTradeReplies(service) == 1; }, kWaitMs);
   desk->Then([&] {
     EXPECT_EQ(dlg.Inbox().InFlight(), 1u);
     desk->Key(VK_ESCAPE);
@@ -341,7 +341,7 @@ TEST_F(TradeLogin, TheSavedAccountIsRestored) {
     if (c.file == "<none>") DeleteDataFile("TradeUser.data");
     else WriteAccountFile(c.file);
     CTradeLogin dlg(session, &main);
-    desk->Until([&] { return Idle(dlg); });
+    desk->Until([&] { return Idle(dlg); }, kWaitMs);
     desk->Then([&] {
       auto* account = static_cast<CEdit*>(dlg.GetDlgItem(CTradeLogin::kAccountEdit));
       EXPECT_EQ(account->GetWindowText(), c.account);
@@ -370,7 +370,7 @@ TEST_F(TradeLogin, TheSavedAccountIsRestored) {
 TEST_F(TradeLogin, TheKeyboardEditsThePassword) {
   CTradeLogin dlg(session, &main);
   bool shown = false;
-  desk->Until([&] { return Idle(dlg); });
+  desk->Until([&] { return Idle(dlg); }, kWaitMs);
   desk->Then([&] { desk->Click(dlg.GetDlgItem(CTradeLogin::kKeyboardButton)->m_hWnd, 2, 2); });
   desk->Then([&] {
     shown = dlg.Keyboard()->IsWindowVisible();

@@ -30,7 +30,7 @@ class TradeWindow : public trade_ui_test::TradeWindowFixture {
 TEST_F(TradeWindow, ShowTradeLogsInFirstThenShowsFundsAndHoldings) {
   // Cancelled: the window stays hidden, the panel height is the start one.
   view->SetPanelHeight(150);
-  desk->Until(LoginIdle);
+  desk->Until(LoginIdle, kWaitMs);
   desk->Then([&] {
     EXPECT_EQ(view->GetPanelHeight(), 280);
     desk->Key(VK_ESCAPE);
@@ -460,10 +460,10 @@ TEST_F(TradeThreads, TwentyLoginsAndLogOuts) {
     SCOPED_TRACE(round);
     if (round % 2 == 1) {
       // Cancelled while the login is delayed: the late reply goes nowhere.
-      desk->Until(LoginIdle);
+      desk->Until(LoginIdle, kWaitMs);
       desk->Then([&] { simtrade::InjectTradeFault(service, "07", TradeFault::kHold); });
       QueueLogin(u"880001", u"135790");
-      desk->Until([&] { return simtrade::HeldTradeReplies(service) == 1; });
+      desk->Until([&] { return simtrade::HeldTradeReplies(service) == 1; }, kWaitMs);
       desk->Then([&] { desk->Key(VK_ESCAPE); });
       view->ShowTrade(nullptr, 0);
       simtrade::ReleaseTradeReplies(service);
@@ -483,7 +483,7 @@ TEST_F(TradeThreads, TwentyLoginsAndLogOuts) {
     auto log = simtrade::TradeServiceLog(service);
     return std::count_if(log.begin(), log.end(), [](const simtrade::LoggedRequest& r) { return r.code == "07"; }) >=
            20;
-  });
+  }, kWaitMs);
   std::lock_guard<std::mutex> hold(view->Session()->lock);
   EXPECT_EQ(view->Session()->pending.size(), 0u);
 }

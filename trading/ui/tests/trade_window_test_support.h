@@ -79,6 +79,9 @@ class HarnessMain : public CWnd {
 
 class TradeUiFixture : public ::testing::Test {
  protected:
+  // A reply of the loopback trade service reaching the windows.
+  static constexpr DWORD kWaitMs = 20000;
+
   void SetUp() override {
     folders_ = std::make_unique<TempUserFolders>("tradeui");
     ASSERT_TRUE(folders_->Ok());
@@ -204,7 +207,7 @@ class TradeWindowFixture : public TradeUiFixture {
   }
   // Queues the steps that log in through the dialog ShowTrade opens.
   void QueueLogin(const WCHAR* account, const WCHAR* password) {
-    desk->Until(LoginIdle);
+    desk->Until(LoginIdle, kWaitMs);
     desk->Then([=, this] {
       HWND dlg = LoginDialog();
       SetDlgItemTextW(dlg, CTradeLogin::kAccountEdit, account);

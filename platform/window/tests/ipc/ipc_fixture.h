@@ -20,6 +20,11 @@
 
 class IpcTest : public ::testing::Test {
  protected:
+  // How long a test waits for a peer to start, answer or end: a peer is a
+  // program of its own, and under the sanitizers on a loaded machine its
+  // start or its end (a leak check, a report) takes seconds.
+  static constexpr DWORD kPeerWaitMs = 60000;
+
   // The test process joins once, in a fresh 0700 folder, with a short send
   // time-out so that failures show quickly.
   static void SetUpTestSuite() {
@@ -85,8 +90,9 @@ class IpcTest : public ::testing::Test {
     return n;
   }
   // Waits (running this process's queue) until the log has a line starting
-  // with prefix.
-  bool WaitLog(TestDesktop& desk, const Peer& p, const std::string& prefix, DWORD ms = 10000) {
+  // with prefix. The bound covers a peer's start under the sanitizers on a
+  // loaded machine (seconds); the wait ends with the line.
+  bool WaitLog(TestDesktop& desk, const Peer& p, const std::string& prefix, DWORD ms = kPeerWaitMs) {
     return desk.RunUntil([&] { return Lines(p, prefix) > 0; }, ms);
   }
   // A peer window with the title, found by this process (null when it did
@@ -97,7 +103,7 @@ class IpcTest : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     Peer p = Start(name, args, std::move(env));
     last_ = p;
-    desk.RunUntil([&] { return Lines(p, "ready") > 0; }, 10000);
+    desk.RunUntil([&] { return Lines(p, "ready") > 0; }, kPeerWaitMs);
     return FindPeerWindow(desk, title);
   }
 
@@ -106,7 +112,7 @@ class IpcTest : public ::testing::Test {
   // passes).
   static HWND FindPeerWindow(TestDesktop& desk, const WString& title) {
     HWND found = nullptr;
-    desk.RunUntil([&] { return (found = FindWindowW(nullptr, title.c_str())) != nullptr; }, 10000);
+    desk.RunUntil([&] { return (found = FindWindowW(nullptr, title.c_str())) != nullptr; }, kPeerWaitMs);
     return found;
   }
 

@@ -7,8 +7,9 @@
 //                                    that answers the test messages below
 //   sleeper <ms>                     sleeps before its first look at the queue
 //   poster <thread id> <count> <tag> posts count thread messages
-//   sender <title> <msg> [log]       sends msg to the window with that title
-//                                    (once the peer writing log says "hang")
+//   sender <title> <msg> [log]       finds the window with that title ("found 1")
+//                                    and sends msg to it (once the peer writing
+//                                    log says "hang")
 //   hostile <instance> <variant>     writes bad bytes to a port
 //   lock <name>                      claims an instance lock and lives on
 //   box                              shows one message box
@@ -61,6 +62,11 @@ constexpr UINT kMoveSlot = WM_USER + 12;   // moves the slot to (wParam, wParam)
 constexpr UINT kShowSlot = WM_USER + 13;   // ShowWindow(slot, wParam)
 constexpr UINT kDestroySlot = WM_USER + 14;
 constexpr UINT kTouchLastCopy = WM_USER + 15;  // reads the last WM_COPYDATA's bytes after that call ended
+// Posted: the question "是否退出系统？" (OK and Cancel) in a box the window
+// owns (wParam 0), in a box without owner (1), or a dialog the window owns
+// that opens, once shown, a box without owner (2); "answer N" and
+// "dialog N" logged as they are answered.
+constexpr UINT kAskBox = WM_USER + 16;
 
 const volatile char* g_lastCopy = nullptr;
 constexpr UINT kThreadPost = WM_USER + 20;
@@ -90,8 +96,41 @@ std::uint32_t Checksum(const void* data, DWORD size) {
   return h;
 }
 
+void LogTopLevels(HWND, UINT, UINT_PTR, DWORD);
+
+INT_PTR AskingDialogProc(HWND h, UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    PostMessageW(h, WM_USER + 1, 0, 0);
+    return TRUE;
+  }
+  if (msg == WM_USER + 1) {
+    Log("answer " + std::to_string(MessageBoxW(nullptr, u"测试结果:成功。", u"代理测试", MB_OK)));
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+    EndDialog(h, LOWORD(w));
+    return TRUE;
+  }
+  return FALSE;
+}
+
 LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
+    case kAskBox: {
+      static bool logging = false;
+      if (!logging) SetTimer(nullptr, 0, 100, LogTopLevels);
+      logging = true;
+      if (w == 2) {
+        static const DialogTemplate kOptions = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER, 0, 0, 0, 200, 80,
+                                                u"通讯设置", 9, u"MS Shell Dlg",
+                                                {{IDOK, WC_BUTTON, u"确定", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                                  140, 58, 50, 14}}};
+        Log("dialog " + std::to_string(DialogBoxIndirectParamW(nullptr, &kOptions, hwnd, AskingDialogProc, 0)));
+        return 0;
+      }
+      Log("answer " + std::to_string(MessageBoxW(w == 1 ? nullptr : hwnd, u"是否退出系统？", u"提示", MB_OKCANCEL)));
+      return 0;
+    }
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
       Log("copy " + Hex(cds->dwData) + " " + std::to_string(cds->cbData) + " " + Hex(w));
@@ -292,10 +331,11 @@ int main(int argc, char** argv) {
   if (mode == "sender" && argc > 3) {
     WString title = Utf8ToWide(argv[2]);
     HWND h = nullptr;
-    for (int i = 0; i < 100 && !h; ++i) {
+    for (ULONGLONG end = RealTickCount64() + 60000; !h && RealTickCount64() < end;) {
       h = FindWindowW(nullptr, title.c_str());
       if (!h) Sleep(50);
     }
+    Log(std::string("found ") + (h ? "1" : "0"));
     // With a peer's log: sent only once that peer says it hangs (up to
     // 30 s), so that the send comes while the test waits on it.
     for (int i = 0; argc > 4 && i < 1500; ++i) {

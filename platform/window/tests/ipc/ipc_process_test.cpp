@@ -28,7 +28,7 @@ TEST_F(IpcTest, AStartHandsOverArgumentsFolderEnvironmentAndThePort) {
   ASSERT_GT(p.pid, 0);
   EXPECT_NE(p.thread, 0u);
   int code = -1;
-  ASSERT_TRUE(WaitProcess(p.pid, 10000, &code));
+  ASSERT_TRUE(WaitProcess(p.pid, kPeerWaitMs, &code));
   EXPECT_EQ(code, 5);
   std::string log = Log(p);
   std::string folder = logs_.substr(0, logs_.size() - 1);
@@ -60,7 +60,7 @@ TEST_F(IpcTest, APortFileGoesWithItsProcessHoweverItEnds) {
     return Folder() + name;
   };
   auto gone = [&](const std::string& path) {
-    return desk.RunUntil([&] { return !std::filesystem::exists(path); }, 10000);
+    return desk.RunUntil([&] { return !std::filesystem::exists(path); }, kPeerWaitMs);
   };
 
   Peer page = Start("killed", {"sleeper", "0"});
@@ -68,12 +68,12 @@ TEST_F(IpcTest, APortFileGoesWithItsProcessHoweverItEnds) {
   const std::string pagePort = portOf(PortInstanceOfThreadId(page.thread));
   ASSERT_TRUE(std::filesystem::exists(pagePort));
   ASSERT_TRUE(TerminateProcessById(page.pid));
-  ASSERT_TRUE(WaitProcess(page.pid, 5000, nullptr));
+  ASSERT_TRUE(WaitProcess(page.pid, kPeerWaitMs, nullptr));
   EXPECT_TRUE(gone(pagePort)) << "a killed child's port stays: " << pagePort;
 
   Peer starter = Start("starter", {"starter"});
   int code = -1;
-  ASSERT_TRUE(WaitProcess(starter.pid, 10000, &code));
+  ASSERT_TRUE(WaitProcess(starter.pid, kPeerWaitMs, &code));
   ASSERT_EQ(code, 0) << Log(starter);
   int ending = 0, staying = 0;
   unsigned endingInstance = 0, stayingInstance = 0;
@@ -82,7 +82,7 @@ TEST_F(IpcTest, APortFileGoesWithItsProcessHoweverItEnds) {
   ASSERT_EQ(std::sscanf(log.c_str() + log.find("staying "), "staying %d %x", &staying, &stayingInstance), 2) << log;
   pids_.push_back(staying);
   pids_.push_back(ending);
-  EXPECT_TRUE(WaitProcess(ending, 10000, nullptr)) << "the child that ends with its starter lives on";
+  EXPECT_TRUE(WaitProcess(ending, kPeerWaitMs, nullptr)) << "the child that ends with its starter lives on";
   EXPECT_FALSE(std::filesystem::exists(portOf(endingInstance))) << "the port of a child ended with its starter stays";
   EXPECT_TRUE(std::filesystem::exists(portOf(stayingInstance))) << "the port of a child that lives on was removed";
   EXPECT_FALSE(WaitProcess(staying, 0, nullptr));
@@ -105,7 +105,7 @@ TEST_F(IpcTest, AJoinRemovesThePortFilesNobodyListensOn) {
   ASSERT_TRUE(WaitLog(desk, live, "pumping"));
 
   Peer joiner = Start("joiner", {"report"});
-  ASSERT_TRUE(WaitProcess(joiner.pid, 10000, nullptr));
+  ASSERT_TRUE(WaitProcess(joiner.pid, kPeerWaitMs, nullptr));
   EXPECT_FALSE(std::filesystem::exists(stale));
   char livePort[32];
   std::snprintf(livePort, sizeof livePort, "%06x.port", static_cast<unsigned>(PortInstanceOfThreadId(live.thread)));
@@ -117,7 +117,7 @@ TEST_F(IpcTest, ChildrenNobodyWaitsForAreReapedAndKeepTheirExitCode) {
   ASSERT_TRUE(SpawnProcess("/bin/sh", {"-c", "exit 4"}, "", &pid));
   // A zombie would stay in the process list until someone waited.
   bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
+  for (ULONGLONG end = RealTickCount64() + kPeerWaitMs; !gone && RealTickCount64() < end;) {
     gone = !Listed(pid);
     if (!gone) ::usleep(10000);
   }
@@ -133,7 +133,7 @@ TEST_F(IpcTest, ChildrenNobodyWaitsForAreReapedAndKeepTheirExitCode) {
   EXPECT_TRUE(TerminateProcessById(sleeper));
   EXPECT_LT(RealTickCount64() - t0, 500u) << "the caller does not wait for the reaping";
   gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
+  for (ULONGLONG end = RealTickCount64() + kPeerWaitMs; !gone && RealTickCount64() < end;) {
     gone = !Listed(sleeper);
     if (!gone) ::usleep(10000);
   }
@@ -158,7 +158,7 @@ TEST_F(IpcTest, ShellExecuteSplitsParametersAndNamesTheProcess) {
   int pid = ProcessIdOfHandle(info.hProcess);
   ASSERT_GT(pid, 0);
   int code = -1;
-  ASSERT_TRUE(WaitProcess(pid, 10000, &code));
+  ASSERT_TRUE(WaitProcess(pid, kPeerWaitMs, &code));
   EXPECT_EQ(code, 5);
   std::string text;
   ReadWholeFile(log, &text);
@@ -182,7 +182,7 @@ TEST_F(IpcTest, TheInstanceLockIsHeldWhileItsHolderLives) {
   EXPECT_EQ(Log(second), "lock 0\n");
   EXPECT_FALSE(ClaimInstanceLock("korvane")) << "nor this process";
   ASSERT_TRUE(TerminateProcessById(first.pid));
-  ASSERT_TRUE(WaitProcess(first.pid, 5000, nullptr));
+  ASSERT_TRUE(WaitProcess(first.pid, kPeerWaitMs, nullptr));
   Peer third = Start("lock3", {"lock", "korvane"});
   ASSERT_TRUE(WaitLog(desk, third, "lock "));
   EXPECT_EQ(Log(third), "lock 1\n") << "released by the kernel when the holder was killed";
@@ -212,7 +212,7 @@ TEST_F(IpcTest, AnUnsafePortFolderTurnsCrossProcessCallsOff) {
     ASSERT_TRUE(StartProcess(ProcessStart{IPC_PEER, {"report"}, "", {"ORV_PORT_FOLDER=" + folder, "ORV_PEER_LOG=" + log}, -1},
                              &pid));
     int code = -1;
-    ASSERT_TRUE(WaitProcess(pid, 10000, &code));
+    ASSERT_TRUE(WaitProcess(pid, kPeerWaitMs, &code));
     EXPECT_EQ(code, 5);
     std::string text;
     ReadWholeFile(log, &text);

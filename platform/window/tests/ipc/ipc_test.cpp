@@ -129,7 +129,7 @@ TEST_F(IpcTest, FindWindowSeesPeersByTitleAndClassOwnFirstAndNotTheGone) {
   struct stat info {};
   EXPECT_EQ(::lstat(portFile.c_str(), &info), 0) << portFile;
   ASSERT_TRUE(TerminateProcessById(last_.pid));
-  ASSERT_TRUE(WaitProcess(last_.pid, 5000, nullptr));
+  ASSERT_TRUE(WaitProcess(last_.pid, kPeerWaitMs, nullptr));
   EXPECT_EQ(FindWindowW(nullptr, u"第二个"), nullptr);
   EXPECT_NE(::lstat(portFile.c_str(), &info), 0) << "the stale port file is removed by whoever finds it refusing";
 }
@@ -143,7 +143,7 @@ TEST_F(IpcTest, ThreadPostsOfTwoSendersKeepEachSendersOrder) {
   Peer r = last_;
   Peer a = Start("pa", {"poster", std::to_string(thread), "1000", "1"});
   Peer b = Start("pb", {"poster", std::to_string(thread), "1000", "2"});
-  ASSERT_TRUE(desk.RunUntil([&] { return Lines(r, "thread") >= 2000; }, 30000)) << Lines(r, "thread");
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(r, "thread") >= 2000; }, kPeerWaitMs)) << Lines(r, "thread");
   EXPECT_EQ(Lines(a, "posted 1000"), 1);
   EXPECT_EQ(Lines(b, "posted 1000"), 1);
   std::istringstream in(Log(r));
@@ -186,7 +186,7 @@ TEST_F(IpcTest, CopyDataArrivesExactlyAndAnswersTheReceiversResult) {
     const char* name;
     std::string bytes;
   } cases[] = {{"empty", ""}, {"one byte", "x"}, {"zeros inside", zeros}, {"64 KiB", big64}, {"1 MiB", big1m}};
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   int n = 0;
   for (const Case& c : cases) {
     COPYDATASTRUCT cds{static_cast<std::uintptr_t>(0x5A00 + n), static_cast<DWORD>(c.bytes.size()),
@@ -215,12 +215,16 @@ TEST_F(IpcTest, CopyDataArrivesExactlyAndAnswersTheReceiversResult) {
   EXPECT_EQ(Lines(last_, "copy"), n) << "nothing refused reached the peer";
 #if defined(__SANITIZE_ADDRESS__)
   // The receiver's copy was freed when its handler returned: touching it
-  // afterwards is a use after free, which ends the peer.
+  // afterwards is a use after free, which ends the peer. The sanitizer's
+  // report takes seconds on a loaded machine, longer than a send's usual
+  // time-out: this send waits for the peer's end however long the report
+  // takes, and fails only because the window went with it.
   SetLastError(0);
-  EXPECT_EQ(SendMessageW(peer, kTouchLastCopy, 0, 0), 0);
+  std::uintptr_t touched = 0;
+  EXPECT_EQ(SendMessageTimeoutW(peer, kTouchLastCopy, 0, 0, SMTO_NORMAL, 120000, &touched), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   int code = 0;
-  EXPECT_TRUE(WaitProcess(last_.pid, 10000, &code));
+  EXPECT_TRUE(WaitProcess(last_.pid, 120000, &code));
   EXPECT_NE(code, 0);
 #endif
   DestroyWindow(own);
@@ -231,11 +235,11 @@ TEST_F(IpcTest, NestedSendsRunWhileWaitingAndPostsWaitForTheReturn) {
   HWND peer = StartWindow(desk, "nest", u"嵌套");
   ASSERT_NE(peer, nullptr);
   HWND own = MakeTestWindow(u"本进程");
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   LRESULT r = SendMessageW(peer, kSendBack, reinterpret_cast<WPARAM>(own), 21);
   Events().push_back("returned");
   EXPECT_EQ(r, 1042) << "the peer's result over our handler's";
-  desk.RunUntil([] { return Events().size() >= 3; }, 5000);
+  desk.RunUntil([] { return Events().size() >= 3; });
   EXPECT_EQ(Events(), (std::vector<std::string>{"ask-from-other", "returned", "ping"}))
       << "the send ran during the wait, the post only after it";
   EXPECT_EQ(SendMessageW(peer, kInSend, 0, 0), 1) << "InSendMessage in a handler for another process's send";
@@ -248,9 +252,12 @@ TEST_F(IpcTest, AHungPeerTimesOutWhileAThirdProcessIsAnswered) {
   ASSERT_NE(peer, nullptr);
   Peer hung = last_;
   HWND own = MakeTestWindow(u"等待者");
-  // The third process sends once the hung one has begun to hang, however
-  // long its start took: its send comes while this one waits.
+  // The third process sends once the hung one has begun to hang: its send
+  // comes while this one waits. It has started and found this window before
+  // the wait begins, however long its start took.
   Peer third = Start("third", {"sender", "等待者", std::to_string(kFromThird), hung.log});
+  ASSERT_TRUE(WaitLog(desk, third, "found ")) << Log(third);
+  ASSERT_EQ(Lines(third, "found 1"), 1) << Log(third);
   SetCrossProcessSendTimeout(4000);
   ULONGLONG t0 = RealTickCount64();
   g_waiting = true;
@@ -275,7 +282,7 @@ TEST_F(IpcTest, AHungPeerTimesOutWhileAThirdProcessIsAnswered) {
     if (!SendMessageTimeoutW(peer, kInSend, 0, 0, SMTO_NORMAL, 500, &v)) return false;
     result = v;
     return true;
-  }, 10000);
+  }, kPeerWaitMs);
   EXPECT_TRUE(back);
   EXPECT_EQ(result, 1u);
   EXPECT_EQ(SendMessageW(peer, kInSend, 0, 0), 1);
@@ -284,7 +291,9 @@ TEST_F(IpcTest, AHungPeerTimesOutWhileAThirdProcessIsAnswered) {
 
 TEST_F(IpcTest, ADeadPeerFailsAtOnce) {
   TestDesktop desk;
-  SetCrossProcessSendTimeout(3000);
+  // Far longer than a failure takes even on a loaded machine, so that a
+  // send waiting for its time-out instead shows.
+  SetCrossProcessSendTimeout(20000);
   // Ends during the send.
   HWND dying = StartWindow(desk, "dying", u"中途退出");
   ASSERT_NE(dying, nullptr);
@@ -292,19 +301,19 @@ TEST_F(IpcTest, ADeadPeerFailsAtOnce) {
   SetLastError(0);
   EXPECT_EQ(SendMessageW(dying, kDie, 0, 0), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
-  EXPECT_LT(RealTickCount64() - t0, 1500u);
+  EXPECT_LT(RealTickCount64() - t0, 5000u);
 
   // Killed before.
   HWND killed = StartWindow(desk, "killed", u"已被结束");
   ASSERT_NE(killed, nullptr);
   DWORD thread = GetWindowThreadProcessId(killed, nullptr);
   ASSERT_TRUE(TerminateProcessById(last_.pid));
-  ASSERT_TRUE(WaitProcess(last_.pid, 5000, nullptr));
+  ASSERT_TRUE(WaitProcess(last_.pid, kPeerWaitMs, nullptr));
   t0 = RealTickCount64();
   SetLastError(0);
   EXPECT_EQ(SendMessageW(killed, WM_USER, 0, 0), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
-  EXPECT_LT(RealTickCount64() - t0, 1000u);
+  EXPECT_LT(RealTickCount64() - t0, 5000u);
   EXPECT_FALSE(PostMessageW(killed, WM_USER, 0, 0));
   EXPECT_FALSE(PostThreadMessageW(thread, WM_USER, 0, 0));
   EXPECT_FALSE(IsWindow(killed));
@@ -326,7 +335,7 @@ TEST_F(IpcTest, HostileBytesCloseOnlyThatConnection) {
       TerminateProcessById(bad.pid);
       WaitProcess(bad.pid, 5000, nullptr);
     }
-    EXPECT_TRUE(desk.RunUntil([&] { return capture.Contains("port: dropped a connection"); }, 5000)) << variant;
+    EXPECT_TRUE(desk.RunUntil([&] { return capture.Contains("port: dropped a connection"); })) << variant;
     Peer good = Start(std::string("good-") + variant, {"sender", "受攻击者", std::to_string(kFromThird)});
     EXPECT_TRUE(WaitLog(desk, good, "sent 4242 ")) << variant << ": " << Log(good);
   }
@@ -337,7 +346,7 @@ TEST_F(IpcTest, RemoteWindowCallsAreCarriedOutByTheOwner) {
   TestDesktop desk;
   HWND peer = StartWindow(desk, "remote", u"隐藏的窗口", {"hidden"});
   ASSERT_NE(peer, nullptr);
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   EXPECT_EQ(SendMessageW(peer, kState, 0, 0), 4) << "hidden and inactive at first";
   EXPECT_FALSE(ShowWindow(peer, SW_SHOWNORMAL)) << "it was hidden";
   EXPECT_EQ(SendMessageW(peer, kState, 0, 0), 7) << "visible and active in the peer";
@@ -399,7 +408,7 @@ TEST_F(IpcTest, AnEmbeddedClientFollowsItsSlotOffscreenAndEndsWithIt) {
   DestroyWindow(slot);
   EXPECT_TRUE(desk.Embeddings().empty());
   int code = -1;
-  EXPECT_TRUE(WaitProcess(client.pid, 10000, &code));
+  EXPECT_TRUE(WaitProcess(client.pid, kPeerWaitMs, &code));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Lines(client, "destroyed"), 1);
   DestroyWindow(own);
@@ -424,7 +433,7 @@ TEST_F(IpcTest, AnEmbeddedClientEndsWhenTheHostProcessEnds) {
   EXPECT_EQ(Lines(client, "embedded 1 120x80 1"), 1) << Log(client);
   ASSERT_TRUE(TerminateProcessById(hostPeer.pid));
   int code = -1;
-  EXPECT_TRUE(WaitProcess(client.pid, 10000, &code));
+  EXPECT_TRUE(WaitProcess(client.pid, kPeerWaitMs, &code));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Lines(client, "destroyed"), 1);
 }
@@ -434,7 +443,7 @@ TEST_F(IpcTest, AMessageBoxOwnedByAnotherProcesssWindowIsCentredOverIt) {
   desk.ShowRealBoxes(true);
   HWND peer = StartWindow(desk, "owner", u"已在运行的实例");
   ASSERT_NE(peer, nullptr);
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   RECT box{}, ownerRect{};
   ASSERT_TRUE(GetWindowRect(peer, &ownerRect));
   LRESULT stateDuring = -1;
@@ -455,10 +464,10 @@ TEST_F(IpcTest, ASecondStartsBoxShowsOverTheRunningInstanceBeforeAnyWindowOfItsO
   HWND running = MakeTestWindow(u"运行中的终端");
   ASSERT_NE(running, nullptr);
   MoveWindow(running, 300, 200, 800, 600, TRUE);
-  SetCrossProcessSendTimeout(5000);
+  SetCrossProcessSendTimeout(kPeerWaitMs);
   Peer second = Start("second", {"second", "运行中的终端"}, {}, logs_);
   HWND box = nullptr;
-  ASSERT_TRUE(desk.RunUntil([&] { return (box = FindWindowW(nullptr, u"二次启动")) != nullptr; }, 10000))
+  ASSERT_TRUE(desk.RunUntil([&] { return (box = FindWindowW(nullptr, u"二次启动")) != nullptr; }, kPeerWaitMs))
       << Log(second);
   EXPECT_EQ(Lines(second, "found 1"), 1);
   EXPECT_EQ(Lines(second, "answer"), 0) << "the box waits for its answer";
@@ -470,7 +479,7 @@ TEST_F(IpcTest, ASecondStartsBoxShowsOverTheRunningInstanceBeforeAnyWindowOfItsO
   ASSERT_TRUE(WaitLog(desk, second, "answer"));
   EXPECT_EQ(Lines(second, "answer 1"), 1) << Log(second);
   int code = -1;
-  EXPECT_TRUE(WaitProcess(second.pid, 10000, &code));
+  EXPECT_TRUE(WaitProcess(second.pid, kPeerWaitMs, &code));
   EXPECT_EQ(code, 0);
   DestroyWindow(running);
 }

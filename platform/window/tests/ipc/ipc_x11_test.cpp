@@ -15,6 +15,7 @@ namespace {
 constexpr UINT kMoveSlot = WM_USER + 12;
 constexpr UINT kShowSlot = WM_USER + 13;
 constexpr UINT kDestroySlot = WM_USER + 14;
+constexpr UINT kAskBox = WM_USER + 16;
 
 bool OnPath(const char* program) {
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -74,21 +75,22 @@ class IpcX11Test : public IpcTest {
   }
 
   // What a shell command (an X tool) printed, its output kept in the logs
-  // under name; empty when it could not run or took longer than 5 s.
+  // under name; empty when it could not run or did not end within a minute.
   std::string ToolAnswer(const std::string& name, const std::string& command) {
     std::string out = logs_ + name + ".txt";
     int pid = 0;
-    if (!SpawnProcess("/bin/sh", {"-c", command + " > " + out + " 2>&1"}, "", &pid) || !WaitProcess(pid, 5000, nullptr))
+    if (!SpawnProcess("/bin/sh", {"-c", command + " > " + out + " 2>&1"}, "", &pid) ||
+        !WaitProcess(pid, kPeerWaitMs, nullptr))
       return "";
     std::string text;
     ReadWholeFile(out, &text);
     return text;
   }
   // A peer's window with the title on the X server (more: after the title),
-  // as StartWindow; cross-process sends to it wait up to 5 s.
+  // as StartWindow; cross-process sends to it wait up to a minute.
   HWND StartXWindow(TestDesktop& desk, const std::string& name, const WString& title,
                     std::vector<std::string> more = {}) {
-    SetCrossProcessSendTimeout(5000);
+    SetCrossProcessSendTimeout(kPeerWaitMs);
     return StartWindow(desk, name, title, std::move(more), XEnv());
   }
 
@@ -174,13 +176,13 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
     std::string tree = XInfo(std::string("-children -id ") + slotHex);
     return tree.find(clientXid) != std::string::npos;
   };
-  EXPECT_TRUE(desk.RunUntil(childOfSlot, 10000)) << XInfo(std::string("-children -id ") + slotHex);
+  EXPECT_TRUE(desk.RunUntil(childOfSlot, kPeerWaitMs)) << XInfo(std::string("-children -id ") + slotHex);
   auto sized = [&](int w, int h) {
     return desk.RunUntil([&] {
       std::string info = XInfo("-id " + clientXid);
       return Field(info, "Width") == w && Field(info, "Height") == h && Field(info, "Relative upper-left X") == 0 &&
              Field(info, "Relative upper-left Y") == 0;
-    }, 10000);
+    }, kPeerWaitMs);
   };
   EXPECT_TRUE(sized(120, 80)) << XInfo("-id " + clientXid);
 
@@ -193,13 +195,14 @@ TEST_F(IpcX11Test, TheClientsNativeWindowLivesInTheSlotsAndFollowsIt) {
 
   // Hidden with the slot.
   ASSERT_TRUE(SendMessageW(top, kShowSlot, SW_HIDE, 0));
-  EXPECT_TRUE(desk.RunUntil([&] { return XInfo("-id " + clientXid).find("IsViewable") == std::string::npos; }, 10000))
+  EXPECT_TRUE(desk.RunUntil([&] { return XInfo("-id " + clientXid).find("IsViewable") == std::string::npos; },
+                            kPeerWaitMs))
       << XInfo("-id " + clientXid);
 
   // Ends with the slot.
   ASSERT_TRUE(SendMessageW(top, kDestroySlot, 0, 0));
   int code = -1;
-  EXPECT_TRUE(WaitProcess(client.pid, 10000, &code));
+  EXPECT_TRUE(WaitProcess(client.pid, kPeerWaitMs, &code));
   EXPECT_EQ(code, 0);
 }
 
@@ -233,17 +236,101 @@ TEST_F(IpcX11Test, ASlotHidingWithThePagesKeyboardHandsItToItsWindow) {
     std::string info = XInfo("-id 0x" + clientXid);
     x = Field(info, "Absolute upper-left X"), y = Field(info, "Absolute upper-left Y");
     return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
-  }, 10000)) << XInfo("-id 0x" + clientXid);
+  }, kPeerWaitMs)) << XInfo("-id 0x" + clientXid);
 
   Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
-  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(clientXid); }, 10000))
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(clientXid); }, kPeerWaitMs))
       << "the click gives the page the keyboard: " << XFocus();
   ASSERT_TRUE(ShowWindow(page, SW_HIDE)) << "shown before";
-  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == slotXid; }, 10000))
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == slotXid; }, kPeerWaitMs))
       << "the X server hands the focus to the slot: " << XFocus();
   ASSERT_TRUE(SendMessageW(top, kShowSlot, SW_HIDE, 0));
-  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, 10000))
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, kPeerWaitMs))
       << "the focus is on " << XFocus() << ", not on the slot's window " << topXid;
+}
+
+// Without a window manager a box or dialog that starts takes the X input
+// focus, whoever opened it (a posted message here: a reply, a menu's
+// command), though the keyboard lay in a page of another process embedded in
+// the window, where a click put it: Enter and Esc answer it, and as it goes
+// the keyboard goes back to the window that had it. A box a dialog opens
+// takes it from the dialog and gives it back to it.
+TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowManager) {
+  if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  TestDesktop desk;
+  HWND slot = nullptr;
+  std::string slotText;
+  HWND top = StartSlotHost(desk, &slot, &slotText);
+  ASSERT_NE(top, nullptr);
+  const Peer host = last_;
+  Peer client = Start("xclient", {"embed", slotText}, XEnv());
+  ASSERT_TRUE(WaitLog(desk, client, "own "));
+  const std::string clientLog = Log(client);
+  const size_t at = clientLog.find("xid ") + 4;
+  const std::string page = Decimal(clientLog.substr(at, clientLog.find('\n', at) - at));
+  int x = -1, y = -1;
+  ASSERT_TRUE(desk.RunUntil([&] {
+    std::string info = XInfo("-id " + page);
+    x = Field(info, "Absolute upper-left X"), y = Field(info, "Absolute upper-left Y");
+    return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
+  }, 10000)) << XInfo("-id " + page);
+  Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000)) << "the click gives the page the keyboard";
+
+  // The X id of the window with the title the host logged as shown, among
+  // those it logged from the index from on (empty while there is none).
+  auto shown = [&](const std::string& title, size_t from) {
+    std::vector<Top> tops = Tops(host);
+    for (size_t i = from; i < tops.size(); ++i)
+      if (tops[i].title == title) return Decimal(tops[i].xid);
+    return std::string();
+  };
+  struct Case {
+    const char* name;
+    WPARAM kind;       // see kAskBox
+    const char* keys;  // typed once the box has the keyboard
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"a box the window owns, Enter", 0, "Return", "answer 1"},
+      {"a box the window owns, Esc", 0, "Escape", "answer 2"},
+      {"a box without owner, Enter", 1, "Return", "answer 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int answers = Lines(host, c.answer);
+    const size_t logged = Tops(host).size();
+    ASSERT_TRUE(PostMessageW(top, kAskBox, c.kind, 0));
+    std::string box;
+    ASSERT_TRUE(desk.RunUntil([&] { return !(box = shown("提示", logged)).empty(); }, 10000)) << Log(host);
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, 10000))
+        << "the box " << box << " has no keyboard; it is on " << XFocus();
+    Xdo(std::string("key ") + c.keys);
+    ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, c.answer) > answers; }, 10000))
+        << c.keys << " did not answer the box: " << Log(host);
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000))
+        << "the keyboard is on " << XFocus() << ", not back on the page " << page;
+  }
+
+  // A dialog, then a box it opens: each takes the keyboard from the window
+  // below it and gives it back.
+  const size_t logged = Tops(host).size();
+  const int answers = Lines(host, "answer 1");
+  ASSERT_TRUE(PostMessageW(top, kAskBox, 2, 0));
+  std::string dialog, box;
+  ASSERT_TRUE(desk.RunUntil([&] {
+    dialog = shown("通讯设置", logged), box = shown("代理测试", logged);
+    return !dialog.empty() && !box.empty();
+  }, 10000)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, 10000)) << "the dialog's box has no keyboard";
+  Xdo("key Return");
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "answer 1") > answers; }, 10000)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == dialog; }, 10000))
+      << "the keyboard is on " << XFocus() << ", not back on the dialog " << dialog;
+  Xdo("key Escape");
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "dialog 2") > 0; }, 10000)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000))
+      << "the keyboard is on " << XFocus() << ", not back on the page " << page;
 }
 
 // Without a window manager nobody iconifies a window: one minimised is
@@ -260,14 +347,14 @@ TEST_F(IpcX11Test, AMinimisedWindowIsUnmappedWithoutAWindowManager) {
     std::string info = XInfo(std::string("-id ") + xid);
     return std::regex_search(info, m, std::regex("Map State: (\\w+)")) ? m[1].str() : info;
   };
-  ASSERT_TRUE(desk.RunUntil([&] { return mapState() == "IsViewable"; }, 10000)) << mapState();
+  ASSERT_TRUE(desk.RunUntil([&] { return mapState() == "IsViewable"; }, kPeerWaitMs)) << mapState();
 
   EXPECT_TRUE(ShowWindow(top, SW_MINIMIZE));
-  EXPECT_TRUE(desk.RunUntil([&] { return mapState() == "IsUnMapped"; }, 10000)) << mapState();
+  EXPECT_TRUE(desk.RunUntil([&] { return mapState() == "IsUnMapped"; }, kPeerWaitMs)) << mapState();
   EXPECT_TRUE(ShowWindow(top, SW_SHOWNORMAL));
-  EXPECT_TRUE(desk.RunUntil([&] { return mapState() == "IsViewable"; }, 10000)) << mapState();
+  EXPECT_TRUE(desk.RunUntil([&] { return mapState() == "IsViewable"; }, kPeerWaitMs)) << mapState();
   if (OnPath("xdotool")) {
-    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(xid + 2); }, 10000)) << XFocus();
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(xid + 2); }, kPeerWaitMs)) << XFocus();
   }
 }
 
@@ -288,7 +375,7 @@ TEST_F(IpcX11Test, OwnedWindowsTellTheWindowManagerTheyStandAboveTheirOwners) {
     dialog = main ? Owned(tops, main->hwnd) : nullptr;
     box = dialog ? Owned(tops, dialog->hwnd) : nullptr;
     return box != nullptr;
-  }, 20000)) << Log(peer);
+  }, kPeerWaitMs)) << Log(peer);
 
   const std::string d = XProp(dialog->xid);
   EXPECT_NE(Line(d, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << d;
@@ -320,7 +407,7 @@ TEST_F(IpcX11Test, ASecondStartsBoxStandsAboveTheFirstInstancesWindow) {
 
   Peer second = Start("second", {"second", "X运行中"}, XEnv());
   std::vector<Top> tops;
-  ASSERT_TRUE(desk.RunUntil([&] { return !(tops = Tops(second)).empty(); }, 20000)) << Log(second);
+  ASSERT_TRUE(desk.RunUntil([&] { return !(tops = Tops(second)).empty(); }, kPeerWaitMs)) << Log(second);
   const std::string b = XProp(tops[0].xid);
   EXPECT_NE(Line(b, "WM_TRANSIENT_FOR").find(firstHex), std::string::npos) << b;
 }

@@ -38,7 +38,7 @@ look_settled() {
     last=$now
     return 1
   }
-  wait_for 10 "the title and the chart's name to settle" same
+  wait_for 30 "the title and the chart's name to settle" same
   printf -v "$1" '%s' "$now"
 }
 look_is() { [[ "$(look)" == "$1" ]]; }
@@ -74,7 +74,7 @@ plain=$(number_cell 3)
 xdotool mousemove $((px + 120)) "$(row_y 2)"
 xdotool click --repeat 3 --delay 80 5
 moved() { [[ "$(number_cell 3)" != "$plain" ]]; }
-wait_for 10 "the highlight on block row 4 after three notches" moved
+wait_for 30 "the highlight on block row 4 after three notches" moved
 notched=$SECONDS
 shot wheel
 

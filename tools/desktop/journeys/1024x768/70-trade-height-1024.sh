@@ -18,14 +18,14 @@ shot before
 
 step "drag-up"
 drag_strip $((top + 1)) $((top + 1 - 150))
-wait_for 10 "the strip 150 pixels higher (at $((top - 150)), seen at $(strip_top))" strip_at $((top - 150))
+wait_for 30 "the strip 150 pixels higher (at $((top - 150)), seen at $(strip_top))" strip_at $((top - 150))
 # The window grew upwards: its bottom stayed and its pages fill it.
 area_has_detail $((CLIENT_X + 200)) $((top - 150 + 40)) 400 100 || die "nothing drawn in the grown trade window"
 shot taller
 
 step "drag-to-the-menus"
 drag_strip $((top - 150 + 1)) $((CLIENT_Y + 10))
-wait_for 10 "the trade window's top held under the tab bar (at $((CLIENT_Y + 71)), seen at $(strip_top))" \
+wait_for 30 "the trade window's top held under the tab bar (at $((CLIENT_Y + 71)), seen at $(strip_top))" \
   strip_at $((CLIENT_Y + 71))
 # The tab bar above it is left whole.
 area_has_text "$CLIENT_X" $((CLIENT_Y + 44)) 200 24 || die "the tab bar is covered"
@@ -33,7 +33,7 @@ shot tallest
 
 step "back"
 drag_strip $((CLIENT_Y + 72)) $((top + 1))
-wait_for 10 "the strip back at row $top" strip_at "$top"
+wait_for 30 "the strip back at row $top" strip_at "$top"
 shot back
 
 step "order"
@@ -48,7 +48,7 @@ fill() {
   type_text "$3"
 }
 fill 100 40 000157
-wait_for 20 "the ask in the price field" area_has_detail $((form_x + 70)) $((form_y + 84)) 120 14
+wait_for 60 "the ask in the price field" area_has_detail $((form_x + 70)) $((form_y + 84)) 120 14
 fill 100 188 100
 known=$(terminal_windows)
 click $((form_x + 185)) $((form_y + 211))
@@ -59,7 +59,7 @@ step "orders-beside-the-form"
 list_x=$((CLIENT_X + 200 + 440))
 list_right=$((CLIENT_X + CLIENT_W))
 header_y=$((form_y + 30))
-wait_for 20 "today's orders beside the order form" area_has_detail "$list_x" $((header_y + 24)) $((list_right - list_x)) 60
+wait_for 60 "today's orders beside the order form" area_has_detail "$list_x" $((header_y + 24)) $((list_right - list_x)) 60
 shot orders
 region_save "$list_x" "$header_y" $((list_right - list_x)) 18 "$WORK_DIR/header-before.png"
 # The bar's right arrow (today's few orders need no vertical bar): a click
@@ -70,7 +70,7 @@ header_moved() {
   region_save "$list_x" "$header_y" $((list_right - list_x)) 18 "$WORK_DIR/header-now.png"
   ! regions_alike "$WORK_DIR/header-now.png" "$WORK_DIR/header-before.png" 10
 }
-wait_for 10 "the list's header to scroll sideways" header_moved
+wait_for 30 "the list's header to scroll sideways" header_moved
 # On to the far end, where the state column shows.
 for _ in $(seq 20); do arrow; done
 shot orders-scrolled

@@ -39,4 +39,4 @@ read -r first last < <(awk -v l="$menu_left" -v r="$back_left" '$2 >= l - 2 && $
 ((last - first <= 120)) || die "the bar from the menu's left edge to the back button ($first to $last) holds more than 系统设置"
 shot menu
 keys Escape
-wait_for 10 "the menu to close" no_popup
+wait_for 30 "the menu to close" no_popup

@@ -21,7 +21,7 @@ strip_settled() {
     last=$now
     return 1
   }
-  wait_for 10 "the stock's name to settle" same
+  wait_for 30 "the stock's name to settle" same
   printf -v "$1" '%s' "$now"
 }
 # searched CODE NAME: the stock opened from the keyboard search over the

@@ -48,7 +48,7 @@ struct Outcome {
     o->finished = true;
     o->done.notify_all();
   }
-  bool Wait(int ms = 10000) {
+  bool Wait(int ms = 60000) {
     std::unique_lock<std::mutex> g(lock);
     return done.wait_for(g, std::chrono::milliseconds(ms), [this] { return finished; });
   }
@@ -105,6 +105,15 @@ std::string Unpacked(const std::string& body) {
 
 class SimHttpClientChain : public SimHttpFixture {
  protected:
+  static constexpr DWORD kReplyTimeoutMs = 30000;
+  // Both clients' time-outs.
+  static void SetHttpTimeouts(DWORD ms) {
+    TransportTimings timings = GetTransportTimings();
+    timings.httpTimeoutMs = ms;
+    timings.systemHttpTimeoutMs = ms;
+    SetTransportTimings(timings);
+  }
+
   void SetUp() override {
     SimHttpFixture::SetUp();
     char pattern[] = "/tmp/orv-simhttp-XXXXXX";
@@ -122,8 +131,8 @@ class SimHttpClientChain : public SimHttpFixture {
     LoadBoardConfig();
     TransportTimings timings = GetTransportTimings();
     saved_ = timings;
-    timings.httpTimeoutMs = 700;
-    timings.systemHttpTimeoutMs = 700;
+    timings.httpTimeoutMs = kReplyTimeoutMs;  // replies that must come, a loaded machine included
+    timings.systemHttpTimeoutMs = kReplyTimeoutMs;
     SetTransportTimings(timings);
   }
   void TearDown() override {
@@ -393,8 +402,10 @@ TEST_F(SimHttpClientChain, FailuresReachTheClientsAsTheirStatuses) {
   s.silent = {"v2bin", "ialogin"};
   s.status = {{"randomcode", 500}, {"update.ini", 404}};
   Set(s);
+  SetHttpTimeouts(700);  // a silent service holds its answer 1.5 s: these give up first
   EXPECT_EQ(kHttpTimedOut, Finish(Socket(server_->BaseUrl(0) + "/v2bin", "ver=x")).first);
   EXPECT_EQ(kHttpTimedOut, Finish(System(server_->BaseUrl(0) + "/ialogin", "username=demo")).first);
+  SetHttpTimeouts(kReplyTimeoutMs);
   // The system stack completes only on 200.
   EXPECT_EQ(kHttpFailed, Finish(System(server_->BaseUrl(0) + "/randomcode")).first);
   EXPECT_EQ(kHttpFailed, Finish(System(server_->BaseUrl(0) + "/update/update.ini")).first);

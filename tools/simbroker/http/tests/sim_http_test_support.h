@@ -27,7 +27,9 @@ class SimHttpFixture : public ::testing::Test {
   }
   void TearDown() override { server_->Stop(); }
 
-  std::unique_ptr<httplib::Client> Client(int site = 0, int timeoutMs = 5000) {
+  // A client for one site; the default time-outs are for replies that must
+  // come, a loaded machine included. A client meant to give up passes its own.
+  std::unique_ptr<httplib::Client> Client(int site = 0, int timeoutMs = 30000) {
     auto client = std::make_unique<httplib::Client>(server_->BaseUrl(site));
     client->set_connection_timeout(0, timeoutMs * 1000);
     client->set_read_timeout(timeoutMs / 1000, (timeoutMs % 1000) * 1000);

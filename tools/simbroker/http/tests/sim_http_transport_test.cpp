@@ -17,7 +17,8 @@ using namespace simhttp;
 
 namespace {
 
-// Sends `request` raw to host:port and reads until the server closes.
+// Sends `request` raw to host:port and reads until the server closes (or a
+// minute of silence).
 std::string RawExchange(const std::string& host, int port, const std::string& request) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return "";
@@ -25,7 +26,7 @@ std::string RawExchange(const std::string& host, int port, const std::string& re
   address.sin_family = AF_INET;
   address.sin_port = htons(uint16_t(port));
   inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-  timeval timeout{5, 0};
+  timeval timeout{60, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   std::string reply;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
@@ -93,7 +94,7 @@ TEST_F(SimHttpFixture, SilentServiceHoldsItsReply) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
   // Other services still answer at once; the held one answers after holdMs.
   EXPECT_FALSE(Get("/marquee").empty());
-  auto late = Client(0, 4000)->Post("/ialogin", "username=demo&password=demo123&randomCode=1234&clientversion=x",
+  auto late = Client(0)->Post("/ialogin", "username=demo&password=demo123&randomCode=1234&clientversion=x",
                                     "application/x-www-form-urlencoded");
   ASSERT_TRUE(late);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
@@ -167,7 +168,8 @@ TEST(SimHttpServerStart, RunUntilStoppedOrRefuseABusyPort) {
   int result = -1;
   std::thread runner([&] { result = RunHttpServices(options, SimHttpScenario(), &stop); });
   std::string reply;
-  for (int i = 0; i < 100 && reply.empty(); ++i) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       reply.empty() && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     reply = RawExchange("127.0.0.1", options.port, "GET /marquee HTTP/1.0\r\n\r\n");
   }

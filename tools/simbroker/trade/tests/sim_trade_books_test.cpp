@@ -41,7 +41,7 @@ class Replies {
   // came in time or it failed.
   bool Next(std::vector<Row>* rows, std::string* code, int* pageState, std::string* why) {
     std::unique_lock<std::mutex> guard(lock_);
-    if (!changed_.wait_for(guard, std::chrono::seconds(10), [this] { return !got_.empty(); })) {
+    if (!changed_.wait_for(guard, std::chrono::seconds(60), [this] { return !got_.empty(); })) {
       *why = "no reply in time";
       return false;
     }

@@ -45,7 +45,7 @@ void OnRaw(HttpRequest*, void* user, const char* body, int length, int status) {
 void Post(const std::string& address, const std::string& body, RawReply* reply) {
   StartHttpRequest(address.c_str(), body.data(), static_cast<int>(body.size()), nullptr, OnRaw, reply);
   std::unique_lock<std::mutex> guard(reply->lock);
-  reply->done.wait_for(guard, std::chrono::seconds(5), [reply] { return reply->finished; });
+  reply->done.wait_for(guard, std::chrono::seconds(60), [reply] { return reply->finished; });
 }
 
 TEST(SimTradeService, MalformedRequestsGetAFormatErrorReply) {

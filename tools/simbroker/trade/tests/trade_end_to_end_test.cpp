@@ -45,8 +45,9 @@ class Owner {
     std::unique_ptr<TradeReply, void (*)(TradeReply*)> reply{nullptr, FreeTradeReply};
   };
 
-  // The next reply, or status -1 when none comes in time.
-  Got Next(int timeoutMs = 5000) {
+  // The next reply, or status -1 when none comes in time (every request is
+  // answered within the HTTP time-out, a time-out included).
+  Got Next(int timeoutMs = 60000) {
     std::unique_lock<std::mutex> guard(lock_);
     if (!changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return !replies_.empty(); })) {
       return Got();
@@ -85,13 +86,18 @@ int DataRows(const TradeReply* reply) { return std::max(0, CountRecords(reply->r
 
 class TradeEndToEnd : public ::testing::Test {
  protected:
+  // The HTTP time-out of the requests that are answered: far longer than a
+  // loopback reply takes on a loaded machine under the sanitizers. A request
+  // meant never to be answered is given a short one of its own.
+  static constexpr DWORD kReplyTimeoutMs = 30000;
+
   // The service's options before it starts (the market fixture sets its market).
   virtual void Configure(simtrade::TradeServiceOptions*) {}
 
   void SetUp() override {
     saved_ = GetTransportTimings();
     TransportTimings timings = saved_;
-    timings.httpTimeoutMs = 3000;  // short enough for the no-answer row, long enough under load
+    timings.httpTimeoutMs = kReplyTimeoutMs;
     SetTransportTimings(timings);
     simtrade::TradeServiceOptions options;
     options.pageSize = 3;
@@ -266,6 +272,9 @@ TEST_F(TradeEndToEnd, TransportAndFrameFailuresReachTheOwnerAsFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     simtrade::InjectTradeFault(service_, "20", c.fault, 1, 200);
+    TransportTimings timings = GetTransportTimings();
+    timings.httpTimeoutMs = c.fault == TradeFault::kNoAnswer ? 1000 : kReplyTimeoutMs;
+    SetTransportTimings(timings);
     Owner::Got got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
     EXPECT_EQ(got.status, c.status);
     ASSERT_NE(got.reply, nullptr);
