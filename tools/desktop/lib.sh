@@ -312,6 +312,23 @@ click_client() { click $((CLIENT_X + $1)) $((CLIENT_Y + $2)); }
 # above the status bar).
 page_area() { echo "$CLIENT_X" $((CLIENT_Y + PAGE_TOP)) "$CLIENT_W" $((CLIENT_H - PAGE_TOP - STATUS_HEIGHT)); }
 
+# selected_row_y: the top of the quote table's chosen row on the screen (the
+# first line of the page area's left column in the chosen row's colour), in
+# the page area; fails while no row is chosen.
+selected_row_y() {
+  local px py pw ph
+  read -r px py pw ph < <(page_area)
+  screen_area $((px + 40)) "$py" 1 "$ph" | convert miff:- -depth 8 txt:- |
+    awk -F'[,:]' '/#08306B/ && !found { y = $2; found = 1 } END { if (found) print y; exit !found }'
+}
+
+# row_moved_down FROM: the chosen row lies lower than FROM.
+row_moved_down() {
+  local y
+  y=$(selected_row_y) || return 1
+  ((y > $1))
+}
+
 # menu_center NAME: the middle of a top-level menu button of the bar, in
 # client coordinates ("X Y").
 menu_center() {
@@ -770,6 +787,26 @@ keyboard_in_page() {
   focus=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
   for id in $(brisel_viewable); do ((id == focus)) && return 0; done
   return 1
+}
+
+# restore_minimised: the minimised main window brought back: with a window
+# manager by its restore (as its task list does); without one by a second
+# start, which finds the running terminal, brings its window back and ends
+# after its notice. Waits until the main window is viewable again.
+restore_minimised() {
+  if [[ "${DESKTOP_WM:-openbox}" != none ]]; then
+    xdotool windowactivate "$MAIN" 2>/dev/null
+  else
+    rm -f "$WORK_DIR/second-start-boxes.txt"
+    (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb ORV_TEST_BOXES=second-start-boxes.txt exec "$BUILD_DIR/Korvane") \
+      >"$WORK_DIR/korvane-second.log" 2>&1 &
+    local second=$!
+    second_ended() { ! kill -0 "$second" 2>/dev/null; }
+    wait_for 60 "the second start to end" second_ended
+    grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
+      die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
+  fi
+  wait_for 60 "the main window viewable again" viewable "$MAIN"
 }
 
 # keyboard_in_terminal: the X input focus lies in a window of the terminal.

@@ -2,23 +2,6 @@
 # leaves a drop-down menu, and then digits typed open the search again and
 # ↓ moves the quote table's chosen row, without a click in between.
 
-# selected_row_y: the top of the quote table's chosen row on the screen (the
-# first line of the page area's left column in the chosen row's colour), in
-# the page area; fails while no row is chosen.
-selected_row_y() {
-  local px py pw ph
-  read -r px py pw ph < <(page_area)
-  screen_area $((px + 40)) "$py" 1 "$ph" | convert miff:- -depth 8 txt:- |
-    awk -F'[,:]' '/#08306B/ && !found { y = $2; found = 1 } END { if (found) print y; exit !found }'
-}
-
-# row_moved_down FROM: the chosen row lies lower than FROM.
-row_moved_down() {
-  local y
-  y=$(selected_row_y) || return 1
-  ((y > $1))
-}
-
 # search_then_esc: digits typed open the keyboard search, Esc closes it.
 search_then_esc() {
   mark_popups

@@ -8,23 +8,6 @@
 # took the click), while the button is held, and after the click. At the
 # end a click on the table, and ↓ moves the row.
 
-# selected_row_y: the top of the quote table's chosen row on the screen (the
-# first line of the page area's left column in the chosen row's colour), in
-# the page area; fails while no row is chosen.
-selected_row_y() {
-  local px py pw ph
-  read -r px py pw ph < <(page_area)
-  screen_area $((px + 40)) "$py" 1 "$ph" | convert miff:- -depth 8 txt:- |
-    awk -F'[,:]' '/#08306B/ && !found { y = $2; found = 1 } END { if (found) print y; exit !found }'
-}
-
-# row_moved_down FROM: the chosen row lies lower than FROM.
-row_moved_down() {
-  local y
-  y=$(selected_row_y) || return 1
-  ((y > $1))
-}
-
 # search_shows_600: the keyboard search (POPUP) shows what it showed for 600
 # typed on the table (its reference picture, wherever it stands).
 search_shows_600() {

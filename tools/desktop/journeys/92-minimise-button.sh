@@ -55,22 +55,7 @@ loose=$(brisel_outside_korvane) || die "page windows mapped on the screen while 
 shot minimised
 
 step "restore"
-if [[ "${DESKTOP_WM:-openbox}" != none ]]; then
-  # The window manager's restore, as its task list does.
-  xdotool windowactivate "$MAIN" 2>/dev/null
-else
-  # A second start finds the running terminal, brings its window back and
-  # ends after its notice.
-  rm -f "$WORK_DIR/second-start-boxes.txt"
-  (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb ORV_TEST_BOXES=second-start-boxes.txt exec "$BUILD_DIR/Korvane") \
-    >"$WORK_DIR/korvane-second.log" 2>&1 &
-  second=$!
-  second_ended() { ! kill -0 "$second" 2>/dev/null; }
-  wait_for 60 "the second start to end" second_ended
-  grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
-    die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
-fi
-wait_for 60 "the main window viewable again" viewable "$MAIN"
+restore_minimised
 wait_for 30 "the main window where it was ($MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H)" where_it_was
 wait_for 60 "the 基础资料 page back inside the page area" f10_back
 loose=$(brisel_outside_korvane) || die "page windows mapped outside the terminal's window: $loose"
