@@ -6,6 +6,7 @@
 // keys do.
 #include "shell/command_codes.h"
 #include "shell/tests/frame/frame_fixture.h"
+#include "platform/window/win_internal.h"
 #include "stockpage/find_stock_view.h"
 
 namespace frametest {
@@ -143,6 +144,63 @@ TEST_F(NavigaterKeysTest, KeysReachThePageAfterEachOfTheBarsButtons) {
   EXPECT_FALSE(frame_->IsZoomed());
   ASSERT_EQ(desk_->Boxes().size(), 1u);
   EXPECT_EQ(desk_->Boxes()[0].text, u"是否退出系统？");
+}
+
+// Digits typed on a bar button (maximise: the bar's buttons share their
+// handling) in each order a hand gives them: queued right behind the click
+// (in the queue before the press is handled), while the button is held, and
+// after the release. Each time the click acts, 600 reaches the search and ↓
+// the rows.
+TEST_F(NavigaterKeysTest, KeysTypedAroundAClickOnABarButtonReachThePage) {
+  enum class Order { kBehind, kHeld, kAfter };
+  const struct {
+    const char* what;
+    Order order;
+  } cases[] = {{"typed behind the click", Order::kBehind},
+               {"typed while the button is held", Order::kHeld},
+               {"typed after the click", Order::kAfter}};
+  CWnd& maximise = frame_->Navigater().CaptionButton(ID_NAV_MAXIMIZE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClickTheRows();
+    const bool zoomed = frame_->IsZoomed() != FALSE;
+    CRect rc;
+    maximise.GetWindowRect(&rc);
+    const POINT at = rc.CenterPoint();
+    made_.log.clear();
+    switch (c.order) {
+      case Order::kBehind:
+        InjectMouse(MouseInput::Move, at);
+        InjectMouse(MouseInput::LeftDown, at);
+        InjectMouse(MouseInput::LeftUp, at);
+        for (UINT key : {UINT('6'), UINT('0'), UINT('0')}) {
+          InjectKey(key, true);
+          InjectKey(key, false);
+        }
+        desk_->RunUntilIdle();
+        break;
+      case Order::kHeld:
+        desk_->MoveMouse(nullptr, at.x, at.y);
+        desk_->MouseDown(nullptr, at.x, at.y);
+        desk_->Type(u"600");
+        desk_->MouseUp(nullptr, at.x, at.y);
+        break;
+      case Order::kAfter:
+        desk_->Click(nullptr, at.x, at.y);
+        desk_->Type(u"600");
+        break;
+    }
+    desk_->Advance(150);  // the search's first-row timer
+    desk_->RunUntilIdle();
+    EXPECT_EQ(Searched(), u"600");
+    EXPECT_EQ(frame_->IsZoomed(), !zoomed) << "the click did not reach the button";
+    desk_->Key(VK_ESCAPE);
+    desk_->Key(VK_DOWN);
+    desk_->RunUntilIdle();
+    EXPECT_EQ(Searched(), u"");
+    EXPECT_EQ(rows_.own, std::vector<UINT>{VK_DOWN});
+    rows_.own.clear();
+  }
 }
 
 TEST_F(NavigaterKeysTest, KeysReachThePageAfterTheBarMinimisedTheFrame) {
