@@ -25,8 +25,11 @@ class IpcTest : public ::testing::Test {
   // start or its end (a leak check, a report) takes seconds.
   static constexpr DWORD kPeerWaitMs = 60000;
 
-  // The test process joins once, in a fresh 0700 folder, with a short send
-  // time-out so that failures show quickly.
+  // The test process joins once, in a fresh 0700 folder. Sends and
+  // questions to a peer wait as long as a peer's start may take (a question
+  // about another process's window waits as long as a send): a peer that
+  // must answer does, however loaded the machine. A test that expects a
+  // time-out sets its own, and a dead peer fails at once whatever it is.
   static void SetUpTestSuite() {
     if (!Folder().empty()) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "orvipc-XXXXXX").string();
@@ -34,7 +37,7 @@ class IpcTest : public ::testing::Test {
     ::chmod(pattern.c_str(), 0700);
     Folder() = pattern + "/";
     ASSERT_TRUE(JoinMessagePorts(Folder()));
-    SetCrossProcessSendTimeout(300);
+    SetCrossProcessSendTimeout(kPeerWaitMs);
   }
   static std::string& Folder() {
     static std::string folder;
@@ -45,7 +48,7 @@ class IpcTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvipclog-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     logs_ = pattern + "/";
-    SetCrossProcessSendTimeout(300);
+    SetCrossProcessSendTimeout(kPeerWaitMs);
   }
   void TearDown() override {
     for (int pid : pids_) {
