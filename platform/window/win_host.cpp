@@ -595,8 +595,9 @@ class QtHost final : public ScreenHost {
       if (info.menu) GrabForMenus(top, true);
       if (info.modal) ModalTakesKeyboard(w);
     } else if (!info.visible && w->isVisible()) {
-      ModalGivesKeyboardBack(w, info.modal);
+      QWindow* askFor = ModalGivesKeyboardBack(w, info.modal);
       w->hide();
+      if (askFor) x11::RequestActive(askFor);
       if (info.menu) GrabForMenus(top, false);
     }
     if (info.visible) FollowMinimized(w, info.minimized);
@@ -619,27 +620,29 @@ class QtHost final : public ScreenHost {
   // still on the screen, else to the window the modal one stood over; left
   // alone when the keyboard has moved on from the modal window meanwhile.
   // With one, which hands the keyboard on itself, the window stood over is
-  // asked for when the keyboard would be left with no window: a window
-  // manager handing it to a dialog that goes at the same moment (one that
-  // ends as its box is answered) left it so.
-  void ModalGivesKeyboardBack(HostWindow* w, bool modal) {
+  // to be asked for (returned; asked once the modal window is unmapped, so
+  // that the window manager's own handing on comes first) when no other
+  // window of the program has the keyboard: a window manager handing it to
+  // a dialog that goes at the same moment (one that ends as its box is
+  // answered) left it with no window.
+  QWindow* ModalGivesKeyboardBack(HostWindow* w, bool modal) {
     QWindow* owner = w->transientParent();
     const bool ownerShown = owner && owner->isVisible() && !(owner->windowStates() & Qt::WindowMinimized);
     if (w->tookKeyboard) {
       w->tookKeyboard = false;
-      if (!x11::FocusInside(static_cast<xcb_window_t>(w->winId()))) return;
-      if (x11::Viewable(w->keyboardBefore)) {
+      if (!x11::FocusInside(static_cast<xcb_window_t>(w->winId()))) return nullptr;
+      if (x11::Viewable(w->keyboardBefore))
         x11::Focus(w->keyboardBefore);
-        return;
-      }
-      if (ownerShown) TakeKeyboard(owner);
-      return;
+      else if (ownerShown)
+        TakeKeyboard(owner);
+      return nullptr;
     }
-    if (!modal || !ownerShown || !x11::Connection() || !x11::WindowManagerRunning()) return;
-    if (x11::FocusHeldByAnotherProgram()) return;
+    if (!modal || !ownerShown || !x11::Connection() || !x11::WindowManagerRunning()) return nullptr;
+    if (x11::FocusHeldByAnotherProgram()) return nullptr;
     for (auto& [h, other] : windows_)
-      if (other != w && other->isVisible() && x11::FocusInside(static_cast<xcb_window_t>(other->winId()))) return;
-    x11::RequestActive(owner);
+      if (other != w && other->isVisible() && x11::FocusInside(static_cast<xcb_window_t>(other->winId())))
+        return nullptr;
+    return owner;
   }
   // A window minimised by the program is iconified as the window manager's
   // own iconify does (unmapped when no window manager runs); restored, it
@@ -723,9 +726,10 @@ class QtHost final : public ScreenHost {
     }
     auto it = windows_.find(top);
     if (it == windows_.end()) return;
-    if (it->second->isVisible()) ModalGivesKeyboardBack(it->second, it->second->modal);
+    QWindow* askFor = it->second->isVisible() ? ModalGivesKeyboardBack(it->second, it->second->modal) : nullptr;
     delete it->second;
     windows_.erase(it);
+    if (askFor) x11::RequestActive(askFor);
     if (auto f = foreign_.find(top); f != foreign_.end()) {
       delete f->second.second;
       foreign_.erase(f);
