@@ -228,8 +228,7 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
 // stays the panel's.
 CRect CMainFrame::PageRect(int width, int height) const {
   if (!tradeView_->IsTradeShown()) return CRect(0, kPageTop, width, height);
-  const int t = height - tradeView_->GetPanelHeight() - 72;
-  return CRect(0, kPageTop, width, 72 + t);
+  return CRect(0, kPageTop, width, height - tradeView_->GetPanelHeight());
 }
 
 // Quote view and home browser for the page area of width x height, with or

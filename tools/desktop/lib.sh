@@ -764,6 +764,18 @@ new_window() {
 
 window_gone() { ! viewable "$1"; }
 
+# box_with_keyboard KNOWN WHAT NAME: waits for a window of the terminal not in
+# KNOWN (a box: WHAT), for its text on the screen and for the keyboard on it;
+# takes its picture NAME. Sets BOX and its geometry bx by bw bh.
+box_with_keyboard() {
+  wait_for 120 "$2" new_window "$1"
+  BOX=$NEW
+  read -r bx by bw bh < <(geometry "$BOX")
+  wait_for 30 "the text of $2 on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
+  shot "$3"
+  wait_for 30 "$2 to have the keyboard" keyboard_on "$BOX"
+}
+
 # answer_box KNOWN KEY WHAT NAME: waits for a window of the terminal not in
 # KNOWN (a box) and for its text on the screen, takes its picture and answers
 # it with KEY; adds it to KNOWN.
@@ -868,18 +880,24 @@ open_trade_login() {
 # login_point X Y: a point of the 323 x 208 trade login template on the screen.
 login_point() { echo $((lx + $1 * lw / 323)) $((ly + $2 * lh / 208)); }
 
-# type_trade_login PASSWORD: account 880001, the password and the code typed
-# over whatever the fields hold.
-type_trade_login() {
-  local field x y text px py
-  for field in "164 75 880001" "164 94 $1" "185 114 $CODE"; do
+# type_into_fields POINT FIELD...: each FIELD "X Y TEXT": a click at the
+# screen point the command POINT gives for X Y, then TEXT typed over whatever
+# the field holds.
+type_into_fields() {
+  local point=$1 field x y text
+  shift
+  for field in "$@"; do
     read -r x y text <<<"$field"
-    read -r px py < <(login_point "$x" "$y")
-    click "$px" "$py"
+    read -r x y < <("$point" "$x" "$y")
+    click "$x" "$y"
     keys End shift+Home BackSpace
     type_text "$text"
   done
 }
+
+# type_trade_login PASSWORD: account 880001, the password and the code typed
+# over whatever the fields hold.
+type_trade_login() { type_into_fields login_point "164 75 880001" "164 94 $1" "185 114 $CODE"; }
 
 # sign_in_trade: the trade login opened, the demo account's password and the
 # code typed, Enter; waits for the login to close and sets the trade window's

@@ -25,6 +25,7 @@
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/tests/support/frame_placeholders.h"
+#include "stockpage/find_stock_view.h"
 
 namespace frametest {
 
@@ -189,6 +190,17 @@ class FrameTest : public ::testing::Test {
     frame_->ShowWindow(SW_SHOW);
     desk_->RunUntilIdle();
   }
+  // The frame with the real keyboard search in place of its placeholder
+  // (search_ is the search window once it has been made).
+  void MakeSearchFrame() {
+    FrameFactories f = RecordingFactories(&made_);
+    f.findStockView = [this] {
+      auto p = std::make_unique<CFindStockView>();
+      search_ = p.get();
+      return std::unique_ptr<IFindStockView>(std::move(p));
+    };
+    MakeFrameWith(std::move(f));
+  }
 
   PlaceholderBriselHelper* Home() const { return made_.helpers.at(0); }
   CRect ChildRect(CWnd* child) const {
@@ -213,6 +225,7 @@ class FrameTest : public ::testing::Test {
   std::unique_ptr<TestDesktop> desk_;
   Made made_;
   std::unique_ptr<CMainFrame> frame_;
+  CFindStockView* search_ = nullptr;
 };
 
 }  // namespace frametest

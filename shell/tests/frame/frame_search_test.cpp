@@ -19,19 +19,7 @@ char* HeapText(const std::string& text) {
   return copy;
 }
 
-class FrameSearchTest : public FrameTest {
- protected:
-  void MakeSearchFrame() {
-    FrameFactories f = RecordingFactories(&made_);
-    f.findStockView = [this] {
-      auto p = std::make_unique<CFindStockView>();
-      search_ = p.get();
-      return std::unique_ptr<IFindStockView>(std::move(p));
-    };
-    MakeFrameWith(std::move(f));
-  }
-  CFindStockView* search_ = nullptr;
-};
+using FrameSearchTest = FrameTest;
 
 TEST_F(FrameSearchTest, TypingACodeOpensTheStock) {
   MakeSearchFrame();

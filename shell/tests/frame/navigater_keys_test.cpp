@@ -40,13 +40,7 @@ class NavigaterKeysTest : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     WriteMenu(kMenus);
-    FrameFactories f = RecordingFactories(&made_);
-    f.findStockView = [this] {
-      auto p = std::make_unique<CFindStockView>();
-      search_ = p.get();
-      return std::unique_ptr<IFindStockView>(std::move(p));
-    };
-    MakeFrameWith(std::move(f));
+    MakeSearchFrame();
     frame_->RunCodeCommand("60");  // the quote table
     desk_->RunUntilIdle();
     CRect view;
@@ -117,7 +111,6 @@ class NavigaterKeysTest : public FrameTest {
     EXPECT_EQ(CountInLog("行情.message(4600,0,40117)"), 1u);
   }
 
-  CFindStockView* search_ = nullptr;
   Rows rows_;
 };
 

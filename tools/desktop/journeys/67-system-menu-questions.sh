@@ -19,12 +19,7 @@ ask() {
   local known
   known=$(terminal_windows)
   choose_item "$1" 7
-  wait_for 60 "the box of $2" new_window "$known"
-  BOX=$NEW
-  read -r bx by bw bh < <(geometry "$BOX")
-  wait_for 30 "the text of the box of $2 on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
-  shot "$2"
-  wait_for 30 "the box of $2 to have the keyboard" keyboard_on "$BOX"
+  box_with_keyboard "$known" "the box of $2" "$2"
 }
 
 # keys_act WHAT: the keyboard is back with the terminal or its page, and
@@ -79,12 +74,7 @@ read -r dx dy dw dh < <(geometry "$dialog")
 log "数据修正 $dialog at $dx,$dy ${dw}x$dh"
 shot repair-dialog
 known=$(printf '%s\n%s' "$known" "$dialog")
-wait_for 120 "the box that ends the repair" new_window "$known"
-BOX=$NEW
-read -r bx by bw bh < <(geometry "$BOX")
-wait_for 30 "the text of the repair's last box on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
-shot repair-done
-wait_for 30 "the repair's last box to have the keyboard" keyboard_on "$BOX"
+box_with_keyboard "$known" "the repair's last box" repair-done
 keys Return
 wait_for 30 "Enter to close the repair's last box" window_gone "$BOX"
 wait_for 30 "the 数据修正 dialog to close with it" window_gone "$dialog"

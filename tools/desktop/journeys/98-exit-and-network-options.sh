@@ -58,12 +58,7 @@ open_system_menu
 ((POPUP_H > 6 * 18)) || die "the system menu (${POPUP_W}x$POPUP_H) is too low for its seven items"
 known=$(terminal_windows)
 choose_item 6 7
-wait_for 60 "the box 是否退出系统？" new_window "$known"
-BOX=$NEW
-read -r bx by bw bh < <(geometry "$BOX")
-wait_for 30 "the text of 是否退出系统？ on the screen" area_has_text "$bx" "$by" "$bw" "$bh"
-shot exit-question
-wait_for 30 "是否退出系统？ to have the keyboard" keyboard_on "$BOX"
+box_with_keyboard "$known" "the box 是否退出系统？" exit-question
 keys Return
 ended=$KORVANE_PID
 terminal_ended() { ! kill -0 "$ended" 2>/dev/null; }
@@ -104,13 +99,7 @@ wait_for 30 "通讯设置 to have the keyboard" keyboard_on "$dialog"
 step "proxy"
 read -r x y < <(in_options 235 54)
 click "$x" "$y"
-for field in "120 75 127.0.0.1" "271 75 9"; do
-  read -r x y text <<<"$field"
-  read -r x y < <(in_options "$x" "$y")
-  click "$x" "$y"
-  keys End shift+Home BackSpace
-  type_text "$text"
-done
+type_into_fields in_options "120 75 127.0.0.1" "271 75 9"
 shot proxy
 
 step "proxy-test-enter"

@@ -105,6 +105,39 @@ class IpcX11Test : public IpcTest {
     return top;
   }
 
+  // A page of another process embedded in a slot, given the keyboard.
+  struct EmbeddedPage {
+    Peer client;
+    HWND own = nullptr;  // the page's own window in the client
+    std::string xid;     // its X window, in decimal as xdotool writes it
+  };
+  // Starts a client that embeds its window in the slot (its text as
+  // StartSlotHost gives it), waits until the X server shows the window and
+  // clicks into it, which gives it the X input focus.
+  ::testing::AssertionResult ClickIntoEmbeddedPage(TestDesktop& desk, const std::string& slotText,
+                                                   EmbeddedPage* page) {
+    page->client = Start("xclient", {"embed", slotText}, XEnv());
+    if (!WaitLog(desk, page->client, "own ")) return ::testing::AssertionFailure() << "the client embedded nothing";
+    const std::string log = Log(page->client);
+    auto field = [&](const std::string& name) {
+      size_t at = log.find(name + " ") + name.size() + 1;
+      return log.substr(at, log.find('\n', at) - at);
+    };
+    page->own = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(field("own"), nullptr, 16)));
+    page->xid = Decimal(field("xid"));
+    int x = -1, y = -1;
+    if (!desk.RunUntil([&] {
+          std::string info = XInfo("-id " + page->xid);
+          x = Field(info, "Absolute upper-left X"), y = Field(info, "Absolute upper-left Y");
+          return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
+        }, kPeerWaitMs))
+      return ::testing::AssertionFailure() << "the page is not shown: " << XInfo("-id " + page->xid);
+    Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
+    if (!desk.RunUntil([&] { return XFocus() == page->xid; }, kPeerWaitMs))
+      return ::testing::AssertionFailure() << "the click gave the page no keyboard: it is on " << XFocus();
+    return ::testing::AssertionSuccess();
+  }
+
   // xwininfo's answer about one X window.
   std::string XInfo(const std::string& args) {
     return ToolAnswer("xwininfo", "xwininfo -display " + display_ + " " + args);
@@ -222,26 +255,9 @@ TEST_F(IpcX11Test, ASlotHidingWithThePagesKeyboardHandsItToItsWindow) {
   const std::string slotXid = std::to_string(GetNativeWindowId(slot));
   ASSERT_NE(slotXid, "0");
 
-  Peer client = Start("xclient", {"embed", slotText}, XEnv());
-  ASSERT_TRUE(WaitLog(desk, client, "own "));
-  std::string clientLog = Log(client);
-  auto field = [&](const std::string& name) {
-    size_t at = clientLog.find(name + " ") + name.size() + 1;
-    return clientLog.substr(at, clientLog.find('\n', at) - at);
-  };
-  const std::string clientXid = field("xid");
-  auto page = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(field("own"), nullptr, 16)));
-  int x = -1, y = -1;
-  ASSERT_TRUE(desk.RunUntil([&] {
-    std::string info = XInfo("-id 0x" + clientXid);
-    x = Field(info, "Absolute upper-left X"), y = Field(info, "Absolute upper-left Y");
-    return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
-  }, kPeerWaitMs)) << XInfo("-id 0x" + clientXid);
-
-  Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
-  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == Decimal(clientXid); }, kPeerWaitMs))
-      << "the click gives the page the keyboard: " << XFocus();
-  ASSERT_TRUE(ShowWindow(page, SW_HIDE)) << "shown before";
+  EmbeddedPage page;
+  ASSERT_TRUE(ClickIntoEmbeddedPage(desk, slotText, &page));
+  ASSERT_TRUE(ShowWindow(page.own, SW_HIDE)) << "shown before";
   ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == slotXid; }, kPeerWaitMs))
       << "the X server hands the focus to the slot: " << XFocus();
   ASSERT_TRUE(SendMessageW(top, kShowSlot, SW_HIDE, 0));
@@ -263,19 +279,9 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowMana
   HWND top = StartSlotHost(desk, &slot, &slotText);
   ASSERT_NE(top, nullptr);
   const Peer host = last_;
-  Peer client = Start("xclient", {"embed", slotText}, XEnv());
-  ASSERT_TRUE(WaitLog(desk, client, "own "));
-  const std::string clientLog = Log(client);
-  const size_t at = clientLog.find("xid ") + 4;
-  const std::string page = Decimal(clientLog.substr(at, clientLog.find('\n', at) - at));
-  int x = -1, y = -1;
-  ASSERT_TRUE(desk.RunUntil([&] {
-    std::string info = XInfo("-id " + page);
-    x = Field(info, "Absolute upper-left X"), y = Field(info, "Absolute upper-left Y");
-    return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
-  }, 10000)) << XInfo("-id " + page);
-  Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
-  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000)) << "the click gives the page the keyboard";
+  EmbeddedPage embedded;
+  ASSERT_TRUE(ClickIntoEmbeddedPage(desk, slotText, &embedded));
+  const std::string page = embedded.xid;
 
   // The X id of the window with the title the host logged as shown, among
   // those it logged from the index from on (empty while there is none).
@@ -302,13 +308,13 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowMana
     const size_t logged = Tops(host).size();
     ASSERT_TRUE(PostMessageW(top, kAskBox, c.kind, 0));
     std::string box;
-    ASSERT_TRUE(desk.RunUntil([&] { return !(box = shown("提示", logged)).empty(); }, 10000)) << Log(host);
-    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, 10000))
+    ASSERT_TRUE(desk.RunUntil([&] { return !(box = shown("提示", logged)).empty(); }, kPeerWaitMs)) << Log(host);
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, kPeerWaitMs))
         << "the box " << box << " has no keyboard; it is on " << XFocus();
     Xdo(std::string("key ") + c.keys);
-    ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, c.answer) > answers; }, 10000))
+    ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, c.answer) > answers; }, kPeerWaitMs))
         << c.keys << " did not answer the box: " << Log(host);
-    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000))
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, kPeerWaitMs))
         << "the keyboard is on " << XFocus() << ", not back on the page " << page;
   }
 
@@ -321,15 +327,15 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowMana
   ASSERT_TRUE(desk.RunUntil([&] {
     dialog = shown("通讯设置", logged), box = shown("代理测试", logged);
     return !dialog.empty() && !box.empty();
-  }, 10000)) << Log(host);
-  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, 10000)) << "the dialog's box has no keyboard";
+  }, kPeerWaitMs)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, kPeerWaitMs)) << "the dialog's box has no keyboard";
   Xdo("key Return");
-  ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "answer 1") > answers; }, 10000)) << Log(host);
-  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == dialog; }, 10000))
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "answer 1") > answers; }, kPeerWaitMs)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == dialog; }, kPeerWaitMs))
       << "the keyboard is on " << XFocus() << ", not back on the dialog " << dialog;
   Xdo("key Escape");
-  ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "dialog 2") > 0; }, 10000)) << Log(host);
-  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, 10000))
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "dialog 2") > 0; }, kPeerWaitMs)) << Log(host);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, kPeerWaitMs))
       << "the keyboard is on " << XFocus() << ", not back on the page " << page;
 }
 
