@@ -36,16 +36,12 @@ while_down() {
 # known before) has the keyboard; KEY closes it and the keyboard is back on
 # 通讯设置.
 proxy_test() {
-  local known box x y w h
+  local known box x y
   known=$(terminal_windows)
   read -r x y < <(in_options 120 131)
   click "$x" "$y"
-  wait_for 60 "the box of 代理测试" new_window "$known"
-  box=$NEW
-  read -r x y w h < <(geometry "$box")
-  wait_for 30 "the text of 代理测试's box on the screen" area_has_text "$x" "$y" "$w" "$h"
-  shot "$2"
-  wait_for 30 "代理测试's box to have the keyboard" keyboard_on "$box"
+  box_with_keyboard "$known" "the box of 代理测试" "$2"
+  box=$BOX
   keys "$1"
   wait_for 30 "$1 to close 代理测试's box" window_gone "$box"
   viewable "$dialog" || die "通讯设置 closed with 代理测试's box"
