@@ -69,10 +69,24 @@ configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 # The unity batches hide a test source that uses what only an earlier source
 # of its batch includes; a tree configured by hand builds source by source.
-echo "== each test source compiled on its own (syntax only)"
-tools/check-alone.sh build "$jobs"
-echo "== tests"
+# Compiling each test source on its own takes about a quarter of an hour of
+# two cores, and the desktop stage at the end of the suite leaves them mostly
+# idle for longer than that: the compiles run beside the suite at the lowest
+# priority (in a session of their own, so that an early exit ends them all).
+alone_log=$(mktemp)
+setsid nice -n 19 tools/check-alone.sh build "$jobs" >"$alone_log" 2>&1 &
+alone_pid=$!
+trap '[[ -z "$alone_pid" ]] || kill -- -"$alone_pid" 2>/dev/null; rm -f "$alone_log"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+echo "== tests (each test source compiled on its own beside them)"
 run_suite build
+echo "== each test source compiled on its own (syntax only)"
+alone_rc=0
+wait "$alone_pid" || alone_rc=$?
+alone_pid=
+cat "$alone_log"
+[[ $alone_rc -eq 0 ]] || exit 1
 
 [[ $quick -eq 1 ]] && exit 0
 

@@ -20,6 +20,7 @@ db="$dir/compile_commands.json"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 143' TERM
 
 # One line per unity batch: directory, command and file, tab-separated, with
 # the JSON escapes of CMake's writer (\" and \\) undone.
