@@ -540,16 +540,22 @@ sign_in() {
     type_text "$text"
   done
   shot typed
-  keys Return
-  step "main-window"
   # The demo brokerage counts new messages at the first check, so the
   # new-message notice comes up at the bottom right soon after sign-in and
   # takes the activation (closing a drop-down menu that is open at that
   # moment, as any window shown active does). It closes itself after 15 s,
   # and on a loaded machine the main window can take longer than that to be
-  # seen: the notice is looked for from the moment Return is pressed.
+  # seen: the notice is looked for from the moment Return is pressed, on the
+  # screen and in the X server's own record of what was shown (a slow X
+  # server can keep every look at the screen longer than the notice stays).
+  start_root_record
+  keys Return
+  step "main-window"
   local notice_seen=""
-  look_for_notice() { [[ -n "$notice_seen" ]] || { notice_up && notice_seen=$NOTICE; }; }
+  look_for_notice() {
+    [[ -n "$notice_seen" ]] && return 0
+    { notice_up || notice_in_record; } && notice_seen=$NOTICE
+  }
   main_up() {
     look_for_notice
     MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000))
@@ -571,23 +577,60 @@ sign_in() {
     log "the new-message notice $NOTICE came and closed itself before the main window was seen"
   fi
   wait_for 30 "the new-message notice to close" window_gone "$NOTICE"
+  stop_root_record
+}
+
+# start_root_record, then shown_since_record: the ids of the windows put on
+# the screen since the start, as the X server reported them to a recorder
+# (xev) listening on the root: mapped there, or taken into a window
+# manager's frame. The server queues these events whatever the load, where a
+# look at the screen sees only what shows at that moment.
+start_root_record() {
+  ROOT_RECORD="$WORK_DIR/root-events.log"
+  stdbuf -oL xev -root -event substructure -event property >"$ROOT_RECORD" 2>/dev/null &
+  ROOT_RECORD_PID=$!
+  # It listens once it reports a change of a property of the root's.
+  record_listening() {
+    xprop -root -format _ORV_STAGE_MARK 8s -set _ORV_STAGE_MARK 1 && grep -q '^PropertyNotify' "$ROOT_RECORD"
+  }
+  wait_for 30 "the recorder of the windows shown on the root" record_listening
+}
+stop_root_record() { kill "${ROOT_RECORD_PID:-}" 2>/dev/null; ROOT_RECORD_PID=""; }
+shown_since_record() {
+  awk '/^(MapNotify|ReparentNotify) event/ {
+         getline; if (match($0, /window 0x[0-9a-f]+/)) print substr($0, RSTART + 7, RLENGTH - 7)
+       }' "$ROOT_RECORD" | sort -u
 }
 
 # notice_up: a window of the terminal besides its main window lies in the
 # bottom right corner of the screen (sets NOTICE).
 notice_up() {
-  local id x y w h sw sh
-  read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  local id
   for id in $(korvane_toplevels); do
-    [[ "$id" == "${MAIN:-}" ]] && continue
-    viewable "$id" || continue
-    read -r x y w h < <(geometry "$id") || continue
-    if ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120)); then
-      NOTICE=$id
-      return 0
-    fi
+    viewable "$id" && in_notice_corner "$id" && { NOTICE=$id; return 0; }
   done
   return 1
+}
+
+# notice_in_record: the root's record (start_root_record) holds a window of
+# the terminal besides its main window in the bottom right corner, shown
+# since the record began, whether it still shows or not (sets NOTICE).
+notice_in_record() {
+  local id
+  for id in $(shown_since_record); do
+    xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"Korvane"$' && in_notice_corner "$id" && { NOTICE=$id; return 0; }
+  done
+  return 1
+}
+
+# in_notice_corner ID: the window, not the main one, is smaller than a third
+# of the screen each way and lies in its bottom right corner.
+in_notice_corner() {
+  local x y w h sw sh
+  [[ "$1" == "${MAIN:-}" ]] && return 1
+  read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  read -r x y w h < <(geometry "$1") || return 1
+  ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120))
 }
 
 # before_journey: each journey starts where the terminal is after sign-in,
