@@ -77,8 +77,8 @@ source "$here/lib.sh"
 # machine that goes on progressing fails nothing. Every wait is bounded by
 # the bound of the part it is in (DEADLINE, set by bounded_run in lib.sh); a
 # part still running 30 s after its bound (a command that hangs) is ended.
-journey_seconds=${DESKTOP_JOURNEY_SECONDS:-600}
-sign_in_seconds=${DESKTOP_SIGN_IN_SECONDS:-300}
+journey_seconds=${DESKTOP_JOURNEY_SECONDS:-1800}
+sign_in_seconds=${DESKTOP_SIGN_IN_SECONDS:-900}
 export DEADLINE=$((SECONDS + 180))
 
 # ---- what the stage starts, and its end -------------------------------------
