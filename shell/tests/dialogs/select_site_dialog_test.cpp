@@ -188,16 +188,17 @@ TEST_F(SelectSiteTest, RefreshReplacesTheListOrTellsWhyNot) {
     const char* name;
     std::function<void(simhttp::SimHttpScenario&)> scenario;
     bool refused;
+    bool held;
     WString status;
     size_t rows;
   };
   const Case cases[] = {
-      {"served", [](simhttp::SimHttpScenario&) {}, false, u"获取服务器地址列表成功", 3},
-      {"refused", [](simhttp::SimHttpScenario&) {}, true, u"获取服务器地址列表失败，请检查网络连接！", 0},
-      {"held", [](simhttp::SimHttpScenario& s) { s.silent = {"v2bin"}; }, false,
+      {"served", [](simhttp::SimHttpScenario&) {}, false, false, u"获取服务器地址列表成功", 3},
+      {"refused", [](simhttp::SimHttpScenario&) {}, true, false, u"获取服务器地址列表失败，请检查网络连接！", 0},
+      {"held", [](simhttp::SimHttpScenario& s) { s.silent = {"v2bin"}; }, false, true,
        u"获取服务器地址列表超时，请检查网络连接！", 0},
       {"not a server list", [](simhttp::SimHttpScenario& s) { s.v2bin = simhttp::SimV2bin::kNoSevList; }, false,
-       u"获取服务器地址列表出错，请重试！", 0},
+       false, u"获取服务器地址列表出错，请重试！", 0},
   };
   folders.ShortTimeouts(400);
   for (const Case& c : cases) {
@@ -211,13 +212,17 @@ TEST_F(SelectSiteTest, RefreshReplacesTheListOrTellsWhyNot) {
     const HWND d = dialog.m_hWnd;
     ASSERT_EQ(Column(d, 1).size(), 1u);
     ClickItem(desk, d, kRefresh);
-    if (std::string(c.name) == "held") {
+    if (c.held) {
       // Until the time-out: the list is empty and the button disabled.
       EXPECT_EQ(Status(d), u"正在更新行情服务器列表，请稍候...");
       EXPECT_FALSE(Enabled(d, kRefresh));
       EXPECT_TRUE(Column(d, 1).empty());
     }
-    ASSERT_TRUE(AdvanceUntil([&] { return Enabled(d, kRefresh); }));
+    // The driven clock runs the request's time-out: it moves only for the
+    // held reply. A reply that comes is waited for in real time, however
+    // slow the machine.
+    const auto ended = [&] { return Enabled(d, kRefresh); };
+    ASSERT_TRUE(c.held ? AdvanceUntil(ended) : desk.RunUntil(ended, kWaitMs));
     EXPECT_EQ(Status(d), c.status);
     EXPECT_EQ(Column(d, 1).size(), c.rows);
     dialog.DestroyWindow();
