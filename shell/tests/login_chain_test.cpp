@@ -692,8 +692,8 @@ TEST_F(UpdateCheckTest, UnreachableUpdateDescriptionLeavesTheLoginUsable) {
     std::function<void(SimHttpScenario&)> scenario;
     int receiveTimeoutMs;  // the silent server costs one: a short one
   } cases[] = {
-      {"404", [](SimHttpScenario& s) { s.status["update.ini"] = 404; }, kWaitMs},
-      {"500", [](SimHttpScenario& s) { s.status["update.ini"] = 500; }, kWaitMs},
+      {"404", [](SimHttpScenario& s) { s.status["update.ini"] = 404; }, kReplyTimeoutMs},
+      {"500", [](SimHttpScenario& s) { s.status["update.ini"] = 500; }, kReplyTimeoutMs},
       {"silent", [](SimHttpScenario& s) { s.silent = {"update.ini"}; }, 600},
   };
   for (const Case& c : cases) {

@@ -46,8 +46,8 @@ BrokerageFolders::BrokerageFolders(const std::function<void(simhttp::SimHttpOpti
   InitAppFolders();
   LoginChainSettings settings;
   settings.serverListPort = server_->Port();
-  settings.updateConnectTimeoutMs = 2000;
-  settings.updateReceiveTimeoutMs = kWaitMs;  // a test of a silent server sets a short one
+  settings.updateConnectTimeoutMs = kReplyTimeoutMs;
+  settings.updateReceiveTimeoutMs = kReplyTimeoutMs;  // a test of a silent server sets a short one
   SetLoginChainSettingsForTesting(settings);
   SetClientVersion(nullptr);
   ok_ = working_->Ok() && !DataRoot().empty();

@@ -21,6 +21,9 @@ namespace shelltest {
 // The chain's steps or a window's answer to them: a few replies of the
 // loopback brokerage in a row.
 constexpr int kWaitMs = 20000;
+// A real time-out (connect, quiet receive) on a request that must answer:
+// far above its time on a loaded machine under the sanitizers.
+constexpr int kReplyTimeoutMs = 30000;
 
 // A program folder (seeds of the demo, pictures of the build, update.ini)
 // and a data root of the test's own, and the brokerage's HTTP side on a

@@ -7,6 +7,7 @@
 
 #include "foundation/config_store.h"
 #include "foundation/http_request.h"
+#include "foundation/transport_timing.h"
 #include "foundation/user_folders.h"
 #include "foundation/tests/real_proxy.h"
 #include "platform/kernel/kernel_utf.h"
@@ -67,20 +68,23 @@ class NetOptionTest : public ::testing::Test {
     const char* value = GetConfig(key);
     return value ? value : "(none)";
   }
-  // Types the proxy and presses 代理测试; the box text that follows.
-  WString RunTest(int radio, int port) {
+  // Types the proxy and presses 代理测试; the box text that follows. The
+  // request's time-out follows the desktop's driven clock, which moves only
+  // for a held request, once the request has reached the server: a reply
+  // that comes is waited for in real time, however slow the machine.
+  WString RunTest(int radio, int port, bool held = false) {
     const size_t before = desk.Boxes().size();
+    const size_t asked = folders.Server().Requests("v2bin").size();
     if (radio) ClickItem(desk, dlg.m_hWnd, radio);
     SetText(kAddress, u"127.0.0.1");
     SetText(kPort, Utf8ToWide(std::to_string(port)));
     ClickItem(desk, dlg.m_hWnd, kTest);
-    // The request's time-out follows the desktop's driven clock.
-    bool told = false;
-    for (int i = 0; i < 400 && !told; ++i) {
-      told = desk.RunUntil([&] { return desk.Boxes().size() > before; }, 50);
-      if (!told) desk.Advance(100);
+    if (held) {
+      if (!desk.RunUntil([&] { return folders.Server().Requests("v2bin").size() > asked; }, kWaitMs))
+        return u"(not asked)";
+      desk.Advance(GetTransportTimings().httpTimeoutMs + 1);
     }
-    if (!told) return u"(no box)";
+    if (!desk.RunUntil([&] { return desk.Boxes().size() > before; }, kWaitMs)) return u"(no box)";
     EXPECT_EQ(desk.Boxes().back().caption, u"代理测试");
     EXPECT_EQ(desk.Boxes().back().owner, nullptr);
     return desk.Boxes().back().text;
@@ -223,7 +227,6 @@ TEST_F(NetOptionTest, OkStoresCancelDoesNot) {
 
 TEST_F(NetOptionTest, ProxyTestThroughRealProxies) {
   Config("<proxytype>-1</proxytype>");
-  folders.ShortTimeouts(8000);
   const std::string serverData = folders.ReadData("res/server.data");
   const std::string config = folders.ReadData("res/config.data");
   Open();
@@ -236,10 +239,8 @@ TEST_F(NetOptionTest, ProxyTestThroughRealProxies) {
     s.v2bin = simhttp::SimV2bin::kNormal;
     s.silent = {"v2bin"};
   });
-  folders.ShortTimeouts(400);
-  EXPECT_EQ(RunTest(0, 0), u"测试结果:失败。\r\n失败原因:连接代理服务器超时。");
+  EXPECT_EQ(RunTest(0, 0, true), u"测试结果:失败。\r\n失败原因:连接代理服务器超时。");
   folders.Scenario([](simhttp::SimHttpScenario& s) { s.silent.clear(); });
-  folders.ShortTimeouts(8000);
   if (nettest::Installed(nettest::kTinyproxy)) {
     auto tiny = nettest::StartTinyproxy(nettest::FreePort());
     ASSERT_TRUE(tiny->ready()) << tiny->Log();

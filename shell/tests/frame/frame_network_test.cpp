@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/http_request.h"
 #include "foundation/transport_timing.h"
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_engine.h"
@@ -19,6 +20,8 @@ class FrameNetworkTest : public FrameTest {
  protected:
   // A reply of the loopback server reaching the frame, or a sign-in there.
   static constexpr DWORD kWaitMs = 20000;
+  // The requests' time-out, on the desktop's driven clock.
+  static constexpr DWORD kHttpTimeoutMs = 2000;
 
   void SetUp() override {
     FrameTest::SetUp();
@@ -33,7 +36,7 @@ class FrameNetworkTest : public FrameTest {
     WriteMenu(simhttp::BuildMenusJson(server_->BaseUrl()));
     saved_ = GetTransportTimings();
     TransportTimings t = saved_;
-    t.httpTimeoutMs = 2000;
+    t.httpTimeoutMs = kHttpTimeoutMs;
     SetTransportTimings(t);
   }
   void TearDown() override {
@@ -103,8 +106,13 @@ TEST_F(FrameNetworkTest, RefusedOrBrokenRollingTextsChangeNothing) {
   const Case cases[] = {{"not accepted", simhttp::SimMarquee::kNotAccepted, false},
                         {"not json", simhttp::SimMarquee::kNotJson, false},
                         {"silent", simhttp::SimMarquee::kNormal, true}};
+  // A request's worker leaves the registry after its reply or its time-out
+  // has been handled.
+  auto settled = [&] { return desk_->RunUntil([] { return CountHttpRequestsForTesting() == 0; }, kWaitMs); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Nothing in flight: the clock moves only under requests that are over.
+    ASSERT_TRUE(settled());
     simhttp::SimHttpScenario s;
     s.marquee = c.marquee;
     if (c.silent) s.silent.insert("marquee");
@@ -112,10 +120,9 @@ TEST_F(FrameNetworkTest, RefusedOrBrokenRollingTextsChangeNothing) {
     const size_t before = server_->Requests("marquee").size();
     desk_->Advance(300000);  // the timer's next request
     ASSERT_TRUE(desk_->RunUntil([&] { return server_->Requests("marquee").size() == before + 1; }, kWaitMs));
-    if (!c.silent) {
-      ASSERT_TRUE(desk_->RunUntil([&] { return Served("marquee") == before + 1; }, kWaitMs));
-    }
-    desk_->RunUntil([] { return false; }, 200);  // the reply's worker has finished or timed out by then
+    if (c.silent) desk_->Advance(kHttpTimeoutMs + 1);  // the held request's time-out
+    ASSERT_TRUE(settled());
+    desk_->RunUntilIdle();
     EXPECT_EQ(RollingFile(), accepted);
     EXPECT_EQ(Banner().size(), 3u);
   }
