@@ -100,9 +100,9 @@ TEST_F(HttpRequestTest, RepliesTable) {
       {"large body with length", {"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", big}, 0, 0, nullptr, &big},
   };
   for (const Case& c : cases) {
-    // A body without a length ends at one second of silence here, and the
-    // whole request at four: a loaded machine can hold the server's 1 MB
-    // that long, so the large bodies get windows no stall reaches.
+    // A body without a length ends at one second of silence here: a loaded
+    // machine can hold the server's 1 MB that long, so the large bodies get a
+    // window no stall reaches.
     TransportTimings timings = FastTimings();
     if (c.longBody != nullptr) {
       timings.httpMissLimit = 600;
@@ -114,7 +114,7 @@ TEST_F(HttpRequestTest, RepliesTable) {
       Server server(Reply(c.parts, c.pauseMs));
       std::string url = Url(server.port(), "/r");
       StartHttpRequest(url.c_str(), nullptr, 0, "", HttpRecord::OnReply, &record);
-      ASSERT_TRUE(record.WaitFinal(c.longBody != nullptr ? 60000 : 5000)) << c.name;
+      ASSERT_TRUE(record.WaitFinal()) << c.name;
     }
     HttpRecord::Final f = record.First();
     EXPECT_EQ(f.status, c.status) << c.name;

@@ -70,7 +70,9 @@ struct HttpRecord {
     std::lock_guard<std::mutex> g(lock);
     return progress;
   }
-  bool WaitFinal(int ms = 5000) {
+  // The final report, which every request gives at its time-out at the
+  // latest: the bound is above the longest time-out a test sets.
+  bool WaitFinal(int ms = 90000) {
     return WaitFor([&] { return FinalCount() > 0; }, ms);
   }
 };

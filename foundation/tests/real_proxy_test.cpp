@@ -15,16 +15,9 @@ namespace {
 
 using namespace nettest;
 
-class RealProxy : public FastTimingTest {
- protected:
-  void SetUp() override {
-    FastTimingTest::SetUp();
-    TransportTimings t = FastTimings();
-    t.httpTimeoutMs = 8000;  // real proxies answer more slowly than scripted ones
-    t.systemHttpTimeoutMs = 8000;
-    SetTransportTimings(t);
-  }
-};
+// Real proxies answer more slowly than scripted ones: the fast timings'
+// request time-outs are far above that too.
+using RealProxy = FastTimingTest;
 
 // Opens a frame connection through the proxy to an echo server; true when a
 // frame comes back.
@@ -67,7 +60,7 @@ TEST_F(RealProxy, DanteSocks4AndSocks5) {
     std::string address = "http://127.0.0.1:" + std::to_string(web.port()) + "/x";
     std::string setting = type + at;
     StartHttpRequest(address.c_str(), nullptr, 0, setting.c_str(), HttpRecord::OnReply, &outcome);
-    ASSERT_TRUE(outcome.WaitFinal(10000)) << type;
+    ASSERT_TRUE(outcome.WaitFinal()) << type;
     EXPECT_EQ(outcome.First().status, kHttpCompleted) << type;
     EXPECT_EQ(outcome.First().body, "proxied") << type;
   }
@@ -91,7 +84,7 @@ TEST_F(RealProxy, TinyproxyConnect) {
   HttpRecord own, system;
   StartHttpRequest(address.c_str(), nullptr, 0, setting.c_str(), HttpRecord::OnReply, &own);
   StartWinInetRequest(address.c_str(), "", nullptr, 0, setting.c_str(), HttpRecord::OnReply, &system);
-  ASSERT_TRUE(own.WaitFinal(10000) && system.WaitFinal(10000));
+  ASSERT_TRUE(own.WaitFinal() && system.WaitFinal());
   EXPECT_EQ(own.First().status, kHttpCompleted);
   EXPECT_EQ(own.First().body, "proxied");
   EXPECT_EQ(system.First().status, kHttpCompleted) << guarded->Log();

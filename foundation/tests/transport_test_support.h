@@ -14,12 +14,15 @@
 
 namespace nettest {
 
-// Short intervals so that waits and time-outs take milliseconds. The miss
-// windows (pause x limit) stay near one second: a loaded machine can stall a
-// test server that long, and a shorter window would cut a body short.
+// Short intervals so that waits take milliseconds. The miss windows (pause x
+// limit) stay near one second: a loaded machine can stall a test server that
+// long, and a shorter window would cut a body short. The connect and request
+// time-outs are for servers that listen and answer, so they are far above a
+// reply's time on a loaded machine under the sanitizer; a test about a
+// time-out sets its own short one.
 inline TransportTimings FastTimings() {
   TransportTimings t;
-  t.connectTimeoutMs = 3000;
+  t.connectTimeoutMs = 30000;
   t.handshakeTimeoutMs = 20000;  // no handshake here waits for it: failures show at once
   t.handshakeStepMs = 50;
   t.frameWaitStepMs = 50;
@@ -29,8 +32,8 @@ inline TransportTimings FastTimings() {
   t.httpWaitStepMs = 100;
   t.httpMissPauseMs = 50;
   t.httpMissLimit = 20;
-  t.httpTimeoutMs = 4000;
-  t.systemHttpTimeoutMs = 4000;
+  t.httpTimeoutMs = 30000;
+  t.systemHttpTimeoutMs = 30000;
   return t;
 }
 

@@ -157,7 +157,9 @@ TEST_F(QuoteLoopbackTest, RefusalCodesRaiseTheirEvents) {
     if (c.event >= 0) {
       EXPECT_TRUE(owner.WaitForEvents({c.event}));
     } else {
-      // Unknown code: the client stays in state 1 and says nothing more.
+      // Unknown code: the client stays in state 1 and says nothing more
+      // (once it has answered, however long a loaded machine takes).
+      ASSERT_TRUE(SpinUntil([&] { return engine->state.load() == kQuoteStateAnswerSent; }, kLoopbackWaitMs));
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::lock_guard<std::mutex> hold(owner.lock);
       EXPECT_TRUE(owner.events.empty());

@@ -68,10 +68,7 @@ class UpdateDialogTest : public ::testing::Test {
   // The dialog of this folder, not yet opened.
   CUpdateDlg& Make(const std::string& current = kDefaultClientVersion) {
     dlg = std::make_unique<CUpdateDlg>("Tamsel", current, folder.DescriptionAddress(), folder.Path());
-    HttpDownloadSettings http;
-    http.connectTimeoutMs = 2000;
-    http.receiveTimeoutMs = kReplyMs;
-    dlg->SetHttpSettings(http);
+    dlg->SetHttpSettings(TestDownloadSettings());
     return *dlg;
   }
   // Opens it modeless (the tests that do not end it).

@@ -100,10 +100,7 @@ TEST_F(UpdateEndToEndTest, TheRestartedMainProgramUnpacksThePackage) {
   ASSERT_NE(std::string::npos, package.find("暂无消息")) << "the package's pop.html differs from the installed one";
 
   CUpdateDlg dlg("Tamsel", kDefaultClientVersion, folder.DescriptionAddress(), folder.Path());
-  HttpDownloadSettings http;
-  http.connectTimeoutMs = 2000;
-  http.receiveTimeoutMs = kReplyMs;
-  dlg.SetHttpSettings(http);
+  dlg.SetHttpSettings(TestDownloadSettings());
   auto click = [&](int id) {
     CRect r;
     ::GetWindowRect(::GetDlgItem(dlg.m_hWnd, id), &r);

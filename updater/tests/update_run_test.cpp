@@ -119,23 +119,17 @@ class UpdateRunTest : public ::testing::Test {
     std::string version;
     EXPECT_EQ(VersionCheckResult::kNewer,
               CheckForNewVersion(folder.DescriptionAddress(), Description(), folder.Path() + "update.ini", "Tamsel",
-                                 kDefaultClientVersion, Http(), &version));
+                                 kDefaultClientVersion, TestDownloadSettings(), &version));
     UpdateRunRequest request;
     request.programFolder = folder.Path();
     request.serverCopy = Description();
     request.serverBase = folder.Base();
     request.product = "Tamsel";
-    request.http = Http();
+    request.http = TestDownloadSettings();
     recorder.cancel = &cancel;
     return RunUpdate(request, &recorder, cancel);
   }
   std::string Description() const { return folder.TempPath() + "update.ini"; }
-  static HttpDownloadSettings Http() {
-    HttpDownloadSettings s;
-    s.connectTimeoutMs = 2000;
-    s.receiveTimeoutMs = kReplyMs;
-    return s;
-  }
   void Newer() {
     folder.Scenario([](simhttp::SimHttpScenario& s) { s.updateIni = simhttp::SimUpdateIni::kNewer; });
   }
@@ -346,7 +340,7 @@ TEST_F(UpdateRunTest, VersionCheck) {
     c.arrange();
     std::string version = "sentinel";
     EXPECT_EQ(c.result, CheckForNewVersion(folder.DescriptionAddress(), Description(), folder.Path() + "update.ini",
-                                           "Tamsel", c.current, Http(), &version));
+                                           "Tamsel", c.current, TestDownloadSettings(), &version));
     EXPECT_EQ(c.version, version);
   }
 }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "controls/tests/resource_fixture.h"
+#include "foundation/http_download.h"
 #include "tools/simbroker/http/sim_http_services.h"
 
 namespace updatetest {
 
-// A reply of the loopback server reaching the updater, or a pause within
-// one (the receive time-out the tests give the downloads).
+// A reply of the loopback server reaching the updater.
 constexpr int kReplyMs = 20000;
 // A whole update run: the description, every file and the swap.
 constexpr int kRunMs = 120000;
@@ -24,6 +24,16 @@ constexpr int kRunMs = 120000;
 // or by the updater, getting as far as its first file or its end (with the
 // sanitizer's report at exit).
 constexpr int kProcessMs = 120000;
+
+// The downloads' time-outs: the test's server listens and answers, so both
+// are far above its time on a loaded machine under the sanitizer (a refused
+// port fails at once whatever they are).
+inline HttpDownloadSettings TestDownloadSettings() {
+  HttpDownloadSettings s;
+  s.connectTimeoutMs = 30000;
+  s.receiveTimeoutMs = 30000;
+  return s;
+}
 
 // The old contents of the two updatable files of the demo release.
 extern const char kOldHelp[];

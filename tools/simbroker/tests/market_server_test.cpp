@@ -26,6 +26,10 @@ using namespace simbroker;
 
 namespace {
 
+// A request of the test's client reaching the server's journal, or a reply
+// reaching the client: a loaded machine may take seconds.
+constexpr int kWaitMs = 20000;
+
 class RawClient {
  public:
   explicit RawClient(int port) {
@@ -70,7 +74,6 @@ class RawClient {
   }
 
  private:
-  static constexpr int kWaitMs = 20000;
   bool ReadExactly(size_t n, Bytes* out, int waitMs = kWaitMs) {
     out->clear();
     while (out->size() < n) {
@@ -219,7 +222,7 @@ TEST(MarketServerTest, JournalParsesEveryRequestType) {
   for (const auto& c : cases) client.Send(Request(c.kind, 0, c.type, sequence++, c.body));
   // A short body is journalled as not parsed.
   client.Send(Request(2, 0, 33, sequence++, Bytes{'6', '0'}));
-  ASSERT_TRUE(server.WaitForRequest([&](const JournalEntry& e) { return e.sequence == sequence - 1; }, 3000));
+  ASSERT_TRUE(server.WaitForRequest([&](const JournalEntry& e) { return e.sequence == sequence - 1; }, kWaitMs));
   auto journal = server.Journal();
   ASSERT_EQ(journal.size(), cases.size() + 1);
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -279,7 +282,7 @@ TEST(MarketServerTest, SubscriptionsPushUpdatesUntilCancelled) {
   // Cancel (operation 1) stops the pushes; renew is informational.
   client.Send(Request(2, 0, 17, 2, Bytes{0, 1, 0x03, 0xEA}));
   client.Send(Request(2, 0, 17, 1, Bytes{0, 1, 0x03, 0xEA}));
-  ASSERT_TRUE(server.WaitForRequest([](const JournalEntry& e) { return e.type == 17 && e.sequence == 1; }, 2000));
+  ASSERT_TRUE(server.WaitForRequest([](const JournalEntry& e) { return e.type == 17 && e.sequence == 1; }, kWaitMs));
   EXPECT_TRUE(server.Subscriptions().empty());
   server.Tick();
   EXPECT_FALSE(client.Receive(&reply, 2000));
@@ -301,7 +304,7 @@ TEST(MarketServerTest, PushRoundNeverOvertakesTheCompleteAnswer) {
   PutU16(&list, 1);
   PutU16(&list, 8);
   client.Send(Request(2, 1, 32, 1003, list));
-  ASSERT_TRUE(server.WaitForRequest([](const JournalEntry& e) { return e.sequence == 1003; }, 2000));
+  ASSERT_TRUE(server.WaitForRequest([](const JournalEntry& e) { return e.sequence == 1003; }, kWaitMs));
   server.Tick();  // the subscription is journaled, its answer not yet written
   ASSERT_TRUE(client.Receive(&reply));
   EXPECT_EQ(reply[1], 1) << "the complete answer first";

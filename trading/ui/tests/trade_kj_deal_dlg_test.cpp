@@ -17,6 +17,7 @@ class TradeQuick : public trade_ui_test::TradeWindowFixture {
   void SetUp() override {
     TradeWindowFixture::SetUp();
     LogIn();
+    UntilNothingInFlight();
   }
   static HWND Dialog() {
     HWND active = GetActiveWindow();
@@ -116,6 +117,16 @@ TEST_F(TradeQuick, ChecksFirstThenOneOrderPerConfirmationAndTheDialogStays) {
   desk->Until([&] { return Count("01") == orders + 2 && desk->Boxes().size() >= 5; }, kWaitMs);
   desk->Then([&] { desk->Key(VK_ESCAPE); });
   Run(1, "600001");
+  // The dialog's boxes and nothing else (each up to its first comma or line end).
+  std::vector<std::string> shown;
+  std::string all;
+  for (const auto& box : desk->Boxes()) {
+    const std::string text = Utf8(box.text);
+    shown.push_back(text.substr(0, std::min(text.find("，"), text.find('\n'))));
+    all += shown.back() + " | ";
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"请输入买卖数量！", "操作类别：卖出", "委托成功", "操作类别：卖出", "委托成功"}))
+      << all;
   // The last order (the login's holdings request may reach the log later).
   const auto log = simtrade::TradeServiceLog(service);
   const auto order = std::find_if(log.rbegin(), log.rend(), [](const auto& entry) { return entry.code == "01"; });

@@ -292,7 +292,7 @@ TEST_F(TradeLogin, EscapeWhileTheLoginIsDelayedAbandonsIt) {
   // after it: once its reply is in, the late login reply has come too, and
   // reached nobody.
   simtrade::ReleaseTradeReplies(service);
-  ASSERT_TRUE(desk->RunUntil([&] { return simtrade::HeldTradeReplies(service) == 0; }, 10000));
+  ASSERT_TRUE(desk->RunUntil([&] { return simtrade::HeldTradeReplies(service) == 0; }, kWaitMs));
   TradeSession* probe = CreateTradeSession();
   ASSERT_EQ(SetTradeAddress(probe, simtrade::TradeServiceAddress(service).c_str()), 1);
   static std::atomic<int> probeStatus;
@@ -305,7 +305,7 @@ TEST_F(TradeLogin, EscapeWhileTheLoginIsDelayedAbandonsIt) {
                 },
                 nullptr, 0, 4, 0),
             0);
-  EXPECT_TRUE(desk->RunUntil([&] { return probeStatus.load() >= 0; }, 10000));
+  EXPECT_TRUE(desk->RunUntil([&] { return probeStatus.load() >= 0; }, kWaitMs));
   desk->RunUntilIdle();
   DestroyTradeSession(probe);
   EXPECT_EQ(dlg.Inbox().Queued(), 0u);

@@ -20,15 +20,7 @@ class TradeFormsFixture : public trade_ui_test::TradeWindowFixture {
   void SetUp() override {
     TradeWindowFixture::SetUp();
     LogIn();
-    // The funds page the login opened, and its holdings request, are
-    // answered before the test starts.
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(desk->RunUntil([&] {
-        std::lock_guard<std::mutex> hold(view->Session()->lock);
-        return view->Session()->pending.empty();
-      }, kWait));
-      desk->RunUntilIdle();
-    }
+    UntilNothingInFlight();
   }
   std::string LastBox() { return desk->Boxes().empty() ? "" : Utf8(desk->Boxes().back().text); }
   std::string LastCaption() { return desk->Boxes().empty() ? "" : Utf8(desk->Boxes().back().caption); }
@@ -258,6 +250,8 @@ TEST_F(TradeBank, TheListOncePerLoginAndTheRecordsPage) {
   const size_t boxes = desk->Boxes().size();
   view->Panel()->ShowBankPage(0);
   ASSERT_TRUE(desk->RunUntil([&] { return Count("12") == 1 && !Last("12").replyCode.empty(); }, kWait));
+  // Once the refusal has reached the page, nothing shows.
+  UntilNothingInFlight();
   desk->RunUntil([&] { return Page()->Window()->IsWindowVisible(); }, 300);
   EXPECT_FALSE(Page()->Window()->IsWindowVisible());
   EXPECT_EQ(desk->Boxes().size(), boxes);

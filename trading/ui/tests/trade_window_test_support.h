@@ -226,6 +226,20 @@ class TradeWindowFixture : public TradeUiFixture {
     desk->RunUntilIdle();
     TradePageJournal().clear();
   }
+  // Waits until every request of the session has been answered and handled,
+  // and the ones those replies send too (the login's funds reply asks for the
+  // holdings). A test that moves the desktop's clock on while a reply is
+  // still on its way would time that request out, and its box would come
+  // between the test's own.
+  void UntilNothingInFlight() {
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(desk->RunUntil([&] {
+        std::lock_guard<std::mutex> hold(view->Session()->lock);
+        return view->Session()->pending.empty();
+      }, kWaitMs));
+      desk->RunUntilIdle();
+    }
+  }
   CRect RectInMain(CWnd* w) {
     CRect r;
     w->GetWindowRect(&r);
