@@ -470,10 +470,14 @@ TEST_F(QuoteDetailsServed, PushesWhileTheUserWorksThePage) {
   }
   page->ShowStock(keys[2], 0);
   pacer.Step();
-  ASSERT_TRUE(RunUntil([&] {
-    std::lock_guard<CriticalSection> hold(page->PageLock());
-    return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount > 0;
-  }));
+  // The last stock's bars come only after the server has answered the
+  // rounds' requests and cancels (some 500, hundreds still unread when the
+  // wait begins) between its push rounds: under a sanitizer beside busy
+  // processes that takes seconds, not the moment of one reply.
+  constexpr DWORD kBacklogWaitMs = 240000;
+  ASSERT_TRUE(RunUntil(
+      [&] { return std::string(page->KLineCopy()->key.code) == "600036" && page->KLineCopy()->barCount > 0; },
+      kBacklogWaitMs));
   pacer.Stop();
   pusher.join();
   EXPECT_GT(rounds.load(), 0);

@@ -151,14 +151,15 @@ class PageFixture : public engine_test::LoopbackFixture {
     return panel_test::Key(code, name, market, 2, kind);
   }
 
-  // Runs the UI thread until done() holds under the page lock.
-  bool RunUntil(const std::function<bool()>& done) {
+  // Runs the UI thread until done() holds under the page lock, or timeoutMs
+  // of real time pass.
+  bool RunUntil(const std::function<bool()>& done, DWORD timeoutMs = engine_test::kLoopbackWaitMs) {
     return desk->RunUntil(
         [&] {
           std::lock_guard<CriticalSection> hold(page->PageLock());
           return done();
         },
-        engine_test::kLoopbackWaitMs);
+        timeoutMs);
   }
 
   // The page has the K-line bars, the quote and the minute points.
