@@ -50,7 +50,9 @@ click_with_keys() {
   mark_popups
   case $order in
     behind) xdotool mousemove "$x" "$y" click 1 type --clearmodifiers --delay 60 -- 600 ;;
-    held) xdotool mousemove "$x" "$y" mousedown 1 key --clearmodifiers Down mouseup 1 ;;
+    # Not --clearmodifiers: it lifts a held button for the key and does not
+    # press it again, so the key would come after the release.
+    held) xdotool mousemove "$x" "$y" mousedown 1 key Down mouseup 1 ;;
     after) click "$x" "$y" ;;
   esac
   [[ $order == behind ]] && wait_for 30 "the keyboard search for 600 typed right behind a click on $name" popup_shown
