@@ -275,11 +275,19 @@ click_in() {
   click $((wx + $2)) $((wy + $3))
 }
 
+# Keys go without xdotool's --clearmodifiers: nothing here holds a modifier,
+# and the option reads the pointer's buttons too. Right after a click a
+# window manager may still hold the press (openbox takes it to focus and
+# raise the window, then hands it on), and the button reads as down: the
+# option then sends a release for the key and a press after it, and the one
+# click became two (a second press landing on whatever the first had opened
+# or moved) or a button left down.
+
 # keys KEY...: key presses as xdotool names them (Return, Escape, F10...).
-keys() { xdotool key --clearmodifiers "$@"; }
+keys() { xdotool key "$@"; }
 
 # type_text TEXT: typed a key at a time as a user types.
-type_text() { xdotool type --clearmodifiers --delay 60 -- "$1"; }
+type_text() { xdotool type --delay 60 -- "$1"; }
 
 # ---- the terminal -----------------------------------------------------------------
 
@@ -536,7 +544,7 @@ sign_in() {
     read -r x text <<<"$field"
     click $((lx + (x + 10) * lw / 389)) $((ly + (183 + 6) * lh / 217))
     keys End
-    xdotool key --clearmodifiers --delay 10 --repeat 24 BackSpace
+    xdotool key --delay 10 --repeat 24 BackSpace
     type_text "$text"
   done
   shot typed

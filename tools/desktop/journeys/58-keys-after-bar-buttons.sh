@@ -49,9 +49,7 @@ click_with_keys() {
   before=$(selected_row_y) || die "no chosen row on the quote table before a click on $name"
   mark_popups
   case $order in
-    behind) xdotool mousemove "$x" "$y" click 1 type --clearmodifiers --delay 60 -- 600 ;;
-    # Not --clearmodifiers: it lifts a held button for the key and does not
-    # press it again, so the key would come after the release.
+    behind) xdotool mousemove "$x" "$y" click 1 type --delay 60 -- 600 ;;
     held) xdotool mousemove "$x" "$y" mousedown 1 key Down mouseup 1 ;;
     after) click "$x" "$y" ;;
   esac
