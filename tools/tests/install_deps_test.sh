@@ -46,6 +46,15 @@ wait_until() {
   until "$@"; do [[ $SECONDS -ge $deadline ]] && return 1; sleep 0.1; done
 }
 
+# holds_lock FILE: some process holds a lock on FILE, as /proc/locks has it
+# now (read afresh at each poll: a holder slow to start on a loaded machine
+# takes its lock after the first look).
+holds_lock() {
+  awk -v inode="$(stat -c %i "$1")" '
+    { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9a-f]+:[0-9a-f]+:[0-9]+$/) { split($i, id, ":"); if (id[3] == inode) found = 1 } }
+    END { exit !found }' /proc/locks
+}
+
 # One case: the locks, a holder on the first, install-deps with a wait of
 # $wait seconds; the holder lets go when the case says so.
 setup_case() {  # setup_case NAME WAIT: a fresh state, xdotool missing
@@ -58,8 +67,7 @@ setup_case() {  # setup_case NAME WAIT: a fresh state, xdotool missing
   : >"$frontend" && : >"$lists"
   flock -x "$lists" bash -c "while [[ ! -e '$STATE/release' ]]; do sleep 0.05; done; [[ -e '$STATE/install-meanwhile' ]] && : >'$STATE/missing'; true" &
   holder=$!
-  wait_until 60 grep -q " $(stat -c %i "$lists") " <(awk '{print " " substr($6, match($6, /[^:]*$/)) " "}' /proc/locks) ||
-    fail "the holder took no lock"
+  wait_until 60 holds_lock "$lists" || fail "the holder took no lock"
   ( PATH="$work/bin:$PATH" ORV_PACKAGE_LOCKS="$frontend $lists" ORV_PACKAGE_LOCK_WAIT=$wait \
       "$script" >"$STATE/out" 2>&1; echo $? >"$STATE/rc" ) &
   runner=$!
@@ -68,7 +76,7 @@ finish_case() {
   : >"$STATE/release"
   wait "$holder" "$runner" 2>/dev/null
 }
-said() { grep -qF -- "$1" "$STATE/out"; }
+said() { grep -qsF -- "$1" "$STATE/out"; }  # quiet until the step has made its output file
 
 # 1. The lock is released: the step said it waits, named the holder, and
 #    asked apt-get with the lock time-out.
