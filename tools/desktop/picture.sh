@@ -28,7 +28,9 @@ trap end_picture EXIT
 trap 'exit 1' INT TERM
 
 step "x-server"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK_DIR/display" >"$WORK_DIR/xvfb.log" 2>&1 &
+# -noreset: a server that resets as its last client leaves drops a client
+# that connected meanwhile (see stage.sh).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$WORK_DIR/display" >"$WORK_DIR/xvfb.log" 2>&1 &
 started+=($!)
 display_known() { grep -q '^[0-9]' "$WORK_DIR/display"; }
 wait_for 30 "Xvfb to report its display" display_known

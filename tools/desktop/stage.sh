@@ -94,7 +94,11 @@ JOURNEY=setup; step "x-server"
 # servers share a display number. The clients reach it by its abstract
 # socket, which belongs to this network namespace alone; the programs keep
 # the machine's /tmp (a checkout or a build may lie there).
-x_server=(Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp)
+# -noreset: by default the server resets when its last client leaves, and a
+# client that connected meanwhile (the window manager right after the probe
+# below, a terminal started again after one that ended) was dropped unanswered
+# and found no display.
+x_server=(Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset)
 if [[ -n "${DESKTOP_PRIVATE:-}" ]]; then
   x_server=(unshare -m sh -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$@"' x-server "${x_server[@]}")
 fi

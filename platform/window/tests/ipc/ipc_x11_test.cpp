@@ -38,11 +38,14 @@ class IpcX11Test : public IpcTest {
     IpcTest::SetUp();
     if (!OnPath("Xvfb") || !OnPath("xwininfo")) GTEST_SKIP() << "Xvfb and xwininfo are needed";
     // The server writes its display number to descriptor 3 once it is ready.
+    // It never resets: one that resets as its last client leaves drops a
+    // client that connected meanwhile.
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    bool started = StartProcess(ProcessStart{"Xvfb", {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                             "", {}, fds[1]},
-                                &server_);
+    bool started = StartProcess(
+        ProcessStart{"Xvfb", {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, "", {},
+                     fds[1]},
+        &server_);
     ::close(fds[1]);
     ASSERT_TRUE(started);
     std::string number;
