@@ -46,13 +46,13 @@ wait_until() {
   until "$@"; do [[ $SECONDS -ge $deadline ]] && return 1; sleep 0.1; done
 }
 
-# holds_lock FILE: some process holds a lock on FILE, as /proc/locks has it
-# now (read afresh at each poll: a holder slow to start on a loaded machine
-# takes its lock after the first look).
+# holds_lock FILE: some process holds FILE's lock now, tried afresh at each
+# poll (a holder slow to start on a loaded machine takes it after the first
+# try); -E gives the conflict an exit code that no other failure of flock's
+# has.
 holds_lock() {
-  awk -v inode="$(stat -c %i "$1")" '
-    { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9a-f]+:[0-9a-f]+:[0-9]+$/) { split($i, id, ":"); if (id[3] == inode) found = 1 } }
-    END { exit !found }' /proc/locks
+  flock -n -E 42 "$1" true
+  [[ $? -eq 42 ]]
 }
 
 # One case: the locks, a holder on the first, install-deps with a wait of
