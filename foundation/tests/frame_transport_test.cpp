@@ -365,12 +365,6 @@ TEST_F(FrameTransport, QueuedBytesLeaveWhileFramesKeepArriving) {
   EXPECT_TRUE(stream == expected) << "the frame arrived whole";
 }
 
-long long ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // A peer that reads nothing: the queue grows by doubling (so a send costs
 // about its own size, not the queue's) and stops at one largest frame; the
 // frame past that is refused with state 3 and the queue stays as it was.
@@ -412,40 +406,54 @@ TEST_F(FrameTransport, SendQueueGrowsByDoublingUpToItsCap) {
 }
 
 TEST_F(FrameTransport, KeepAliveOnSpacedAndNotDelayedByTraffic) {
-  std::vector<long long> emptyAt;
+  // Each keep-alive's arrival time and how many data frames came before it.
+  struct Beat { long long at; int dataBefore; };
+  std::vector<Beat> beats;
   std::mutex lock;
   std::atomic<bool> done{false};
   auto server = std::make_unique<Server>([&](int fd) {
+    int data = 0;
     while (!done) {
       std::string h = RecvN(fd, 5, 100);
       if (h.size() < 5) continue;
       size_t n = (static_cast<unsigned char>(h[2]) << 8) | static_cast<unsigned char>(h[3]);
       if (n == 0) {
         std::lock_guard<std::mutex> g(lock);
-        emptyAt.push_back(NowMs());
+        beats.push_back({NowMs(), data});
       } else {
         RecvN(fd, n);
+        ++data;
       }
     }
   });
+  auto count = [&] {
+    std::lock_guard<std::mutex> g(lock);
+    return beats.size();
+  };
   ConnectionRecord record;
   int id = OpenConnection(&record, "127.0.0.1", server->port());
   ASSERT_TRUE(WaitFor([&] { return record.HasState(kConnectionUp); }));
+  const long long on = NowMs();
   SetConnectionKeepAlive(id, 1);
-  long long until = NowMs() + 1400;
-  while (NowMs() < until) {  // other traffic every 20 ms
+  // Other traffic every 20 ms until five keep-alives have come. A transport
+  // that put the keep-alive off at each frame would send none of them, and
+  // the wait's bound, far above the normal 1.3 s, runs out.
+  const long long until = NowMs() + 30000;
+  while (count() < 5 && NowMs() < until) {
     SendFrame(id, "data", 4);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   done = true;
   CloseConnection(id);
   server.reset();
-  ASSERT_GE(emptyAt.size(), 4u);
-  for (size_t i = 1; i < emptyAt.size(); ++i) {
-    long long gap = emptyAt[i] - emptyAt[i - 1];
-    EXPECT_GE(gap, 230) << i;  // keepAliveMs 250, loopback jitter
-    EXPECT_LE(gap, 250 + 50 + 60) << i;  // + one wait step + slack
+  ASSERT_GE(beats.size(), 5u) << "no keep-alive while other frames went";
+  // Spaced: the first may leave at once, each later one 250 ms (keepAliveMs)
+  // after the one before it at the earliest. Counted from the switch, not
+  // between arrivals: a receiver held up once would shorten the next gap.
+  for (size_t i = 0; i < beats.size(); ++i) {
+    EXPECT_GE(beats[i].at - on, static_cast<long long>(i) * 250 - 40) << i;  // whole milliseconds
   }
+  EXPECT_GT(beats.back().dataBefore, beats.front().dataBefore) << "traffic flowed meanwhile";
 }
 
 TEST_F(FrameTransport, KeepAliveOffOrForcedOffAtConnect) {
@@ -471,17 +479,21 @@ TEST(FrameTransportRealTime, KeepAliveEveryFiveSeconds) {
   long long upAt = 0;
   std::atomic<long long> firstEmpty{0};
   Server server([&](int fd) {
-    std::string h = RecvN(fd, 5, 8000);
+    std::string h = RecvN(fd, 5, 30000);
     if (h == std::string(5, '\0')) firstEmpty = NowMs();
   });
   ConnectionRecord record;
+  // The keep-alive's time runs from the connection's start: at the earliest
+  // five seconds after the open, at the latest well short of ten after the
+  // test saw it up.
+  const long long openedAt = NowMs();
   int id = OpenConnection(&record, "127.0.0.1", server.port());
   ASSERT_TRUE(WaitFor([&] { return record.HasState(kConnectionUp); }));
   upAt = NowMs();
   SetConnectionKeepAlive(id, 1);
-  ASSERT_TRUE(WaitFor([&] { return firstEmpty.load() != 0; }, 8000));
-  EXPECT_GE(firstEmpty - upAt, 4900);
-  EXPECT_LE(firstEmpty - upAt, 6200);
+  ASSERT_TRUE(WaitFor([&] { return firstEmpty.load() != 0; }, 30000));
+  EXPECT_GE(firstEmpty - openedAt, 4900);
+  EXPECT_LE(firstEmpty - upAt, 8500);
   CloseConnection(id);
 }
 

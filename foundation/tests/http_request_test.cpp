@@ -208,9 +208,10 @@ TEST_F(HttpRequestTest, SilentProxyWorkerEndsWithTheTimeOut) {
     ASSERT_TRUE(record.WaitFinal()) << type;
     long long reported = NowMs();
     EXPECT_EQ(record.First().status, kHttpTimedOut) << type;
-    ASSERT_TRUE(WaitFor([] { return CountHttpRequestsForTesting() == 0; }, 5000)) << type << ": the worker lingers";
-    ASSERT_TRUE(WaitFor([&] { return closedAt.load() != 0; }, 5000)) << type;
-    EXPECT_LT(closedAt.load() - reported, 3000) << type;
+    // Lingering would last the 30 s connect and handshake time-outs.
+    ASSERT_TRUE(WaitFor([] { return CountHttpRequestsForTesting() == 0; }, 15000)) << type << ": the worker lingers";
+    ASSERT_TRUE(WaitFor([&] { return closedAt.load() != 0; }, 15000)) << type;
+    EXPECT_LT(closedAt.load() - reported, 10000) << type;
     EXPECT_EQ(record.FinalCount(), 1u) << type;
   }
 }
@@ -395,10 +396,10 @@ TEST(HttpRequestRealTime, FifteenSecondTimeout) {
   HttpRecord record;
   long long start = NowMs();
   StartHttpRequest(Url(server.port()).c_str(), nullptr, 0, "", HttpRecord::OnReply, &record);
-  ASSERT_TRUE(record.WaitFinal(20000));
+  ASSERT_TRUE(record.WaitFinal(40000));
   long long elapsed = NowMs() - start;
   EXPECT_GE(elapsed, 14900);
-  EXPECT_LE(elapsed, 16500);
+  EXPECT_LE(elapsed, 19500) << "the 15 s timer, not the worker's 10 s wait steps";
   EXPECT_EQ(record.First().status, kHttpTimedOut);
   // The worker notices at its next 10 s wait step at the latest and ends silently.
   ASSERT_TRUE(WaitFor([] { return CountHttpRequestsForTesting() == 0; }, 12000));

@@ -13,6 +13,7 @@
 
 #include "marketdata/bar_decoders.h"
 #include "marketdata/history_client.h"
+#include "foundation/tests/net_test_util.h"
 #include "marketdata/tests/engine_test_support.h"
 #include "tools/simbroker/history_server.h"
 #include "tools/simbroker/stock_dataset.h"
@@ -250,9 +251,9 @@ TEST_F(HistoryClientTest, GzipSizeClaimsAreBoundedByTheCompressedLength) {
   }
   // A lying claim costs a small packet's work, not a quarter gigabyte's.
   Bytes lying = withClaim(small, 0x0FFFFFFFu);
-  auto start = std::chrono::steady_clock::now();
+  const long long start = nettest::ThreadCpuMs();
   for (int i = 0; i < 20000; ++i) DispatchHistoryReply(client, lying.data(), static_cast<int>(lying.size()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(nettest::ThreadCpuMs() - start, 5000) << "processor time";
 }
 
 TEST_F(HistoryClientTest, StoreAndReadUseTheStoreOfTheMarket) {

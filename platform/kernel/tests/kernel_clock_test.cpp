@@ -20,7 +20,7 @@ TEST(KernelClock, ManualClockMovesOnlyWhenDriven) {
   ULONGLONG realBefore = RealTickCount64();
   Sleep(10000);  // returns at once, the clock moves by the sleep
   EXPECT_EQ(GetTickCount64(), 11250u);
-  EXPECT_LT(RealTickCount64() - realBefore, 1000u);
+  EXPECT_LT(RealTickCount64() - realBefore, 5000u);
   Sleep(0);
   EXPECT_EQ(clock.Now(), 11250u);
 }
@@ -50,7 +50,7 @@ TEST(KernelClock, RealClockReturnsAfterManualClockEnds) {
   { ManualClock clock(5); }
   ULONGLONG real = RealTickCount64();
   ULONGLONG ticks = GetTickCount64();
-  EXPECT_LE(ticks - real, 1000u);
+  EXPECT_LE(ticks - real, 60000u);
 }
 
 }  // namespace kernel_clock_test

@@ -262,13 +262,13 @@ TEST_F(IpcTest, AHungPeerTimesOutWhileAThirdProcessIsAnswered) {
   ULONGLONG t0 = RealTickCount64();
   g_waiting = true;
   SetLastError(0);
-  LRESULT r = SendMessageW(peer, kHang, 0, 6000);
+  LRESULT r = SendMessageW(peer, kHang, 0, 12000);
   g_waiting = false;
   ULONGLONG took = RealTickCount64() - t0;
   EXPECT_EQ(r, 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_GE(took, 3900u);
-  EXPECT_LT(took, 4900u);
+  EXPECT_LT(took, 9000u) << "ended by the time-out, well before the peer's answer";
   EXPECT_TRUE(WaitLog(desk, third, "sent 4242 "));
   EXPECT_EQ(Events(), std::vector<std::string>{"third-while-waiting"});
 

@@ -402,7 +402,7 @@ TEST_F(SimHttpClientChain, FailuresReachTheClientsAsTheirStatuses) {
   s.silent = {"v2bin", "ialogin"};
   s.status = {{"randomcode", 500}, {"update.ini", 404}};
   Set(s);
-  SetHttpTimeouts(700);  // a silent service holds its answer 1.5 s: these give up first
+  SetHttpTimeouts(700);  // a silent service holds its answer 10 s: these give up first
   EXPECT_EQ(kHttpTimedOut, Finish(Socket(server_->BaseUrl(0) + "/v2bin", "ver=x")).first);
   EXPECT_EQ(kHttpTimedOut, Finish(System(server_->BaseUrl(0) + "/ialogin", "username=demo")).first);
   SetHttpTimeouts(kReplyTimeoutMs);

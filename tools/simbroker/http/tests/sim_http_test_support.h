@@ -1,5 +1,6 @@
 // Shared fixture of the HTTP service tests: three loopback sites on one free
-// port, short holds, and small helpers to talk to them.
+// port, holds far longer than a client meant to give up waits, and small
+// helpers to talk to them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,13 +15,17 @@ using namespace simhttp;
 
 class SimHttpFixture : public ::testing::Test {
  protected:
+  // How long a silent service holds a request: a loaded machine's late
+  // time-out still comes well before it.
+  static constexpr int kHoldMs = 10000;
+
   void SetUp() override {
     SimHttpOptions options;
     options.sites = {{"127.0.0.1", "演示站", "本地", "1"},
                      {"127.0.0.2", "电信主站", "电信", "2"},
                      {"127.0.0.3", "联通主站", "联通", "-1"}};
     options.port = 0;
-    options.holdMs = 1500;
+    options.holdMs = kHoldMs;
     options.historyPort = 18111;
     server_ = std::make_unique<SimHttpServer>(options);
     ASSERT_EQ(1, server_->Start());

@@ -91,20 +91,25 @@ TEST_F(SimHttpFixture, SilentServiceHoldsItsReply) {
   auto started = std::chrono::steady_clock::now();
   auto r = Client(0, 300)->Post("/v2bin", "ver=x", "application/x-www-form-urlencoded");
   EXPECT_FALSE(r) << "the client's time-out comes first";
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kHoldMs / 2));
   // Other services still answer at once; the held one answers after holdMs.
   EXPECT_FALSE(Get("/marquee").empty());
   auto late = Client(0)->Post("/ialogin", "username=demo&password=demo123&randomCode=1234&clientversion=x",
                                     "application/x-www-form-urlencoded");
   ASSERT_TRUE(late);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kHoldMs));
   EXPECT_EQ(1u, server_->Requests("v2bin").size()) << "held requests are logged";
   // Stop releases a held request at once.
-  std::thread waiter([this] { Client(1, 4000)->Post("/v2bin", "ver=y", "text/plain"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread waiter([this] { Client(1, 2 * kHoldMs)->Post("/v2bin", "ver=y", "text/plain"); });
+  // Stopped once the request is held, however slow its start.
+  const auto heldBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server_->Requests("v2bin").size() < 2 && std::chrono::steady_clock::now() < heldBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(2u, server_->Requests("v2bin").size()) << "the held request came";
   auto stopStarted = std::chrono::steady_clock::now();
   server_->Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, std::chrono::milliseconds(1200));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, std::chrono::milliseconds(kHoldMs / 2));
   waiter.join();
 }
 
