@@ -208,15 +208,21 @@ TEST_F(LoginDialogTest, RefusalTextOnTheStatusLine) {
   folders.Scenario([](SimHttpScenario& s) { s.iaLogin = simhttp::SimIaLogin::kRefuse; });
   Open();
   ASSERT_TRUE(ServerListDone());
+  // The code is typed from the picture: the first one has come. (Signing in
+  // before it comes abandons its request, which a busy machine may not yet
+  // have sent.)
+  auto pictureShown = [&] { return dlg.CodeWindow().HasPicture() && dlg.CodeWindow().IsWindowVisible(); };
+  ASSERT_TRUE(desk.RunUntil(pictureShown, kWaitMs));
+  const size_t captchas = folders.Server().Requests("randomcode").size();
   SetDlgItemTextW(dlg.m_hWnd, kAccount, u"demo");
   SetDlgItemTextW(dlg.m_hWnd, kPassword, u"demo123");
   SetDlgItemTextW(dlg.m_hWnd, kCaptcha, u"1234");
   ClickItem(kLogin);
   ASSERT_TRUE(desk.RunUntil([&] { return dlg.StatusText() == u"验证码错误" && !dlg.Chain().Busy(); }, kWaitMs));
   EXPECT_TRUE(LoginEnabled());
-  EXPECT_TRUE(desk.RunUntil([&] { return folders.Server().Requests("randomcode").size() == 2; }, kWaitMs))
+  EXPECT_TRUE(desk.RunUntil([&] { return folders.Server().Requests("randomcode").size() == captchas + 1; }, kWaitMs))
       << "a new captcha after the refusal";
-  desk.RunUntil([&] { return dlg.CodeWindow().HasPicture() && dlg.CodeWindow().IsWindowVisible(); }, kWaitMs);
+  desk.RunUntil(pictureShown, kWaitMs);
   desk.Advance(300);
   desk.RunUntilIdle();
   desk.SavePng(dlg.m_hWnd, SnapshotFolder() + "login_dialog_refused.png");
