@@ -25,7 +25,22 @@ die() {
   printf 'FAIL %s/%s: %s\n' "$JOURNEY" "$STEP" "$*" >&2
   [[ -z "${WORK_DIR:-}" ]] || : >"$WORK_DIR/failed"
   shot "FAILED-$STEP" >/dev/null 2>&1 || true
+  if [[ -n "${SNAP_DIR:-}" ]]; then
+    window_report >"$SNAP_DIR/$JOURNEY-FAILED-$STEP-windows.txt" 2>&1 &&
+      echo "the terminal's and the pages' windows: $SNAP_DIR/$JOURNEY-FAILED-$STEP-windows.txt" >&2
+  fi
   exit 1
+}
+
+# window_report: the windows of the terminal and its pages as the X server
+# has them at a failure (depth, id, parent, class, X, Y, W, H, map state,
+# process), and the page last found (PAGE).
+window_report() {
+  echo "PAGE=${PAGE:-none}"
+  tree_lines | awk '$4 == "Korvane" || $4 == "Brisel"' | while read -r line; do
+    read -r _ id _ <<<"$line"
+    echo "$line $(viewable "$id" && echo viewable || echo hidden) pid=$(pid_of "$id" || echo -)"
+  done
 }
 
 # wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails the

@@ -57,7 +57,7 @@ shot minimised
 step "restore"
 restore_minimised
 wait_for 30 "the main window where it was ($MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H)" where_it_was
-wait_for 60 "the 基础资料 page back inside the page area" f10_back
+wait_for 60 "the 基础资料 page ($f10) back inside the page area" f10_back
 loose=$(brisel_outside_korvane) || die "page windows mapped outside the terminal's window: $loose"
 [[ "$(wm_state "$MAIN")" =~ ^(Normal|)$ ]] || die "the main window is back, and not normal: $(main_state)"
 wait_for 30 "the keyboard with the terminal" keyboard_in_terminal
