@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/tests/net_test_util.h"
 #include "marketdata/bar_decoders.h"
 #include "marketdata/history_client.h"
-#include "foundation/tests/net_test_util.h"
 #include "marketdata/tests/engine_test_support.h"
 #include "tools/simbroker/history_server.h"
 #include "tools/simbroker/stock_dataset.h"

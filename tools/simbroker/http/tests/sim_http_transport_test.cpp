@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/tests/net_test_util.h"
 #include "tools/simbroker/http/tests/sim_http_test_support.h"
 
 namespace sim_http_transport_test {
@@ -102,10 +103,7 @@ TEST_F(SimHttpFixture, SilentServiceHoldsItsReply) {
   // Stop releases a held request at once.
   std::thread waiter([this] { Client(1, 2 * kHoldMs)->Post("/v2bin", "ver=y", "text/plain"); });
   // Stopped once the request is held, however slow its start.
-  const auto heldBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (server_->Requests("v2bin").size() < 2 && std::chrono::steady_clock::now() < heldBy) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  nettest::WaitFor([this] { return server_->Requests("v2bin").size() >= 2; }, 30000);
   EXPECT_EQ(2u, server_->Requests("v2bin").size()) << "the held request came";
   auto stopStarted = std::chrono::steady_clock::now();
   server_->Stop();
