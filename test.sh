@@ -55,7 +55,18 @@ run_suite() {  # run_suite <dir> [ctest args...]
   # No retry: a test that fails once fails the run. Tests wait on conditions
   # with generous bounds, so load alone does not fail them. Each test binary
   # also has a "<binary>.groups" test that fails when a suite is in no group.
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900 "$@"
+  local rc=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900 "$@" || rc=$?
+  if ((rc != 0)); then
+    # The failures' own lines again, last: a log kept only in part (its
+    # beginning and its end) still says what failed and why.
+    echo "test.sh: the suite in $dir failed; its failure lines:" >&2
+    awk '/: Failure$/ { more = 6 }
+         { near = more-- > 0 }
+         near || (/^(FAIL |desktop[^:]*: (the terminal|failed:)|  \| )|\[  FAILED  \]/ && !/failed: none$/)' \
+      "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | head -n 80 >&2 || true
+    return "$rc"
+  fi
   after=$(program_folder "$dir")
   if [[ "$before" != "$after" ]]; then
     echo "test.sh: the suite changed the program folder $dir (< before, > after):" >&2

@@ -417,12 +417,15 @@ choose_item() {
   click $((POPUP_X + POPUP_W / 2)) $((POPUP_Y + POPUP_H * (2 * i + 1) / (2 * n)))
 }
 
-# page_shown: a viewable page window (Brisel) lies inside the page area;
-# sets PAGE (its id) and PAGE_X PAGE_Y PAGE_W PAGE_H.
+# page_shown [PID]: a viewable page window (Brisel), of process PID when
+# given, lies inside the page area; sets PAGE (its id) and PAGE_X PAGE_Y
+# PAGE_W PAGE_H. A page is several windows of its process, and which of them
+# is found first follows their stacking: a page is told by its process.
 page_shown() {
   local id x y w h px py pw ph
   read -r px py pw ph < <(page_area)
   for id in $(brisel_viewable); do
+    [[ -z "${1:-}" || "$(pid_of "$id")" == "$1" ]] || continue
     read -r x y w h < <(geometry "$id") || continue
     if ((x >= px && y >= py && x + w <= px + pw && y + h <= py + ph)); then
       PAGE=$id PAGE_X=$x PAGE_Y=$y PAGE_W=$w PAGE_H=$h

@@ -156,6 +156,20 @@ start_terminal() {
 start_terminal
 started=("$KORVANE_PID" "${started[@]}")
 
+# terminal_ended NAME: says that the terminal ended during NAME, how (its exit
+# status or signal, when it is this shell's child) and the end of its log.
+# CI keeps only part of the output: the cause stands next to the failure.
+terminal_ended() {
+  local status how
+  wait "$KORVANE_PID" 2>/dev/null
+  status=$?
+  if ((status == 127)); then how="not started by the stage"
+  elif ((status > 128)); then how="killed by signal $((status - 128)) ($(kill -l $((status - 128)) 2>/dev/null))"
+  else how="exit status $status"; fi
+  echo "desktop: the terminal (pid $KORVANE_PID) ended during $1: $how; the end of $WORK_DIR/korvane.log:" >&2
+  tail -n 30 "$WORK_DIR/korvane.log" | sed 's/^/  | /' >&2
+}
+
 failed=()
 passed=()
 if ! (JOURNEY=sign-in${DESKTOP_SCREEN:+-$screen}; bounded_run "$sign_in_seconds" sign_in); then
@@ -192,7 +206,7 @@ for file in "$journey_dir"/*.sh; do
     started=("$KORVANE_PID" "${started[@]}")
     echo "desktop: $name started the terminal again (pid $KORVANE_PID)"
   fi
-  korvane_alive || { echo "desktop: the terminal ended during $name (see $WORK_DIR/korvane.log)" >&2; break; }
+  korvane_alive || { terminal_ended "$name"; break; }
 done
 
 # ---- the passes at other screen sizes ---------------------------------------------

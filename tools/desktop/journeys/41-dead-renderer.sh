@@ -27,7 +27,7 @@ shot message
 step "reload"
 click $((sx + sw / 2)) "$LINE_Y"
 reloaded() {
-  page_shown && [[ "$(pid_of "$PAGE")" == "$pid" ]] && page_has_text &&
+  page_shown "$pid" && page_has_text &&
     ! one_line $((sx + 2)) $((sy + 2)) $((sw - 4)) $((sh - 4))
 }
 wait_for 60 "the 研究报告 page again, in the same page process $pid" reloaded

@@ -14,8 +14,9 @@ unmapped() { ! viewable "$MAIN"; }
 
 # where_it_was: the main window has the place and size it had.
 where_it_was() { [[ "$(geometry "$MAIN")" == "$MAIN_X $MAIN_Y $MAIN_W $MAIN_H" ]]; }
-# f10_back: the 基础资料 page viewable inside the page area, with its pixels.
-f10_back() { page_shown && [[ "$PAGE" == "$f10" ]] && page_has_text; }
+# f10_back: the 基础资料 page (a window of its process) viewable inside the
+# page area, with its pixels.
+f10_back() { page_shown "$f10_pid" && page_has_text; }
 
 # main_state: the main window's map state and WM_STATE, for messages.
 main_state() {
@@ -37,7 +38,7 @@ open_stock 600000
 keys F10
 wait_for 60 "the 基础资料 page inside the stock page" page_shown
 wait_for 30 "the 基础资料 page's pixels" page_has_text
-f10=$PAGE
+f10_pid=$(pid_of "$PAGE") || die "the 基础资料 page's window $PAGE names no process"
 loose=$(brisel_outside_korvane) || die "page windows mapped outside the terminal's window: $loose"
 shot pages
 
@@ -57,7 +58,7 @@ shot minimised
 step "restore"
 restore_minimised
 wait_for 30 "the main window where it was ($MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H)" where_it_was
-wait_for 60 "the 基础资料 page ($f10) back inside the page area" f10_back
+wait_for 60 "the 基础资料 page (process $f10_pid) back inside the page area" f10_back
 loose=$(brisel_outside_korvane) || die "page windows mapped outside the terminal's window: $loose"
 [[ "$(wm_state "$MAIN")" =~ ^(Normal|)$ ]] || die "the main window is back, and not normal: $(main_state)"
 wait_for 30 "the keyboard with the terminal" keyboard_in_terminal
