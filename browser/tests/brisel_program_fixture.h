@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include "platform/kernel/kernel_thread.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/mfc/afx.h"
+#include "platform/window/tests/message_ports_test_util.h"
 #include "platform/window/win_desktop.h"
 #include "tools/simbroker/http/sim_http_services.h"
 
@@ -145,10 +145,7 @@ class BriselProgramTest : public ::testing::Test {
   static constexpr DWORD kWaitBoundMs = 240000;
   static void SetUpTestSuite() {
     if (!Server()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "orvbrp-XXXXXX").string();
-      ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-      ::chmod(pattern.c_str(), 0700);
-      ASSERT_TRUE(JoinMessagePorts(pattern + "/"));
+      ASSERT_FALSE(porttest::JoinPrivateMessagePorts("orvbrp").empty());
       simhttp::SimHttpOptions options;
       options.port = 0;
       options.historyPort = 0;

@@ -4,27 +4,19 @@
 #pragma once
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/window/tests/message_ports_test_util.h"
 #include "platform/window/win_user.h"
 
 namespace brisel_test {
 
 // Joins the test process to a new message-port folder (mode 0700) under the
-// temporary folder, named from prefix. A process joins one folder: later
-// calls report the first call's result.
-inline bool JoinPrivateMessagePorts(const char* prefix) {
-  static const bool joined = [prefix] {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    ::chmod(pattern.c_str(), 0700);
-    return JoinMessagePorts(pattern + "/");
-  }();
-  return joined;
-}
+// temporary folder, named from prefix; it goes when the process ends. A
+// process joins one folder: later calls report the first call's result.
+inline bool JoinPrivateMessagePorts(const char* prefix) { return !porttest::JoinPrivateMessagePorts(prefix).empty(); }
 
 // A new folder (ending in '/') for the stub's log "stub.log", which
 // BRISEL_STUB_LOG now names; empty when the folder cannot be made.

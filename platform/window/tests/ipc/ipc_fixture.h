@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/kernel/kernel_port.h"
 #include "platform/kernel/kernel_process.h"
 #include "platform/kernel/kernel_utf.h"
+#include "platform/window/tests/message_ports_test_util.h"
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_user.h"
 
@@ -32,11 +32,8 @@ class IpcTest : public ::testing::Test {
   // time-out sets its own, and a dead peer fails at once whatever it is.
   static void SetUpTestSuite() {
     if (!Folder().empty()) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvipc-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    ::chmod(pattern.c_str(), 0700);
-    Folder() = pattern + "/";
-    ASSERT_TRUE(JoinMessagePorts(Folder()));
+    Folder() = porttest::JoinPrivateMessagePorts("orvipc");
+    ASSERT_FALSE(Folder().empty());
     SetCrossProcessSendTimeout(kPeerWaitMs);
   }
   static std::string& Folder() {
