@@ -146,7 +146,11 @@ fi
 # (korvane.pid tells it).
 start_terminal() {
   step "terminal"
-  (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb BRISEL_NO_SANDBOX=1 exec "$BUILD_DIR/Korvane") \
+  # The crash trace (tools/desktop/crash_trace.c), where this build has it:
+  # a crash writes its stack to the log.
+  local trace="$BUILD_DIR/tools/desktop/libstage_crash_trace.so"
+  [[ -f "$trace" ]] || trace=""
+  (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb BRISEL_NO_SANDBOX=1 exec env ${trace:+LD_PRELOAD="$trace"} "$BUILD_DIR/Korvane") \
     >>"$WORK_DIR/korvane.log" 2>&1 &
   KORVANE_PID=$!
   export KORVANE_PID
@@ -157,8 +161,9 @@ start_terminal
 started=("$KORVANE_PID" "${started[@]}")
 
 # terminal_ended NAME: says that the terminal ended during NAME, how (its exit
-# status or signal, when it is this shell's child) and the end of its log.
-# CI keeps only part of the output: the cause stands next to the failure.
+# status or signal, when it is this shell's child), its crash trace, if it
+# wrote one, and the end of its log. CI keeps only part of the output: the
+# cause stands next to the failure.
 terminal_ended() {
   local status how
   wait "$KORVANE_PID" 2>/dev/null
@@ -166,8 +171,44 @@ terminal_ended() {
   if ((status == 127)); then how="not started by the stage"
   elif ((status > 128)); then how="killed by signal $((status - 128)) ($(kill -l $((status - 128)) 2>/dev/null))"
   else how="exit status $status"; fi
-  echo "desktop: the terminal (pid $KORVANE_PID) ended during $1: $how; the end of $WORK_DIR/korvane.log:" >&2
-  tail -n 30 "$WORK_DIR/korvane.log" | sed 's/^/  | /' >&2
+  echo "desktop: the terminal (pid $KORVANE_PID) ended during $1: $how" >&2
+  if grep -q '^korvane: crash trace: signal' "$WORK_DIR/korvane.log"; then
+    echo "desktop: the terminal's crash trace (functions and lines from the build's debug information):" >&2
+    crash_trace "$WORK_DIR/korvane.log" | head -n 40 | sed 's/^/  | /' >&2
+  fi
+  echo "desktop: the end of $WORK_DIR/korvane.log:" >&2
+  tail -n 30 "$WORK_DIR/korvane.log" | grep -v '^korvane: crash trace\|^/.*(.*+0x[0-9a-f]*)\[0x' | sed 's/^/  | /' >&2
+}
+
+# crash_trace LOG: the last crash trace in LOG, each frame in a module of the
+# build turned into its function and source line (addr2line), a library's
+# frame into its symbol.
+crash_trace() {
+  local line module symbol offset at pc=""
+  awk '/^korvane: crash trace: signal/ { out = ""; on = 1 }
+       on { out = out $0 "\n" }
+       /^korvane: crash trace: end/ { on = 0 }
+       END { printf "%s", out }' "$1" |
+    while IFS= read -r line; do
+      [[ "$line" == *libstage_crash_trace.so* ]] && continue
+      if [[ "$line" =~ ^(korvane:\ crash\ trace:\ at\ )?([^\ (]+)\(([^+)]*)\+0x([0-9a-f]+)\)\[(0x[0-9a-f]+)\]$ ]]; then
+        at=${BASH_REMATCH[1]} module=${BASH_REMATCH[2]} symbol=${BASH_REMATCH[3]} offset=$((16#${BASH_REMATCH[4]}))
+        [[ -n "$at" ]] && pc=${BASH_REMATCH[5]}
+        # A frame's address is where its call returns to: the call is the
+        # byte before (the faulting instruction's frame is its own address).
+        [[ -n "$at" || "${BASH_REMATCH[5]}" == "$pc" ]] || offset=$((offset - 1))
+        if [[ -z "$symbol" && "$module" == "$BUILD_DIR"/* ]]; then
+          printf '%s%s %s\n' "${at:+at }" "${module#"$BUILD_DIR"/}" \
+            "$(addr2line -f -C -i -p -e "$module" "$(printf '0x%x' "$offset")" 2>/dev/null | sed "s|$(dirname "$BUILD_DIR")/||g" | paste -sd' ')"
+        elif [[ -n "$symbol" ]]; then
+          printf '%s%s %s\n' "${at:+at }" "$(basename "$module")" "$(echo "$symbol" | c++filt)"
+        else
+          printf '%s%s +0x%x\n' "${at:+at }" "$(basename "$module")" "$offset"
+        fi
+      else
+        echo "$line"
+      fi
+    done
 }
 
 failed=()
