@@ -3,10 +3,11 @@
 # follow leave the member box's title and the block chart on the block
 # shown; a click on the highlighted block then shows that block, its name
 # over the member box and on the chart.
-# It runs first in its pass: it needs pushes that change the block list's
-# values, and the brokerage's clock stops at 14:59 about 12 minutes after
-# the pass has started it (on a loaded machine the journeys before it took
-# that long); from then on the market stands still.
+# It runs early in its pass, after the RSI journey only: it needs pushes
+# that change the block list's values, and the brokerage's clock stops at
+# 14:59 about 12 minutes after the pass has started it (on a loaded machine
+# the journeys before it took that long); from then on the market stands
+# still.
 
 # The board in the page area: three columns, the first two (W - 256) / 2
 # wide, each a third of the height high. The block list at the top left and
