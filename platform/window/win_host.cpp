@@ -716,16 +716,18 @@ class QtHost final : public ScreenHost {
   }
   void TopLevelDestroyed(HWND top) override {
     if (std::find(openMenus_.begin(), openMenus_.end(), top) != openMenus_.end()) GrabForMenus(top, false);
+    // A window that never showed (a tool tip that never popped up) has no
+    // screen window, and so no native windows inside one.
+    auto it = windows_.find(top);
+    if (it == windows_.end()) return;
     for (auto n = natives_.begin(); n != natives_.end();) {
-      if (n->second->parent() == windows_[top]) {
+      if (n->second->parent() == it->second) {
         delete n->second;
         n = natives_.erase(n);
       } else {
         ++n;
       }
     }
-    auto it = windows_.find(top);
-    if (it == windows_.end()) return;
     QWindow* askFor = it->second->isVisible() ? ModalGivesKeyboardBack(it->second, it->second->modal) : nullptr;
     delete it->second;
     windows_.erase(it);

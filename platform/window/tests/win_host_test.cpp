@@ -482,6 +482,29 @@ TEST_F(ScreenHostTest, NativeChildShowsOnlyWhatWindowsAboveItLeave) {
   top.DestroyWindow();
 }
 
+// A top-level window that never showed has no screen window. Its going, while
+// another window holds a native child (a page's slot), leaves the host as it
+// was: a tab's tool tip that never popped up goes with its tab.
+TEST_F(ScreenHostTest, AWindowThatNeverShowedGoesWhileANativeChildLives) {
+  CWnd top, slot, tip;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE, CRect(0, 0, 600, 400), nullptr, 0));
+  ASSERT_TRUE(slot.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 50, 600, 400), &top, 1));
+  ASSERT_NE(GetNativeWindowId(slot), 0u);
+  ASSERT_TRUE(tip.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 80, 20), &top, 0));
+  EXPECT_EQ(ScreenWindowOf(tip), nullptr);
+  EXPECT_TRUE(tip.DestroyWindow());
+  EXPECT_TRUE(::IsWindow(top));
+  // The host still knows the window that did show, and its native child.
+  ASSERT_NE(ScreenWindowOf(top), nullptr);
+  slot.MoveWindow(0, 60, 500, 300);
+  QWindow* native = nullptr;
+  for (QObject* child : ScreenWindowOf(top)->children())
+    if (auto* w = qobject_cast<QWindow*>(child)) native = w;
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(native->geometry(), QRect(0, 60, 500, 300));
+  top.DestroyWindow();
+}
+
 // The input method: on while an edit has the focus, its candidates at the
 // caret; its commits reach the edit as characters.
 TEST_F(ScreenHostTest, InputMethodFollowsTheEditAndItsCaret) {
