@@ -378,8 +378,13 @@ void CMainFrame::ShowRankBoard(int board) {
   if (!quoteView_->Window()->IsWindowVisible()) ShowQuoteMain(0);
 }
 
+// A period code switches the stock page in front to that period and keeps
+// its stock, under whichever market tab shows it: opening the 行情 tab first
+// would show the quote table again, and the view would then open the table's
+// chosen row instead. From any other page the code opens the 行情 tab and the
+// view opens the table's chosen row at that period.
 void CMainFrame::ShowKLinePeriodCode(int period) {
-  OpenQuoteTab();
+  if (!quoteView_->Window()->IsWindowVisible() || !quoteView_->IsStockPageVisible()) OpenQuoteTab();
   if (quoteView_->Window()->IsWindowVisible()) quoteView_->ShowKLinePeriod(period);
 }
 

@@ -927,6 +927,46 @@ TEST_F(FrameTest, CommandCodes) {
   }
 }
 
+// A period code switches the stock page in front and keeps its stock, under
+// any market tab; from another page it opens 行情 and the table's chosen row.
+TEST_F(FrameTest, PeriodCodeKeepsTheStockPageInFront) {
+  MakeFrame();
+  struct Case {
+    const char* name;
+    const char* tab;     // the tab in front before the code; null: 首页
+    bool stockPage;      // the quote view shows its stock page
+    const char* code;
+    const char* selectedAfter;
+    bool tableShownAgain;  // 行情 opened first, which shows the quote table
+  };
+  const Case cases[] = {
+      {"stock page under 行情", "行情", true, "91", "行情", false},
+      {"stock page under the tactical board", "战术看盘", true, "95", "战术看盘", false},
+      {"stock page under the stock pool", "股票池", true, "98", "股票池", false},
+      {"quote table under 行情", "行情", false, "92", "行情", true},
+      {"home page", nullptr, false, "93", "行情", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.tab != nullptr) {
+      frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>(made_.quote), c.tab);
+    } else {
+      frame_->TabBar().AddTab(0, "首页");
+    }
+    desk_->RunUntilIdle();
+    made_.quote->stockPageVisible = c.stockPage;
+    const size_t tabs = frame_->Tabs().size();
+    made_.log.clear();
+    frame_->RunCodeCommand(c.code);
+    desk_->RunUntilIdle();
+    EXPECT_EQ(SelectedTab(), c.selectedAfter);
+    EXPECT_EQ(CountInLog("行情.ShowQuoteTableReload(1)"), c.tableShownAgain ? 1u : 0u);
+    ASSERT_FALSE(made_.log.empty());
+    EXPECT_EQ(made_.log.back().rfind("行情.ShowKLinePeriod(", 0), 0u) << made_.log.back();
+    if (!c.tableShownAgain) EXPECT_EQ(frame_->Tabs().size(), tabs);
+  }
+}
+
 TEST_F(FrameTest, FlashAndQuickTradeRefusals) {
   MakeFrame();
   struct Case {
