@@ -11,10 +11,6 @@ constexpr COLORREF kTextColor = RGB(192, 192, 192);
 }  // namespace
 
 void PaintPageEndedLine(CDC& dc, const RECT& rect) {
-  // The terminal's face: the page program chooses it here, the first time
-  // it draws the line (the terminal chose it at its start).
-  static const bool faceChosen = (ChooseUiFontFace(dc.GetSafeHdc()), true);
-  (void)faceChosen;
   CRect rc(rect);
   dc.FillSolidRect(&rc, kBackColor);
   HFONT font = CreateUiFont(GetUiFontFace(), 14);

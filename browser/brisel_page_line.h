@@ -6,5 +6,6 @@
 
 #include "platform/mfc/afx.h"
 
-// Fills rect with the black and draws the line centred in it.
+// Fills rect with the black and draws the line centred in it, in the UI
+// face the process chose (ChooseUiFontFace).
 void PaintPageEndedLine(CDC& dc, const RECT& rect);

@@ -31,6 +31,7 @@
 #include <cstdlib>
 
 #include "browser/brisel_page_line.h"
+#include "foundation/draw_helpers.h"
 #include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_qtkeys.h"
@@ -127,9 +128,13 @@ class BriselViewWindow : public CWnd {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    if (view_->PageGone())
+    if (view_->PageGone()) {
+      // The terminal's face, chosen the first time the page program draws
+      // the line (the terminal chose it at its own start).
+      static const bool faceChosen = (ChooseUiFontFace(dc.GetSafeHdc()), true);
+      (void)faceChosen;
       PaintPageEndedLine(dc, rc);
-    else
+    } else
       dc.FillSolidRect(&rc, RGB(255, 255, 255));
   }
   void OnLButtonDown(UINT flags, CPoint point) override {

@@ -140,9 +140,10 @@ LRESULT OnSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 // The sizing loop of WM_SYSCOMMAND SC_SIZE + edge (WMSZ_*): the mouse moves
 // that edge from the point of the press (lParam, screen coordinates; without
 // one, from where the loop began); the rectangle keeps within the track
-// sizes of WM_GETMINMAXINFO. Release ends it; Esc, the capture taken away (at
-// once, see BeginSizeMove: a modal box that starts takes it) or a WM_QUIT put
-// the starting rectangle back. A command posted on from the
+// sizes of WM_GETMINMAXINFO. Release ends it; Esc or a WM_QUIT puts the
+// starting rectangle back, and so does the capture taken away (at once, by
+// the capture's change itself, see BeginSizeMove: a modal box that starts
+// takes it). A command posted on from the
 // press starts the loop after the input queued behind the press has gone
 // elsewhere: the edge first follows the mouse to where it is now, and a
 // button already released ends the loop where it went up.
@@ -228,10 +229,7 @@ void RunSizingLoop(HWND hwnd, int edge, LPARAM pressed) {
       EndSizeMove(hwnd);
       return;
     }
-    if (GetCapture() != hwnd) {
-      restore = true;
-      break;
-    }
+    if (GetCapture() != hwnd) break;  // put back as the capture went
   }
   EndSizeMove(hwnd);
   if (restore) place(start);

@@ -49,9 +49,9 @@ void ApplyWindowState(HWND hwnd, int cmd, bool wasZoomed) {
 }
 
 // Moves a top-level window with the mouse from the press at screen point
-// start until the left button is released. Esc, or the capture taken away
-// (at once, see BeginSizeMove: a modal box that starts takes it), puts the
-// window back where it was.
+// start until the left button is released. Esc puts the window back where
+// it was; so does the capture taken away, at once as it goes (see
+// BeginSizeMove: a modal box that starts takes it).
 static void MoveLoop(HWND hwnd, POINT start) {
   if ((GetKeyState(VK_LBUTTON) & 0x8000) == 0) return;  // released already
   RECT origin{};
@@ -77,7 +77,6 @@ static void MoveLoop(HWND hwnd, POINT start) {
     DispatchMessageW(&m);
   }
   EndSizeMove(hwnd);
-  if (GetCapture() != hwnd) restore = true;
   if (restore && IsWindow(hwnd))
     SetWindowPos(hwnd, nullptr, origin.left, origin.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (m.message == WM_QUIT) PostQuitMessage(static_cast<int>(m.wParam));
