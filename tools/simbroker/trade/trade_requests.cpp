@@ -123,6 +123,33 @@ bool DateRange(const std::string& start, const std::string& end, const std::stri
   return true;
 }
 
+Holding* FindHolding(Book& book, const std::string& code) {
+  for (auto& holding : book.holdings) {
+    if (holding.code == code) return &holding;
+  }
+  return nullptr;
+}
+
+// Cash under the book's open buys.
+long long FrozenCash(const Book& book) {
+  long long frozen = 0;
+  for (const auto& order : book.orders) {
+    if (order.side == 0 && order.status == "未成") frozen += order.price * (order.quantity - order.filled);
+  }
+  return frozen;
+}
+
+bool CredentialsOk(const SimAccount& a, const DecodedRequest& request) {
+  return request.fields.size() >= 3 && request.fields[1] == a.account && request.fields[2] == a.password;
+}
+
+bool HoldsCode(const SimAccount& a, const std::string& holder) {
+  for (const auto& entry : a.holders) {
+    if (entry.second == holder) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TradeService::QuoteOf(const std::string& code, TradeQuote* out) const {
@@ -140,27 +167,52 @@ std::string TradeService::NameOf(const std::string& code) const {
   return QuoteOf(code, &quote) ? quote.name : std::string();
 }
 
+std::string TradeService::NewToken(const char* kind) {
+  char text[40];
+  snprintf(text, sizeof(text), "%s%s%012d", kind, run.c_str(), nextToken++);
+  return text;
+}
+
+SimAccount* TradeService::AccountOf(const DecodedRequest& request) {
+  if (options.checkToken) {
+    auto session = loginSessions.find(request.token);
+    return session == loginSessions.end() ? nullptr : &accounts[session->second];
+  }
+  const std::string& named = request.fields[1];
+  const bool byHolder = request.code == "01" || request.code == "02";
+  for (auto& a : accounts) {
+    if (byHolder ? HoldsCode(a, named) : a.account == named) return &a;
+  }
+  return &accounts[0];
+}
+
 void TradeService::MatchOpenOrders() {
   if (!options.market) return;
-  for (auto& order : orders) {
-    if (order.status != "未成") continue;
-    TradeQuote q;
-    if (!QuoteOf(order.code, &q)) continue;
-    if (order.side == 0 && q.ask[0] > 0 && order.price >= q.ask[0]) Fill(order, q.ask[0]);
-    if (order.side == 1 && q.bid[0] > 0 && order.price <= q.bid[0]) Fill(order, q.bid[0]);
+  for (auto& a : accounts) {
+    for (auto& order : a.book.orders) {
+      if (order.status != "未成") continue;
+      TradeQuote q;
+      if (!QuoteOf(order.code, &q)) continue;
+      if (order.side == 0 && q.ask[0] > 0 && order.price >= q.ask[0]) Fill(a.book, order, q.ask[0]);
+      if (order.side == 1 && q.bid[0] > 0 && order.price <= q.bid[0]) Fill(a.book, order, q.bid[0]);
+    }
   }
 }
 
 // The accounts' starting books in the market's stocks, priced from their
 // previous closes: 880001's open buy well below the market and its open
 // sell well above it, so they wait; 880002's one earlier buy.
-void TradeService::StartingBooks(const std::vector<std::string>& codes, Book* first, Book* second) {
+void TradeService::StartingBooks(const std::vector<std::string>& codes, const std::map<int, std::string>& firstHolders,
+                                 Book* first, Book* second) {
   TradeQuote q[4];
   for (size_t i = 0; i < 4; ++i) {
     if (i >= codes.size() || !QuoteOf(codes[i], &q[i])) return;
   }
   auto at = [](const TradeQuote& quote, int percent) { return (quote.prevClose * percent + 50) / 100; };
-  auto holderOf = [this](const TradeQuote& quote) { return holders.count(quote.market) ? holders[quote.market] : ""; };
+  auto holderOf = [&firstHolders](const TradeQuote& quote) {
+    auto holder = firstHolders.find(quote.market);
+    return holder == firstHolders.end() ? std::string() : holder->second;
+  };
   const std::string& t = options.today;
   const std::string firstDay = DaysBefore(t, kFirstDealDaysBack), secondDay = DaysBefore(t, kSecondDealDaysBack);
   // What the fills below leave: [0] 900 + 100, [1] 600 - 100, [3] 100.
@@ -214,51 +266,25 @@ void LinkFundFlow(Book* book) {
   }
 }
 
-Book TradeService::CurrentBook() const { return {cash, holdings, orders, deals, transfers, flows}; }
-
-void TradeService::UseBook(const Book& book) {
-  cash = book.cash;
-  holdings = book.holdings;
-  orders = book.orders;
-  deals = book.deals;
-  transfers = book.transfers;
-  flows = book.flows;
-}
-
-Holding* TradeService::FindHolding(const std::string& code) {
-  for (auto& holding : holdings) {
-    if (holding.code == code) return &holding;
-  }
-  return nullptr;
-}
-
-long long TradeService::FrozenCash() const {
-  long long frozen = 0;
-  for (const auto& order : orders) {
-    if (order.side == 0 && order.status == "未成") frozen += order.price * (order.quantity - order.filled);
-  }
-  return frozen;
-}
-
-void TradeService::Fill(Order& order, long long price) {
+void TradeService::Fill(Book& book, Order& order, long long price) {
   long long quantity = order.quantity - order.filled;
   order.filled = order.quantity;
   order.status = "已成";
-  deals.push_back({order.date, order.number, order.code, order.side, price, quantity});
-  Holding* holding = FindHolding(order.code);
+  book.deals.push_back({order.date, order.number, order.code, order.side, price, quantity});
+  Holding* holding = FindHolding(book, order.code);
   if (order.side == 0) {
-    cash -= price * quantity;
-    flows.push_back({order.date, "证券买入", -price * quantity, cash});
+    book.cash -= price * quantity;
+    book.flows.push_back({order.date, "证券买入", -price * quantity, book.cash});
     if (holding == nullptr) {
-      holdings.push_back({order.code, quantity, 0, price});
+      book.holdings.push_back({order.code, quantity, 0, price});
     } else {
       holding->cost = (holding->cost * holding->shares + price * quantity) / (holding->shares + quantity);
       holding->shares += quantity;
     }
     return;
   }
-  cash += price * quantity;
-  flows.push_back({order.date, "证券卖出", price * quantity, cash});
+  book.cash += price * quantity;
+  book.flows.push_back({order.date, "证券卖出", price * quantity, book.cash});
   if (holding != nullptr) {
     holding->shares -= quantity;
     holding->frozen = std::max(0LL, holding->frozen - quantity);
@@ -269,10 +295,6 @@ Row TradeService::OrderRow(const Order& order) const {
   return {std::to_string(order.number), order.date, order.code, NameOf(order.code),
           order.side == 0 ? "买入" : "卖出", Money(order.price), std::to_string(order.quantity),
           std::to_string(order.filled), order.status, order.holder, MarketName(order.market)};
-}
-
-bool TradeService::CredentialsOk(const DecodedRequest& request) const {
-  return request.fields.size() >= 3 && request.fields[1] == account && request.fields[2] == password;
 }
 
 ReplyTable TradeService::Page(ReplyTable table, int page) {
@@ -296,33 +318,21 @@ ReplyTable TradeService::Login(const DecodedRequest& request, std::string* token
   if (f.size() != 5) return Error("1003", "请输入验证码");
   auto issued = captchaSessions.find(request.token);
   if (f[3] != "2" || issued == captchaSessions.end() || issued->second != f[4]) return Error("1002", "验证码错误");
-  // The active account's fields may have changed (a new password, orders).
-  accounts[active] = {account, password, fundPassword, bankPassword, holders, banks, CurrentBook()};
   size_t found = accounts.size();
   for (size_t i = 0; i < accounts.size(); ++i)
     if (accounts[i].account == f[1]) found = i;
   if (found == accounts.size() || accounts[found].password != f[2]) return Error("1001", "账号或密码错误");
   if (f[0] != "0") return Error("1004", "账号类型不符");
   captchaSessions.erase(issued);
-  if (found != active) {
-    const SimAccount& next = accounts[found];
-    account = next.account;
-    password = next.password;
-    fundPassword = next.fundPassword;
-    bankPassword = next.bankPassword;
-    holders = next.holders;
-    banks = next.banks;
-    UseBook(next.book);
-    active = found;
-  }
-  char text[32];
-  snprintf(text, sizeof(text), "SES%020d", nextToken++);
-  *token = text;
-  loginSessions[*token] = true;
+  // Each sign-in a session of its own; the account's earlier ones stay.
+  *token = NewToken("SES");
+  loginSessions[*token] = found;
+  lastLogin = found;
+  const auto& holders = accounts[found].holders;
   ReplyTable table;
   table.message = "登录成功";
   table.columns = {"客户姓名", "沪A", "深A", "沪B", "深B", "三板A", "三板B", "弹出公告", "营业部"};
-  auto holder = [this](int market) {
+  auto holder = [&holders](int market) {
     auto it = holders.find(market);
     return it == holders.end() ? std::string() : it->second;
   };
@@ -330,9 +340,9 @@ ReplyTable TradeService::Login(const DecodedRequest& request, std::string* token
   return table;
 }
 
-ReplyTable TradeService::PlaceOrder(const DecodedRequest& request) {
+ReplyTable TradeService::PlaceOrder(SimAccount& a, const DecodedRequest& request) {
   const auto& f = request.fields;  // market, holder, password, stock, side, quantity, price, price type
-  if (f[2] != password) return Error("1001", "账号或密码错误");
+  if (f[2] != a.password) return Error("1001", "账号或密码错误");
   long long market = 0;
   if (!ParseCount(f[0], &market) || MarketName(static_cast<int>(market))[0] == 0) return Error("1031", "市场代码错误");
   static const std::map<int, std::vector<std::string>> kPriceTypes = {
@@ -340,8 +350,8 @@ ReplyTable TradeService::PlaceOrder(const DecodedRequest& request) {
   auto types = kPriceTypes.find(static_cast<int>(market));
   std::vector<std::string> allowed = types != kPriceTypes.end() ? types->second : std::vector<std::string>{"0"};
   if (std::find(allowed.begin(), allowed.end(), f[7]) == allowed.end()) return Error("1032", "价格类型错误");
-  auto holder = holders.find(static_cast<int>(market));
-  if (holder == holders.end() || holder->second != f[1]) return Error("1033", "股东代码错误");
+  auto holder = a.holders.find(static_cast<int>(market));
+  if (holder == a.holders.end() || holder->second != f[1]) return Error("1033", "股东代码错误");
   TradeQuote quote;
   if (!QuoteOf(f[3], &quote) || quote.market != market) return Error("1034", "证券代码不存在");
   const TradeQuote* stock = &quote;
@@ -361,8 +371,9 @@ ReplyTable TradeService::PlaceOrder(const DecodedRequest& request) {
   if (side == 0 && stock->ask[0] <= 0) return Error("1043", "该证券涨停无卖盘，不能买入");
   if (side == 1 && stock->bid[0] <= 0) return Error("1044", "该证券跌停无买盘，不能卖出");
   if (!limit) price = side == 0 ? stock->ask[0] : stock->bid[0];
-  if (side == 0 && price * quantity > cash - FrozenCash()) return Error("1038", "可用资金不足");
-  Holding* holding = FindHolding(stock->code);
+  Book& book = a.book;
+  if (side == 0 && price * quantity > book.cash - FrozenCash(book)) return Error("1038", "可用资金不足");
+  Holding* holding = FindHolding(book, stock->code);
   if (side == 1 && (holding == nullptr || holding->shares - holding->frozen < quantity)) {
     return Error("1039", "可用股数不足");
   }
@@ -371,24 +382,24 @@ ReplyTable TradeService::PlaceOrder(const DecodedRequest& request) {
   // at the bid; any other limit waits for the market.
   const bool fills = side == 0 ? price >= stock->ask[0] : price <= stock->bid[0];
   if (fills) {
-    Fill(order, side == 0 ? stock->ask[0] : stock->bid[0]);
+    Fill(book, order, side == 0 ? stock->ask[0] : stock->bid[0]);
   } else if (side == 1) {
     holding->frozen += quantity;
   }
-  orders.push_back(order);
+  book.orders.push_back(order);
   return Error("0000", "委托成功，委托序号：" + std::to_string(order.number));
 }
 
-ReplyTable TradeService::Cancel(const DecodedRequest& request) {
+ReplyTable TradeService::Cancel(SimAccount& a, const DecodedRequest& request) {
   const auto& f = request.fields;  // market, holder, password, order number
-  if (f[2] != password) return Error("1001", "账号或密码错误");
-  for (auto& order : orders) {
+  if (f[2] != a.password) return Error("1001", "账号或密码错误");
+  for (auto& order : a.book.orders) {
     if (std::to_string(order.number) != f[3]) continue;
     if (order.status != "未成") return Error("1022", "该委托不可撤");
     if (std::to_string(order.market) != f[0] || order.holder != f[1]) return Error("1023", "股东代码与市场不符");
     order.status = "已撤";
     if (order.side == 1) {
-      Holding* holding = FindHolding(order.code);
+      Holding* holding = FindHolding(a.book, order.code);
       if (holding != nullptr) holding->frozen = std::max(0LL, holding->frozen - (order.quantity - order.filled));
     }
     return Error("0000", "撤单成功");
@@ -396,12 +407,12 @@ ReplyTable TradeService::Cancel(const DecodedRequest& request) {
   return Error("1021", "委托不存在");
 }
 
-ReplyTable TradeService::DoOrderInfo(const DecodedRequest& request) {
+ReplyTable TradeService::DoOrderInfo(SimAccount& a, const DecodedRequest& request) {
   TradeQuote quote;
   if (!QuoteOf(request.fields[3], &quote)) return Error("1041", "证券代码不存在");
   const TradeQuote* stock = &quote;
-  Holding* holding = FindHolding(stock->code);
-  long long available = cash - FrozenCash();
+  const Holding* holding = FindHolding(a.book, stock->code);
+  long long available = a.book.cash - FrozenCash(a.book);
   ReplyTable table;
   table.message = "查询成功";
   table.columns = {"股票代码", "股票名称", "市场代码", "可买数量", "可用股数", "可用金额",
@@ -439,28 +450,30 @@ ReplyTable TradeService::DoOrderInfo(const DecodedRequest& request) {
   return table;
 }
 
-ReplyTable TradeService::DoTransfer(const DecodedRequest& request) {
+ReplyTable TradeService::DoTransfer(SimAccount& a, const DecodedRequest& request) {
   const auto& f = request.fields;  // T, A, fund pw, bank code, bank account, direction, bank pw, amount, currency
-  if (f[1] != account) return Error("1001", "账号或密码错误");
+  if (f[1] != a.account) return Error("1001", "账号或密码错误");
   const Bank* bank = nullptr;
-  for (const auto& entry : banks) {
+  for (const auto& entry : a.banks) {
     if (entry.code == f[3] && entry.account == f[4]) bank = &entry;
   }
   if (bank == nullptr) return Error("1051", "银行账号错误");
   if (f[5] != "0" && f[5] != "1") return Error("1056", "转账方向错误");
   const std::string& flag = f[5] == "1" ? bank->inFlag : bank->outFlag;
-  if ((flag == "1" || flag == "3") && f[2] != fundPassword) return Error("1052", "资金密码错误");
-  if ((flag == "2" || flag == "3") && f[6] != bankPassword) return Error("1053", "银行密码错误");
+  if ((flag == "1" || flag == "3") && f[2] != a.fundPassword) return Error("1052", "资金密码错误");
+  if ((flag == "2" || flag == "3") && f[6] != a.bankPassword) return Error("1053", "银行密码错误");
   long long amount = 0;
   if (!ParseCents(f[7], &amount) || amount <= 0) return Error("1054", "转账金额错误");
-  if (f[5] == "0" && amount > cash - FrozenCash()) return Error("1055", "可取资金不足");
-  cash += f[5] == "1" ? amount : -amount;
-  transfers.push_back({options.today, "093000", bank->code, f[5] == "1" ? "转入" : "转出", amount});
-  flows.push_back({options.today, f[5] == "1" ? "银行转入" : "银行转出", f[5] == "1" ? amount : -amount, cash});
+  Book& book = a.book;
+  if (f[5] == "0" && amount > book.cash - FrozenCash(book)) return Error("1055", "可取资金不足");
+  book.cash += f[5] == "1" ? amount : -amount;
+  book.transfers.push_back({options.today, "093000", bank->code, f[5] == "1" ? "转入" : "转出", amount});
+  book.flows.push_back(
+      {options.today, f[5] == "1" ? "银行转入" : "银行转出", f[5] == "1" ? amount : -amount, book.cash});
   return Error("0000", "转账成功");
 }
 
-ReplyTable TradeService::OrderList(const DecodedRequest& request, bool dealsWanted) {
+ReplyTable TradeService::OrderList(const Book& book, const DecodedRequest& request, bool dealsWanted) {
   const auto& f = request.fields;
   std::string from, to;
   ReplyTable error;
@@ -469,13 +482,13 @@ ReplyTable TradeService::OrderList(const DecodedRequest& request, bool dealsWant
   table.message = "查询成功";
   if (!dealsWanted) {
     table.columns = {"委托序号", "委托日期", "证券代码", "证券名称", "买卖标志", "委托价格", "委托数量", "成交数量", "委托状态", "股东代码", "市场名称"};
-    for (const auto& order : orders) {
+    for (const auto& order : book.orders) {
       if (order.date >= from && order.date <= to) table.rows.push_back(OrderRow(order));
     }
     return table;
   }
   table.columns = {"成交日期", "委托序号", "证券代码", "证券名称", "买卖标志", "成交价格", "成交数量", "成交金额"};
-  for (const auto& deal : deals) {
+  for (const auto& deal : book.deals) {
     if (deal.date < from || deal.date > to) continue;
     table.rows.push_back({deal.date, std::to_string(deal.order), deal.code, NameOf(deal.code),
                           deal.side == 0 ? "买入" : "卖出", Money(deal.price), std::to_string(deal.quantity),
@@ -486,11 +499,8 @@ ReplyTable TradeService::OrderList(const DecodedRequest& request, bool dealsWant
 
 ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* token) {
   const std::string& code = request.code;
-  const auto& f = request.fields;
   if (code == "39") {
-    char text[32];
-    snprintf(text, sizeof(text), "CAP%020d", nextToken++);
-    *token = text;
+    *token = NewToken("CAP");
     captcha = std::to_string(nextCaptcha++ % 10000);
     while (captcha.size() < 4) captcha = "0" + captcha;
     captchaSessions[*token] = captcha;
@@ -502,57 +512,68 @@ ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* to
     return table;
   }
   if (code == "07") return Login(request, token);
-  if (options.checkToken && loginSessions.count(request.token) == 0) return Error("9999", "会话已失效，请重新登录");
+  SimAccount* account = AccountOf(request);
+  if (account == nullptr) return Error("9999", "会话已失效，请重新登录");
   MatchOpenOrders();
-  if (code == "01") return PlaceOrder(request);
-  if (code == "02") return Cancel(request);
-  if (code == "13") return DoTransfer(request);
-  if (code == "08") {
-    if (f[1] != account || f[2] != password) return Error("1005", "原密码错误");
-    const std::string& next = f[3];
-    if (next.size() != 6 || !std::all_of(next.begin(), next.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      return Error("1006", "新密码须为6位数字");
-    }
-    password = next;
-    return Error("0000", "密码修改成功");
+  if (code == "01") return PlaceOrder(*account, request);
+  if (code == "02") return Cancel(*account, request);
+  if (code == "13") return DoTransfer(*account, request);
+  if (code == "08") return ChangePassword(*account, request);
+  if (!CredentialsOk(*account, request)) return Error("1001", "账号或密码错误");
+  if (code == "31" || code == "32") return DoOrderInfo(*account, request);
+  return Query(*account, request);
+}
+
+ReplyTable TradeService::ChangePassword(SimAccount& a, const DecodedRequest& request) {
+  const auto& f = request.fields;  // type, account, current password, new password
+  if (f[1] != a.account || f[2] != a.password) return Error("1005", "原密码错误");
+  const std::string& next = f[3];
+  if (next.size() != 6 || !std::all_of(next.begin(), next.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return Error("1006", "新密码须为6位数字");
   }
-  if (!CredentialsOk(request)) return Error("1001", "账号或密码错误");
+  a.password = next;
+  return Error("0000", "密码修改成功");
+}
+
+ReplyTable TradeService::Query(SimAccount& a, const DecodedRequest& request) {
+  const std::string& code = request.code;
+  const auto& f = request.fields;
+  const Book& book = a.book;
   ReplyTable table;
   table.message = "查询成功";
-  if (code == "31" || code == "32") return DoOrderInfo(request);
   if (code == "20") {
     long long value = 0;
     long long profit = 0;
-    for (const auto& holding : holdings) {
+    for (const auto& holding : book.holdings) {
       TradeQuote stock;
       if (!QuoteOf(holding.code, &stock)) continue;
       value += stock.last * holding.shares;
       profit += (stock.last - holding.cost) * holding.shares;
     }
-    long long available = cash - FrozenCash();
+    long long available = book.cash - FrozenCash(book);
     table.columns = {"币种", "资金余额", "可用资金", "最新市值", "浮动盈亏", "可取资金"};
-    table.rows = {{"人民币", Money(cash), Money(available), Money(value), Money(profit), Money(available)}};
+    table.rows = {{"人民币", Money(book.cash), Money(available), Money(value), Money(profit), Money(available)}};
     return table;
   }
   if (code == "03") {
     table.columns = {"证券代码", "证券名称", "股份余额", "可用股数", "成本价", "当前价", "最新市值", "浮动盈亏", "股东代码", "市场名称"};
-    for (const auto& holding : holdings) {
+    for (const auto& holding : book.holdings) {
       TradeQuote stock;
       if (!QuoteOf(holding.code, &stock) || holding.shares == 0) continue;
       table.rows.push_back({holding.code, stock.name, std::to_string(holding.shares),
                             std::to_string(holding.shares - holding.frozen), Money(holding.cost), Money(stock.last),
                             Money(stock.last * holding.shares), Money((stock.last - holding.cost) * holding.shares),
-                            holders.count(stock.market) ? holders[stock.market] : "", MarketName(stock.market)});
+                            a.holders.count(stock.market) ? a.holders[stock.market] : "", MarketName(stock.market)});
     }
     return Page(table, request.page);
   }
   if (code == "05" || code == "06") {
-    table = OrderList(request, code == "06");
+    table = OrderList(book, request, code == "06");
     return table.code == "0000" ? Page(table, request.page) : table;
   }
   if (code == "21") {
     table.columns = {"委托序号", "证券代码", "证券名称", "买卖标志", "委托价格", "委托数量", "股东代码", "市场名称"};
-    for (const auto& order : orders) {
+    for (const auto& order : book.orders) {
       if (order.status != "未成") continue;
       Row row = OrderRow(order);
       table.rows.push_back({row[0], row[2], row[3], row[4], row[5], row[6], row[9], row[10]});
@@ -565,7 +586,7 @@ ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* to
     if (!DateRange(f[3], f[4], options.today, &from, &to, &error)) return error;
     if (code == "11") {
       table.columns = {"发生日期", "摘要", "发生金额", "资金余额"};
-      for (const auto& flow : flows) {
+      for (const auto& flow : book.flows) {
         if (flow.date >= from && flow.date <= to) {
           table.rows.push_back({flow.date, flow.summary, Money(flow.amount), Money(flow.balance)});
         }
@@ -579,17 +600,17 @@ ReplyTable TradeService::Dispatch(const DecodedRequest& request, std::string* to
   }
   if (code == "12") {
     table.columns = {"银行代码", "银行名称", "银行账号", "银行类别", "币种", "银行类型", "密码标志", "转入密码", "转出密码"};
-    for (const auto& bank : banks) {
+    for (const auto& bank : a.banks) {
       table.rows.push_back({bank.code, bank.name, bank.account, "1", "人民币", "0", "1", bank.inFlag, bank.outFlag});
     }
     return table;
   }
   if (code == "33") {
     table.columns = {"转账日期", "转账时间", "银行代码", "银行名称", "转账方向", "转账金额", "币种", "转账状态"};
-    for (const auto& transfer : transfers) {
+    for (const auto& transfer : book.transfers) {
       if (transfer.bankCode != f[3]) continue;
       std::string name;
-      for (const auto& bank : banks) {
+      for (const auto& bank : a.banks) {
         if (bank.code == transfer.bankCode) name = bank.name;
       }
       table.rows.push_back({transfer.date, transfer.time, transfer.bankCode, name, transfer.direction,

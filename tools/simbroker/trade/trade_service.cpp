@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 #include "tools/simbroker/trade/trade_service_state.h"
 
@@ -45,6 +46,14 @@ std::string DaysBefore(const std::string& day, int days) {
 }
 
 TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
+  // Every run its own eight digits, different for each service of a process:
+  // a terminal still carrying a session of an earlier run is refused as
+  // expired, never taken for the account that got the same number since.
+  static const unsigned seed = std::random_device{}();
+  static std::atomic<unsigned> runs{0};
+  char digits[16];
+  snprintf(digits, sizeof(digits), "%08u", (seed + runs++) % 100000000u);
+  run = digits;
   stocks = {{"600001", "甲钢股份", 1, 1050, 1030},
             {"600002", "乙能源", 1, 2012, 2000},
             {"000002", "丙地产", 2, 1234, 1250},
@@ -55,19 +64,21 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
             {"600004", "壬药业", 1, 1520, 1500, 2},
             {"600005", "癸电力", 1, 1000, 1000}};
   const std::string& t = options.today;
+  const std::map<int, std::string> holders = {
+      {1, "A123456789"}, {2, "0123456789"}, {3, "C123456789"}, {4, "2123456789"}};
   // 880001: the holdings are what its fills leave: 600001 900 + 100, 000002
   // 600 - 100, 000001 100; its cash is 100,000.00 after them.
   Book first;
   first.cash = 10000000;
   first.holdings = {{"600001", 1000, 100, 980}, {"000002", 500, 0, 1300}, {"000001", 100, 0, 1089}};
-  first.orders = {{901, DaysBefore(t, kFirstDealDaysBack), "600001", 0, 980, 900, 900, "已成", holders[1], 1},
-                  {902, DaysBefore(t, kSecondDealDaysBack), "000002", 0, 1300, 600, 600, "已成", holders[2], 2},
-                  {1001, t, "600001", 0, 1052, 100, 100, "已成", holders[1], 1},
-                  {1002, t, "000002", 1, 1234, 100, 100, "已成", holders[2], 2},
-                  {1003, t, "600002", 0, 1990, 200, 0, "未成", holders[1], 1},
-                  {1004, t, "000001", 0, 1089, 100, 100, "已成", holders[2], 2},
-                  {1005, t, "600001", 1, 1100, 100, 0, "未成", holders[1], 1},
-                  {1006, t, "000002", 0, 1200, 100, 0, "已撤", holders[2], 2}};
+  first.orders = {{901, DaysBefore(t, kFirstDealDaysBack), "600001", 0, 980, 900, 900, "已成", holders.at(1), 1},
+                  {902, DaysBefore(t, kSecondDealDaysBack), "000002", 0, 1300, 600, 600, "已成", holders.at(2), 2},
+                  {1001, t, "600001", 0, 1052, 100, 100, "已成", holders.at(1), 1},
+                  {1002, t, "000002", 1, 1234, 100, 100, "已成", holders.at(2), 2},
+                  {1003, t, "600002", 0, 1990, 200, 0, "未成", holders.at(1), 1},
+                  {1004, t, "000001", 0, 1089, 100, 100, "已成", holders.at(2), 2},
+                  {1005, t, "600001", 1, 1100, 100, 0, "未成", holders.at(1), 1},
+                  {1006, t, "000002", 0, 1200, 100, 0, "已撤", holders.at(2), 2}};
   first.deals = {{DaysBefore(t, kFirstDealDaysBack), 901, "600001", 0, 980, 900},
                  {DaysBefore(t, kSecondDealDaysBack), 902, "000002", 0, 1300, 600},
                  {t, 1001, "600001", 0, 1051, 100},
@@ -81,18 +92,18 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   second.orders = {{903, DaysBefore(t, kOtherAccountDealDaysBack), "600002", 0, 1960, 500, 500, "已成", other, 1}};
   second.deals = {{DaysBefore(t, kOtherAccountDealDaysBack), 903, "600002", 0, 1960, 500}};
   second.transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "03", "转入", 5000000}};
-  banks = {{"01", "甲银行", "6222000011112222", "1", "0"}, {"02", "乙银行", "6228000033334444", "3", "2"}};
+  std::vector<Bank> banks = {{"01", "甲银行", "6222000011112222", "1", "0"},
+                             {"02", "乙银行", "6228000033334444", "3", "2"}};
   for (int i = 0; i < options.extraBanks; ++i) {
     char code[16];
     snprintf(code, sizeof(code), "%02d", 3 + i);
     banks.push_back({code, "备用银行" + std::to_string(i + 1), "62100000" + std::to_string(1000 + i), "0", "0"});
   }
-  if (options.market) StartingBooks(options.market->StartingCodes(), &first, &second);
+  if (options.market) StartingBooks(options.market->StartingCodes(), holders, &first, &second);
   second.cash = 5000000 - second.deals[0].price * second.deals[0].quantity;
   LinkFundFlow(&first);
   LinkFundFlow(&second);
-  UseBook(first);
-  accounts = {{account, password, fundPassword, bankPassword, holders, banks, first},
+  accounts = {{"880001", "135790", "246810", "888888", holders, banks, first},
               {"880002", "112233", "445566", "666666", {{1, other}},
                {{"03", "丙银行", "6217000055556666", "0", "1"}, {"04", "丁银行", "6215000077778888", "2", "3"}},
                second}};
@@ -335,12 +346,13 @@ std::string TradeServiceCaptcha(TradeService* service) {
 
 TradeAccountSnapshot TradeServiceAccount(TradeService* service) {
   std::lock_guard<std::mutex> guard(service->lock);
+  const SimAccount& a = service->accounts[service->lastLogin];
   TradeAccountSnapshot snapshot;
-  snapshot.account = service->account;
-  snapshot.cash = service->cash;
-  for (const auto& holding : service->holdings)
+  snapshot.account = a.account;
+  snapshot.cash = a.book.cash;
+  for (const auto& holding : a.book.holdings)
     snapshot.holdings.push_back({holding.code, holding.shares, holding.shares - holding.frozen});
-  for (const auto& order : service->orders)
+  for (const auto& order : a.book.orders)
     snapshot.orders.push_back({order.number, order.code, order.side, order.price, order.quantity, order.filled, order.status});
   return snapshot;
 }
@@ -352,7 +364,7 @@ void SetTradeRecentPriceColumn(TradeService* service, bool on) {
 
 std::string TradeServicePassword(TradeService* service) {
   std::lock_guard<std::mutex> guard(service->lock);
-  return service->password;
+  return service->accounts[service->lastLogin].password;
 }
 
 }  // namespace simtrade

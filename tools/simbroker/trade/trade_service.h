@@ -1,6 +1,6 @@
 // The simulated brokerage's trade service: one POST per request on
-// "http://127.0.0.1:<port><path>", the terminal's trade protocol, and one
-// simulated account behind it.
+// "http://127.0.0.1:<port><path>", the terminal's trade protocol, and two
+// simulated accounts behind it, served side by side.
 //
 // Account: type 0, account "880001", trade password "135790", fund password
 // "246810", shareholder codes 沪A "A123456789", 深A "0123456789", 沪B
@@ -19,13 +19,19 @@
 // "445566", bank password "666666"), has only the 沪A shareholder code
 // "A987654321" and the banks "03" (转入 "0", 转出 "1") and "04" (转入 "2",
 // 转出 "3"), and a book of its own: 50,000.00 transferred in through "03",
-// then one 沪A buy of 500 shares (order 903), held. Logging in to it makes it
-// the account every request acts on; each account keeps its own cash,
-// holdings, orders, fills, transfers and fund flow.
+// then one 沪A buy of 500 shares (order 903), held. Each account keeps its
+// own cash, holdings, orders, fills, transfers and fund flow; order numbers
+// run across both.
 //
 // Session token (reply header bytes 23-47): a "39" reply issues a captcha
 // session, a "07" reply (which must carry that session and its code) a login
-// session, which every other request must carry while token checking is on.
+// session of its own to every sign-in, which every other request must carry
+// while token checking is on. A request is answered for its session's
+// account (the account and password it carries are checked against it); a
+// session this run of the service never issued, an earlier run's too, gets
+// "9999" 会话已失效，请重新登录. With token checking off, a request is
+// answered for the account it carries: its account field, or the
+// shareholder code of an order or a cancel.
 //
 // Every decoded request is logged; faults can be armed per function code.
 // Threads: one accepting thread and one thread per connection; every public
@@ -144,10 +150,11 @@ void SetTradeTokenCheck(TradeService* service, bool on);
 std::vector<LoggedRequest> TradeServiceLog(TradeService* service);
 // The last captcha issued (for tests that log in without the client's table).
 std::string TradeServiceCaptcha(TradeService* service);
+// The trade password of the latest sign-in's account (880001 before any).
 std::string TradeServicePassword(TradeService* service);
 
-// The active account as the service holds it, for checks that do not go
-// through the client.
+// The account of the latest sign-in (880001 before any) as the service holds
+// it, for checks that do not go through the client.
 struct TradeAccountHolding {
   std::string code;
   long long shares = 0;

@@ -88,8 +88,9 @@ struct Book {
 // transfers before its fills), its balances ending at the book's cash.
 void LinkFundFlow(Book* book);
 
-// One account the service knows; the logged-in one's values live in the
-// service's own fields (account, passwords, holders, banks, its book).
+// One account the service knows: its credentials, shareholder codes by
+// market, banks and book. Requests act on it through the sessions signed in
+// to it.
 struct SimAccount {
   std::string account, password, fundPassword, bankPassword;
   std::map<int, std::string> holders;
@@ -138,28 +139,16 @@ class TradeService {
   std::mutex lock;  // guards everything below
   std::vector<LoggedRequest> log;
   std::vector<Fault> faults;
-  std::string captcha;
+  std::string captcha;                                 // the last code issued
   std::map<std::string, std::string> captchaSessions;  // token -> code
-  std::map<std::string, bool> loginSessions;
+  std::map<std::string, size_t> loginSessions;         // token -> its account's index in accounts
+  std::string run;  // eight digits of this run in every token: an earlier run's sessions do not exist here
   int nextToken = 1;
   int nextCaptcha = 4821;
-  // Account.
-  std::string account = "880001";
-  std::string password = "135790";
-  std::string fundPassword = "246810";
-  std::string bankPassword = "888888";
-  std::map<int, std::string> holders = {{1, "A123456789"}, {2, "0123456789"}, {3, "C123456789"}, {4, "2123456789"}};
-  long long cash = 10000000;  // cents
   std::vector<Stock> stocks;
-  std::vector<Holding> holdings;
-  std::vector<Order> orders;
-  std::vector<Deal> deals;
-  std::vector<Bank> banks;
-  std::vector<Transfer> transfers;
-  std::vector<FundFlow> flows;
-  int nextOrder = 1007;
+  int nextOrder = 1007;              // order numbers run across the accounts
   std::vector<SimAccount> accounts;  // [0] 880001, [1] 880002
-  size_t active = 0;                 // whose values are in the fields above
+  size_t lastLogin = 0;              // whose is the latest sign-in (TradeServiceAccount)
 
   // Sockets.
   int listenFd = -1;
@@ -185,24 +174,29 @@ class TradeService {
   // The stock's quote now: the market's, else the fixed stock's.
   bool QuoteOf(const std::string& code, TradeQuote* out) const;
   std::string NameOf(const std::string& code) const;
-  // Open orders the market has reached fill at its price.
+  // "CAP"/"SES", the run and the next number: 23 characters.
+  std::string NewToken(const char* kind);
+  // The account a request past the sign-in is answered for: its session's
+  // while the token check is on (null: no such session); with the check
+  // off, the account it names, an order or a cancel by its shareholder code
+  // (a name nobody has: the first account, whose checks refuse it).
+  SimAccount* AccountOf(const DecodedRequest& request);
+  // Open orders of every account that the market has reached fill at its price.
   void MatchOpenOrders();
   // The accounts' books in the market's stocks (first 880001's, then
   // 880002's); unchanged when the market lacks one of the codes.
-  void StartingBooks(const std::vector<std::string>& codes, Book* first, Book* second);
-  Book CurrentBook() const;
-  void UseBook(const Book& book);
-  Holding* FindHolding(const std::string& code);
-  long long FrozenCash() const;
-  void Fill(Order& order, long long price);
+  void StartingBooks(const std::vector<std::string>& codes, const std::map<int, std::string>& firstHolders,
+                     Book* first, Book* second);
+  void Fill(Book& book, Order& order, long long price);
   Row OrderRow(const Order& order) const;
-  bool CredentialsOk(const DecodedRequest& request) const;
   ReplyTable Login(const DecodedRequest& request, std::string* token);
-  ReplyTable PlaceOrder(const DecodedRequest& request);
-  ReplyTable Cancel(const DecodedRequest& request);
-  ReplyTable DoOrderInfo(const DecodedRequest& request);
-  ReplyTable DoTransfer(const DecodedRequest& request);
-  ReplyTable OrderList(const DecodedRequest& request, bool dealsWanted);
+  ReplyTable PlaceOrder(SimAccount& a, const DecodedRequest& request);
+  ReplyTable Cancel(SimAccount& a, const DecodedRequest& request);
+  ReplyTable DoOrderInfo(SimAccount& a, const DecodedRequest& request);
+  ReplyTable DoTransfer(SimAccount& a, const DecodedRequest& request);
+  ReplyTable ChangePassword(SimAccount& a, const DecodedRequest& request);
+  ReplyTable Query(SimAccount& a, const DecodedRequest& request);
+  ReplyTable OrderList(const Book& book, const DecodedRequest& request, bool dealsWanted);
 };
 
 }  // namespace simtrade

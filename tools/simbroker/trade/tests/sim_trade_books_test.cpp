@@ -39,7 +39,7 @@ class Replies {
   }
   // The next reply's rows by column name; false (with the reason) when none
   // came in time or it failed.
-  bool Next(std::vector<Row>* rows, std::string* code, int* pageState, std::string* why) {
+  bool Next(std::vector<Row>* rows, std::string* code, std::string* message, int* pageState, std::string* why) {
     std::unique_lock<std::mutex> guard(lock_);
     if (!changed_.wait_for(guard, std::chrono::seconds(60), [this] { return !got_.empty(); })) {
       *why = "no reply in time";
@@ -54,6 +54,7 @@ class Replies {
       return false;
     }
     *code = reply->errorCode;
+    *message = reply->message;
     *pageState = reply->pageState;
     rows->clear();
     if (reply->records == nullptr || reply->records->next == nullptr) return true;
@@ -74,6 +75,16 @@ class Replies {
   std::deque<std::pair<int, TradeReply*>> got_;
 };
 
+// The shareholder codes a login's row names.
+std::set<std::string> ShareholderCodes(const Row& login) {
+  std::set<std::string> codes;
+  for (const char* market : {"沪A", "深A", "沪B", "深B"}) {
+    auto code = login.find(market);
+    if (code != login.end() && !code->second.empty()) codes.insert(code->second);
+  }
+  return codes;
+}
+
 // Cents of a money text ("-88.20").
 long long Cents(const std::string& text) { return std::llround(std::strtod(text.c_str(), nullptr) * 100.0); }
 
@@ -82,8 +93,7 @@ struct Account {
   const char* password;
 };
 
-// A service of its own (on the fixed stocks, or trading a market) and a
-// session talking to it.
+// A service of its own, on the fixed stocks or trading a market.
 class Books {
  public:
   explicit Books(std::shared_ptr<const simtrade::TradeMarket> market) {
@@ -92,23 +102,43 @@ class Books {
     options.today = "20240315";
     options.market = std::move(market);
     service_ = simtrade::RunTradeService(options);
-    session_ = CreateTradeSession();
-    if (service_) SetTradeAddress(session_, simtrade::TradeServiceAddress(service_).c_str());
   }
   ~Books() {
-    DestroyTradeSession(session_);
     if (service_) simtrade::StopTradeService(service_);
   }
+  Books(const Books&) = delete;
+  Books& operator=(const Books&) = delete;
   bool Running() const { return service_ != nullptr; }
+  std::string Address() const { return simtrade::TradeServiceAddress(service_); }
 
-  // One request's reply.
-  std::vector<Row> Ask(const std::function<int(TradeSession*, TradeNotify, void*)>& send, int* pageState = nullptr) {
+ private:
+  simtrade::TradeService* service_ = nullptr;
+};
+
+// One terminal's session talking to the service.
+class Client {
+ public:
+  explicit Client(const Books& books) : session_(CreateTradeSession()) {
+    if (books.Running()) SetTradeAddress(session_, books.Address().c_str());
+  }
+  ~Client() { DestroyTradeSession(session_); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // One request's reply rows; with code null the reply must succeed (or say
+  // "no data"), else *code and *message take its first record.
+  std::vector<Row> Ask(const std::function<int(TradeSession*, TradeNotify, void*)>& send, int* pageState = nullptr,
+                       std::string* code = nullptr, std::string* message = nullptr) {
     std::vector<Row> rows;
-    std::string code, why;
+    std::string got, text, why;
     int state = kTradePageOnly;
     EXPECT_GT(send(session_, Replies::Notify, &replies_), 0);
-    EXPECT_TRUE(replies_.Next(&rows, &code, &state, &why)) << why;
-    EXPECT_TRUE(code == "0000" || code == "1010") << code;
+    EXPECT_TRUE(replies_.Next(&rows, &got, &text, &state, &why)) << why;
+    if (code == nullptr) {
+      EXPECT_TRUE(got == "0000" || got == "1010") << got << " " << text;
+    }
+    if (code) *code = got;
+    if (message) *message = text;
     if (pageState) *pageState = state;
     return rows;
   }
@@ -123,24 +153,20 @@ class Books {
     }
     return all;
   }
-  // Logs in; the shareholder codes the login names.
-  std::set<std::string> LogIn(const Account& a) {
+  // Logs in; the login's row (the shareholder codes by market), empty when
+  // refused.
+  Row LogIn(const Account& a) {
     Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestTradeCaptcha(s, n, u, 0, 4, 0); });
     char captcha[kTradeCaptchaSize];
     GetTradeCaptcha(session_, captcha);
     std::vector<Row> login = Ask([&](TradeSession* s, TradeNotify n, void* u) {
       return RequestTradeLogin(s, n, u, 0, a.account, a.password, 2, captcha);
     });
-    std::set<std::string> codes;
-    if (login.empty()) return codes;
-    for (const char* market : {"沪A", "深A", "沪B", "深B"})
-      if (!login[0][market].empty()) codes.insert(login[0][market]);
-    return codes;
+    return login.empty() ? Row() : login[0];
   }
 
  private:
-  simtrade::TradeService* service_ = nullptr;
-  TradeSession* session_ = nullptr;
+  TradeSession* session_;
   Replies replies_;
 };
 
@@ -155,24 +181,25 @@ TEST(SimTradeServiceBooks, EveryFillHasItsOrderAndItsFundFlowLine) {
     SCOPED_TRACE(service.name);
     Books books(service.market);
     ASSERT_TRUE(books.Running());
+    Client client(books);
     std::map<std::string, std::set<std::string>> ordersOf;  // account -> order numbers
     for (const Account& a : accounts) {
       SCOPED_TRACE(a.account);
-      const std::set<std::string> codes = books.LogIn(a);
+      const std::set<std::string> codes = ShareholderCodes(client.LogIn(a));
       ASSERT_FALSE(codes.empty());
-      const std::vector<Row> orders = books.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      const std::vector<Row> orders = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
         return RequestOrderQuery(s, n, u, "20240301", "20240315", page);
       });
-      const std::vector<Row> deals = books.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      const std::vector<Row> deals = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
         return RequestDealQuery(s, n, u, "20240301", "20240315", page);
       });
-      const std::vector<Row> flows = books.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      const std::vector<Row> flows = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
         return RequestFundFlowQuery(s, n, u, "20240301", "20240315", 0, page);
       });
-      const std::vector<Row> holdings = books.AllPages(
+      const std::vector<Row> holdings = client.AllPages(
           [](TradeSession* s, TradeNotify n, void* u, int page) { return RequestHoldingsQuery(s, n, u, page); });
       const std::vector<Row> funds =
-          books.Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
+          client.Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
       ASSERT_FALSE(deals.empty());
       ASSERT_EQ(funds.size(), 1u);
 
@@ -218,6 +245,122 @@ TEST(SimTradeServiceBooks, EveryFillHasItsOrderAndItsFundFlowLine) {
     }
     // The two accounts' orders are their own.
     for (const std::string& number : ordersOf["880002"]) EXPECT_FALSE(ordersOf["880001"].count(number)) << number;
+  }
+}
+
+// Order numbers of rows.
+std::set<std::string> Numbers(const std::vector<Row>& rows) {
+  std::set<std::string> numbers;
+  for (const Row& row : rows) numbers.insert(row.at("委托序号"));
+  return numbers;
+}
+
+// Two terminals signed in at once, one with 880001 and one with 880002, each
+// buying and cancelling in its own book. Each step of one comes right after
+// the same step of the other, so that a request is never answered for the
+// account that signed in last but for its own.
+TEST(SimTradeServiceBooks, TwoTerminalsTradeSideBySideEachInItsOwnBook) {
+  simbroker::MarketData market(5);
+  const struct {
+    const char* name;
+    std::shared_ptr<const simtrade::TradeMarket> market;
+    const char* stock;  // a 沪A stock both buy
+  } services[] = {{"fixed stocks", nullptr, "600001"},
+                  {"the market", std::make_shared<simbroker::MarketTradeQuotes>(market), "600000"}};
+  for (const auto& service : services) {
+    SCOPED_TRACE(service.name);
+    Books books(service.market);
+    ASSERT_TRUE(books.Running());
+    struct Terminal {
+      Account account;
+      std::unique_ptr<Client> client;
+      std::set<std::string> codes;  // its shareholder codes
+      std::string holder;           // its 沪A code
+      std::string order;            // the number of its buy
+    } terminals[] = {{{"880001", "135790"}, nullptr, {}, {}, {}}, {{"880002", "112233"}, nullptr, {}, {}, {}}};
+    auto other = [&terminals](const Terminal& t) -> const Terminal& {
+      return &t == &terminals[0] ? terminals[1] : terminals[0];
+    };
+    for (Terminal& t : terminals) {
+      t.client = std::make_unique<Client>(books);
+      const Row login = t.client->LogIn(t.account);
+      t.codes = ShareholderCodes(login);
+      ASSERT_TRUE(login.count("沪A")) << t.account.account << " not signed in";
+      t.holder = login.at("沪A");
+    }
+    ASSERT_NE(terminals[0].holder, terminals[1].holder);
+
+    // The order form's question, then a buy at the lower limit, which waits.
+    for (Terminal& t : terminals) {
+      SCOPED_TRACE(t.account.account);
+      std::string code, message;
+      const std::vector<Row> info = t.client->Ask(
+          [&](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, service.stock, 1); },
+          nullptr, &code, &message);
+      ASSERT_EQ(code + " " + message, "0000 查询成功");
+      ASSERT_EQ(info.size(), 1u);
+      const std::string price = info[0].at("跌停");
+      t.client->Ask(
+          [&](TradeSession* s, TradeNotify n, void* u) {
+            return RequestPlaceOrder(s, n, u, 1, t.holder.c_str(), service.stock, "0", "100", price.c_str(),
+                                     TradePriceTypeCode(1, 0));
+          },
+          nullptr, &code, &message);
+      const std::string placed = "委托成功，委托序号：";
+      ASSERT_EQ(code, "0000") << message;
+      ASSERT_EQ(message.rfind(placed, 0), 0u) << message;
+      t.order = message.substr(placed.size());
+    }
+    ASSERT_NE(terminals[0].order, terminals[1].order);
+
+    // Each sees its own buy among its cancellable orders, and not the other's.
+    for (Terminal& t : terminals) {
+      SCOPED_TRACE(t.account.account);
+      const std::vector<Row> open = t.client->AllPages(
+          [](TradeSession* s, TradeNotify n, void* u, int page) { return RequestCancellableQuery(s, n, u, page); });
+      EXPECT_TRUE(Numbers(open).count(t.order)) << "its own buy " << t.order;
+      EXPECT_FALSE(Numbers(open).count(other(t).order)) << "the other's buy " << other(t).order;
+      for (const Row& row : open) EXPECT_TRUE(t.codes.count(row.at("股东代码"))) << row.at("委托序号");
+    }
+    // The other's order is not in its book; its own cancels.
+    for (Terminal& t : terminals) {
+      SCOPED_TRACE(t.account.account);
+      std::string code, message;
+      t.client->Ask(
+          [&](TradeSession* s, TradeNotify n, void* u) {
+            return RequestCancelOrder(s, n, u, t.holder.c_str(), 1, other(t).order.c_str());
+          },
+          nullptr, &code, &message);
+      EXPECT_EQ(code + " " + message, "1021 委托不存在");
+    }
+    for (Terminal& t : terminals) {
+      SCOPED_TRACE(t.account.account);
+      std::string code, message;
+      t.client->Ask(
+          [&](TradeSession* s, TradeNotify n, void* u) {
+            return RequestCancelOrder(s, n, u, t.holder.c_str(), 1, t.order.c_str());
+          },
+          nullptr, &code, &message);
+      EXPECT_EQ(code + " " + message, "0000 撤单成功");
+    }
+    // Today's orders: its own buy, cancelled; nothing of the other's.
+    for (Terminal& t : terminals) {
+      SCOPED_TRACE(t.account.account);
+      const std::vector<Row> today = t.client->AllPages(
+          [](TradeSession* s, TradeNotify n, void* u, int page) { return RequestOrderQuery(s, n, u, "", "", page); });
+      const std::set<std::string> numbers = Numbers(today);
+      EXPECT_FALSE(numbers.count(other(t).order)) << "the other's buy " << other(t).order;
+      for (const Row& row : today) {
+        EXPECT_TRUE(t.codes.count(row.at("股东代码"))) << row.at("委托序号");
+        if (row.at("委托序号") == t.order) {
+          EXPECT_EQ(row.at("委托状态"), "已撤");
+        }
+      }
+      EXPECT_TRUE(numbers.count(t.order)) << "its own buy " << t.order;
+      const std::vector<Row> open = t.client->AllPages(
+          [](TradeSession* s, TradeNotify n, void* u, int page) { return RequestCancellableQuery(s, n, u, page); });
+      EXPECT_FALSE(Numbers(open).count(t.order)) << "cancelled, still cancellable";
+    }
   }
 }
 

@@ -92,20 +92,22 @@ TEST(SimTradeService, MalformedRequestsGetAFormatErrorReply) {
 }
 
 // The function code and body fields of a request, enciphered as the
-// terminal sends it (no session: the service below does not check it).
-std::string RawRequest(const char* code, const std::vector<std::string>& fields) {
+// terminal sends it, with the session bytes of token (none: a fresh
+// terminal's "00000000000").
+std::string RawRequest(const char* code, const std::vector<std::string>& fields, const std::string& token = "") {
   static const simcipher::SimBlowfish cipher(kTradeCipherKey, kTradeCipherKeyLength);
   std::string body;
   for (const std::string& field : fields) body += field + '\0';
   body += '\x01';
-  std::string plain = trade_test::ReplyPlain(body);
+  std::string plain = trade_test::ReplyPlain(body, "0", token);
   memcpy(&plain[48], code, 2);
   memcpy(&plain[51], "0001", 4);
   return "||" + cipher.EncipherBuffer(plain);
 }
 
-// The reply's code and message ("" when it does not decode).
-std::string CodeAndMessage(const std::string& wire) {
+// The reply's code and message ("" when it does not decode); with column,
+// also the first row's value of that column in *cell ("" without one).
+std::string CodeAndMessage(const std::string& wire, const char* column = nullptr, std::string* cell = nullptr) {
   TradeFrame frame;
   if (DecodeTradeFrame(&trade_test::ClientKey(), reinterpret_cast<const BYTE*>(wire.data()),
                        static_cast<int>(wire.size()), &frame) != 1)
@@ -113,9 +115,29 @@ std::string CodeAndMessage(const std::string& wire) {
   TradeReply decoded;
   std::string text;
   if (UnpackTradeReply(&frame, 1, &decoded) == 1) text = std::string(decoded.errorCode) + " " + decoded.message;
+  if (cell != nullptr) cell->clear();
+  const RecordList* names = decoded.records != nullptr ? decoded.records->next : nullptr;
+  if (column != nullptr && cell != nullptr && names != nullptr && names->next != nullptr) {
+    const StringList* value = names->next->fields;
+    for (const StringList* name = names->fields; name != nullptr && value != nullptr;
+         name = name->next, value = value->next) {
+      if (strcmp(name->text, column) == 0) *cell = value->text;
+    }
+  }
   FreeRecordList(&decoded.records);
   FreeTradeFrame(&frame);
   return text;
+}
+
+// The session bytes of a reply (header bytes 23-47 up to the first zero).
+std::string ReplySession(const std::string& wire) {
+  TradeFrame frame;
+  if (DecodeTradeFrame(&trade_test::ClientKey(), reinterpret_cast<const BYTE*>(wire.data()),
+                       static_cast<int>(wire.size()), &frame) != 1)
+    return "";
+  std::string token(reinterpret_cast<const char*>(frame.header + 23), 25);
+  FreeTradeFrame(&frame);
+  return token.substr(0, token.find('\0'));
 }
 
 // From the clock's 15:00 on a new order (the order, and the order form's
@@ -159,6 +181,88 @@ TEST(SimTradeService, FromTheClosesMinuteANewOrderGetsTheClosedMarketFaultsBytes
     EXPECT_TRUE(closed == faults[i]) << orders[i].code << ": not the closed-market fault's bytes";
   }
   EXPECT_EQ(CodeAndMessage(post(RawRequest("20", {"0", "880001", "135790"}))).substr(0, 4), "0000");
+  simtrade::StopTradeService(service);
+}
+
+// Signs in as a terminal does: the verification code and its session, then
+// the login carrying both. Result the login's session; "" when refused.
+std::string SignIn(simtrade::TradeService* service, const std::string& account, const std::string& password) {
+  RawReply code;
+  Post(simtrade::TradeServiceAddress(service), RawRequest("39", {"0", "4", "0"}), &code);
+  RawReply login;
+  Post(simtrade::TradeServiceAddress(service),
+       RawRequest("07", {"0", account, password, "2", simtrade::TradeServiceCaptcha(service)}, ReplySession(code.body)),
+       &login);
+  return CodeAndMessage(login.body) == "0000 登录成功" ? ReplySession(login.body) : "";
+}
+
+// Which account a request is answered for. With the token check on: its
+// session's, the account it names being checked against it, and a session
+// that does not exist (also one of the service's earlier run) is refused as
+// expired. With the check off: the account it names (an order by its
+// shareholder code), whatever its session.
+TEST(SimTradeService, ARequestIsAnsweredForItsSessionsAccount) {
+  simtrade::TradeServiceOptions options;
+  options.today = "20240315";
+  simtrade::TradeService* earlier = simtrade::RunTradeService(options);
+  ASSERT_NE(earlier, nullptr);
+  const std::string earlierSession = SignIn(earlier, "880002", "112233");
+  simtrade::StopTradeService(earlier);
+  ASSERT_FALSE(earlierSession.empty());
+
+  simtrade::TradeService* service = simtrade::RunTradeService(options);
+  ASSERT_NE(service, nullptr);
+  const std::string first = SignIn(service, "880001", "135790");
+  const std::string second = SignIn(service, "880002", "112233");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  ASSERT_NE(first, second);
+  RawReply code;
+  Post(simtrade::TradeServiceAddress(service), RawRequest("39", {"0", "4", "0"}), &code);
+  const std::string codeSession = ReplySession(code.body);
+
+  // Orders of the week: 880001's book starts with order 901, 880002's with 903.
+  const auto orders = [](const char* account, const char* password) {
+    return std::vector<std::string>{"0", account, password, "", "20240301", "20240315", ""};
+  };
+  const std::vector<std::string> secondsBuy = {"1", "A987654321", "112233", "600001", "0", "100", "10.40", "0"};
+  const std::string expired = "9999 会话已失效，请重新登录";
+  const struct {
+    const char* name;
+    bool checkToken;
+    std::string session;
+    const char* code;
+    std::vector<std::string> fields;
+    std::string reply;       // code and message
+    const char* firstOrder;  // the first row's order number
+  } cases[] = {
+      {"880001's session", true, first, "05", orders("880001", "135790"), "0000 查询成功", "901"},
+      {"880002's session", true, second, "05", orders("880002", "112233"), "0000 查询成功", "903"},
+      {"880001's session naming 880002", true, first, "05", orders("880002", "112233"), "1001 账号或密码错误",
+       ""},
+      {"880001's session, 880002's buy", true, first, "01", secondsBuy, "1001 账号或密码错误", ""},
+      {"no session", true, "", "05", orders("880001", "135790"), expired, ""},
+      {"the verification code's session", true, codeSession, "05", orders("880001", "135790"), expired, ""},
+      {"a session never issued", true, "SES99999999999999999999", "05", orders("880001", "135790"), expired, ""},
+      {"a session of the service's earlier run", true, earlierSession, "05", orders("880002", "112233"), expired, ""},
+      {"check off: no session naming 880002", false, "", "05", orders("880002", "112233"), "0000 查询成功", "903"},
+      {"check off: no session naming 880001", false, "", "05", orders("880001", "135790"), "0000 查询成功", "901"},
+      {"check off: 880002's session naming 880001", false, second, "05", orders("880001", "135790"), "0000 查询成功",
+       "901"},
+      {"check off: 880001's session, 880002's buy", false, first, "01", secondsBuy,
+       "0000 委托成功，委托序号：1007", ""},
+      {"check off: an unknown account", false, "", "05", orders("880009", "135790"), "1001 账号或密码错误", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    simtrade::SetTradeTokenCheck(service, c.checkToken);
+    RawReply reply;
+    Post(simtrade::TradeServiceAddress(service), RawRequest(c.code, c.fields, c.session), &reply);
+    ASSERT_EQ(reply.status, kHttpCompleted);
+    std::string firstOrder = "<not read>";
+    EXPECT_EQ(CodeAndMessage(reply.body, "委托序号", &firstOrder), c.reply);
+    EXPECT_EQ(firstOrder, c.firstOrder);
+  }
   simtrade::StopTradeService(service);
 }
 
