@@ -21,3 +21,14 @@ if(TARGET shell_frame_tests)
   add_dependencies(shell_frame_tests resources pellune_db)
 endif()
 orv_test_group(shell_frame_tests frame "*" TIMEOUT 600)
+
+# Where the frame places its pages, with real browser helpers driving the
+# stub browser program: a process of its own, joined to a private
+# message-port folder.
+orv_test_executable(shell_frame_page_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/frame/frame_page_placement_test.cpp
+  DEPS shell shell_test_support)
+if(TARGET shell_frame_page_tests)
+  add_dependencies(shell_frame_page_tests resources pellune_db brisel_stub)
+  target_compile_definitions(shell_frame_page_tests PRIVATE BRISEL_STUB="$<TARGET_FILE:brisel_stub>")
+endif()
+orv_test_group(shell_frame_page_tests frame "*" TIMEOUT 600)

@@ -243,10 +243,17 @@ void CMainFrame::PlaceQuoteView(int width, int height, bool tradeShown, int trad
   home_->MoveBrowser(PageRect(width, height));
 }
 
-// The web tabs' browsers, as the home page's.
+// The web tab on screen, as the home page. A hidden web tab is placed when
+// it is shown (ShowTabPage): each move is a send to its page process, and a
+// page process that is stopped or starved would hold every step of a strip
+// drag for the send's time-out.
 void CMainFrame::PlaceWebPages(int width, int height) {
   for (const auto& record : tabs_)
-    if (record->kind == PageKind::kWeb) record->web->MoveBrowser(PageRect(width, height));
+    if (IsWebPageShown(*record)) record->web->MoveBrowser(PageRect(width, height));
+}
+
+bool CMainFrame::IsWebPageShown(const TabRecord& record) {
+  return record.kind == PageKind::kWeb && record.web && (record.web->Window()->GetStyle() & WS_VISIBLE) != 0;
 }
 
 void CMainFrame::LayOut() {
@@ -273,7 +280,9 @@ void CMainFrame::LayOut() {
     switch (record->kind) {
       case PageKind::kMarket:
       case PageKind::kHome: PlaceQuoteView(w, h, tradeShown, tradeHeight); break;
-      case PageKind::kWeb: record->web->MoveBrowser(PageRect(w, h)); break;
+      case PageKind::kWeb:
+        if (IsWebPageShown(*record)) record->web->MoveBrowser(PageRect(w, h));
+        break;
     }
   }
   status_.MoveWindow(0, client.Height() - kStatusHeight, w, kStatusHeight, TRUE);
@@ -520,6 +529,9 @@ void CMainFrame::ShowTabPage(TabRecord& record) {
   } else if (title == "股票池") {
     quoteView_->ShowPoolPage(1);
   } else {
+    CRect client;
+    GetClientRect(&client);
+    record.web->MoveBrowser(PageRect(client.Width(), client.Height() - kStatusHeight));
     record.web->ShowBrowser(SW_SHOW);
     record.web->Window()->SetFocus();
     return;

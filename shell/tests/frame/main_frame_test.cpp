@@ -375,9 +375,11 @@ TEST_F(FrameTest, WebTabsGetTheirOwnHelperAndCloseTheirProcess) {
   EXPECT_EQ(web->calls.at(0), "StartBrowser(about:blank,0,0,1280,1024)");
   EXPECT_EQ(web->calls.at(1), "SetCookies(username=demo|)");
   EXPECT_EQ(web->calls.at(2), "Navigate(http://127.0.0.1:1/a.html)");
-  // Kept until the (placeholder) browser reported ready, then sent in order.
-  const std::vector<std::string> sent = {"cookies:username=demo|", "navigate:http://127.0.0.1:1/a.html",
-                                        "move:0,71,1280,1004"};
+  // Kept until the (placeholder) browser reported ready, then sent in order
+  // (the page area it was given when shown first); the ready report moves
+  // it again.
+  const std::vector<std::string> sent = {"move:0,71,1280,1004", "cookies:username=demo|",
+                                        "navigate:http://127.0.0.1:1/a.html", "move:0,71,1280,1004"};
   EXPECT_EQ(web->sent, sent);
   EXPECT_EQ(SelectedTab(), "网页一");
   EXPECT_TRUE(::IsWindowVisible(web->ViewWindow()));

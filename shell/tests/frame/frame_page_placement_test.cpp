@@ -1,0 +1,300 @@
+// Where the frame puts its pages when the page area changes (the trade
+// panel's strip dragged, the frame resized, the panel shown or hidden): the
+// quote view, the home page and the web tab on screen move at once; a hidden
+// web tab is told nothing until it is shown, and is then placed before it
+// shows. First with recording placeholders, then with real browser helpers
+// driving the stub browser program (one process per page), one of them
+// stopped.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/kernel_files.h"
+#include "shell/brisel_helper.h"
+#include "shell/tests/browser/brisel_stub_support.h"
+#include "shell/tests/frame/frame_fixture.h"
+
+namespace frametest {
+namespace {
+
+StockKey Key(const char* code, int market, int kind) {
+  StockKey k{};
+  std::memcpy(k.code, code, std::min<size_t>(std::strlen(code), 6));
+  k.market = static_cast<uint8_t>(market);
+  k.kind = static_cast<uint8_t>(kind);
+  return k;
+}
+
+std::string MoveText(const CRect& rc) {
+  return "MoveBrowser(" + std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) +
+         "," + std::to_string(rc.bottom) + ")";
+}
+
+size_t MovesIn(const std::vector<std::string>& calls) {
+  return static_cast<size_t>(
+      std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("MoveBrowser(", 0) == 0; }));
+}
+
+// The tab's page was placed at rc before it was shown (SW_SHOW), and rc is
+// the last place it was given.
+::testing::AssertionResult PlacedThenShown(const std::vector<std::string>& calls, const CRect& rc) {
+  const auto show = std::find(calls.begin(), calls.end(), "ShowBrowser(5)");
+  if (show == calls.end()) return ::testing::AssertionFailure() << "never shown";
+  const auto move = std::find(calls.begin(), show, MoveText(rc));
+  if (move == show) return ::testing::AssertionFailure() << "not placed at " << MoveText(rc) << " before it was shown";
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+    if (it->rfind("MoveBrowser(", 0) != 0) continue;
+    if (*it != MoveText(rc)) return ::testing::AssertionFailure() << "last placed at " << *it;
+    break;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+const char* const kPages[] = {"http://127.0.0.1:1/p1.html", "http://127.0.0.1:1/p2.html",
+                              "http://127.0.0.1:1/p3.html", "http://127.0.0.1:1/p4.html",
+                              "http://127.0.0.1:1/p5.html", "http://127.0.0.1:1/p6.html",
+                              "http://127.0.0.1:1/p7.html", "http://127.0.0.1:1/p8.html"};
+const char* const kTitles[] = {"网页一", "网页二", "网页三", "网页四", "网页五", "网页六", "网页七", "网页八"};
+
+// ---------------------------------------------------------------------------
+// Placeholders.
+
+class FramePagePlacementTest : public FrameTest {
+ protected:
+  // Three web tabs, the third on screen, the trade panel shown; every
+  // helper's calls forgotten.
+  void MakeFrameWithWebTabs() {
+    MakeFrame();
+    for (int i = 0; i < 3; ++i) {
+      frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>(kPages[i]), kTitles[i]);
+      desk_->RunUntilIdle();
+    }
+    ASSERT_EQ(made_.helpers.size(), 4u);
+    made_.trade->ShowTrade(Key("600000", 1, 2), 0);
+    desk_->RunUntilIdle();
+    Forget();
+  }
+  PlaceholderBriselHelper* Web(int i) const { return made_.helpers.at(static_cast<size_t>(i) + 1); }
+  void Forget() {
+    for (PlaceholderBriselHelper* helper : made_.helpers) helper->calls.clear();
+  }
+  // The page area above the panel (or down to the status bar without it).
+  CRect PageArea() const {
+    CRect client;
+    frame_->GetClientRect(&client);
+    const int h = client.Height() - 20;
+    if (!made_.trade->IsTradeShown()) return CRect(0, 71, client.Width(), h);
+    return CRect(0, 71, client.Width(), h - made_.trade->GetPanelHeight());
+  }
+  void DragStripTo(int panelHeight) {
+    made_.trade->SetPanelHeight(panelHeight);
+    frame_->SendMessage(WM_RELAYOUT_MAIN);
+  }
+  void Resize(int width, int height) {
+    frame_->MoveWindow(0, 0, width, height, TRUE);
+    frame_->SendMessage(WM_SIZE, 0, 0);
+  }
+  void Choose(int web) { frame_->TabBar().AddTab(0, kTitles[web]); }
+};
+
+TEST_F(FramePagePlacementTest, RelayoutsMoveOnlyTheWebTabOnScreen) {
+  MakeFrameWithWebTabs();
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"strip dragged up", [&] { DragStripTo(400); }},
+      {"strip dragged down", [&] { DragStripTo(120); }},
+      {"strip dragged to the top", [&] { DragStripTo(1004 - 72); }},
+      {"frame resized", [&] { Resize(1032, 776); }},
+      {"trade panel hidden", [&] {
+         made_.trade->HideTrade();
+         desk_->RunUntilIdle();  // its relayout notice
+         frame_->SendMessage(WM_SIZE, 0, 0);
+       }},
+      {"trade panel shown", [&] {
+         made_.trade->ShowTrade(Key("600000", 1, 2), 0);
+         desk_->RunUntilIdle();
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    desk_->RunUntilIdle();
+    EXPECT_EQ(MovesIn(Web(0)->calls), 0u) << "a hidden tab";
+    EXPECT_EQ(MovesIn(Web(1)->calls), 0u) << "a hidden tab";
+    ASSERT_GT(MovesIn(Web(2)->calls), 0u) << "the tab on screen";
+    EXPECT_EQ(Web(2)->calls.back(), MoveText(PageArea()));
+    EXPECT_EQ(Home()->calls.back(), MoveText(PageArea())) << "the home page, hidden, as before";
+    EXPECT_EQ(ChildRect(made_.quote).bottom, PageArea().bottom);
+  }
+}
+
+// A tab shown after a drag or a resize is placed in the page area of that
+// moment before it shows, whichever comes first of the drag's relayout
+// notice and the tab's choice; the tabs left hidden hear nothing.
+TEST_F(FramePagePlacementTest, AHiddenTabIsPlacedWhenItIsShown) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool relayoutFirst;
+  };
+  const Case cases[] = {
+      {"drag, then the tab chosen", [&] { made_.trade->SetPanelHeight(450); }, true},
+      {"the tab chosen, then the drag's notice", [&] { made_.trade->SetPanelHeight(450); }, false},
+      {"resize, then the tab chosen", [&] { frame_->MoveWindow(0, 0, 1032, 776, TRUE); }, true},
+      {"trade panel hidden, then the tab chosen", [&] { made_.trade->HideTrade(); }, true},
+      {"the tab chosen, then the panel's notice", [&] { made_.trade->HideTrade(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFrameWithWebTabs();
+    c.change();
+    if (c.relayoutFirst) {
+      desk_->RunUntilIdle();
+      frame_->SendMessage(WM_SIZE, 0, 0);
+      frame_->SendMessage(WM_RELAYOUT_MAIN);
+      Choose(0);
+    } else {
+      Choose(0);
+      desk_->RunUntilIdle();
+      frame_->SendMessage(WM_RELAYOUT_MAIN);
+    }
+    desk_->RunUntilIdle();
+    EXPECT_TRUE(PlacedThenShown(Web(0)->calls, PageArea()));
+    EXPECT_TRUE(::IsWindowVisible(Web(0)->ViewWindow()));
+    EXPECT_EQ(MovesIn(Web(1)->calls), 0u) << "never shown";
+    if (!c.relayoutFirst) {
+      EXPECT_EQ(MovesIn(Web(2)->calls), 0u) << "hidden before the notice";
+    }
+    // The tab that was on screen is hidden now: a later drag leaves it.
+    const size_t left = MovesIn(Web(2)->calls);
+    DragStripTo(200);
+    EXPECT_EQ(MovesIn(Web(2)->calls), left);
+    EXPECT_EQ(Web(0)->calls.back(), MoveText(PageArea()));
+
+    app_.m_pMainWnd = nullptr;
+    frame_.reset();
+    made_ = Made{};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Real helpers and page processes.
+
+// The state letter of /proc/<pid>/stat ('T': stopped by a signal), 0 when
+// it cannot be read.
+char ProcessState(int pid) {
+  std::string stat;
+  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", &stat)) return 0;
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+class FramePageProcessTest : public FrameTest {
+ protected:
+  // Eight stub processes started and ready: a start of the sanitizer build
+  // on a busy machine can take seconds.
+  static constexpr DWORD kWaitMs = 60000;
+  // A send a running stub answers at once. A send to a stopped one waits all
+  // of it, so a relayout that ends sooner sent it nothing.
+  static constexpr DWORD kSendMs = 20000;
+
+  static void SetUpTestSuite() { ASSERT_TRUE(brisel_test::JoinPrivateMessagePorts("orvframepages")); }
+  void SetUp() override {
+    FrameTest::SetUp();
+    previousSendMs_ = CrossProcessSendTimeout();
+    SetCrossProcessSendTimeout(kSendMs);
+    for (const char* name : {"BRISEL_STUB_LOG", "BRISEL_STUB_EXIT", "BRISEL_STUB_READY_MS", "BRISEL_STUB_NO_READY",
+                             "BRISEL_STUB_SCRIPT", "BRISEL_STUB_HANG_MS"})
+      ::unsetenv(name);
+    SetBriselProgramForTesting(BRISEL_STUB);
+  }
+  void TearDown() override {
+    if (stopped_ > 0) ::kill(stopped_, SIGCONT);
+    FrameTest::TearDown();  // the helpers end their processes
+    SetBriselProgramForTesting("");
+    SetCrossProcessSendTimeout(previousSendMs_);
+  }
+
+  void MakePageFrame() {
+    FrameFactories f = RecordingFactories(&made_);
+    f.briselHelper = [this] {
+      auto p = std::make_unique<VexloBriselHelper>();
+      helpers_.push_back(p.get());
+      return std::unique_ptr<IBriselHelper>(std::move(p));
+    };
+    MakeFrameWith(std::move(f));
+  }
+
+  std::vector<VexloBriselHelper*> helpers_;  // the home page's first
+  int stopped_ = 0;                          // the page process stopped, 0: none
+  DWORD previousSendMs_ = 0;
+};
+
+// Eight web tabs, the trade panel shown, the first tab's page process
+// stopped: each step of a strip drag and each resize ends without waiting on
+// it. The figures go to the test's output.
+TEST_F(FramePageProcessTest, ADragDoesNotWaitOnAStoppedHiddenPage) {
+  MakePageFrame();
+  for (int i = 0; i < 8; ++i) frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>(kPages[i]), kTitles[i]);
+  ASSERT_EQ(helpers_.size(), 9u);
+  ASSERT_TRUE(desk_->RunUntil(
+      [&] { return std::all_of(helpers_.begin() + 1, helpers_.end(), [](auto* h) { return h->ViewWindow() != nullptr; }); },
+      kWaitMs));
+  made_.trade->ShowTrade(Key("600000", 1, 2), 0);
+  desk_->RunUntilIdle();
+
+  stopped_ = helpers_[1]->ProcessId();
+  ASSERT_GT(stopped_, 0);
+  ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
+  ASSERT_TRUE(desk_->RunUntil([&] { return ProcessState(stopped_) == 'T'; }, kWaitMs));
+
+  std::vector<double> stepsMs;
+  auto timed = [&](const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    stepsMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return stepsMs.back();
+  };
+  for (int panel = 200; panel <= 680; panel += 40) {
+    const double ms = timed([&] {
+      made_.trade->SetPanelHeight(panel);
+      frame_->SendMessage(WM_RELAYOUT_MAIN);
+    });
+    ASSERT_LT(ms, kSendMs) << "the drag step to a panel of " << panel;
+  }
+  for (const CSize size : {CSize(1032, 776), CSize(1288, 1032)}) {
+    const double ms = timed([&] {
+      frame_->MoveWindow(0, 0, size.cx, size.cy, TRUE);
+      frame_->SendMessage(WM_SIZE, 0, 0);
+    });
+    ASSERT_LT(ms, kSendMs) << "the resize to " << size.cx << "x" << size.cy;
+  }
+  std::printf("each relayout, ms:");
+  for (const double ms : stepsMs) std::printf(" %.1f", ms);
+  std::printf("\n");
+  std::vector<double> sorted = stepsMs;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("relayouts with a stopped hidden page: %zu, median %.2f ms, longest %.2f ms\n", sorted.size(),
+              sorted[sorted.size() / 2], sorted.back());
+
+  // A live hidden tab shown after the drag: its slot, where its view lives,
+  // is in the page area above the panel at once.
+  frame_->TabBar().AddTab(0, kTitles[1]);
+  CRect slot;
+  ::GetWindowRect(helpers_[2]->SlotWindow(), &slot);
+  frame_->ScreenToClient(&slot);
+  EXPECT_EQ(slot, CRect(0, 71, 1280, 1004 - made_.trade->GetPanelHeight()));
+  EXPECT_TRUE(::IsWindowVisible(helpers_[2]->SlotWindow()));
+}
+
+}  // namespace
+}  // namespace frametest
