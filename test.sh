@@ -127,6 +127,7 @@ tsan_targets=(
   platform_tests
   quotes_tests
   shell_dialog_tests
+  shell_frame_page_tests
   shell_frame_tests
   shell_placard_tests
   shell_popup_tests
