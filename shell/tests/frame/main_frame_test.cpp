@@ -963,7 +963,9 @@ TEST_F(FrameTest, PeriodCodeKeepsTheStockPageInFront) {
     EXPECT_EQ(CountInLog("行情.ShowQuoteTableReload(1)"), c.tableShownAgain ? 1u : 0u);
     ASSERT_FALSE(made_.log.empty());
     EXPECT_EQ(made_.log.back().rfind("行情.ShowKLinePeriod(", 0), 0u) << made_.log.back();
-    if (!c.tableShownAgain) EXPECT_EQ(frame_->Tabs().size(), tabs);
+    if (!c.tableShownAgain) {
+      EXPECT_EQ(frame_->Tabs().size(), tabs);
+    }
   }
 }
 
