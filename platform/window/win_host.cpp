@@ -579,6 +579,16 @@ class QtHost final : public ScreenHost {
       w->setTransientParent(owner);
       w->modal = modal;
     }
+    // The screen's maximised state follows the window's: a window the program
+    // restores is not left maximised there, where a window manager keeps it
+    // covering the work area whatever rectangle it is given (Qt lifts the
+    // state only for a new rectangle: a restore to the rectangle the window
+    // had left it maximised, and the frame's restore and maximise did
+    // nothing from then on). A minimised window keeps its states until it
+    // comes back.
+    if (w->isVisible() && !info.maximized && !info.minimized &&
+        (w->windowStates() & (Qt::WindowMaximized | Qt::WindowMinimized)) == Qt::WindowMaximized)
+      w->setWindowStates(w->windowStates() & ~Qt::WindowMaximized);
     // The place is not the window's to give the screen while a resize report
     // is taken: a move report follows when the place changed too.
     QRect rect = info.rect;

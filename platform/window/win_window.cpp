@@ -526,7 +526,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     wasIconic = (w->style & WS_MINIMIZE) != 0;
     if (cmd == SW_MAXIMIZE) w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     // A minimised window is restored to what it was before: maximised stays so.
-    if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->style &= wasIconic ? ~WS_MINIMIZE : ~(WS_MAXIMIZE | WS_MINIMIZE);
+    // SW_SHOWNORMAL (a second start bringing the window back) leaves a
+    // maximised window maximised; only SW_RESTORE sizes it back to its
+    // rectangle from before (clearing the state without that left it
+    // covering the work area as a restored window, and the next maximise took
+    // that for the rectangle to come back to).
+    if (cmd == SW_RESTORE) w->style &= wasIconic ? ~WS_MINIMIZE : ~(WS_MAXIMIZE | WS_MINIMIZE);
+    if (cmd == SW_SHOWNORMAL) w->style &= ~WS_MINIMIZE;
     if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) w->style |= WS_MINIMIZE;
     if (was != show) {
       if (show) {

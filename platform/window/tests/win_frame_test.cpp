@@ -97,6 +97,43 @@ TEST(WinFrameWindow, WorkAreaAndSystemCommands) {
   w.DestroyWindow();
 }
 
+// SW_SHOWNORMAL, as a second start of the program brings its window back,
+// leaves a maximised window maximised (and a minimised one maximised again);
+// the caption's double click then restores it to its rectangle from before
+// the maximise and maximises it again. Clearing the state alone left the
+// window covering the work area as a restored one: the double clicks then
+// took that for the rectangle to restore to, and did nothing for good.
+TEST(WinFrameWindow, ShowNormalKeepsTheMaximisedStateAndItsRestoreRectangle) {
+  TestDesktop desk;
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  FrameWindow w;
+  w.hitAnswer = HTCAPTION;
+  ASSERT_TRUE(w.CreateEx(0, nullptr, u"f", WS_POPUP | WS_VISIBLE, CRect(100, 50, 700, 450), nullptr, 0));
+  w.ShowWindow(SW_MAXIMIZE);
+  for (const bool minimisedFirst : {false, true}) {
+    SCOPED_TRACE(minimisedFirst ? "minimised first" : "shown");
+    if (minimisedFirst) w.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    w.ShowWindow(SW_SHOWNORMAL);
+    CRect rc;
+    w.GetWindowRect(&rc);
+    EXPECT_TRUE(w.IsZoomed());
+    EXPECT_FALSE(w.IsIconic());
+    EXPECT_EQ(rc, CRect(work));
+    desk.Advance(1000);
+    desk.DoubleClick(w.GetSafeHwnd(), 50, 10);
+    w.GetWindowRect(&rc);
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_EQ(rc, CRect(100, 50, 700, 450)) << "the double click restores";
+    desk.Advance(1000);
+    desk.DoubleClick(w.GetSafeHwnd(), 50, 10);
+    w.GetWindowRect(&rc);
+    EXPECT_TRUE(w.IsZoomed());
+    EXPECT_EQ(rc, CRect(work)) << "and the next one maximises";
+  }
+  w.DestroyWindow();
+}
+
 TEST(WinFrameWindow, NonClientPressesAndCaptionDefaults) {
   TestDesktop desk;
   FrameWindow w;

@@ -448,6 +448,38 @@ TEST_F(ScreenHostTest, MinimiseReachesTheScreenAndTheScreensIconifyReachesTheWin
   main.DestroyWindow();
 }
 
+// The screen's maximised state follows the window's: a maximised window
+// the program restores leaves it even when its rectangle stays (restored to
+// a rectangle as large as the work area), where the window manager would
+// otherwise keep the window maximised whatever rectangle it is given later.
+TEST_F(ScreenHostTest, RestoreLeavesTheScreensMaximisedStateWhateverTheRectangle) {
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CRect(work), nullptr, 0));
+  main.ShowWindow(SW_MAXIMIZE);
+  desktop.RunUntilIdle();
+  QWindow* qm = ScreenWindowOf(main);
+  ASSERT_NE(qm, nullptr);
+  auto maximisedOnScreen = [&] { return (qm->windowStates() & Qt::WindowMaximized) != 0; };
+  EXPECT_TRUE(maximisedOnScreen());
+
+  main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  desktop.RunUntilIdle();
+  EXPECT_FALSE(main.IsZoomed());
+  EXPECT_FALSE(maximisedOnScreen()) << "restored to the rectangle it had";
+
+  // Minimised while restored and brought back: the state stays as it is.
+  main.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  desktop.RunUntilIdle();
+  main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  desktop.RunUntilIdle();
+  EXPECT_FALSE(main.IsIconic());
+  EXPECT_FALSE(main.IsZoomed());
+  EXPECT_EQ(qm->windowStates(), Qt::WindowNoState);
+  main.DestroyWindow();
+}
+
 // A native window shows only what no window above it covers: a panel
 // placed above a page's native window stays whole, the native window
 // hidden while covered entirely and whole again once the panel goes.

@@ -1,0 +1,97 @@
+# The bar's restore and maximise keep acting through a session's use: web
+# tabs, a refused trade login's box answered, the trade window signed in and
+# docked with its strip dragged up and back, the bar's minimise with the
+# window brought back, and a second start of the program while the window is
+# on screen (it brings the running one forward and ends). After each round a
+# double click on the bar restores the window (smaller than the screen and
+# not maximised on the screen: the window manager's _NET_WM_STATE) and a
+# second one maximises it over the screen again.
+
+read -r SW SH < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+full="0 0 $SW $SH"
+place() { geometry "$MAIN" | tr '\n' ' ' | sed 's/ $//'; }
+screen_state() { xprop -id "$MAIN" _NET_WM_STATE 2>/dev/null | sed 's/.*= //'; }
+# The window manager keeps _NET_WM_STATE; without one it stays as the
+# program wrote it before the window first showed, and nothing reads it.
+screen_maximised() { [[ "${DESKTOP_WM:-openbox}" != none ]] && screen_state | grep -q _NET_WM_STATE_MAXIMIZED; }
+restored() { [[ "$(place)" != "$full" ]] && ! screen_maximised; }
+maximised() { [[ "$(place)" == "$full" ]]; }
+# double_click_bar: a double click on the bar left of its menus.
+double_click_bar() { xdotool mousemove $((CLIENT_X + 195)) $((CLIENT_Y + 20)) click --repeat 2 --delay 80 1; }
+
+# restore_and_maximise NAME WHAT: the two double clicks after WHAT, each
+# checked on the window's rectangle and its state on the screen; pictures
+# NAME-restored and NAME-maximised.
+restore_and_maximise() {
+  main_window
+  maximised || die "the main window is not maximised before the double clicks: $(place)"
+  double_click_bar
+  waits 30 restored || die "the bar's double click did not restore the window after $2: at $(place), _NET_WM_STATE $(screen_state)"
+  main_window
+  shot "$1-restored"
+  double_click_bar
+  waits 30 maximised || die "the second double click did not maximise the window after $2: at $(place)"
+  main_window
+  shot "$1-maximised"
+}
+
+# minimise_and_back: the bar's minimise button (third of the five caption
+# buttons), and the window brought back (restore_minimised).
+minimise_and_back() {
+  click_client $((CLIENT_W - 75)) $((BAR_HEIGHT / 2))
+  wait_for 30 "the main window minimised by the bar's button" window_gone "$MAIN"
+  restore_minimised
+  main_window
+}
+
+# second_start: the program started again while its window is on screen;
+# it finds the running terminal, brings its window forward and ends after
+# its notice (recorded, not shown).
+second_start() {
+  rm -f "$WORK_DIR/second-start-boxes.txt"
+  (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb ORV_TEST_BOXES=second-start-boxes.txt exec "$BUILD_DIR/Korvane") \
+    >"$WORK_DIR/korvane-second.log" 2>&1 &
+  local second=$!
+  second_ended() { ! kill -0 "$second" 2>/dev/null; }
+  wait_for 60 "the second start to end" second_ended
+  grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
+    die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
+  wait_for 30 "the main window on screen after the second start" viewable "$MAIN"
+  main_window
+}
+
+step "fresh"
+restore_and_maximise fresh "a fresh start"
+
+step "web-tab"
+open_menu 资讯
+choose_item 0 2   # 财经要闻
+wait_for 60 "the 财经要闻 page inside the page area" page_shown
+wait_for 30 "the 财经要闻 page's pixels" page_has_text
+
+step "box"
+show_quote_table
+refused_box
+keys Return
+wait_for 30 "Enter to close the refusal's box" window_gone "$BOX"
+keys Escape
+wait_for 30 "the trade login to close" window_gone "$LOGIN"
+
+step "trade"
+sign_in_trade_on_quotes
+drag_strip $((STRIP + 1)) $((STRIP + 1 - 120))
+wait_for 30 "the strip 120 pixels higher" eval '[[ "$(strip_top)" == $((STRIP - 120)) ]]'
+drag_strip $((STRIP - 120 + 1)) $((STRIP + 1))
+wait_for 30 "the strip back" eval '[[ "$(strip_top)" == "$STRIP" ]]'
+shot trade
+
+step "minimise"
+minimise_and_back
+restore_and_maximise minimise "a minimise"
+
+step "second-start"
+second_start
+restore_and_maximise second-start "a second start"
+
+step "log-out"
+log_out_trade_window
