@@ -444,6 +444,32 @@ bool FocusHeldByAnotherProgram() {
   return true;
 }
 
+// The top-level window a window is in (the child of the screen's root it
+// lies under; itself for a top-level one); none for none, the root or a
+// window gone.
+xcb_window_t TopLevelOf(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return XCB_NONE;
+  for (int depth = 0; depth < 64 && window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) return XCB_NONE;
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (window == root) return XCB_NONE;
+    if (parent == root || parent == XCB_NONE) return window;
+    window = parent;
+  }
+  return XCB_NONE;
+}
+
+// Whether a window was made by this connection.
+bool OwnWindow(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  if (!c || window == XCB_NONE) return false;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 }  // namespace x11
 
 // Gives a window of this process the keyboard focus of the screen. On X the
@@ -574,6 +600,11 @@ class QtHost final : public ScreenHost {
     // the box. The layer keeps the windows beneath disabled itself.
     QWindow* owner = OwnedPopup(info) ? nullptr : TransientOwner(top, info);
     const bool modal = info.modal && owner;
+    // Qt takes no transient parent inside another window (an owner of ours
+    // embedded in another process's window): the window stands without one,
+    // and is not hidden at each change for a parent it never keeps (hidden
+    // so, a box went without handing the keyboard back).
+    if (owner && owner->parent()) owner = nullptr;
     if (w->transientParent() != owner || w->modal != modal) {
       if (w->isVisible()) w->hide();  // shown again below with the new hints
       w->setTransientParent(owner);
@@ -616,19 +647,41 @@ class QtHost final : public ScreenHost {
   }
   // A window that runs a modal loop (a dialog, a message box) takes the
   // keyboard as it shows, whoever opened it (a menu's command, another
-  // dialog, a timer), and gives it back as it goes to the window that had
-  // it. A window manager does both when one runs. Without one the X focus
-  // stayed where it was, and the keys went there, to a page of the main
-  // window under the pointer, say, not to the box.
-  static void ModalTakesKeyboard(HostWindow* w) {
+  // dialog, a timer, a reply), and gives it back as it goes to the window
+  // that had it. A window manager does both when one runs. Without one the X
+  // focus stayed where it was, and the keys went there, to a page of the
+  // main window under the pointer, say, not to the box. It takes the
+  // keyboard only from the program, though: while another program's window
+  // has it, the box shows without it, and the keys typed there (an Enter)
+  // stay with that program rather than answer a box the user never saw open.
+  void ModalTakesKeyboard(HostWindow* w) {
     if (!x11::Connection() || x11::WindowManagerRunning()) return;
-    w->keyboardBefore = x11::FocusWindow();
+    const xcb_window_t before = x11::FocusWindow();
+    if (!KeyboardWithTheProgram(before)) return;
+    w->keyboardBefore = before;
     w->tookKeyboard = true;
     TakeKeyboard(w);
+  }
+  // Whether the keyboard (the window holding the X focus) lies with the
+  // program: with no window, or in a top-level window where a window of ours
+  // is: one of ours (a page of another process embedded in it included), the
+  // one a window of ours is embedded in (this process's page inside the main
+  // window), or another process's window a box of ours opened over.
+  bool KeyboardWithTheProgram(xcb_window_t focus) const {
+    if (focus == XCB_NONE) return true;
+    const xcb_window_t top = x11::TopLevelOf(focus);
+    if (top == XCB_NONE || x11::OwnWindow(top)) return true;
+    for (const auto& [h, w] : windows_)
+      if (w->parent() && x11::TopLevelOf(static_cast<xcb_window_t>(w->winId())) == top) return true;
+    for (const auto& [h, owner] : foreign_)
+      if (owner.second && x11::TopLevelOf(static_cast<xcb_window_t>(owner.second->winId())) == top) return true;
+    return false;
   }
   // Without a window manager: back to the window that had it, while it is
   // still on the screen, else to the window the modal one stood over; left
   // alone when the keyboard has moved on from the modal window meanwhile.
+  // A modal window that showed without it (another program had it) and was
+  // given it since (a click) hands it to the window it stood over.
   // With one, which hands the keyboard on itself, the window stood over is
   // to be asked for (returned; asked once the modal window is unmapped, so
   // that the window manager's own handing on comes first) when no other
@@ -638,10 +691,11 @@ class QtHost final : public ScreenHost {
   QWindow* ModalGivesKeyboardBack(HostWindow* w, bool modal) {
     QWindow* owner = w->transientParent();
     const bool ownerShown = owner && owner->isVisible() && !(owner->windowStates() & Qt::WindowMinimized);
-    if (w->tookKeyboard) {
-      w->tookKeyboard = false;
+    const bool took = w->tookKeyboard;
+    w->tookKeyboard = false;
+    if (took || (modal && x11::Connection() && !x11::WindowManagerRunning())) {
       if (!x11::FocusInside(static_cast<xcb_window_t>(w->winId()))) return nullptr;
-      if (x11::Viewable(w->keyboardBefore))
+      if (took && x11::Viewable(w->keyboardBefore))
         x11::Focus(w->keyboardBefore);
       else if (ownerShown)
         TakeKeyboard(owner);

@@ -4,7 +4,8 @@
 //
 //   window <title> [hidden|slot] [class]  a top-level window at (10, 20, 300x200)
 //                                    (with a child window to embed into for slot)
-//                                    that answers the test messages below
+//                                    that answers the test messages below and
+//                                    logs the keys it gets ("key VK")
 //   sleeper <ms>                     sleeps before its first look at the queue
 //   poster <thread id> <count> <tag> posts count thread messages
 //   sender <title> <msg> [log]       finds the window with that title ("found 1")
@@ -18,7 +19,8 @@
 //                                    box over that dialog
 //   embed <slot>                     puts a window of its own into the slot
 //                                    (a child window of another process) and
-//                                    ends when its window is destroyed
+//                                    ends when its window is destroyed; its
+//                                    window answers kAskBox as a window's does
 //   report [args...]                 reports its arguments, folder and
 //                                    ORV_PEER_X, then exits with 5
 //   starter                          starts two sleepers with ports, the first
@@ -140,6 +142,9 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     case kRecordPost:
       Log("post " + std::to_string(w) + " " + std::to_string(l));
       return 0;
+    case WM_KEYDOWN:
+      Log("key " + std::to_string(w));
+      return 0;
     case kSendBack: {
       PostMessageW(reinterpret_cast<HWND>(w), kPing, 0, 0);
       LRESULT r = SendMessageW(reinterpret_cast<HWND>(w), kAsk, static_cast<WPARAM>(l), 0);
@@ -174,6 +179,8 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 LRESULT EmbedProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
+    case kAskBox:
+      return PeerProc(hwnd, msg, w, l);
     case WM_SIZE:
       Log("size " + std::to_string(LOWORD(l)) + " " + std::to_string(HIWORD(l)));
       return 0;

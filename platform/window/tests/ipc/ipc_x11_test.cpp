@@ -172,6 +172,15 @@ class IpcX11Test : public IpcTest {
       tops.push_back(Top{(*it)[1], (*it)[2], (*it)[3], (*it)[4]});
     return tops;
   }
+  // The X id, in decimal, of the window with the title the peer logged as
+  // shown, among those it logged from the index from on (empty while there
+  // is none).
+  static std::string Shown(const Peer& p, const std::string& title, size_t from) {
+    std::vector<Top> tops = Tops(p);
+    for (size_t i = from; i < tops.size(); ++i)
+      if (tops[i].title == title) return Decimal(tops[i].xid);
+    return std::string();
+  }
   static const Top* Owned(const std::vector<Top>& tops, const std::string& owner) {
     for (const Top& t : tops)
       if (t.owner == owner) return &t;
@@ -286,14 +295,7 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowMana
   ASSERT_TRUE(ClickIntoEmbeddedPage(desk, slotText, &embedded));
   const std::string page = embedded.xid;
 
-  // The X id of the window with the title the host logged as shown, among
-  // those it logged from the index from on (empty while there is none).
-  auto shown = [&](const std::string& title, size_t from) {
-    std::vector<Top> tops = Tops(host);
-    for (size_t i = from; i < tops.size(); ++i)
-      if (tops[i].title == title) return Decimal(tops[i].xid);
-    return std::string();
-  };
+  auto shown = [&](const std::string& title, size_t from) { return Shown(host, title, from); };
   struct Case {
     const char* name;
     WPARAM kind;       // see kAskBox
@@ -340,6 +342,103 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowMana
   ASSERT_TRUE(desk.RunUntil([&] { return Lines(host, "dialog 2") > 0; }, kPeerWaitMs)) << Log(host);
   EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == page; }, kPeerWaitMs))
       << "the keyboard is on " << XFocus() << ", not back on the page " << page;
+}
+
+// Without a window manager a box takes the keyboard only from the program:
+// from a page of another process embedded in its window, from a window of
+// its own, from the window its process's page lives in (a page's box), or
+// when no window has it. While another program's window has it (a reply's
+// box opens as the user types there), the box shows without it: an Enter
+// typed in that program reaches that program, not the box. Given the
+// keyboard later (the user turning to it), the box hands it on to the
+// window it stood over as it goes.
+TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) {
+  if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  TestDesktop desk;
+  HWND slot = nullptr;
+  std::string slotText;
+  HWND top = StartSlotHost(desk, &slot, &slotText);
+  ASSERT_NE(top, nullptr);
+  const Peer host = last_;
+  const std::string topXid = std::to_string(GetNativeWindowId(top));
+  EmbeddedPage page;
+  ASSERT_TRUE(ClickIntoEmbeddedPage(desk, slotText, &page));
+  // Another program, its window over the host's.
+  HWND other = StartXWindow(desk, "other", u"X别的程序");
+  ASSERT_NE(other, nullptr);
+  const Peer program = last_;
+  const std::string otherXid = std::to_string(GetNativeWindowId(other));
+  ASSERT_NE(otherXid, "0");
+  // No window has the keyboard: the X server holds it on none, on the
+  // pointer's window (1) or on the screen's root window.
+  std::smatch rootId;
+  const std::string rootInfo = XInfo("-root");
+  ASSERT_TRUE(std::regex_search(rootInfo, rootId, std::regex("Window id: 0x([0-9a-f]+)"))) << rootInfo;
+  const std::string root = Decimal(rootId[1]);
+  auto noWindow = [&] {
+    const std::string at = XFocus();
+    return at.empty() || at == "0" || at == "1" || at == root;
+  };
+
+  enum class Holder { OtherProgram, Page, OurWindow, NoWindow };
+  struct Case {
+    const char* name;
+    Holder holder;    // the keyboard's place as the box opens
+    bool pagesBox;    // the page's process asks (a box without owner), else the host (a box its window owns)
+    bool takes;
+  };
+  const Case cases[] = {
+      {"another program's window", Holder::OtherProgram, false, false},
+      {"a page embedded in the window", Holder::Page, false, true},
+      {"the window itself", Holder::OurWindow, false, true},
+      {"the window the asking page lives in", Holder::OurWindow, true, true},
+      {"no window (another program's window went with it)", Holder::NoWindow, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = c.holder == Holder::Page        ? page.xid
+                               : c.holder == Holder::OurWindow ? topXid
+                                                               : otherXid;
+    Xdo("windowfocus --sync " + before);
+    ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == before; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+    if (c.holder == Holder::NoWindow) {
+      ASSERT_TRUE(ShowWindow(other, SW_HIDE)) << "shown before";
+      ASSERT_TRUE(desk.RunUntil(noWindow, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+    }
+    const Peer& asker = c.pagesBox ? page.client : host;
+    const int answered = Lines(asker, "answer "), ok = Lines(asker, "answer 1"), cancel = Lines(asker, "answer 2");
+    const int typed = Lines(program, "key 13");
+    const size_t logged = Tops(asker).size();
+    ASSERT_TRUE(PostMessageW(c.pagesBox ? page.own : top, kAskBox, c.pagesBox ? 1 : 0, 0));
+    std::string box;
+    ASSERT_TRUE(desk.RunUntil([&] { return !(box = Shown(asker, "提示", logged)).empty(); }, kPeerWaitMs))
+        << Log(asker);
+    if (c.takes) {
+      EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, kPeerWaitMs))
+          << "the box " << box << " has no keyboard; it is on " << XFocus();
+      Xdo("key Return");
+      ASSERT_TRUE(desk.RunUntil([&] { return Lines(asker, "answer 1") > ok; }, kPeerWaitMs))
+          << "Return did not answer the box: " << Log(asker);
+      // Back where it was; from no window, to the window the box stood over.
+      const std::string back = c.holder == Holder::NoWindow ? topXid : before;
+      EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == back; }, kPeerWaitMs))
+          << "the keyboard is on " << XFocus() << ", not back on " << back;
+      continue;
+    }
+    EXPECT_EQ(XFocus(), before) << "the box " << box << " took the keyboard";
+    Xdo("key Return");
+    ASSERT_TRUE(desk.RunUntil([&] { return Lines(program, "key 13") > typed || Lines(asker, "answer ") > answered; },
+                              kPeerWaitMs));
+    ASSERT_EQ(Lines(asker, "answer "), answered) << "Return typed in the other program answered the box: " << Log(asker);
+    EXPECT_EQ(Lines(program, "key 13"), typed + 1);
+    // The user turns to the box and answers it: the keyboard goes to the
+    // window it stood over.
+    Xdo("windowfocus --sync " + box);
+    Xdo("key Escape");
+    ASSERT_TRUE(desk.RunUntil([&] { return Lines(asker, "answer 2") > cancel; }, kPeerWaitMs)) << Log(asker);
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, kPeerWaitMs))
+        << "the keyboard is on " << XFocus() << ", not on the window " << topXid;
+  }
 }
 
 // Without a window manager nobody iconifies a window: one minimised is
