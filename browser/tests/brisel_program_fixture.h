@@ -99,11 +99,20 @@ class Notify : public CWnd {
   }
 };
 
+// The bound of every wait of these tests: far above what any step takes
+// even on a machine loaded by parallel builds and suites (a step alone takes
+// well under a second, the engine's start a few; a bound near real times
+// failed under load). A test waits it out once at most: after a wait that
+// ran out (the test has failed), its later waits look once and go on, so
+// that a failing test ends well inside its group's time-out and is reported
+// as its own failures, the first one naming the step that never came.
+constexpr DWORD kBriselWaitBoundMs = 240000;
+
 // An in-process browser view's surroundings: the test brokerage's pages (not
 // started), a host window with the slot the view lives in, and the window its
 // reports reach. Wait runs the window system's queue and the engine's events
 // (the engine's own work arrives as Qt events and timers) until pred holds,
-// 240 s at most (a page loads in about a second).
+// kBriselWaitBoundMs at most (a page loads in about a second).
 struct ViewBench {
   TestDesktop desk;
   simhttp::SimHttpServer server{ServerOptions()};
@@ -126,12 +135,16 @@ struct ViewBench {
     for (;;) {
       desk.RunUntilIdle();
       if (pred()) return true;
-      if (clock.elapsed() > 240000) return pred();
+      if (ranOut || clock.elapsed() > kBriselWaitBoundMs) {
+        ranOut = true;
+        return pred();
+      }
       QEventLoop loop;
       QTimer::singleShot(5, &loop, &QEventLoop::quit);
       loop.exec();
     }
   }
+  bool ranOut = false;  // a wait of the test ran out
   static simhttp::SimHttpOptions ServerOptions() {
     simhttp::SimHttpOptions options;
     options.port = 0;
@@ -142,7 +155,7 @@ struct ViewBench {
 
 class BriselProgramTest : public ::testing::Test {
  protected:
-  static constexpr DWORD kWaitBoundMs = 240000;
+  static constexpr DWORD kWaitBoundMs = kBriselWaitBoundMs;
   static void SetUpTestSuite() {
     if (!Server()) {
       ASSERT_FALSE(porttest::JoinPrivateMessagePorts("orvbrp").empty());
@@ -241,10 +254,16 @@ class BriselProgramTest : public ::testing::Test {
     view_ = reinterpret_cast<HWND>(notify_.Posts(BRISEL_MSG_VIEW_READY)[0].w);
     return view_;
   }
-  // The bound is far above what any step takes even on a machine loaded by
-  // parallel builds and suites (a step alone takes well under a second; the
-  // engine's start a few): a bound near real times failed under load.
-  bool WaitFor(const std::function<bool()>& pred, DWORD ms = kWaitBoundMs) { return desk_.RunUntil(pred, ms); }
+  // Once a wait of the test has run out, the later ones look once.
+  bool WaitFor(const std::function<bool()>& pred, DWORD ms = kWaitBoundMs) {
+    if (ranOut_) {
+      desk_.RunUntilIdle();
+      return pred();
+    }
+    if (desk_.RunUntil(pred, ms)) return true;
+    ranOut_ = true;
+    return false;
+  }
 
   LRESULT Send(std::uintptr_t type, const std::string& utf8) {
     std::u16string text = Utf8ToWide(utf8);
@@ -329,6 +348,7 @@ class BriselProgramTest : public ::testing::Test {
   CWnd slot_;
   Notify notify_;
   HWND view_ = nullptr;
+  bool ranOut_ = false;  // a wait of the test ran out
   int pid_ = 0;
   DWORD thread_ = 0;
   std::string folder_;

@@ -43,15 +43,22 @@ TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePa
     const std::u16string address = Utf8ToWide(bench.server.BaseUrl() + "/test/brisel.html");
     COPYDATASTRUCT record{BRISEL_COPY_NAVIGATE, static_cast<DWORD>(address.size() * 2),
                           const_cast<char16_t*>(address.data())};
-    ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
-    ASSERT_TRUE(wait([&] { return view.CallScriptFunction(u"Join", {}) == 1; }));
     QWebEnginePage* page = view.WebView()->page();
+    int loaded = 0;  // the test page's loads that ended well
+    QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool ok) {
+      loaded += ok && page->url().path() == QStringLiteral("/test/brisel.html");
+    });
+    ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    // Each step on its own, so that a failure names the one that never came.
+    ASSERT_TRUE(wait([&] { return loaded > 0; })) << "the test page did not load";
+    ASSERT_TRUE(wait([&] { return view.CallScriptFunction(u"Join", {}) == 1; })) << "the test page does not answer";
     const qint64 renderer = page->renderProcessPid();
     ASSERT_GT(renderer, 0);
     EXPECT_TRUE(view.WebView()->isVisible());
 
     ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-    ASSERT_TRUE(wait([&] { return !bench.notify.Posts(BRISEL_MSG_CLOSED).empty(); }));
+    ASSERT_TRUE(wait([&] { return !bench.notify.Posts(BRISEL_MSG_CLOSED).empty(); }))
+        << "the renderer's end was not reported";
     EXPECT_EQ(bench.notify.Posts(BRISEL_MSG_CLOSED)[0].l, 1);
     bench.desk.RunUntilIdle();
     const QImage dead = bench.desk.Snapshot(window);
@@ -69,10 +76,14 @@ TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePa
 
     ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
     ::SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
-    ASSERT_TRUE(wait([&] { return view.CallScriptFunction(u"Join", {}) == 1; }));
-    EXPECT_TRUE(view.WebView()->isVisible());
-    EXPECT_GT(page->renderProcessPid(), 0);
-    EXPECT_NE(page->renderProcessPid(), renderer);
+    // The reload's steps: a new renderer, the page back over the line, its
+    // load's end, its script.
+    ASSERT_TRUE(wait([&] { return page->renderProcessPid() > 0 && page->renderProcessPid() != renderer; }))
+        << "no new renderer: the click on the line did not load the page again";
+    ASSERT_TRUE(wait([&] { return view.WebView()->isVisible(); })) << "the page did not come back over the line";
+    ASSERT_TRUE(wait([&] { return loaded > 1; })) << "the page loaded again did not finish loading";
+    ASSERT_TRUE(wait([&] { return view.CallScriptFunction(u"Join", {}) == 1; }))
+        << "the page loaded again does not answer";
     bench.desk.RunUntilIdle();
     EXPECT_LT(LookOf(bench.desk.Snapshot(window)).lit, 20) << "the line stays under the page";
   }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "foundation/frame_transport.h"
+#include "platform/kernel/kernel_clock.h"
 #include "platform/kernel/kernel_thread.h"
 #include "transport_test_support.h"
 
@@ -405,72 +406,78 @@ TEST_F(FrameTransport, SendQueueGrowsByDoublingUpToItsCap) {
   server.reset();
 }
 
-TEST_F(FrameTransport, KeepAliveOnSpacedAndNotDelayedByTraffic) {
-  // Each keep-alive's arrival time and how many data frames came before it.
-  struct Beat { long long at; int dataBefore; };
-  std::vector<Beat> beats;
-  std::mutex lock;
+// A loopback peer that counts the keep-alives it receives and echoes each
+// data frame, and a connection to it. The transport's thread looks at the
+// clock when it wakes, before it reads an echo: once two echoes are in,
+// every keep-alive due at the clock's time has come ahead of the second.
+struct KeepAlivePeer {
+  std::atomic<int> beats{0};
   std::atomic<bool> done{false};
-  auto server = std::make_unique<Server>([&](int fd) {
-    int data = 0;
+  Server server{[this](int fd) {
     while (!done) {
       std::string h = RecvN(fd, 5, 100);
       if (h.size() < 5) continue;
       size_t n = (static_cast<unsigned char>(h[2]) << 8) | static_cast<unsigned char>(h[3]);
       if (n == 0) {
-        std::lock_guard<std::mutex> g(lock);
-        beats.push_back({NowMs(), data});
+        ++beats;
       } else {
-        RecvN(fd, n);
-        ++data;
+        SendAll(fd, h + RecvN(fd, n));
       }
     }
-  });
-  auto count = [&] {
-    std::lock_guard<std::mutex> g(lock);
-    return beats.size();
-  };
+  }};
   ConnectionRecord record;
-  int id = OpenConnection(&record, "127.0.0.1", server->port());
-  ASSERT_TRUE(WaitFor([&] { return record.HasState(kConnectionUp); }));
-  const long long on = NowMs();
-  SetConnectionKeepAlive(id, 1);
-  // Other traffic every 20 ms until five keep-alives have come. A transport
-  // that put the keep-alive off at each frame would send none of them, and
-  // the wait's bound, far above the normal 1.3 s, runs out.
-  const long long until = NowMs() + 30000;
-  while (count() < 5 && NowMs() < until) {
+  int id = 0;
+  size_t sent = 0;
+
+  // The clients' calling order, the keep-alive switched on before the start
+  // when asked.
+  explicit KeepAlivePeer(bool keepAliveBeforeStart = false) {
+    id = CreateConnection();
+    record.id = id;
+    SetConnectionCallbacks(id, ConnectionRecord::OnState, &record);
+    SetConnectionDataCallback(id, ConnectionRecord::OnFrame, &record);
+    SetConnectionHost(id, "127.0.0.1", server.port());
+    if (keepAliveBeforeStart) SetConnectionKeepAlive(id, 1);
+    StartConnection(id);
+  }
+  ~KeepAlivePeer() {
+    done = true;
+    CloseConnection(id);
+  }
+  bool Echo() {
     SendFrame(id, "data", 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++sent;
+    return WaitFor([&] { return record.Frames().size() == sent; });
   }
-  done = true;
-  CloseConnection(id);
-  server.reset();
-  ASSERT_GE(beats.size(), 5u) << "no keep-alive while other frames went";
-  // Spaced: the first may leave at once, each later one 250 ms (keepAliveMs)
-  // after the one before it at the earliest. Counted from the switch, not
-  // between arrivals: a receiver held up once would shorten the next gap.
-  for (size_t i = 0; i < beats.size(); ++i) {
-    EXPECT_GE(beats[i].at - on, static_cast<long long>(i) * 250 - 40) << i;  // whole milliseconds
+  bool Settled() { return Echo() && Echo(); }
+};
+
+// The keep-alive's time runs on the driven clock, the socket waits on real
+// time: a loaded machine makes the steps slower, never a keep-alive later.
+TEST_F(FrameTransport, KeepAliveOnSpacedAndNotDelayedByTraffic) {
+  ManualClock clock;
+  KeepAlivePeer peer;
+  ASSERT_TRUE(WaitFor([&] { return peer.record.HasState(kConnectionUp); }));
+  SetConnectionKeepAlive(peer.id, 1);
+  // Traffic at every 50 ms of the clock: one keep-alive each 250 ms
+  // (keepAliveMs), none before its time and none held back by the frames.
+  for (int ms = 50; ms <= 1000; ms += 50) {
+    clock.Advance(50);
+    ASSERT_TRUE(peer.Settled()) << "at " << ms << " ms: a data frame not echoed";
+    ASSERT_EQ(peer.beats, ms / 250) << "keep-alives sent when " << ms << " ms of the clock had passed with traffic";
   }
-  EXPECT_GT(beats.back().dataBefore, beats.front().dataBefore) << "traffic flowed meanwhile";
 }
 
 TEST_F(FrameTransport, KeepAliveOffOrForcedOffAtConnect) {
   for (bool setBeforeStart : {false, true}) {
-    std::string got;
-    auto server = std::make_unique<Server>([&](int fd) { got = RecvAll(fd, 800); });
-    ConnectionRecord record;
-    int id = CreateConnection();
-    SetConnectionCallbacks(id, ConnectionRecord::OnState, &record);
-    SetConnectionHost(id, "127.0.0.1", server->port());
-    if (setBeforeStart) SetConnectionKeepAlive(id, 1);  // forced off when state 0 comes
-    StartConnection(id);
-    ASSERT_TRUE(WaitFor([&] { return record.HasState(kConnectionUp); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    CloseConnection(id);
-    server.reset();
-    EXPECT_EQ(got, "") << setBeforeStart;
+    ManualClock clock;
+    KeepAlivePeer peer(setBeforeStart);  // forced off when state 0 comes
+    ASSERT_TRUE(WaitFor([&] { return peer.record.HasState(kConnectionUp); })) << setBeforeStart;
+    for (int ms = 250; ms <= 750; ms += 250) {
+      clock.Advance(250);
+      ASSERT_TRUE(peer.Settled()) << setBeforeStart << " at " << ms << " ms: a data frame not echoed";
+      EXPECT_EQ(peer.beats, 0) << setBeforeStart << ": keep-alives at " << ms << " ms of the clock";
+    }
   }
 }
 

@@ -115,21 +115,31 @@ x_answers() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
 wait_for 30 "the X server on $DISPLAY to answer a client (see $WORK_DIR/xvfb.log)" x_answers
 log "X server $DISPLAY (pid $x_pid, $screen)"
 
-step "brokerage"
+# start_brokerage: starts the demo brokerage in the work folder (its output
+# added to simbroker.log), waits until it listens and has named its sign-up
+# page's certificate, and sets BROKER_PID. A journey that starts it again
+# (new_market_day) leaves the new one's pid in broker.pid for the stage.
 # The demo's day ends 242 push rounds (about twelve minutes) after its start,
 # and from its close on nothing is bought or sold; the stage's clock stops at
 # 14:59, so that the journeys that trade find the market open however long
-# the stage takes.
-(cd "$WORK_DIR" && exec "$BUILD_DIR/tools/simbroker/simbroker" --demo --clock-stop 14:59) \
-  >"$WORK_DIR/simbroker.log" 2>&1 &
-started+=($!)
-broker_pid=$!
-broker_answers() { kill -0 "$broker_pid" && (exec 3<>/dev/tcp/127.0.0.1/8889) 2>/dev/null; }
-wait_for 60 "simbroker to listen on 127.0.0.1:8889 (see $WORK_DIR/simbroker.log)" broker_answers
-# The pages accept the sign-up page's self-made certificate by the SHA-256
-# simbroker writes beside it; the terminal passes it on to every page.
-wait_for 30 "simbroker to write sign-up-certificate.sha256" test -s "$WORK_DIR/sign-up-certificate.sha256"
-export BRISEL_TRUSTED_CERT_SHA256=$(<"$WORK_DIR/sign-up-certificate.sha256")
+# the stage takes. From then on the market stands still.
+start_brokerage() {
+  step "brokerage"
+  rm -f "$WORK_DIR/sign-up-certificate.sha256"
+  (cd "$WORK_DIR" && exec "$BUILD_DIR/tools/simbroker/simbroker" --demo --clock-stop 14:59) \
+    >>"$WORK_DIR/simbroker.log" 2>&1 &
+  BROKER_PID=$!
+  echo "$BROKER_PID" >"$WORK_DIR/broker.pid"
+  broker_answers() { kill -0 "$BROKER_PID" && (exec 3<>/dev/tcp/127.0.0.1/8889) 2>/dev/null; }
+  wait_for 60 "simbroker to listen on 127.0.0.1:8889 (see $WORK_DIR/simbroker.log)" broker_answers
+  # The pages accept the sign-up page's self-made certificate by the SHA-256
+  # simbroker writes beside it; the terminal passes it on to every page.
+  wait_for 30 "simbroker to write sign-up-certificate.sha256" test -s "$WORK_DIR/sign-up-certificate.sha256"
+  export BRISEL_TRUSTED_CERT_SHA256=$(<"$WORK_DIR/sign-up-certificate.sha256")
+  log "simbroker pid $BROKER_PID"
+}
+start_brokerage
+started+=("$BROKER_PID")
 
 if [[ "$wm" != none ]]; then
   step "window-manager"
@@ -159,6 +169,33 @@ start_terminal() {
 }
 start_terminal
 started=("$KORVANE_PID" "${started[@]}")
+
+# new_market_day: a demo day of the journey's own, wherever the journey
+# stands in its pass (one that needs the market moving, when the journeys
+# before it can have taken longer than the day's twelve minutes): ends the
+# terminal with its pages and the brokerage, starts both again (the
+# brokerage's clock at the day's start), signs in and restores the main
+# window as for a journey's start. The stage goes on with both.
+new_market_day() {
+  step "new-market-day"
+  local pids p
+  mapfile -t pids < <(descendants "$KORVANE_PID")
+  pids+=("$KORVANE_PID" "$(cat "$WORK_DIR/broker.pid")")
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  KORVANE_PID=""  # its end is asked for: the waits go on without it
+  all_ended() {
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && return 1; done
+    return 0
+  }
+  if ! waits 10 all_ended; then
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  fi
+  wait_for 30 "the terminal, its pages and the brokerage to end" all_ended
+  start_brokerage
+  start_terminal
+  sign_in
+  before_journey
+}
 
 # terminal_ended NAME: says that the terminal ended during NAME, how (its exit
 # status or signal, when it is this shell's child), its crash trace, if it
@@ -246,6 +283,11 @@ for file in "$journey_dir"/*.sh; do
     KORVANE_PID=$(cat "$WORK_DIR/korvane.pid")
     started=("$KORVANE_PID" "${started[@]}")
     echo "desktop: $name started the terminal again (pid $KORVANE_PID)"
+  fi
+  if [[ "$(cat "$WORK_DIR/broker.pid")" != "$BROKER_PID" ]]; then
+    BROKER_PID=$(cat "$WORK_DIR/broker.pid")
+    started+=("$BROKER_PID")
+    echo "desktop: $name started the brokerage again (pid $BROKER_PID)"
   fi
   korvane_alive || { terminal_ended "$name"; break; }
 done

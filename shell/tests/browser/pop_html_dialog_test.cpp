@@ -13,6 +13,7 @@
 #include "browser/brisel_catalogue.h"
 #include "controls/control_messages.h"
 #include "platform/kernel/kernel_files.h"
+#include "platform/kernel/kernel_thread.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_icons.h"
@@ -49,6 +50,35 @@ class Frame : public CWnd {
 };
 
 bool Gone(int pid) { return pid > 0 && ::kill(pid, 0) != 0; }
+
+// The page program's 2000 messages the helpers have passed on to their
+// pop-ups (window, lParam), seen as each pop-up is given one.
+std::vector<std::pair<HWND, LPARAM>> g_closedPassedOn;
+
+LRESULT ClosedHook(int, WPARAM, LPARAM l) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(l);
+  if (call->message == WM_BRISEL_CLOSED) g_closedPassedOn.emplace_back(call->hwnd, call->lParam);
+  return 0;
+}
+
+// Records the passed-on 2000 messages while it lives.
+class ClosedWatch {
+ public:
+  ClosedWatch() : hook_(SetWindowsHookExW(WH_CALLWNDPROC, ClosedHook, nullptr, GetCurrentThreadId())) {
+    g_closedPassedOn.clear();
+  }
+  ~ClosedWatch() { UnhookWindowsHookEx(hook_); }
+  ClosedWatch(const ClosedWatch&) = delete;
+  ClosedWatch& operator=(const ClosedWatch&) = delete;
+  bool Given(CWnd* popup, LPARAM l) const {
+    for (const auto& [hwnd, lParam] : g_closedPassedOn)
+      if (hwnd == popup->GetSafeHwnd() && lParam == l) return true;
+    return false;
+  }
+
+ private:
+  HHOOK hook_;
+};
 
 class PopHtmlTest : public ::testing::Test {
  protected:
@@ -238,8 +268,11 @@ TEST_F(PopHtmlTest, APageThatClosesItselfGetsItsTimeAndIsEndedAnyway) {
   pages_->OpenFramePopup(&frame_, u"http://c/", nullptr, SIZE{800, 600}, "demo");
   ASSERT_TRUE(WaitLog("record 1 http://c/"));
   pid = page->Helper().ProcessId();
+  ClosedWatch watch;
   page->Helper().Navigate(u"stub:closed:1");
-  desk_.RunUntil([] { return false; }, 1500);  // a window in which nothing may change
+  ASSERT_TRUE(desk_.RunUntil([&] { return watch.Given(page, 1); }, kWaitMs))
+      << "the renderer's end was not passed on to the pop-up";
+  desk_.RunUntilIdle();  // and whatever it set off has run
   EXPECT_TRUE(page->IsWindowVisible());
   EXPECT_FALSE(Gone(pid));
   EXPECT_EQ(Log("record 5").size(), 2u);  // no third OnWindowClose

@@ -3,11 +3,13 @@
 # follow leave the member box's title and the block chart on the block
 # shown; a click on the highlighted block then shows that block, its name
 # over the member box and on the chart.
-# It runs early in its pass, after the RSI journey only: it needs pushes
-# that change the block list's values, and the brokerage's clock stops at
-# 14:59 about 12 minutes after the pass has started it (on a loaded machine
-# the journeys before it took that long); from then on the market stands
-# still.
+# It needs pushes that change the block list's values, and the brokerage's
+# clock stops at 14:59 about twelve minutes after its start (on a loaded
+# machine the journeys before this one took that long); from then on the
+# market stands still. So it starts on a demo day of its own, the brokerage
+# and the terminal started again (new_market_day in stage.sh), wherever it
+# stands in its pass.
+new_market_day
 
 # The board in the page area: three columns, the first two (W - 256) / 2
 # wide, each a third of the height high. The block list at the top left and
