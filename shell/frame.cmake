@@ -7,6 +7,8 @@ if(ORV_TESTS)
 endif()
 
 set(SHELL_FRAME_TEST_SOURCES
+  tests/frame/frame_commands_test.cpp
+  tests/frame/frame_keys_test.cpp
   tests/frame/frame_placeholders_test.cpp
   tests/frame/frame_readers_test.cpp
   tests/frame/frame_trade_test.cpp

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,39 @@
 namespace frametest {
 
 class TestApp : public CWinApp {};
+
+// A stock key of a code (up to six characters), market and kind.
+inline StockKey Key(const char* code, int market, int kind) {
+  StockKey k{};
+  std::memcpy(k.code, code, std::min<size_t>(std::strlen(code), 6));
+  k.market = static_cast<uint8_t>(market);
+  k.kind = static_cast<uint8_t>(kind);
+  return k;
+}
+
+// A web command's text as the browser helper hands it over (the frame frees it).
+inline char* HeapText(const std::string& text) {
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+// The server's menu file the frame tests sign in with.
+inline constexpr const char* kFrameMenus = R"({"menus":[
+ {"displayStyle":"1","resourceName":"首页","resourceCode":"100001","url":"goto::home::http://127.0.0.1:1/home.html"},
+ {"displayStyle":"1","resourceName":"行情","resourceCode":"100002","url":"goto::quote::main"},
+ {"displayStyle":"1","resourceName":"行情报价","resourceCode":"100002001","url":"goto::quote::main"},
+ {"displayStyle":"1","resourceName":"资讯","resourceCode":"100003","url":"goto::info::http://127.0.0.1:1/news.html"},
+ {"displayStyle":"1","resourceName":"财经新闻","resourceCode":"100003001","url":"goto::info::http://127.0.0.1:1/n1.html::userid,sessionid"},
+ {"displayStyle":"1","resourceName":"先到的子项","resourceCode":"100009001","url":"goto::info::x"},
+ {"displayStyle":"1","resourceName":"战术","resourceCode":"100009","url":"goto::quote::tactic"},
+ {"displayStyle":"1","resourceName":"三位","resourceCode":"123","url":"goto::info::y"},
+ {"displayStyle":"1","resourceName":"重复一","resourceCode":"100010","url":"goto::info::http://127.0.0.1:1/first.html"},
+ {"displayStyle":"1","resourceName":"重复二","resourceCode":"100010","url":"goto::info::http://127.0.0.1:1/second.html"},
+ {"displayStyle":"1","resourceName":"交易","resourceCode":"100011","url":"goto::trade"},
+ {"displayStyle":"1","resourceName":"分析","resourceCode":"100012","url":"goto::quote::analyze"}
+]})";
+
 
 // The titled top-level windows made while it exists (the dialogs and pages a
 // command opened), in creation order. A window's title is read as it is

@@ -23,14 +23,6 @@
 namespace frametest {
 namespace {
 
-StockKey Key(const char* code, int market, int kind) {
-  StockKey k{};
-  std::memcpy(k.code, code, std::min<size_t>(std::strlen(code), 6));
-  k.market = static_cast<uint8_t>(market);
-  k.kind = static_cast<uint8_t>(kind);
-  return k;
-}
-
 std::string MoveText(const CRect& rc) {
   return "MoveBrowser(" + std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) +
          "," + std::to_string(rc.bottom) + ")";

@@ -12,13 +12,6 @@
 namespace frametest {
 namespace {
 
-// A web command's text as the browser helper hands it over (the frame frees it).
-char* HeapText(const std::string& text) {
-  char* copy = new char[text.size() + 1];
-  std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
-
 using FrameSearchTest = FrameTest;
 
 TEST_F(FrameSearchTest, TypingACodeOpensTheStock) {

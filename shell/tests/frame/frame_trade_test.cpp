@@ -16,14 +16,6 @@
 namespace frametest {
 namespace {
 
-StockKey Key(const char* code, int market, int kind) {
-  StockKey k{};
-  std::memcpy(k.code, code, std::min<size_t>(std::strlen(code), 6));
-  k.market = static_cast<uint8_t>(market);
-  k.kind = static_cast<uint8_t>(kind);
-  return k;
-}
-
 // The active window when it has the control id, else null.
 HWND ActiveWith(UINT id) {
   HWND active = GetActiveWindow();
