@@ -3,13 +3,22 @@
 # compares our code with the reference it names in the same run. The goals
 # table (every goal, the figure reached and whether it is met) comes last.
 # --quick-memory runs the memory benchmark for 1 + 2 minutes instead of
-# 1 + 10; any other argument goes to every Google Benchmark program.
+# 1 + 10; --signin-against BUILD times the sign-in of another build folder
+# (an older commit's program folder) beside this one's, in the same run, and
+# judges this one against it (repeatable); any other argument goes to every
+# Google Benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")"
 memory_args=()
 bench_args=()
-for a in "$@"; do
-  if [[ "$a" == --quick-memory ]]; then memory_args=(--minutes 1 2); else bench_args+=("$a"); fi
+signin_builds=()
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --quick-memory) memory_args=(--minutes 1 2) ;;
+    --signin-against) signin_builds+=("$2"); shift ;;
+    *) bench_args+=("$1") ;;
+  esac
+  shift
 done
 ./tools/install-deps.sh
 cmake -S . -B build-bench -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DORV_BENCH=ON -DORV_TESTS=OFF >/dev/null
@@ -38,6 +47,12 @@ python3 bench/memory_bench.py --build build-bench "${memory_args[@]}" | tee -a "
 status=${PIPESTATUS[0]}
 if [[ $status -ne 0 ]]; then
   echo "goal row | memory_bench.py runs to its end | exit code $status | exit code 0 | NOT met" >>"$log"
+fi
+echo "== sign-in"
+python3 bench/signin_bench.py build-bench "${signin_builds[@]}" | tee -a "$log"
+status=${PIPESTATUS[0]}
+if [[ $status -ne 0 ]]; then
+  echo "goal row | signin_bench.py runs to its end | exit code $status | exit code 0 | NOT met" >>"$log"
 fi
 echo
 echo "== goals"
