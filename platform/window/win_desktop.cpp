@@ -225,7 +225,9 @@ void TestDesktop::Advance(DWORD ms) {
   RunUntilIdle();
 }
 
-int TestDesktop::RunUntilIdle() { return PumpUntilIdle(); }
+int TestDesktop::RunUntilIdle(DWORD timeoutMs) {
+  return PumpUntilIdle(100000, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+}
 
 bool TestDesktop::RunUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
   // While messages keep coming the queue never empties: pred() is looked at

@@ -60,8 +60,10 @@ class TestDesktop {
   // centring keep within it): 1920x1080 unless set.
   void SetScreenSize(int width, int height);
 
-  // Runs the queue until nothing is left; returns messages dispatched.
-  int RunUntilIdle();
+  // Runs the queue until nothing is left, or until timeoutMs of real time
+  // pass while messages keep coming (a view fed pushes faster than it
+  // handles them never runs dry); returns messages dispatched.
+  int RunUntilIdle(DWORD timeoutMs = 30000);
   // Runs the queue, waiting for other threads' work, until pred() holds or
   // timeoutMs of real time pass, even while messages keep coming (pred() is
   // looked at whenever the queue empties, every 50 ms while it does not, and
