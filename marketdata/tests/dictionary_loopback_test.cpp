@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/http_request.h"
+#include "foundation/transport_timing.h"
 #include "marketdata/code_dictionary.h"
 #include "marketdata/request_builders.h"
 #include "marketdata/tests/loopback_test_support.h"
@@ -58,6 +59,12 @@ class CodeDictionaryLoopbackTest : public LoopbackFixture {
  protected:
   void SetUp() override {
     LoopbackFixture::SetUp();
+    // The repair's reply is the whole dictionary: the client waits for it as
+    // long as any loopback wait.
+    saved_ = GetTransportTimings();
+    TransportTimings timings = saved_;
+    timings.httpTimeoutMs = kLoopbackWaitMs;
+    SetTransportTimings(timings);
     data = BigDataset();
     ASSERT_EQ(sqlite3_open((top_ + "/pellune.db").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, kDictionaryTableSchema, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -68,6 +75,7 @@ class CodeDictionaryLoopbackTest : public LoopbackFixture {
     simbroker::RegisterReplyBuilder(2, 1, simbroker::BuildDictionaryReply);
     SetDictionaryDatabase(nullptr);
     sqlite3_close(db);
+    SetTransportTimings(saved_);
     LoopbackFixture::TearDown();
   }
   int Count(const char* sql) {
@@ -86,6 +94,7 @@ class CodeDictionaryLoopbackTest : public LoopbackFixture {
 
   simbroker::StockDataset data;
   sqlite3* db = nullptr;
+  TransportTimings saved_;
 };
 
 TEST_F(CodeDictionaryLoopbackTest, FullGzipDictionaryThenTheChangesOfAKnownVersion) {

@@ -17,9 +17,12 @@
 
 namespace engine_test {
 
-// Bound of every loopback wait: generous, so that a loaded machine does not
-// fail a test that would pass.
-constexpr int kLoopbackWaitMs = 20000;
+// Bound of every loopback wait, and of the HTTP client's time-out where a
+// loopback test must get its answer. The largest piece of work waited for is
+// the 30,000-row dictionary built, compressed, sent, inflated and written: a
+// few seconds quiet under the sanitizers, over 45 s beside twice the cores in
+// busy processes; the bound stands far above that.
+constexpr int kLoopbackWaitMs = 180000;
 
 // The owner of the engine's events and of the requests' replies in a
 // loopback test. Derived owners add their counters and change them with

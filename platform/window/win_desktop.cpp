@@ -5,6 +5,7 @@
 #include "platform/window/win_internal.h"
 #include "platform/window/win_remote.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -224,12 +225,17 @@ void TestDesktop::Advance(DWORD ms) {
   RunUntilIdle();
 }
 
-int TestDesktop::RunUntilIdle() { return PumpUntilIdle(); }
+int TestDesktop::RunUntilIdle(DWORD timeoutMs) {
+  return PumpUntilIdle(100000, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+}
 
 bool TestDesktop::RunUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // While messages keep coming the queue never empties: pred() is looked at
+  // after each slice of pumping as well, and the deadline ends the last one.
+  constexpr auto kSlice = std::chrono::milliseconds(50);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    PumpUntilIdle(100000, end);  // a queue that never empties ends at the deadline too
+    PumpUntilIdle(100000, std::min(end, std::chrono::steady_clock::now() + kSlice));
     if (pred()) return true;
     if (std::chrono::steady_clock::now() >= end) return pred();
     WaitForWork(5);

@@ -60,12 +60,14 @@ class TestDesktop {
   // centring keep within it): 1920x1080 unless set.
   void SetScreenSize(int width, int height);
 
-  // Runs the queue until nothing is left; returns messages dispatched.
-  int RunUntilIdle();
+  // Runs the queue until nothing is left, or until timeoutMs of real time
+  // pass while messages keep coming (a view fed pushes faster than it
+  // handles them never runs dry); returns messages dispatched.
+  int RunUntilIdle(DWORD timeoutMs = 30000);
   // Runs the queue, waiting for other threads' work, until pred() holds or
   // timeoutMs of real time pass, even while messages keep coming (pred() is
-  // looked at whenever the queue empties, and at the deadline). Returns
-  // pred()'s last value, as soon as it holds. The default bound is for
+  // looked at whenever the queue empties, every 50 ms while it does not, and
+  // at the deadline). Returns pred()'s last value, as soon as it holds. The default bound is for
   // something that must come (a reply, another thread's work) and holds on a
   // loaded machine under the sanitizers; a check that nothing comes passes
   // its own short window.

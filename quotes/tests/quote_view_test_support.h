@@ -35,7 +35,9 @@
 
 namespace quoteview_test {
 
-constexpr int kWaitMs = 20000;
+// Bound of every wait for the server's replies and the view's work on them:
+// far above their time under the sanitizers on a loaded machine.
+constexpr int kWaitMs = 60000;
 
 // A posted or sent message the main window received.
 struct Posted {

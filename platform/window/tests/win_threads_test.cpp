@@ -185,6 +185,42 @@ TEST(WindowThreads, AWaitEndsAtItsDeadlineWhileMessagesKeepComing) {
   source.DestroyWindow();
 }
 
+// A wait whose condition comes true while the queue never empties ends then,
+// neither at its deadline nor after a pump's 100,000 messages (10 seconds
+// here): a view fed pushes faster than it handles them passes each of its
+// waits as soon as what it waits for has come.
+TEST(WindowThreads, AWaitEndsWhenItsConditionHoldsWhileMessagesKeepComing) {
+  TestDesktop desktop;
+  Endless source;
+  ASSERT_TRUE(source.CreateEx(0, nullptr, u"e", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  desktop.RunUntilIdle();
+  PostMessageW(source.m_hWnd, WM_USER + 3, 0, 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(desktop.RunUntil([&] { return source.handled >= 100; }, 60000));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::seconds(5)) << source.handled << " messages handled";
+  source.going = false;
+  desktop.RunUntilIdle();
+  source.DestroyWindow();
+}
+
+// Running a queue that never empties until it is idle ends at its bound, not
+// after 100,000 messages (10 seconds here).
+TEST(WindowThreads, RunningTheQueueDryEndsAtItsBoundWhileMessagesKeepComing) {
+  TestDesktop desktop;
+  Endless source;
+  ASSERT_TRUE(source.CreateEx(0, nullptr, u"e", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  desktop.RunUntilIdle();
+  PostMessageW(source.m_hWnd, WM_USER + 3, 0, 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_GT(desktop.RunUntilIdle(300), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::seconds(5)) << source.handled << " messages handled";
+  source.going = false;
+  desktop.RunUntilIdle();
+  source.DestroyWindow();
+}
+
 // Draws a small table into a memory picture and returns its pixels.
 QImage DrawTable(int seed) {
   HDC dc = CreateCompatibleDC(nullptr);

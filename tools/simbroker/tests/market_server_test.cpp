@@ -27,8 +27,8 @@ using namespace simbroker;
 namespace {
 
 // A request of the test's client reaching the server's journal, or a reply
-// reaching the client: a loaded machine may take seconds.
-constexpr int kWaitMs = 20000;
+// reaching the client: a loaded machine may take seconds, the bound far more.
+constexpr int kWaitMs = 60000;
 
 class RawClient {
  public:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/http_request.h"
+#include "foundation/transport_timing.h"
 #include "tools/simbroker/cipher/sim_blowfish.h"
 #include "tools/simbroker/market_data.h"
 #include "tools/simbroker/minute_tick_replies.h"
@@ -41,14 +42,34 @@ void OnRaw(HttpRequest*, void* user, const char* body, int length, int status) {
   reply->done.notify_all();
 }
 
-// Posts body to address and waits for the final report.
+// Bound of the client's time-out and of the wait for its report: every
+// request here must get its answer, a loaded machine under the sanitizers
+// included.
+constexpr DWORD kReplyTimeoutMs = 60000;
+
+// Posts body to address and waits for the final report (the time-out's at
+// the latest).
 void Post(const std::string& address, const std::string& body, RawReply* reply) {
   StartHttpRequest(address.c_str(), body.data(), static_cast<int>(body.size()), nullptr, OnRaw, reply);
   std::unique_lock<std::mutex> guard(reply->lock);
-  reply->done.wait_for(guard, std::chrono::seconds(60), [reply] { return reply->finished; });
+  reply->done.wait_for(guard, std::chrono::milliseconds(2 * kReplyTimeoutMs), [reply] { return reply->finished; });
 }
 
-TEST(SimTradeService, MalformedRequestsGetAFormatErrorReply) {
+class SimTradeService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = GetTransportTimings();
+    TransportTimings timings = saved_;
+    timings.httpTimeoutMs = kReplyTimeoutMs;
+    SetTransportTimings(timings);
+  }
+  void TearDown() override { SetTransportTimings(saved_); }
+
+ private:
+  TransportTimings saved_;
+};
+
+TEST_F(SimTradeService, MalformedRequestsGetAFormatErrorReply) {
   simtrade::TradeService* service = simtrade::RunTradeService(simtrade::TradeServiceOptions());
   ASSERT_NE(service, nullptr);
   simcipher::SimBlowfish cipher(kTradeCipherKey, kTradeCipherKeyLength);
@@ -144,7 +165,7 @@ std::string ReplySession(const std::string& wire) {
 // questions for a buy and a sell) gets the closed-market fault's answer,
 // byte for byte; at 14:59 it is still answered, and after the close the
 // other requests are too.
-TEST(SimTradeService, FromTheClosesMinuteANewOrderGetsTheClosedMarketFaultsBytes) {
+TEST_F(SimTradeService, FromTheClosesMinuteANewOrderGetsTheClosedMarketFaultsBytes) {
   simbroker::MarketData market(5);
   simtrade::TradeServiceOptions options;
   options.checkToken = false;
