@@ -360,7 +360,25 @@ void CVexloScrollBar::OnMouseLeave() {
 }
 
 void CVexloScrollBar::OnLButtonUp(UINT, CPoint point) {
+  releasing_ = true;
   ReleaseCapture();
+  releasing_ = false;
+  EndPress(point);
+}
+
+// The capture taken away in the middle of a press (a box that starts, another
+// window taking the mouse) ends the press as the button-up would, where the
+// pointer is now: the platform's bar does the same, and a drag or repeat
+// left running would go on with the button up.
+void CVexloScrollBar::OnCaptureChanged(CWnd* to) {
+  if (releasing_ || (to && to->m_hWnd == m_hWnd)) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  ScreenToClient(&cursor);
+  EndPress(cursor);
+}
+
+void CVexloScrollBar::EndPress(CPoint point) {
   if (thumbDrag_) {
     thumbDrag_ = false;
     Notify(kCodeThumbPosition, info_.nTrackPos);  // the parent sets the position here

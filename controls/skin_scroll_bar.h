@@ -24,6 +24,9 @@
 //   5 thumb track (high word the new track position) at each drag step that
 //   changes it; 4 thumb position (high word the track position) on release
 //   after a drag. The parent sets the position during the call.
+// A press ends as at its release also when the capture is taken from the bar
+// (a box that starts, another window taking the mouse): a drag sends its
+// thumb position, a repeat stops.
 //
 // Geometry maps positions as offsets from 0 (owners keep min at 0).
 // Hot and pressed looks are drawn directly on the window; the next WM_PAINT
@@ -63,6 +66,7 @@ class CVexloScrollBar : public CScrollBar {
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
+  void OnCaptureChanged(CWnd* to) override;
   void OnTimer(UINT_PTR id) override;
   void OnMouseLeave() override;
 
@@ -86,6 +90,10 @@ class CVexloScrollBar : public CScrollBar {
   LRESULT GetInfo(SCROLLINFO* info) const;
   void RepeatTick();
   void Hover(CPoint point);
+  // Ends a thumb drag (the track position sent as the thumb position) or a
+  // held part (its repeat stopped) with the pointer at point; nothing when
+  // neither runs.
+  void EndPress(CPoint point);
 
   // Drawing on a DC (the window's or the paint context); row = state.
   void DrawPart(CDC& dc, int part, int row) const;
@@ -105,4 +113,5 @@ class CVexloScrollBar : public CScrollBar {
   int hot_ = -1;            // part under the pointer while nothing is pressed
   bool outside_ = false;    // the pointer left the pressed part
   bool trackingLeave_ = false;
+  bool releasing_ = false;  // the button-up is releasing the capture itself
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace skin_scroll_bar_test {
 
 namespace {
@@ -293,6 +295,76 @@ TEST_F(SkinScrollBarTest, ThumbDragSendsTrackOnChangeAndPositionOnRelease) {
   SCROLLINFO si = Info(bar);
   EXPECT_EQ(si.nPos, 90);
   EXPECT_EQ(si.nTrackPos, -1);
+}
+
+// The capture taken from the bar in the middle of a press (a box that
+// starts sends the active window WM_CANCELMODE, whose default handling
+// releases it; another window may take it) ends the drag as the button-up
+// does, with the track position sent as the thumb position, and ends the
+// repeat; moves and the release afterwards send nothing.
+TEST_F(SkinScrollBarTest, ALostCaptureEndsTheThumbDragAndTheRepeatAsTheButtonUpDoes) {
+  struct Loss {
+    const char* name;
+    std::function<void()> take;
+  };
+  const Loss losses[] = {
+      {"the top-level window told to cancel its mode", [&] { parent.SendMessage(WM_CANCELMODE); }},
+      {"another window takes the capture", [&] { ::SetCapture(parent.m_hWnd); }},
+      {"a box opens and is answered",
+       [&] {
+         desk.ShowRealBoxes(true);
+         desk.Until([] { return FindWindowW(nullptr, u"提示") != nullptr; });
+         desk.Then([&] { desk.Key(VK_RETURN); });
+         MessageBoxW(parent.m_hWnd, u"委托已提交", u"提示", MB_OK);
+         desk.ShowRealBoxes(false);
+       }},
+  };
+  parent.ownsScrollBars = true;
+  for (const Loss& loss : losses) {
+    SCOPED_TRACE(loss.name);
+    {
+      SCOPED_TRACE("a thumb drag");
+      CVexloScrollBar bar;
+      MakeBar(bar, true, 200, 99, 10, 0);  // thumb at 16 … 22
+      parent.heard.clear();
+      desk.MouseDown(bar.m_hWnd, 8, 18);
+      desk.MoveMouse(bar.m_hWnd, 8, 36);  // 90 x 18 / 162 = 10
+      ASSERT_EQ(Scrolls().size(), 1u);
+      loss.take();
+      ReleaseCapture();
+      ASSERT_EQ(Scrolls().size(), 2u) << "the drag did not end with the thumb position";
+      EXPECT_EQ(Scrolls()[1].code, static_cast<UINT>(SB_THUMBPOSITION));
+      EXPECT_EQ(Scrolls()[1].position, 10);
+      EXPECT_EQ(Info(bar).nPos, 10);
+      EXPECT_EQ(Info(bar).nTrackPos, -1);
+      // Drawn as the button-up leaves it: hot, the pointer being over it.
+      EXPECT_EQ(At(bar, 8, 36), ProbeSkin::Cell(1, 2)) << "the thumb keeps its pressed look";
+      desk.MoveMouse(bar.m_hWnd, 8, 100);
+      desk.MoveMouse(bar.m_hWnd, 8, 150);
+      desk.MouseUp(bar.m_hWnd, 8, 150);
+      EXPECT_EQ(Scrolls().size(), 2u) << "moves after the capture went still dragged the thumb";
+      bar.DestroyWindow();
+    }
+    {
+      SCOPED_TRACE("the second arrow held");
+      CVexloScrollBar bar;
+      MakeBar(bar, true, 200, 99, 10, 0);
+      parent.heard.clear();
+      desk.MouseDown(bar.m_hWnd, 8, 190);
+      EXPECT_EQ(At(bar, 8, 192), ProbeSkin::Cell(2, 1));
+      desk.Advance(500);
+      ASSERT_EQ(parent.Count(WM_VSCROLL, SB_LINEDOWN), 2);
+      loss.take();
+      ReleaseCapture();
+      EXPECT_EQ(At(bar, 8, 192), ProbeSkin::Cell(0, 1)) << "the arrow keeps its pressed look";
+      desk.Advance(2000);
+      EXPECT_EQ(parent.Count(WM_VSCROLL, SB_LINEDOWN), 2) << "the repeat outlived the capture";
+      desk.MouseUp(bar.m_hWnd, 8, 190);
+      desk.Advance(1000);
+      EXPECT_EQ(parent.Count(WM_VSCROLL, SB_LINEDOWN), 2);
+      bar.DestroyWindow();
+    }
+  }
 }
 
 TEST_F(SkinScrollBarTest, DoubleClickOnAnArrowIsOneStep) {

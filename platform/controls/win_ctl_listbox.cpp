@@ -3,6 +3,10 @@
 // insertion index is kept as given, LBN_SELCHANGE/LBN_DBLCLK (LBS_NOTIFY),
 // and combo boxes in the drop-down-list and drop-down styles whose list
 // drops in a pop-up window; CBN_SELCHANGE for a selection by the user.
+// A dropped list holds the capture and closes when it loses it (a box that
+// starts, another window taking the mouse) or the combo loses the focus,
+// choosing nothing; Enter takes its highlighted item, Esc leaves the choice
+// as shown.
 #include "platform/controls/win_ctl_internal.h"
 
 #include <algorithm>
@@ -112,7 +116,8 @@ void CloseDrop(HWND list, bool accept);
 
 // ---------------------------------------------------------------------------
 // List box messages, one function each. In a combo box's drop-down the
-// mouse chooses on release and a press outside closes it.
+// mouse chooses on release and a press outside, or the capture taken away,
+// closes it.
 
 bool InClient(HWND h, int x, int y) {
   RECT rc;
@@ -311,6 +316,10 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_MOUSEMOVE: return OnMouseMove(h, lb, x, y);
     case WM_LBUTTONUP: return OnButtonUp(h, lb, x, y);
     case WM_LBUTTONDBLCLK: return OnDoubleClick(h, lb, y);
+    case WM_CAPTURECHANGED:
+      if (!lb->combo) return DefWindowProcW(h, msg, w, l);
+      if (reinterpret_cast<HWND>(l) != h) CloseDrop(h, false);
+      return 0;
     case WM_KEYDOWN: return OnKeyDown(h, lb, w);
     case WM_VSCROLL: return OnVScroll(h, lb, w);
     case LB_ADDSTRING:
@@ -446,6 +455,34 @@ void CloseDrop(HWND list, bool accept) {
   }
 }
 
+// Enter and Esc typed while the list is dropped are the combo's, not the
+// dialog's default button and cancel.
+bool DroppedListKey(const Combo* c, const MSG* m) {
+  return c->drop && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
+}
+
+// Keys while the list is dropped: the arrows move from its highlighted item
+// (where the mouse may have left it) and choose at once, as they do closed;
+// Enter takes the highlighted item, Esc closes leaving the choice as shown.
+bool DroppedListKey(HWND h, Combo* c, WPARAM key) {
+  if (key == VK_RETURN || key == VK_ESCAPE) {
+    CloseDrop(c->drop, key == VK_RETURN);
+    return true;
+  }
+  if (key != VK_UP && key != VK_DOWN) return false;
+  int n = static_cast<int>(SendMessageW(c->list, LB_GETCOUNT, 0, 0));
+  int at = static_cast<int>(SendMessageW(c->drop, LB_GETCURSEL, 0, 0));
+  if (n <= 0) return true;
+  int to = key == VK_UP ? std::max(0, at - 1) : std::min(n - 1, at + 1);
+  SendMessageW(c->drop, LB_SETCURSEL, to, 0);
+  if (to != SendMessageW(c->list, LB_GETCURSEL, 0, 0)) {
+    SendMessageW(c->list, LB_SETCURSEL, to, 0);
+    ShowSelectionText(h, c);
+    ctl::Notify(h, CBN_SELCHANGE);
+  }
+  return true;
+}
+
 // A drop-down combo box is as tall as its selection field, whatever height
 // it was created with (a dialog template gives the height of the dropped
 // list there): the font's text height and the sunken frame.
@@ -499,7 +536,8 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       FitSelectionField(h, c);
       return 0;
     case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      return DLGC_WANTARROWS | DLGC_WANTCHARS |
+             (DroppedListKey(c, reinterpret_cast<const MSG*>(l)) ? DLGC_WANTMESSAGE : 0);
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
@@ -512,6 +550,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_KILLFOCUS:
       c->focus = false;
+      if (c->drop) CloseDrop(c->drop, false);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_LBUTTONDOWN:
@@ -520,6 +559,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       else OpenDrop(h, c);
       return 0;
     case WM_KEYDOWN: {
+      if (c->drop && DroppedListKey(h, c, w)) return 0;
       int sel = static_cast<int>(SendMessageW(c->list, LB_GETCURSEL, 0, 0));
       int n = static_cast<int>(SendMessageW(c->list, LB_GETCOUNT, 0, 0));
       int to = sel;

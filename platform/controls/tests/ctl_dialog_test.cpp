@@ -149,6 +149,74 @@ TEST_F(CtlDialogTest, ClickingTheCancelButtonAndModeless) {
   modeless.DestroyWindow();
 }
 
+// A dialog's drop-down list: Enter and Esc typed while it is dropped close
+// the list and leave the dialog open (not its default button, not its
+// cancel); with the list closed they are the dialog's again.
+TEST_F(CtlDialogTest, EnterAndEscCloseADroppedListNotTheDialog) {
+  constexpr int kKinds = 1080;
+  static const DialogTemplate kTransfer = {
+      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+      0,
+      20, 20, 195, 90,
+      u"银证转账",
+      8,
+      u"MS Shell Dlg",
+      {
+          {kKinds, WC_COMBOBOX, u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 7, 7, 120, 60},
+          {IDOK, WC_BUTTON, u"确定", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 80, 68, 50, 14},
+          {IDCANCEL, WC_BUTTON, u"取消", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 138, 68, 50, 14},
+      },
+  };
+  class TransferDlg : public CDialog {
+   public:
+    explicit TransferDlg(CWnd* parent) : CDialog(&kTransfer, parent) {}
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      for (const WCHAR* s : {u"银行转证券(转入)", u"证券转银行(转出)"})
+        SendDlgItemMessageW(m_hWnd, kKinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendDlgItemMessageW(m_hWnd, kKinds, CB_SETCURSEL, 0, 0);
+      ::SetFocus(::GetDlgItem(m_hWnd, kKinds));
+      return FALSE;
+    }
+  };
+  TransferDlg dlg(&owner);
+  auto list = [&] { return ::GetDlgItem(dlg.m_hWnd, kKinds); };
+  auto dropped = [&] { return SendMessageW(list(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
+  struct Seen {
+    bool open = false, dropped = true;
+    LRESULT chosen = -1;
+  } afterEnter, afterEsc;
+  auto seen = [&] {
+    return Seen{IsWindow(dlg.m_hWnd) && !IsDialogEnded(dlg.m_hWnd), dropped(), SendMessageW(list(), CB_GETCURSEL, 0, 0)};
+  };
+  desk.Until([&] { return dlg.m_hWnd != nullptr && IsWindowVisible(dlg.m_hWnd); });
+  desk.Then([&] {
+    RECT rc;
+    ::GetClientRect(list(), &rc);
+    desk.Click(list(), rc.right - 5, rc.bottom / 2);
+  });
+  desk.Then([&] { desk.Key(VK_DOWN); });
+  desk.Then([&] { desk.Key(VK_RETURN); });
+  desk.Then([&] {
+    afterEnter = seen();
+    RECT rc;
+    ::GetClientRect(list(), &rc);
+    desk.Click(list(), rc.right - 12, rc.bottom / 2);  // far enough from the first press to be no double click
+  });
+  desk.Then([&] { desk.Key(VK_ESCAPE); });
+  desk.Then([&] {
+    afterEsc = seen();
+    desk.Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(afterEnter.open) << "Enter in the dropped list ended the dialog";
+  EXPECT_FALSE(afterEnter.dropped) << "Enter left the list dropped";
+  EXPECT_EQ(afterEnter.chosen, 1);
+  EXPECT_TRUE(afterEsc.open) << "Esc in the dropped list ended the dialog";
+  EXPECT_FALSE(afterEsc.dropped) << "Esc left the list dropped";
+  EXPECT_EQ(afterEsc.chosen, 1);
+}
+
 TEST_F(CtlDialogTest, RealMessageBoxFromAWorkerThread) {
   desk.ShowRealBoxes(true);  // the real box instead of the desktop's record
   std::atomic<int> answer{0};

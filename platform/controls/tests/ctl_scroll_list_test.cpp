@@ -152,6 +152,64 @@ TEST_F(CtlScrollListTest, ComboDropDownListChoosesByMouseAndKeys) {
   EXPECT_EQ(parent.Commands(73, CBN_SELCHANGE), 2);
 }
 
+// A dropped list closes by the keys and whenever its mode is taken from it:
+// Enter takes the highlighted item (the arrows' or the mouse's), Esc leaves
+// the choice as shown, and a lost capture or focus chooses nothing. The
+// arrows choose at once, as they do with the list closed.
+TEST_F(CtlScrollListTest, ADroppedListClosesByEnterEscAndALostCaptureOrFocus) {
+  HWND cb = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_TABSTOP, 10, 10, 150, 22, 76);
+  HWND other = Make(WC_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 10, 200, 150, 22, 77);
+  for (const WCHAR* s : {u"限价委托", u"对手方最优价格委托", u"本方最优价格委托", u"即时成交剩余撤销委托"})
+    SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  struct Case {
+    const char* name;
+    std::function<void(HWND drop, int itemHeight)> act;
+    int chosen;      // the selection after
+    int selChanges;  // CBN_SELCHANGE sent
+  };
+  const Case cases[] = {
+      {"↓ then Enter", [&](HWND, int) { desk.Key(VK_DOWN); desk.Key(VK_RETURN); }, 1, 1},
+      {"↓ ↓ ↑ then Enter",
+       [&](HWND, int) {
+         for (UINT key : {VK_DOWN, VK_DOWN, VK_UP, VK_RETURN}) desk.Key(key);
+       },
+       1, 3},
+      {"the mouse over the third item then Enter",
+       [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); desk.Key(VK_RETURN); }, 2, 1},
+      {"the mouse over the third item, ↓ from it, then Enter",
+       [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); desk.Key(VK_DOWN); desk.Key(VK_RETURN); },
+       3, 1},
+      {"↓ then Esc", [&](HWND, int) { desk.Key(VK_DOWN); desk.Key(VK_ESCAPE); }, 1, 1},
+      {"the mouse over the third item then Esc",
+       [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); desk.Key(VK_ESCAPE); }, 0, 0},
+      {"another window takes the capture",
+       [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); SetCapture(parent.m_hWnd); }, 0, 0},
+      {"the capture released",
+       [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); ReleaseCapture(); }, 0, 0},
+      {"the focus moved to another control",
+       [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); SetFocus(other); }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageW(cb, CB_SETCURSEL, 0, 0);
+    SetFocus(cb);
+    desk.Advance(1000);  // no double click with the press before
+    desk.Click(cb, 140, 10);
+    HWND drop = FindWindowW(u"ComboLBox", nullptr);
+    ASSERT_TRUE(drop);
+    parent.notes.clear();
+    c.act(drop, static_cast<int>(SendMessageW(drop, LB_GETITEMHEIGHT, 0, 0)));
+    desk.RunUntilIdle();
+    EXPECT_FALSE(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0)) << "the list stayed dropped";
+    EXPECT_EQ(FindWindowW(u"ComboLBox", nullptr), nullptr) << "the list stayed on the screen";
+    EXPECT_NE(GetCapture(), drop);
+    EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), c.chosen);
+    EXPECT_EQ(parent.Commands(76, CBN_SELCHANGE), c.selChanges);
+    EXPECT_EQ(parent.Commands(76, CBN_CLOSEUP), 1);
+    if (GetCapture()) ReleaseCapture();
+  }
+}
+
 TEST_F(CtlScrollListTest, DropDownComboIsAsTallAsItsSelectionField) {
   // A template gives the dropped list's height; the window keeps only the
   // field's, so the controls below it stay reachable.

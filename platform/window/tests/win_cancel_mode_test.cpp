@@ -1,8 +1,9 @@
 // A modal box that starts while the user is in a mode (sizing a window by
-// its edge, moving one by its caption, a tracked menu) ends the mode: the
-// active window gets WM_CANCELMODE, whose default handling closes the menu
-// without a command and takes the capture from the drag, which puts the
-// window back where the drag began. The box's buttons then take clicks, and
+// its edge, moving one by its caption, a tracked menu, a combo box's dropped
+// list) ends the mode: the active window gets WM_CANCELMODE, whose default
+// handling closes the menu without a command and takes the capture from the
+// drag, which puts the window back where the drag began, and from the
+// dropped list, which closes choosing nothing. The box's buttons then take clicks, and
 // moves with no button held move nothing. The box comes from a posted
 // message, as a reply's box does, in every order the input can lie in the
 // queue around that message.
@@ -29,6 +30,7 @@ class Main : public CWnd {
   int answer = 0;
   int cancelModes = 0;
   int commands = 0;
+  int selChanges = 0;  // CBN_SELCHANGE
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     switch (msg) {
       case kAskBox:
@@ -39,6 +41,7 @@ class Main : public CWnd {
         break;
       case WM_COMMAND:
         ++commands;
+        selChanges += HIWORD(w) == CBN_SELCHANGE;
         break;
       case WM_NCHITTEST: {
         POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
@@ -309,6 +312,87 @@ TEST_F(WinCancelMode, ABoxClosesATrackedMenuWithoutACommand) {
     EXPECT_EQ(FindWindowW(WC_POPUPMENU, nullptr), nullptr);
     EXPECT_EQ(GetCapture(), nullptr);
   }
+}
+
+
+// A combo box's list dropped over the main window, the mouse over its third
+// item: the box's message comes with nothing, a click on that item or Enter
+// queued behind it.
+TEST_F(WinCancelMode, ABoxClosesADroppedListChoosingNothing) {
+  enum class Behind { kNothing, kClickOnAnItem, kEnter };
+  struct Case {
+    const char* name;
+    Behind behind;
+  };
+  const Case cases[] = {
+      {"nothing queued behind the box's message", Behind::kNothing},
+      {"a click on an item queued behind the box's message", Behind::kClickOnAnItem},
+      {"Enter queued behind the box's message", Behind::kEnter},
+  };
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, CRect(20, 40, 220, 62), &main, 2));
+  for (const WCHAR* s : {u"限价委托", u"五档即时成交剩余撤销", u"五档即时成交剩余转限"}) combo.AddString(s);
+  auto dropped = [] {
+    HWND list = FindWindowW(u"ComboLBox", nullptr);
+    return list && IsWindowVisible(list) ? list : nullptr;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    combo.SetCurSel(0);
+    combo.SetFocus();
+    desk.Advance(1000);  // no double click with the press before
+    CRect field;
+    combo.GetClientRect(&field);
+    desk.Click(combo, field.right - 5, field.Height() / 2);
+    HWND list = dropped();
+    ASSERT_NE(list, nullptr);
+    const int itemHeight = static_cast<int>(::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    POINT third{20, 2 * itemHeight + itemHeight / 2};
+    desk.MoveMouse(list, third.x, third.y);
+    ClientToScreen(list, &third);
+    main.answer = main.cancelModes = main.selChanges = 0;
+    bool listWhileBoxShows = true;
+    captureWhileBoxShows = list;
+    desk.Then([&] {
+      PostMessageW(main, kAskBox, 0, 0);
+      if (c.behind == Behind::kClickOnAnItem) {
+        InjectMouse(MouseInput::LeftDown, third);
+        InjectMouse(MouseInput::LeftUp, third);
+      }
+      if (c.behind == Behind::kEnter) desk.Key(VK_RETURN);
+    });
+    // (Enter queued behind the message answers the box as it shows.)
+    desk.Until([&] { return Box() != nullptr || main.answer != 0; });
+    desk.Then([&] {
+      listWhileBoxShows = dropped() != nullptr;
+      captureWhileBoxShows = GetCapture();
+      if (HWND box = Box(); box && c.behind != Behind::kEnter) desk.Click(GetDlgItem(box, IDOK), 10, 5);
+    });
+    // Should the click not reach the box, or the list outlive it, each is
+    // ended rather than left waiting.
+    desk.Then([] {
+      if (HWND box = Box()) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    });
+    RunLeftSteps();
+    EXPECT_EQ(main.answer, IDOK) << "the box did not take its answer";
+    EXPECT_EQ(main.cancelModes, 1);
+    EXPECT_FALSE(listWhileBoxShows) << "the list stayed dropped over the box";
+    EXPECT_EQ(captureWhileBoxShows, nullptr) << "the list kept the capture while the box showed";
+    EXPECT_EQ(main.selChanges, 0) << "the list chose an item";
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(dropped(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+  // The combo drops and closes by a click outside as before.
+  desk.Advance(1000);
+  CRect field;
+  combo.GetClientRect(&field);
+  desk.Click(combo, field.right - 5, field.Height() / 2);
+  EXPECT_NE(dropped(), nullptr);
+  desk.Click(main, 300, 400);
+  EXPECT_EQ(dropped(), nullptr);
+  EXPECT_EQ(main.selChanges, 0);
 }
 
 }  // namespace
