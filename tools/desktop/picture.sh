@@ -15,8 +15,12 @@ SNAP_DIR="$WORK_DIR"
 export BUILD_DIR WORK_DIR SNAP_DIR
 JOURNEY=picture
 KORVANE_PID=""
-# shellcheck source=tools/desktop/lib.sh
-source "$here/lib.sh"
+# The stage's common helpers (tools/desktop/lib/).
+STAGE_LIB="$here/lib"
+for part in core x11 pictures input terminal trade; do
+  # shellcheck source=/dev/null
+  source "$STAGE_LIB/$part.sh"
+done
 export DEADLINE=$((SECONDS + 180))
 
 started=()

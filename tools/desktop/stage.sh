@@ -69,20 +69,25 @@ unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
 export BUILD_DIR WORK_DIR SNAP_DIR
 JOURNEY=setup
 KORVANE_PID=""
-# shellcheck source=tools/desktop/lib.sh
-source "$here/lib.sh"
+# The helpers every journey uses (tools/desktop/lib/, one file a subject);
+# a journey sources the others it needs from STAGE_LIB itself.
+STAGE_LIB="$here/lib"
+for part in core x11 pictures input terminal trade; do
+  # shellcheck source=/dev/null
+  source "$STAGE_LIB/$part.sh"
+done
 
 # Time is bounded per part, not for the whole stage: the setup, the sign-in
 # and each journey (its restore included) have a bound of their own, so a slow
 # machine that goes on progressing fails nothing. Every wait is bounded by
-# the bound of the part it is in (DEADLINE, set by bounded_run in lib.sh); a
+# the bound of the part it is in (DEADLINE, set by bounded_run in lib/core.sh); a
 # part still running 30 s after its bound (a command that hangs) is ended.
 journey_seconds=${DESKTOP_JOURNEY_SECONDS:-1800}
 sign_in_seconds=${DESKTOP_SIGN_IN_SECONDS:-900}
 export DEADLINE=$((SECONDS + 180))
 
 # ---- what the stage starts, and its end -------------------------------------
-started=()   # pids, in the order started (end_all in lib.sh ends them)
+started=()   # pids, in the order started (end_all in lib/core.sh ends them)
 trap 'end_all' EXIT
 trap 'echo "desktop: interrupted" >&2; exit 1' INT TERM
 
@@ -152,7 +157,7 @@ fi
 # ---- the terminal and its sign-in ------------------------------------------------
 # start_terminal: starts the terminal (its output added to korvane.log) and
 # sets KORVANE_PID. A journey that ends the terminal starts it again with
-# this and signs in (sign_in in lib.sh); the stage goes on with the new one
+# this and signs in (sign_in in lib/terminal.sh); the stage goes on with the new one
 # (korvane.pid tells it).
 start_terminal() {
   step "terminal"

@@ -5,7 +5,9 @@
 # tip's date is drawn whole and the period labels stay drawn after every key;
 # back to the minute chart and Enter again, the K-line comes with its labels.
 
-# The stock page's chart on the screen (stock_chart in lib.sh).
+source "$STAGE_LIB/chart.sh"
+
+# The stock page's chart on the screen (stock_chart in lib/chart.sh).
 stock_chart
 
 # dates_hash: a digest of the date row's blue under the chart's right end

@@ -5,6 +5,8 @@
 # table (row 5 double clicked, then PgDn). PgDn afterwards shows the stock
 # that F8 then PgDn shows from the same start.
 
+source "$STAGE_LIB/chart.sh"
+
 # The stock page's right-hand column (202 pixels) starts with a strip naming
 # the stock, yellow on black: its code and name. The quote table has its
 # board bar there.

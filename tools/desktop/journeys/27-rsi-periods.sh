@@ -5,6 +5,8 @@
 # 恢复缺省 and 关闭 bring back RSI6 with the values it showed. (The same
 # journey runs on a 1024 x 768 screen.)
 
+source "$STAGE_LIB/chart.sh"
+
 # The K-line's panes on the screen (the chart's layout with its volume and
 # indicator panes, its unit u a fifth of its height less the three title
 # rows): the indicator title row (TITLE_Y, 17 pixels high, from 74 pixels

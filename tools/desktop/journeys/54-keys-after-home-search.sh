@@ -10,6 +10,9 @@
 # would never come), and the X focus is on a window of the terminal. A window
 # manager hands the focus over itself: with one the journey has nothing to
 # show and passes at once.
+
+source "$STAGE_LIB/chart.sh"
+
 if [[ "${DESKTOP_WM:-openbox}" != none ]]; then
   log "nothing to do: this journey is for the screen without a window manager (DESKTOP_WM=none)"
   return 0

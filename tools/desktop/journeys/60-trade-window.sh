@@ -9,6 +9,8 @@
 # 买入 卖出 撤单 成交 持仓 转账 刷新 from x 5, 56 pixels apart; hide, maximise
 # and close at its right end) over the page.
 
+source "$STAGE_LIB/trade-login.sh"
+
 STOCK=000157    # in the market data and in the trade service, not held at the start
 
 # strip_button INDEX: clicks a button of the panel's tool strip.

@@ -8,6 +8,8 @@
 # 20-pixel status bar, the navigation list 200 pixels wide on its left, the
 # panel's 30-pixel tool strip at its top, the close button at its right end.
 
+source "$STAGE_LIB/trade-login.sh"
+
 
 # The parts of the trade window that do not move with the market: the
 # navigation list and the tool strip.

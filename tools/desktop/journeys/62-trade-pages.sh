@@ -12,6 +12,8 @@
 # 56 pixels apart) over the page. The funds line is the query page's first
 # 25 rows from 2 down; its text starts at the page's left edge.
 
+source "$STAGE_LIB/trade-login.sh"
+
 TRADE_H=280
 
 trade_geometry() {

@@ -12,6 +12,8 @@
 # its 30-pixel tool strip; the open orders' page has 撤单, 上一页 and 下一页
 # (60 pixels wide, 65 apart) at the right end of its band, 2 pixels down.
 
+source "$STAGE_LIB/trade-login.sh"
+
 strip_button() { click $((PANEL_X + 5 + 56 * $1 + 25)) $((PANEL_Y + 14)); }
 
 # enter_answers WHAT: Enter closes the box, whatever window the click left

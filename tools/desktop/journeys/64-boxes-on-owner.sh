@@ -12,6 +12,8 @@
 # The stage's brokerage serves its release as newer than the one the
 # updater is given.
 
+source "$STAGE_LIB/trade-login.sh"
+
 # frame_of WID: the outermost window above WID below the root (the window
 # manager's frame; WID itself without one).
 frame_of() {

@@ -6,6 +6,8 @@
 # and start no page process; a click on the line does, and the page shows
 # again above the trade window. The close button logs out at the end.
 
+source "$STAGE_LIB/trade-login.sh"
+
 strip_at() { [[ "$(strip_top)" == "$1" ]]; }
 # line_above TOP: the page area above the trade window's top row TOP shows
 # the one line alone (sets LINE_Y).

@@ -7,6 +7,8 @@
 # the line does, in the same page process. The close button logs out at the
 # end.
 
+source "$STAGE_LIB/trade-login.sh"
+
 strip_at() { [[ "$(strip_top)" == "$1" ]]; }
 # line_above TOP: the page area above the trade window's top row TOP shows
 # the one line alone (sets LINE_Y).

@@ -7,6 +7,8 @@
 # not maximised on the screen: the window manager's _NET_WM_STATE) and a
 # second one maximises it over the screen again.
 
+source "$STAGE_LIB/trade-login.sh"
+
 read -r SW SH < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
 full="0 0 $SW $SH"
 place() { geometry "$MAIN" | tr '\n' ' ' | sed 's/ $//'; }

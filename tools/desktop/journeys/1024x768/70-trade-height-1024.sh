@@ -7,6 +7,8 @@
 # there; their horizontal scroll bar brings the others into sight. The close
 # button logs out at the end.
 
+source "$STAGE_LIB/trade-login.sh"
+
 strip_at() { [[ "$(strip_top)" == "$1" ]]; }
 
 step "sign-in"

@@ -4,6 +4,8 @@
 # list's header with its first rows stay on the screen, and the close button
 # logs out.
 
+source "$STAGE_LIB/trade-login.sh"
+
 step "sign-in"
 sign_in_trade_on_quotes
 top=$STRIP

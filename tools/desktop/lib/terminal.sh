@@ -1,0 +1,368 @@
+# The terminal itself: its main window's layout (bar, tab bar, page area,
+# status bar, the menus' places), its page area and the pages in it, its page
+# processes, the quote table, the sign-in through the login window and the
+# new-message notice after it, the restore before each journey (before_journey)
+# and bringing a minimised main window back. Sourced by stage.sh and
+# picture.sh.
+#
+# Needs: every other common part: core.sh (waits, steps, processes), x11.sh
+# (the window tree, the root's record), pictures.sh (areas, text), input.sh
+# (clicks, keys, tabs) and trade.sh (a trade window left docked is logged out
+# by the restore).
+
+# The main window's layout, in its client area (inside the frame's 4-pixel
+# sizing border): the 40-pixel bar, the 32-pixel tab bar below it, the page
+# area from 71 down to the 20-pixel status bar; the menus along the bar from
+# x 213, evenly spread over the room the logo and the caption buttons leave
+# (383 pixels).
+FRAME_BORDER=4
+BAR_HEIGHT=40
+TAB_BAR_TOP=40
+PAGE_TOP=71
+STATUS_HEIGHT=20
+MENUS=(首页 行情 策略 资讯 交易 服务 系统设置)
+
+# main_window: sets MAIN (id), MAIN_X MAIN_Y MAIN_W MAIN_H (the window) and
+# CLIENT_X CLIENT_Y CLIENT_W CLIENT_H (its client area), on the screen.
+main_window() {
+  main_found() { MAIN=$(korvane_main); }
+  wait_for 30 "the terminal's main window" main_found
+  read -r MAIN_X MAIN_Y MAIN_W MAIN_H < <(geometry "$MAIN") || die "the main window $MAIN is gone"
+  CLIENT_X=$((MAIN_X + FRAME_BORDER)) CLIENT_Y=$((MAIN_Y + FRAME_BORDER))
+  CLIENT_W=$((MAIN_W - 2 * FRAME_BORDER)) CLIENT_H=$((MAIN_H - 2 * FRAME_BORDER))
+}
+
+# page_area: "X Y W H" of the page area on the screen (below the tab bar,
+# above the status bar).
+page_area() { echo "$CLIENT_X" $((CLIENT_Y + PAGE_TOP)) "$CLIENT_W" $((CLIENT_H - PAGE_TOP - STATUS_HEIGHT)); }
+
+# menu_center NAME: the middle of a top-level menu button of the bar, in
+# client coordinates ("X Y").
+menu_center() {
+  local i n=${#MENUS[@]} w
+  for i in "${!MENUS[@]}"; do
+    [[ "${MENUS[$i]}" == "$1" ]] || continue
+    w=$(((CLIENT_W - n - 383) / n))
+    echo $((213 + (w + 1) * i + w / 2)) 22
+    return 0
+  done
+  die "no menu named $1"
+}
+
+# page_shown [PID]: a viewable page window (Brisel), of process PID when
+# given, lies inside the page area; sets PAGE (its id) and PAGE_X PAGE_Y
+# PAGE_W PAGE_H. A page is several windows of its process, and which of them
+# is found first follows their stacking: a page is told by its process.
+page_shown() {
+  local id x y w h px py pw ph
+  read -r px py pw ph < <(page_area)
+  for id in $(brisel_viewable); do
+    [[ -z "${1:-}" || "$(pid_of "$id")" == "$1" ]] || continue
+    read -r x y w h < <(geometry "$id") || continue
+    if ((x >= px && y >= py && x + w <= px + pw && y + h <= py + ph)); then
+      PAGE=$id PAGE_X=$x PAGE_Y=$y PAGE_W=$w PAGE_H=$h
+      return 0
+    fi
+  done
+  return 1
+}
+
+no_page_shown() { [[ -z "$(brisel_viewable)" ]]; }
+
+# ---- the page processes -----------------------------------------------------
+
+# brisel_pids: the Brisel processes below the terminal.
+brisel_pids() {
+  local p
+  for p in $(descendants "$KORVANE_PID"); do
+    [[ "$(cat "/proc/$p/comm" 2>/dev/null)" == Brisel ]] && echo "$p"
+  done
+  true
+}
+
+# renderer_of PID: the renderer of a page process's page: the web engine's
+# zygotes are the page process's children, and the renderer is forked from
+# one of them; fails while there is none.
+renderer_of() {
+  local zygote p
+  for zygote in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    for p in $(ps -o pid= --ppid "$zygote" 2>/dev/null); do echo "$p"; return 0; done
+  done
+  return 1
+}
+
+# brisel_count_is N: the terminal runs N page processes.
+brisel_count_is() { [[ $(brisel_pids | wc -l) -eq $1 ]]; }
+
+# ---- the quote table --------------------------------------------------------
+
+# show_quote_table: the face of the 行情 menu button (a split button: its
+# face carries out the menu's own command, the quote table); waits until no
+# page window is on screen.
+show_quote_table() {
+  local x y
+  read -r x y < <(menu_center 行情)
+  click_client $((x - 40)) "$y"
+  wait_for 30 "the quote table without a page window on screen" no_page_shown
+  wait_for 30 "the quote table's rows across the page area" quote_table_shown
+}
+
+# quote_table_shown: the page area shows the quote table: the terminal's
+# dark colour with rows of text right across it (its columns reach the
+# right half, where a page's left-aligned text or its stale pixels do not).
+quote_table_shown() {
+  local px py pw ph
+  read -r px py pw ph < <(page_area)
+  area_is_dark "$px" "$py" "$pw" "$ph" &&
+    (($(text_strips $((px + pw / 2)) "$py" $((pw / 2 - 40)) "$ph" | wc -l) >= 10))
+}
+
+# selected_row_y: the top of the quote table's chosen row on the screen (the
+# first line of the page area's left column in the chosen row's colour), in
+# the page area; fails while no row is chosen.
+selected_row_y() {
+  local px py pw ph
+  read -r px py pw ph < <(page_area)
+  screen_area $((px + 40)) "$py" 1 "$ph" | convert miff:- -depth 8 txt:- |
+    awk -F'[,:]' '/#08306B/ && !found { y = $2; found = 1 } END { if (found) print y; exit !found }'
+}
+
+# row_moved_down FROM: the chosen row lies lower than FROM.
+row_moved_down() {
+  local y
+  y=$(selected_row_y) || return 1
+  ((y > $1))
+}
+
+# open_stock CODE: from the quote table, the code typed into the keyboard
+# search and Enter: the stock's page (waits for the search to open and close).
+open_stock() {
+  show_quote_table
+  mark_popups
+  type_text "$1"
+  wait_for 30 "the keyboard search" popup_shown
+  keys Return
+  wait_for 30 "the keyboard search to close on Enter" no_popup
+}
+
+# ---- the sign-in ------------------------------------------------------------
+
+# sign_in: the login window as a user fills it: account, password and the
+# captcha the picture shows, then Enter; waits for the main window.
+sign_in() {
+  step "login-window"
+  local login="" lx ly lw lh
+  login_window() {
+    login=""
+    local id
+    for id in $(windows_of_class Korvane); do viewable "$id" && login=$id; done
+    [[ -n "$login" ]]
+  }
+  wait_for 60 "the login window" login_window
+  read -r lx ly lw lh < <(geometry "$login")
+  # The captcha picture right of its field (template units scaled to the
+  # window): a user waits until it shows digits.
+  local cx=$((lx + 262 * lw / 389 + 22)) cy=$((ly + 183 * lh / 217)) ch=$((12 * lh / 217))
+  wait_for 60 "the captcha picture" area_has_detail "$cx" "$cy" 56 "$ch"
+  shot login
+  step "type"
+  # The keys go where the X server's focus is: a click given to a window the
+  # window manager has not focused yet sends the keys after it elsewhere (on a
+  # loaded machine the remembered account was typed over as "demomo", its End
+  # key lost). The window is activated and has the focus before any key.
+  login_focused() {
+    timeout 5 xdotool windowactivate --sync "$login" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$login"
+  }
+  wait_for 30 "the login window to have the keyboard" login_focused
+  # Each field as a user fills it: clicked, emptied (the account field may
+  # hold the remembered account), typed.
+  local field x
+  for field in "33 demo" "136 demo123" "228 1234"; do
+    read -r x text <<<"$field"
+    click $((lx + (x + 10) * lw / 389)) $((ly + (183 + 6) * lh / 217))
+    keys End
+    xdotool key --delay 10 --repeat 24 BackSpace
+    type_text "$text"
+  done
+  shot typed
+  # The demo brokerage counts new messages at the first check, so the
+  # new-message notice comes up at the bottom right soon after sign-in and
+  # takes the activation (closing a drop-down menu that is open at that
+  # moment, as any window shown active does). It closes itself after 15 s,
+  # and on a loaded machine the main window can take longer than that to be
+  # seen: the notice is looked for from the moment Return is pressed, on the
+  # screen and in the X server's own record of what was shown (a slow X
+  # server can keep every look at the screen longer than the notice stays).
+  start_root_record
+  keys Return
+  step "main-window"
+  local notice_seen=""
+  look_for_notice() {
+    [[ -n "$notice_seen" ]] && return 0
+    { notice_up || notice_in_record; } && notice_seen=$NOTICE
+  }
+  main_up() {
+    look_for_notice
+    MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000))
+  }
+  wait_for 90 "the main window after sign-in" main_up
+  main_window
+  log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
+  # It is closed here, as a user would, so that it cannot come up in the
+  # middle of a journey's click (closed with Esc or by itself, it shows again
+  # only for messages that come later).
+  step "message-notice"
+  wait_for 60 "the new-message notice at the bottom right of the screen" look_for_notice
+  NOTICE=$notice_seen
+  if viewable "$NOTICE"; then
+    shot notice
+    timeout 5 xdotool windowactivate --sync "$NOTICE" >/dev/null 2>&1 || timeout 5 xdotool windowfocus --sync "$NOTICE"
+    keys Escape
+  else
+    log "the new-message notice $NOTICE came and closed itself before the main window was seen"
+  fi
+  wait_for 30 "the new-message notice to close" window_gone "$NOTICE"
+  stop_root_record
+}
+
+# notice_up: a window of the terminal besides its main window lies in the
+# bottom right corner of the screen (sets NOTICE).
+notice_up() {
+  local id
+  for id in $(korvane_toplevels); do
+    viewable "$id" && in_notice_corner "$id" && { NOTICE=$id; return 0; }
+  done
+  return 1
+}
+
+# notice_in_record: the root's record (start_root_record) holds a window of
+# the terminal besides its main window in the bottom right corner, shown
+# since the record began, whether it still shows or not (sets NOTICE).
+notice_in_record() {
+  local id
+  for id in $(shown_since_record); do
+    xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"Korvane"$' && in_notice_corner "$id" && { NOTICE=$id; return 0; }
+  done
+  return 1
+}
+
+# in_notice_corner ID: the window, not the main one, is smaller than a third
+# of the screen each way and lies in its bottom right corner.
+in_notice_corner() {
+  local x y w h sw sh
+  [[ "$1" == "${MAIN:-}" ]] && return 1
+  read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  read -r x y w h < <(geometry "$1") || return 1
+  ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120))
+}
+
+# ---- the restore before a journey -------------------------------------------
+
+# before_journey: each journey starts where the terminal is after sign-in,
+# whatever the journey before left: no window of the terminal open but its
+# main window (the new-message notice was closed after sign-in),
+# no tab but 首页, which is chosen, no trade window docked and no page on
+# screen but the home page.
+# Each is checked on the X tree and the screen; what cannot be brought back
+# fails here, named ("FAIL <journey>/restore: ..."), and the journey is not
+# run.
+before_journey() {
+  step "restore"
+  main_window
+  close_other_windows
+  close_other_tabs
+  click_tab 0
+  # A trade window left docked is logged out first: dragged up to the menus
+  # it leaves the page area no room to show the home page in.
+  log_out_trade_window
+  wait_for 60 "the home page inside the page area" page_shown
+  local home id pid
+  home=$(pid_of "$PAGE") || die "the home page's window $PAGE names no process"
+  for id in $(brisel_viewable); do
+    pid=$(pid_of "$id") || continue
+    [[ "$pid" == "$home" ]] || die "a page of another process ($pid) stays on screen besides the home page"
+  done
+  step "start"
+  mark_popups
+}
+
+# notice_window ID: the window is the new-message notice (the size of its
+# picture, in the screen's bottom right corner).
+notice_window() {
+  local x y w h nw nh sw sh
+  read -r nw nh < <(identify -format '%w %h\n' "$BUILD_DIR/res/popmsg_bg.png" 2>/dev/null) || return 1
+  read -r x y w h < <(geometry "$1") || return 1
+  read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  ((w == nw && h == nh && x + w >= sw - 8 && y + h >= sh - 8))
+}
+
+# other_windows: the viewable top-level windows of the terminal besides its
+# main window and the notice (menus, the keyboard search, dialogs, boxes,
+# pop-up pages), one id a line.
+other_windows() {
+  local id
+  for id in $(korvane_toplevels); do
+    [[ "$id" == "$MAIN" ]] && continue
+    notice_window "$id" && continue
+    echo "$id"
+  done
+}
+no_other_window() { [[ -z "$(other_windows)" ]]; }
+
+# close_other_windows: closes them as a user does: Esc to the window shown
+# last (a dialog given the keyboard first); a framed window that Esc leaves
+# open is closed by its frame (the window manager's Alt+F4, given only while
+# that window is the active one).
+close_other_windows() {
+  local id tries=0 frame
+  while ! no_other_window; do
+    ((tries++ < 6)) || die "windows of the terminal stay open: $(other_windows | tr '\n' ' ')"
+    id=$(other_windows | tail -n1)
+    frame=$(tree_lines | awk -v id="$id" '{ par[$2] = $3 } END { p = id; while (par[p] != "root" && par[p] != "") { last = p; p = par[p] } print (last == "" ? id : last) }')
+    if [[ "$frame" != "$id" ]]; then
+      timeout 5 xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    fi
+    log "closing window $id"
+    keys Escape
+    waits 5 window_gone "$id" && continue
+    if [[ "$frame" != "$id" && "$(xdotool getactivewindow 2>/dev/null)" == "$((id))" ]]; then
+      keys alt+F4
+      waits 5 window_gone "$id" || true
+    fi
+  done
+}
+
+# close_other_tabs: closes every tab right of 首页, the last one first (web
+# tabs end their page processes; 行情 shows again from the 行情 menu).
+close_other_tabs() {
+  local n tries=0
+  n=$(tab_count)
+  while ((n > 0)); do
+    ((tries++ < 12)) || die "$n tabs besides 首页 stay open"
+    close_tab "$n"
+    wait_for 30 "tab $n to close" no_tab_shown "$n"
+    n=$(tab_count)
+  done
+}
+
+# ---- the minimised main window ----------------------------------------------
+
+# restore_minimised: the minimised main window brought back: with a window
+# manager by its restore (as its task list does); without one by a second
+# start, which finds the running terminal, brings its window back and ends
+# after its notice. Waits until the main window is viewable again.
+restore_minimised() {
+  if [[ "${DESKTOP_WM:-openbox}" != none ]]; then
+    xdotool windowactivate "$MAIN" 2>/dev/null
+  else
+    rm -f "$WORK_DIR/second-start-boxes.txt"
+    (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb ORV_TEST_BOXES=second-start-boxes.txt exec "$BUILD_DIR/Korvane") \
+      >"$WORK_DIR/korvane-second.log" 2>&1 &
+    local second=$!
+    second_ended() { ! kill -0 "$second" 2>/dev/null; }
+    wait_for 60 "the second start to end" second_ended
+    grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
+      die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
+  fi
+  wait_for 60 "the main window viewable again" viewable "$MAIN"
+}
