@@ -12,6 +12,8 @@
 # 63 … 83, its drop button at its right end; a stock of Shenzhen (000157)
 # gives six kinds, 限价委托 first.
 
+source "$STAGE_LIB/trade-login.sh"
+
 STOCK=000157
 HIGHLIGHT='#3399FF'  # the chosen row of a dropped list
 
