@@ -46,18 +46,10 @@ minimise_and_back() {
   main_window
 }
 
-# second_start: the program started again while its window is on screen;
-# it finds the running terminal, brings its window forward and ends after
-# its notice (recorded, not shown).
-second_start() {
-  rm -f "$WORK_DIR/second-start-boxes.txt"
-  (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb ORV_TEST_BOXES=second-start-boxes.txt exec "$BUILD_DIR/Korvane") \
-    >"$WORK_DIR/korvane-second.log" 2>&1 &
-  local second=$!
-  second_ended() { ! kill -0 "$second" 2>/dev/null; }
-  wait_for 60 "the second start to end" second_ended
-  grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
-    die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
+# start_again_while_shown: the program started again while its window is
+# on screen brings that window forward (second_start) and leaves it there.
+start_again_while_shown() {
+  second_start
   wait_for 30 "the main window on screen after the second start" viewable "$MAIN"
   main_window
 }
@@ -92,7 +84,7 @@ minimise_and_back
 restore_and_maximise minimise "a minimise"
 
 step "second-start"
-second_start
+start_again_while_shown
 restore_and_maximise second-start "a second start"
 
 step "log-out"

@@ -347,22 +347,28 @@ close_other_tabs() {
 
 # ---- the minimised main window ----------------------------------------------
 
+# second_start: the program started again while the terminal runs; it
+# finds the running terminal, brings its window forward and ends after its
+# notice (recorded, not shown). Waits for it to end.
+second_start() {
+  rm -f "$WORK_DIR/second-start-boxes.txt"
+  (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb ORV_TEST_BOXES=second-start-boxes.txt exec "$BUILD_DIR/Korvane") \
+    >"$WORK_DIR/korvane-second.log" 2>&1 &
+  local second=$!
+  second_ended() { ! kill -0 "$second" 2>/dev/null; }
+  wait_for 60 "the second start to end" second_ended
+  grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
+    die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
+}
+
 # restore_minimised: the minimised main window brought back: with a window
 # manager by its restore (as its task list does); without one by a second
-# start, which finds the running terminal, brings its window back and ends
-# after its notice. Waits until the main window is viewable again.
+# start. Waits until the main window is viewable again.
 restore_minimised() {
   if [[ "${DESKTOP_WM:-openbox}" != none ]]; then
     xdotool windowactivate "$MAIN" 2>/dev/null
   else
-    rm -f "$WORK_DIR/second-start-boxes.txt"
-    (cd "$WORK_DIR" && QT_QPA_PLATFORM=xcb ORV_TEST_BOXES=second-start-boxes.txt exec "$BUILD_DIR/Korvane") \
-      >"$WORK_DIR/korvane-second.log" 2>&1 &
-    local second=$!
-    second_ended() { ! kill -0 "$second" 2>/dev/null; }
-    wait_for 60 "the second start to end" second_ended
-    grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
-      die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
+    second_start
   fi
   wait_for 60 "the main window viewable again" viewable "$MAIN"
 }

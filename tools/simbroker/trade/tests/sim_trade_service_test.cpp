@@ -222,7 +222,7 @@ std::string SignIn(simtrade::TradeService* service, const std::string& account, 
 // that does not exist (also one of the service's earlier run) is refused as
 // expired. With the check off: the account it names (an order by its
 // shareholder code), whatever its session.
-TEST(SimTradeService, ARequestIsAnsweredForItsSessionsAccount) {
+TEST_F(SimTradeService, ARequestIsAnsweredForItsSessionsAccount) {
   simtrade::TradeServiceOptions options;
   options.today = "20240315";
   simtrade::TradeService* earlier = simtrade::RunTradeService(options);
