@@ -236,7 +236,10 @@ bool TestDesktop::RunUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     PumpUntilIdle(100000, std::min(end, std::chrono::steady_clock::now() + kSlice));
-    if (pred()) return true;
+    if (pred()) {
+      PumpThroughPosted(end);
+      return true;
+    }
     if (std::chrono::steady_clock::now() >= end) return pred();
     WaitForWork(5);
   }

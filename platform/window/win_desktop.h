@@ -67,10 +67,13 @@ class TestDesktop {
   // Runs the queue, waiting for other threads' work, until pred() holds or
   // timeoutMs of real time pass, even while messages keep coming (pred() is
   // looked at whenever the queue empties, every 50 ms while it does not, and
-  // at the deadline). Returns pred()'s last value, as soon as it holds. The default bound is for
-  // something that must come (a reply, another thread's work) and holds on a
-  // loaded machine under the sanitizers; a check that nothing comes passes
-  // its own short window.
+  // at the deadline). Returns pred()'s last value, as soon as it holds.
+  // When it holds with messages still queued, those already posted then are
+  // run before it returns (what the handler that made it hold posted to
+  // itself comes with it, as when the queue runs dry), within the deadline.
+  // The default bound is for something that must come (a reply, another
+  // thread's work) and holds on a loaded machine under the sanitizers; a
+  // check that nothing comes passes its own short window.
   bool RunUntil(const std::function<bool()>& pred, DWORD timeoutMs = 30000);
 
   // The window's pixels (frame included) as they are in its top-level

@@ -76,6 +76,12 @@ void WaitForWork(DWORD timeoutMs);
 // thread only.
 int PumpUntilIdle(int maxMessages = 100000,
                   std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
+// Runs the messages posted before the call, in their order, as PumpUntilIdle
+// runs them (with whatever else comes due between them), and stops once they
+// are all handled, when the queue runs dry or at until. What they post comes
+// after them and is left queued. Returns the number of messages dispatched.
+// UI thread only.
+int PumpThroughPosted(std::chrono::steady_clock::time_point until);
 
 // Called (UI thread) by GetMessageW, in whatever loop runs it, each time the
 // queue has nothing left to do and before it waits; answering true asks to be

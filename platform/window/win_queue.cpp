@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -176,6 +177,29 @@ void RunIdleCleanups() {
 }
 }  // namespace winsys
 
+namespace {
+// A pump's marker: a thread message no window gets (a null window's WM_NULL),
+// told from any other by its wParam and a number of its own.
+constexpr WPARAM kPumpMark = 0x4D41524B;  // "MARK"
+
+// The filters, translation and dispatch of one message taken by a pump.
+void RunTaken(MSG* msg) {
+  if (RunModuleMessageFilter(msg)) return;
+  BOOL (*filter)(MSG*) = g_messageFilter.load();
+  if (!filter || !filter(msg)) {
+    TranslateMessage(msg);
+    DispatchMessageW(msg);
+  }
+}
+
+void EndPump(bool idle) {
+  if (QCoreApplication::instance() && IsUiThread())
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FlushScreens();
+  if (idle) RunIdleCleanups();
+}
+}  // namespace
+
 int PumpUntilIdle(int maxMessages, std::chrono::steady_clock::time_point until) {
   int count = 0;
   bool idle = false;
@@ -191,21 +215,39 @@ int PumpUntilIdle(int maxMessages, std::chrono::steady_clock::time_point until) 
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (RunModuleMessageFilter(&msg)) {
-      ++count;
-      continue;
-    }
-    BOOL (*filter)(MSG*) = g_messageFilter.load();
-    if (!filter || !filter(&msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    RunTaken(&msg);
     ++count;
   }
-  if (QCoreApplication::instance() && IsUiThread())
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  FlushScreens();
-  if (idle) RunIdleCleanups();
+  EndPump(idle);
+  return count;
+}
+
+int PumpThroughPosted(std::chrono::steady_clock::time_point until) {
+  // The posted messages run in their order: a marker posted now comes to the
+  // front once every message before it was taken.
+  static std::atomic<LPARAM> lastMark{0};
+  const LPARAM mark = ++lastMark;
+  {
+    Guard g(W().lock);
+    PostLocked(nullptr, WM_NULL, kPumpMark, mark);
+  }
+  int count = 0;
+  bool idle = false;
+  MSG msg;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      idle = true;  // a nested loop took the marker
+      break;
+    }
+    if (msg.hwnd == nullptr && msg.message == WM_NULL && msg.wParam == kPumpMark && msg.lParam == mark) break;
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    RunTaken(&msg);
+    ++count;
+  }
+  EndPump(idle);
   return count;
 }
 

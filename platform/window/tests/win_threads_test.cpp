@@ -204,6 +204,38 @@ TEST(WindowThreads, AWaitEndsWhenItsConditionHoldsWhileMessagesKeepComing) {
   source.DestroyWindow();
 }
 
+// A view whose first message posts a second to itself behind messages
+// already queued, each of those taking 2 ms (a fill that posts its scroll
+// range behind pushes that came before it).
+class Chained : public CWnd {
+ public:
+  bool first = false;
+  bool second = false;
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    switch (msg) {
+      case WM_USER + 1: first = true; PostMessageW(m_hWnd, WM_USER + 2, 0, 0); return 0;
+      case WM_USER + 2: second = true; return 0;
+      case WM_USER + 5: std::this_thread::sleep_for(std::chrono::milliseconds(2)); return 0;
+      default: return CWnd::WindowProc(msg, w, l);
+    }
+  }
+};
+
+// A wait that ends with messages still queued runs those posted by then
+// before it returns, so what the handler that met the condition posted to
+// itself has come too; what is posted after it is left for later.
+TEST(WindowThreads, AWaitMetWithMessagesQueuedRunsThosePostedBeforeItReturns) {
+  TestDesktop desktop;
+  Chained view;
+  ASSERT_TRUE(view.CreateEx(0, nullptr, u"c", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  desktop.RunUntilIdle();
+  PostMessageW(view.m_hWnd, WM_USER + 1, 0, 0);
+  for (int i = 0; i < 100; ++i) PostMessageW(view.m_hWnd, WM_USER + 5, 0, 0);  // 200 ms, past a pump's slice
+  EXPECT_TRUE(desktop.RunUntil([&] { return view.first; }, 60000));
+  EXPECT_TRUE(view.second) << "the message the condition's handler posted was still queued";
+  view.DestroyWindow();
+}
+
 // Running a queue that never empties until it is idle ends at its bound, not
 // after 100,000 messages (10 seconds here).
 TEST(WindowThreads, RunningTheQueueDryEndsAtItsBoundWhileMessagesKeepComing) {
