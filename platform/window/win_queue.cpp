@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -198,18 +199,21 @@ void EndPump(bool idle) {
   FlushScreens();
   if (idle) RunIdleCleanups();
 }
-}  // namespace
 
-int PumpUntilIdle(int maxMessages, std::chrono::steady_clock::time_point until) {
+// Dispatches what the queue holds until it runs dry, maxMessages are
+// dispatched, until passes or, with a mark, the pump's marker of that number
+// is taken. Returns the number of messages dispatched.
+int Pump(int maxMessages, std::chrono::steady_clock::time_point until, LPARAM mark) {
   int count = 0;
   bool idle = false;
   MSG msg;
   const bool timed = until != std::chrono::steady_clock::time_point::max();
   while (count < maxMessages && !(timed && std::chrono::steady_clock::now() >= until)) {
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      idle = true;
+      idle = true;  // with a mark, a nested loop took the marker
       break;
     }
+    if (mark && msg.hwnd == nullptr && msg.message == WM_NULL && msg.wParam == kPumpMark && msg.lParam == mark) break;
     if (msg.message == WM_QUIT) {
       // Leave the quit request for the real loop.
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -221,34 +225,19 @@ int PumpUntilIdle(int maxMessages, std::chrono::steady_clock::time_point until) 
   EndPump(idle);
   return count;
 }
+}  // namespace
+
+int PumpUntilIdle(int maxMessages, std::chrono::steady_clock::time_point until) {
+  return Pump(maxMessages, until, 0);
+}
 
 int PumpThroughPosted(std::chrono::steady_clock::time_point until) {
   // The posted messages run in their order: a marker posted now comes to the
   // front once every message before it was taken.
   static std::atomic<LPARAM> lastMark{0};
   const LPARAM mark = ++lastMark;
-  {
-    Guard g(W().lock);
-    PostLocked(nullptr, WM_NULL, kPumpMark, mark);
-  }
-  int count = 0;
-  bool idle = false;
-  MSG msg;
-  while (std::chrono::steady_clock::now() < until) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      idle = true;  // a nested loop took the marker
-      break;
-    }
-    if (msg.hwnd == nullptr && msg.message == WM_NULL && msg.wParam == kPumpMark && msg.lParam == mark) break;
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    RunTaken(&msg);
-    ++count;
-  }
-  EndPump(idle);
-  return count;
+  PostThreadMessageW(GetUiThreadId(), WM_NULL, kPumpMark, mark);
+  return Pump(std::numeric_limits<int>::max(), until, mark);
 }
 
 // ---------------------------------------------------------------------------
