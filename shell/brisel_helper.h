@@ -4,10 +4,13 @@
 // The browser's view cannot become a child window of ours on Linux, so the
 // helper keeps a slot: a black child window of the host at the browser's
 // rectangle (the start rectangle, then every MoveBrowser), shown and hidden
-// with ShowBrowser. The view is sent a rectangle only when it differs from
-// the last one it took, so a page left where it is waits on nothing. The attach message hands the slot to the browser, whose
+// with ShowBrowser. The attach message hands the slot to the browser, whose
 // view goes inside it and takes its size. Destroying the slot (with the host
-// or the helper's window) ends the browser's view and so its process.
+// or the helper's window) ends the browser's view and so its process. The
+// view is sent a rectangle only when it differs from the last one it took
+// (a send waits on the page process), so a page left where it is waits on
+// nothing; a new process and a page back after its renderer's end are told
+// their place again.
 //
 // A process starts when its area is first shown: a start asked while the
 // slot cannot be seen (its host hidden, or an empty rectangle) is only
