@@ -168,6 +168,7 @@ void VexloBriselHelper::Launch(const std::u16string& address, const RECT& rect) 
   }
   pid_ = pid;
   thread_ = thread;
+  ForgetToldPlace();
   if (HWND self = GetSafeHwnd())
     OnProcessEnd(pid, [self, pid] { ::PostMessageW(self, WM_BRISEL_ENDED, static_cast<WPARAM>(pid), 0); });
   int code = 0;
@@ -195,6 +196,7 @@ void VexloBriselHelper::OnProcessEnded(int pid) {
   pid_ = 0;
   thread_ = 0;
   view_ = nullptr;
+  ForgetToldPlace();
   ended_ = true;
   // A fresh slot: the old one's native window (where the page was) would
   // cover the message and take its clicks. It takes the old one's place
@@ -227,6 +229,7 @@ void VexloBriselHelper::StartBrowserSized(const WCHAR* address, CWnd* host, int 
 
 BOOL VexloBriselHelper::TerminateBrowser() {
   view_ = nullptr;
+  ForgetToldPlace();
   waiting_ = false;
   if (ended_) {
     ended_ = false;
@@ -274,12 +277,26 @@ void VexloBriselHelper::SetNewsHtml(const WCHAR* html) {
 void VexloBriselHelper::MoveBrowser(const RECT& rect) {
   if (slot_ && slot_->GetSafeHwnd())
     slot_->MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
-  if (view_) {
-    std::int32_t box[4] = {rect.left, rect.top, rect.right, rect.bottom};
-    SendRecord(BRISEL_COPY_MOVE, box, sizeof box);
-  } else {
+  if (view_)
+    SendMove(rect);
+  else
     keptRect_ = rect;
-  }
+}
+
+// The page process hears only a place that differs from the one it last
+// took: a send waits on the process, and one that is stopped or starved
+// would hold the caller (a layout) for the send's time-out each time. A send
+// that was not answered is not taken as told.
+void VexloBriselHelper::SendMove(const RECT& rect) {
+  if (placeTold_ && EqualRect(&toldRect_, &rect)) return;
+  std::int32_t box[4] = {rect.left, rect.top, rect.right, rect.bottom};
+  placeTold_ = SendRecord(BRISEL_COPY_MOVE, box, sizeof box) != 0;
+  toldRect_ = rect;
+}
+
+void VexloBriselHelper::ForgetToldPlace() {
+  placeTold_ = false;
+  toldRect_ = RECT{};
 }
 
 int VexloBriselHelper::CallScript(const WCHAR* function) {
@@ -309,11 +326,9 @@ LRESULT VexloBriselHelper::OnBrowserReady(HWND view) {
     return 1;
   }
   view_ = view;
+  ForgetToldPlace();  // a new view is told its place whatever an earlier one was told
   if (!keptNews_.empty()) SendText(BRISEL_COPY_NEWS_HTML, keptNews_);
-  if (!IsRectEmpty(&keptRect_)) {
-    std::int32_t box[4] = {keptRect_.left, keptRect_.top, keptRect_.right, keptRect_.bottom};
-    SendRecord(BRISEL_COPY_MOVE, box, sizeof box);
-  }
+  if (!IsRectEmpty(&keptRect_)) SendMove(keptRect_);
   if (!keptCookies_.empty()) SendText(BRISEL_COPY_COOKIES, keptCookies_);
   if (!keptAddress_.empty()) SendText(BRISEL_COPY_NAVIGATE, keptAddress_);
   keptNews_.clear();
@@ -362,6 +377,9 @@ LRESULT VexloBriselHelper::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case BRISEL_MSG_VIEW_READY:
       return OnBrowserReady(reinterpret_cast<HWND>(wParam));
     case BRISEL_MSG_CLOSED:
+      // The page's renderer ended (or the page closed itself): the page that
+      // comes back is told its next place, even the one told before.
+      ForgetToldPlace();
       ::PostMessageW(owner_, WM_BRISEL_CLOSED, wParam, lParam);
       return 1;
     case WM_COPYDATA:

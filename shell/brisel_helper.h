@@ -6,7 +6,11 @@
 // rectangle (the start rectangle, then every MoveBrowser), shown and hidden
 // with ShowBrowser. The attach message hands the slot to the browser, whose
 // view goes inside it and takes its size. Destroying the slot (with the host
-// or the helper's window) ends the browser's view and so its process.
+// or the helper's window) ends the browser's view and so its process. The
+// view is sent a rectangle only when it differs from the last one it took
+// (a send waits on the page process), so a page left where it is waits on
+// nothing; a new process and a page back after its renderer's end are told
+// their place again.
 //
 // A process starts when its area is first shown: a start asked while the
 // slot cannot be seen (its host hidden, or an empty rectangle) is only
@@ -87,6 +91,8 @@ class VexloBriselHelper : public CWnd, public IBriselHelper {
   RECT SlotRect() const;
   LRESULT SendRecord(std::uintptr_t type, const void* data, DWORD bytes);
   LRESULT SendText(std::uintptr_t type, const std::u16string& text);
+  void SendMove(const RECT& rect);
+  void ForgetToldPlace();
 
   CWnd* host_ = nullptr;
   HWND owner_ = nullptr;
@@ -99,6 +105,10 @@ class VexloBriselHelper : public CWnd, public IBriselHelper {
   std::u16string keptNews_;
   std::u16string keptCookies_;
   RECT keptRect_{};
+  // The place the current view last took (placeTold_ false: none since its
+  // process started or its page came back).
+  RECT toldRect_{};
+  bool placeTold_ = false;
   // What the helper was last given, for a new process in the same area.
   std::u16string lastAddress_;
   std::u16string lastCookies_;

@@ -231,8 +231,11 @@ CRect CMainFrame::PageRect(int width, int height) const {
   return CRect(0, kPageTop, width, height - tradeView_->GetPanelHeight());
 }
 
-// Quote view and home browser for the page area of width x height, with or
-// without the trade panel.
+// Quote view for the page area of width x height, with or without the trade
+// panel, and the home page while it is on screen. The hidden home page is
+// placed when it is shown (ShowHomePage), as a hidden web tab is: each move
+// is a send to its page process, and a page process that is stopped or
+// starved would hold every step of a strip drag for the send's time-out.
 void CMainFrame::PlaceQuoteView(int width, int height, bool tradeShown, int tradeHeight) {
   if (tradeShown) {
     const int t = height - tradeHeight - 72;
@@ -240,20 +243,22 @@ void CMainFrame::PlaceQuoteView(int width, int height, bool tradeShown, int trad
   } else {
     quoteView_->Window()->MoveWindow(0, kPageTop, width, height - kPageTop, TRUE);
   }
-  home_->MoveBrowser(PageRect(width, height));
+  if (IsPageShown(home_.get())) home_->MoveBrowser(PageRect(width, height));
 }
 
 // The web tab on screen, as the home page. A hidden web tab is placed when
-// it is shown (ShowTabPage): each move is a send to its page process, and a
-// page process that is stopped or starved would hold every step of a strip
-// drag for the send's time-out.
+// it is shown (ShowTabPage).
 void CMainFrame::PlaceWebPages(int width, int height) {
   for (const auto& record : tabs_)
     if (IsWebPageShown(*record)) record->web->MoveBrowser(PageRect(width, height));
 }
 
+bool CMainFrame::IsPageShown(IBriselHelper* helper) {
+  return helper != nullptr && (helper->Window()->GetStyle() & WS_VISIBLE) != 0;
+}
+
 bool CMainFrame::IsWebPageShown(const TabRecord& record) {
-  return record.kind == PageKind::kWeb && record.web && (record.web->Window()->GetStyle() & WS_VISIBLE) != 0;
+  return record.kind == PageKind::kWeb && IsPageShown(record.web.get());
 }
 
 void CMainFrame::LayOut() {
@@ -547,6 +552,12 @@ void CMainFrame::ShowQuoteMain(int reload) {
 }
 
 void CMainFrame::ShowHomePage() {
+  // Placed in the page area of this moment before it shows: the layout
+  // leaves it while it is hidden.
+  CRect client;
+  GetClientRect(&client);
+  if (client.Width() > 0 && client.Height() > kStatusHeight)
+    home_->MoveBrowser(PageRect(client.Width(), client.Height() - kStatusHeight));
   home_->ShowBrowser(SW_SHOW);
   home_->SetCookies(CookieList().c_str());
   if (!pendingHome_.empty()) {

@@ -164,6 +164,7 @@ class CMainFrame : public CWnd {
   CRect PageRect(int width, int height) const;
   void PlaceQuoteView(int width, int height, bool tradeShown, int tradeHeight);
   void PlaceWebPages(int width, int height);
+  static bool IsPageShown(IBriselHelper* helper);
   static bool IsWebPageShown(const TabRecord& record);
   void OnRelayout();
   LRESULT OnBrowserReady(IBriselHelper* helper);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,69 @@ TEST_F(BriselHelperTest, TheSlotFollowsTheRectangleAndTheShowCommand) {
   helper_->ShowBrowser(SW_SHOW);
   EXPECT_TRUE(desk_.Embeddings()[0].visible);
   desk_.SavePng(host_.GetSafeHwnd(), std::string(ORV_TEST_OUTPUT_DIR) + "/snapshots/brisel_slot.png");
+}
+
+// A page is sent a rectangle only when it differs from the last one it took
+// (a send waits on the page process); a new view, a new process and a page
+// whose renderer ended are told their place again.
+TEST_F(BriselHelperTest, APageIsToldOnlyAPlaceItDoesNotHave) {
+  ::setenv("BRISEL_STUB_READY_MS", "300", 1);
+  const RECT a{0, 71, 800, 500}, b{0, 71, 800, 300};
+  Start(u"about:blank", a);
+  helper_->MoveBrowser(a);  // kept, sent at the ready report
+  ASSERT_TRUE(WaitReady());
+  ASSERT_TRUE(WaitFor([&] { return LogLines("record 6 ").size() == 1; }));
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    RECT rect;
+    size_t sent;  // records 6 the move adds
+  };
+  const Step steps[] = {
+      {"the kept place again", [] {}, a, 0},
+      {"a new place", [] {}, b, 1},
+      {"the same", [] {}, b, 0},
+      {"back to the first", [] {}, a, 1},
+      {"after the renderer's end",
+       [&] {
+         owner_.notes.clear();
+         helper_->Navigate(u"stub:closed:1");
+         ASSERT_TRUE(WaitFor([&] { return !owner_.Of(WM_BRISEL_CLOSED).empty(); }));
+       },
+       a, 1},
+      {"then the same", [] {}, a, 0},
+      {"in a process started after the page ended",
+       [&] {
+         const int before = helper_->ProcessId();
+         ASSERT_EQ(::kill(before, SIGKILL), 0);
+         ASSERT_TRUE(WaitFor([&] { return helper_->PageEnded(); }));
+         helper_->OnSlotClicked();
+         ASSERT_TRUE(WaitFor([&] { return helper_->ViewWindow() != nullptr; }));
+       },
+       a, 1},
+      {"in a process of a new start",
+       [&] {
+         ::unsetenv("BRISEL_STUB_READY_MS");
+         owner_.notes.clear();
+         Start(u"about:blank", a);
+         ASSERT_TRUE(WaitReady());
+       },
+       a, 1},
+      {"then the same", [] {}, a, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    if (HasFatalFailure()) return;
+    const size_t before = LogLines("record 6 ").size();
+    helper_->MoveBrowser(step.rect);  // a send: logged before it returns
+    EXPECT_EQ(LogLines("record 6 ").size() - before, step.sent);
+    CRect slot;
+    ::GetWindowRect(helper_->SlotWindow(), &slot);
+    host_.ScreenToClient(&slot);
+    EXPECT_EQ(slot, CRect(step.rect)) << "the slot follows every move";
+  }
+  EXPECT_EQ(LogLines("record 6 ").back(), "record 6 0,71,800,500");
 }
 
 // A page process that ends by itself leaves the line in its slot; a click

@@ -1,16 +1,17 @@
 // Where the frame puts its pages when the page area changes (the trade
 // panel's strip dragged, the frame resized, the panel shown or hidden): the
-// quote view, the home page and the web tab on screen move at once; a hidden
-// web tab is told nothing until it is shown, and is then placed before it
-// shows. First with recording placeholders, then with real browser helpers
-// driving the stub browser program (one process per page), one of them
-// stopped.
+// quote view and the page on screen (the home page or a web tab) move at
+// once; a hidden page is told nothing until it is shown, and is then placed
+// before it shows. First with recording placeholders, then with real browser
+// helpers driving the stub browser program (one process per page), one of
+// them stopped.
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,45 +125,56 @@ TEST_F(FramePagePlacementTest, RelayoutsMoveOnlyTheWebTabOnScreen) {
     EXPECT_EQ(MovesIn(Web(1)->calls), 0u) << "a hidden tab";
     ASSERT_GT(MovesIn(Web(2)->calls), 0u) << "the tab on screen";
     EXPECT_EQ(Web(2)->calls.back(), MoveText(PageArea()));
-    EXPECT_EQ(Home()->calls.back(), MoveText(PageArea())) << "the home page, hidden, as before";
+    EXPECT_EQ(MovesIn(Home()->calls), 0u) << "the home page, hidden";
     EXPECT_EQ(ChildRect(made_.quote).bottom, PageArea().bottom);
   }
 }
 
-// A tab shown after a drag or a resize is placed in the page area of that
-// moment before it shows, whichever comes first of the drag's relayout
-// notice and the tab's choice; the tabs left hidden hear nothing.
-TEST_F(FramePagePlacementTest, AHiddenTabIsPlacedWhenItIsShown) {
+// A page shown after a drag or a resize (a web tab or the home page) is
+// placed in the page area of that moment before it shows, whichever comes
+// first of the drag's relayout notice and the tab's choice; the pages left
+// hidden hear nothing.
+TEST_F(FramePagePlacementTest, AHiddenPageIsPlacedWhenItIsShown) {
   struct Case {
     const char* what;
     std::function<void()> change;
     bool relayoutFirst;
+    bool home;  // 首页 chosen, else the first web tab
   };
   const Case cases[] = {
-      {"drag, then the tab chosen", [&] { made_.trade->SetPanelHeight(450); }, true},
-      {"the tab chosen, then the drag's notice", [&] { made_.trade->SetPanelHeight(450); }, false},
-      {"resize, then the tab chosen", [&] { frame_->MoveWindow(0, 0, 1032, 776, TRUE); }, true},
-      {"trade panel hidden, then the tab chosen", [&] { made_.trade->HideTrade(); }, true},
-      {"the tab chosen, then the panel's notice", [&] { made_.trade->HideTrade(); }, false},
+      {"drag, then the tab chosen", [&] { made_.trade->SetPanelHeight(450); }, true, false},
+      {"the tab chosen, then the drag's notice", [&] { made_.trade->SetPanelHeight(450); }, false, false},
+      {"resize, then the tab chosen", [&] { frame_->MoveWindow(0, 0, 1032, 776, TRUE); }, true, false},
+      {"trade panel hidden, then the tab chosen", [&] { made_.trade->HideTrade(); }, true, false},
+      {"the tab chosen, then the panel's notice", [&] { made_.trade->HideTrade(); }, false, false},
+      {"drag, then 首页 chosen", [&] { made_.trade->SetPanelHeight(450); }, true, true},
+      {"首页 chosen, then the drag's notice", [&] { made_.trade->SetPanelHeight(450); }, false, true},
+      {"resize, then 首页 chosen", [&] { frame_->MoveWindow(0, 0, 1032, 776, TRUE); }, true, true},
+      {"首页 chosen, then the panel's notice", [&] { made_.trade->HideTrade(); }, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeFrameWithWebTabs();
+    PlaceholderBriselHelper* const page = c.home ? Home() : Web(0);
+    const char* const title = c.home ? "首页" : kTitles[0];
     c.change();
     if (c.relayoutFirst) {
       desk_->RunUntilIdle();
       frame_->SendMessage(WM_SIZE, 0, 0);
       frame_->SendMessage(WM_RELAYOUT_MAIN);
-      Choose(0);
+      frame_->TabBar().AddTab(0, title);
     } else {
-      Choose(0);
+      frame_->TabBar().AddTab(0, title);
       desk_->RunUntilIdle();
       frame_->SendMessage(WM_RELAYOUT_MAIN);
     }
     desk_->RunUntilIdle();
-    EXPECT_TRUE(PlacedThenShown(Web(0)->calls, PageArea()));
-    EXPECT_TRUE(::IsWindowVisible(Web(0)->ViewWindow()));
+    EXPECT_TRUE(PlacedThenShown(page->calls, PageArea()));
+    EXPECT_TRUE(::IsWindowVisible(page->ViewWindow()));
     EXPECT_EQ(MovesIn(Web(1)->calls), 0u) << "never shown";
+    if (!c.home) {
+      EXPECT_EQ(MovesIn(Home()->calls), 0u) << "the home page, never shown";
+    }
     if (!c.relayoutFirst) {
       EXPECT_EQ(MovesIn(Web(2)->calls), 0u) << "hidden before the notice";
     }
@@ -170,7 +182,7 @@ TEST_F(FramePagePlacementTest, AHiddenTabIsPlacedWhenItIsShown) {
     const size_t left = MovesIn(Web(2)->calls);
     DragStripTo(200);
     EXPECT_EQ(MovesIn(Web(2)->calls), left);
-    EXPECT_EQ(Web(0)->calls.back(), MoveText(PageArea()));
+    EXPECT_EQ(page->calls.back(), MoveText(PageArea()));
 
     app_.m_pMainWnd = nullptr;
     frame_.reset();
@@ -214,6 +226,11 @@ class FramePageProcessTest : public FrameTest {
     FrameTest::TearDown();  // the helpers end their processes
     SetBriselProgramForTesting("");
     SetCrossProcessSendTimeout(previousSendMs_);
+    ::unsetenv("BRISEL_STUB_LOG");
+    if (!logFolder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(logFolder_, ignored);
+    }
   }
 
   void MakePageFrame() {
@@ -226,9 +243,43 @@ class FramePageProcessTest : public FrameTest {
     MakeFrameWith(std::move(f));
   }
 
+  // The stub processes started from now on write to a new log.
+  void UseStubLog() {
+    logFolder_ = brisel_test::UseNewStubLog("orvframepagelog");
+    ASSERT_FALSE(logFolder_.empty());
+  }
+  std::vector<std::string> LogLines() const {
+    std::string text;
+    std::vector<std::string> lines;
+    if (!ReadWholeFile(logFolder_ + "stub.log", &text)) return lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(text.substr(at, end - at));
+    return lines;
+  }
+  // Times each step; the figures go to the test's output under what.
+  struct Timings {
+    std::vector<double> ms;
+    double Run(const std::function<void()>& step) {
+      const auto start = std::chrono::steady_clock::now();
+      step();
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      return ms.back();
+    }
+    void Print(const char* what) const {
+      std::printf("each relayout, ms:");
+      for (const double m : ms) std::printf(" %.2f", m);
+      std::printf("\n");
+      std::vector<double> sorted = ms;
+      std::sort(sorted.begin(), sorted.end());
+      std::printf("relayouts with %s: %zu, median %.2f ms, longest %.2f ms\n", what, sorted.size(),
+                  sorted[sorted.size() / 2], sorted.back());
+    }
+  };
+
   std::vector<VexloBriselHelper*> helpers_;  // the home page's first
   int stopped_ = 0;                          // the page process stopped, 0: none
   DWORD previousSendMs_ = 0;
+  std::string logFolder_;
 };
 
 // Eight web tabs, the trade panel shown, the first tab's page process
@@ -249,34 +300,22 @@ TEST_F(FramePageProcessTest, ADragDoesNotWaitOnAStoppedHiddenPage) {
   ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
   ASSERT_TRUE(desk_->RunUntil([&] { return ProcessState(stopped_) == 'T'; }, kWaitMs));
 
-  std::vector<double> stepsMs;
-  auto timed = [&](const std::function<void()>& step) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    stepsMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    return stepsMs.back();
-  };
+  Timings timings;
   for (int panel = 200; panel <= 680; panel += 40) {
-    const double ms = timed([&] {
+    const double ms = timings.Run([&] {
       made_.trade->SetPanelHeight(panel);
       frame_->SendMessage(WM_RELAYOUT_MAIN);
     });
     ASSERT_LT(ms, kSendMs) << "the drag step to a panel of " << panel;
   }
   for (const CSize size : {CSize(1032, 776), CSize(1288, 1032)}) {
-    const double ms = timed([&] {
+    const double ms = timings.Run([&] {
       frame_->MoveWindow(0, 0, size.cx, size.cy, TRUE);
       frame_->SendMessage(WM_SIZE, 0, 0);
     });
     ASSERT_LT(ms, kSendMs) << "the resize to " << size.cx << "x" << size.cy;
   }
-  std::printf("each relayout, ms:");
-  for (const double ms : stepsMs) std::printf(" %.1f", ms);
-  std::printf("\n");
-  std::vector<double> sorted = stepsMs;
-  std::sort(sorted.begin(), sorted.end());
-  std::printf("relayouts with a stopped hidden page: %zu, median %.2f ms, longest %.2f ms\n", sorted.size(),
-              sorted[sorted.size() / 2], sorted.back());
+  timings.Print("a stopped hidden page");
 
   // A live hidden tab shown after the drag: its slot, where its view lives,
   // is in the page area above the panel at once.
@@ -286,6 +325,75 @@ TEST_F(FramePageProcessTest, ADragDoesNotWaitOnAStoppedHiddenPage) {
   frame_->ScreenToClient(&slot);
   EXPECT_EQ(slot, CRect(0, 71, 1280, 1004 - made_.trade->GetPanelHeight()));
   EXPECT_TRUE(::IsWindowVisible(helpers_[2]->SlotWindow()));
+}
+
+// The home page's process stopped and 行情 in front of it, with the other
+// market tabs open (the layout places the quote view once for each): no step
+// of a strip drag and no resize sends the home page anything, so none waits
+// on it. Continued, the process has heard no move; shown again, the home page
+// is placed in the page area of that moment. The figures go to the test's
+// output.
+TEST_F(FramePageProcessTest, ALayoutDoesNotWaitOnAStoppedHiddenHomePage) {
+  UseStubLog();
+  MakePageFrame();
+  ASSERT_EQ(helpers_.size(), 1u);
+  VexloBriselHelper* const home = helpers_[0];
+  ASSERT_TRUE(desk_->RunUntil([&] { return home->ViewWindow() != nullptr; }, kWaitMs));
+  for (const char* title : {"战术看盘", "板块监测", "大盘分析", "行情"})
+    frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>(made_.quote), title);
+  made_.trade->ShowTrade(Key("600000", 1, 2), 0);
+  desk_->RunUntilIdle();
+  ASSERT_EQ(SelectedTab(), "行情");
+  ASSERT_FALSE(::IsWindowVisible(home->SlotWindow()));
+
+  stopped_ = home->ProcessId();
+  ASSERT_GT(stopped_, 0);
+  ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
+  ASSERT_TRUE(desk_->RunUntil([&] { return ProcessState(stopped_) == 'T'; }, kWaitMs));
+  const size_t logged = LogLines().size();
+
+  Timings timings;
+  for (int panel = 200; panel <= 680; panel += 40) {
+    const double ms = timings.Run([&] {
+      made_.trade->SetPanelHeight(panel);
+      frame_->SendMessage(WM_RELAYOUT_MAIN);
+    });
+    ASSERT_LT(ms, kSendMs) << "the drag step to a panel of " << panel;
+  }
+  for (const CSize size : {CSize(1032, 776), CSize(1288, 1032)}) {
+    const double ms = timings.Run([&] {
+      frame_->MoveWindow(0, 0, size.cx, size.cy, TRUE);
+      frame_->SendMessage(WM_SIZE, 0, 0);
+    });
+    ASSERT_LT(ms, kSendMs) << "the resize to " << size.cx << "x" << size.cy;
+  }
+  timings.Print("a stopped hidden home page");
+
+  // Continued, the process takes what waited for it (a script call's answer
+  // comes after them): no move among it.
+  ASSERT_EQ(::kill(stopped_, SIGCONT), 0);
+  stopped_ = 0;
+  EXPECT_EQ(home->CallScript(u"Ping"), 1);
+  std::vector<std::string> since = LogLines();
+  since.erase(since.begin(), since.begin() + static_cast<std::ptrdiff_t>(std::min(logged, since.size())));
+  EXPECT_EQ(std::count_if(since.begin(), since.end(), [](const std::string& l) { return l.rfind("record 6 ", 0) == 0; }),
+            0)
+      << "moves sent to the hidden home page";
+  EXPECT_NE(std::find(since.begin(), since.end(), "record 5 Ping"), since.end());
+
+  // Shown again: placed above the panel of the last drag step.
+  frame_->TabBar().AddTab(0, "首页");
+  const CRect area(0, 71, 1280, 1004 - made_.trade->GetPanelHeight());
+  std::vector<std::string> moves;
+  for (const std::string& line : LogLines())
+    if (line.rfind("record 6 ", 0) == 0) moves.push_back(line);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back(), "record 6 0,71,1280," + std::to_string(area.bottom));
+  CRect slot;
+  ::GetWindowRect(home->SlotWindow(), &slot);
+  frame_->ScreenToClient(&slot);
+  EXPECT_EQ(slot, area);
+  EXPECT_TRUE(::IsWindowVisible(home->SlotWindow()));
 }
 
 }  // namespace

@@ -144,13 +144,14 @@ TEST_F(FrameTest, LayoutPlacesTheBandsAndClipsTheTradePanel) {
   EXPECT_EQ(ChildRect(made_.trade), CRect(0, 71, 1280, 71 + 932));
   EXPECT_EQ(web->calls.back(), "MoveBrowser(0,71,1280,72)");
 
-  // The trade view's relayout notice (its strip dragged): quote view, home
-  // page and web tab above it.
+  // The trade view's relayout notice (its strip dragged): quote view and web
+  // tab above it; the home page, hidden behind the tab, is placed there when
+  // it is shown.
   made_.trade->SetPanelHeight(300);
   frame_->SendMessage(WM_RELAYOUT_MAIN);
   EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 71 + 1004 - 300 - 72 + 1));
   const std::string above = "MoveBrowser(0,71,1280," + std::to_string(72 + 1004 - 300 - 72) + ")";
-  EXPECT_EQ(Home()->calls.back(), above);
+  EXPECT_NE(Home()->calls.back(), above);
   EXPECT_EQ(web->calls.back(), above);
   // A browser that became ready meanwhile (a page process started again)
   // gets the page area above the panel too; answered 1.
