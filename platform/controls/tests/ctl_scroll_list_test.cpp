@@ -223,6 +223,22 @@ TEST_F(CtlScrollListTest, ADroppedListClosesByEnterF4EscAndALostCaptureOrFocus) 
   }
 }
 
+// An empty combo has nothing to choose: the arrows, closed or dropped, tell
+// the parent of no change.
+TEST_F(CtlScrollListTest, ArrowsOnAnEmptyComboChooseNothing) {
+  HWND cb = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_TABSTOP, 10, 10, 150, 22, 78);
+  SetFocus(cb);
+  for (bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "closed");
+    if (dropped) desk.Key(kF4);
+    ASSERT_EQ(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0) != 0, dropped);
+    for (UINT key : {VK_UP, VK_DOWN, VK_UP}) desk.Key(key);
+    EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), -1);
+    EXPECT_EQ(parent.Commands(78, CBN_SELCHANGE), 0);
+  }
+  desk.Key(VK_ESCAPE);
+}
+
 TEST_F(CtlScrollListTest, DropDownComboIsAsTallAsItsSelectionField) {
   // A template gives the dropped list's height; the window keeps only the
   // field's, so the controls below it stay reachable.
