@@ -261,6 +261,9 @@ void CVexloScrollBar::OnLButtonDown(UINT, CPoint point) {
   if (part < kPartLineUp || part > kPartPageDown) return;
   pressed_ = part;
   Notify(part, 0);
+  // The owner's answer may have taken the capture (a box it opened): that
+  // ended the press, and no repeat or pressed look may follow it.
+  if (pressed_ != part) return;
   SetTimer(kFirstDelayTimer, kFirstDelayMs);
   outside_ = false;
   if (IsArrow(part)) DrawOnWindow(part, kRowPressed);

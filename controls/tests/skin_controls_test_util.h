@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class RecordingParent : public CWnd {
   bool ownsScrollBars = false;       // answer scroll notices as an owner does
   LRESULT customDrawAnswer = CDRF_DODEFAULT;
   LRESULT (*customDraw)(RecordingParent&, LPARAM) = nullptr;
+  std::function<void(const Heard&)> onScroll;  // run inside each scroll notice, after recording it
 
   bool Make(int w, int h) {
     return CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, CRect(50, 50, 50 + w, 50 + h),
@@ -78,6 +80,7 @@ class RecordingParent : public CWnd {
         h.from = reinterpret_cast<HWND>(l);
         heard.push_back(h);
         if (ownsScrollBars) MoveBar(h);
+        if (onScroll) onScroll(h);
         return 0;
       case WM_COMMAND:
         h.code = HIWORD(w);

@@ -301,7 +301,8 @@ TEST_F(SkinScrollBarTest, ThumbDragSendsTrackOnChangeAndPositionOnRelease) {
 // starts sends the active window WM_CANCELMODE, whose default handling
 // releases it; another window may take it) ends the drag as the button-up
 // does, with the track position sent as the thumb position, and ends the
-// repeat; moves and the release afterwards send nothing.
+// repeat, also when it goes inside the press's first notice; moves and the
+// release afterwards send nothing.
 TEST_F(SkinScrollBarTest, ALostCaptureEndsTheThumbDragAndTheRepeatAsTheButtonUpDoes) {
   struct Loss {
     const char* name;
@@ -362,6 +363,32 @@ TEST_F(SkinScrollBarTest, ALostCaptureEndsTheThumbDragAndTheRepeatAsTheButtonUpD
       desk.MouseUp(bar.m_hWnd, 8, 190);
       desk.Advance(1000);
       EXPECT_EQ(parent.Count(WM_VSCROLL, SB_LINEDOWN), 2);
+      bar.DestroyWindow();
+    }
+    {
+      // The owner's answer to the press's own notice takes the capture: the
+      // press is over before its repeat was set up.
+      SCOPED_TRACE("inside the first line notice");
+      CVexloScrollBar bar;
+      MakeBar(bar, true, 200, 99, 10, 0);
+      parent.heard.clear();
+      parent.onScroll = [&](const Heard&) {
+        parent.onScroll = nullptr;
+        loss.take();
+      };
+      desk.MouseDown(bar.m_hWnd, 8, 190);
+      parent.onScroll = nullptr;
+      ReleaseCapture();
+      ASSERT_EQ(parent.Count(WM_VSCROLL, SB_LINEDOWN), 1);
+      EXPECT_EQ(At(bar, 8, 192), ProbeSkin::Cell(0, 1)) << "the arrow keeps its pressed look";
+      desk.Advance(2000);
+      EXPECT_EQ(parent.Count(WM_VSCROLL, SB_LINEDOWN), 1);
+      desk.MouseUp(bar.m_hWnd, 8, 190);
+      // A timer left from the lost press would repeat the next press at once.
+      desk.MouseDown(bar.m_hWnd, 8, 190);
+      desk.Advance(300);
+      EXPECT_EQ(parent.Count(WM_VSCROLL, SB_LINEDOWN), 2) << "a timer of the lost press still runs";
+      desk.MouseUp(bar.m_hWnd, 8, 190);
       bar.DestroyWindow();
     }
   }

@@ -346,6 +346,8 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // Combo box: the list is a LISTBOX child kept hidden (its items are the
 // combo's); dropping shows a "ComboLBox" pop-up copy under the combo.
 
+constexpr UINT kKeyF4 = VK_F1 + 3;  // drops a closed list, closes a dropped one
+
 struct Combo {
   HWND list = nullptr;  // hidden storage list
   HWND edit = nullptr;  // CBS_DROPDOWN
@@ -457,30 +459,40 @@ void CloseDrop(HWND list, bool accept) {
 
 // Enter and Esc typed while the list is dropped are the combo's, not the
 // dialog's default button and cancel.
-bool DroppedListKey(const Combo* c, const MSG* m) {
+bool DroppedListTakesDialogKey(const Combo* c, const MSG* m) {
   return c->drop && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
 }
 
-// Keys while the list is dropped: the arrows move from its highlighted item
-// (where the mouse may have left it) and choose at once, as they do closed;
-// Enter takes the highlighted item, Esc closes leaving the choice as shown.
-bool DroppedListKey(HWND h, Combo* c, WPARAM key) {
-  if (key == VK_RETURN || key == VK_ESCAPE) {
-    CloseDrop(c->drop, key == VK_RETURN);
-    return true;
-  }
-  if (key != VK_UP && key != VK_DOWN) return false;
-  int n = static_cast<int>(SendMessageW(c->list, LB_GETCOUNT, 0, 0));
-  int at = static_cast<int>(SendMessageW(c->drop, LB_GETCURSEL, 0, 0));
-  if (n <= 0) return true;
-  int to = key == VK_UP ? std::max(0, at - 1) : std::min(n - 1, at + 1);
-  SendMessageW(c->drop, LB_SETCURSEL, to, 0);
-  if (to != SendMessageW(c->list, LB_GETCURSEL, 0, 0)) {
-    SendMessageW(c->list, LB_SETCURSEL, to, 0);
-    ShowSelectionText(h, c);
-    ctl::Notify(h, CBN_SELCHANGE);
-  }
-  return true;
+// The arrows choose at once, dropped or closed: the item above or below
+// `from` (the dropped list's highlighted item, where the mouse may have left
+// it, or the closed combo's choice) becomes the choice, highlighted in the
+// dropped list, and the parent hears of it when it changed.
+void ChooseNextByArrow(HWND h, Combo* c, WPARAM key, int from) {
+  const int n = static_cast<int>(SendMessageW(c->list, LB_GETCOUNT, 0, 0));
+  if (n <= 0) return;
+  const int to = key == VK_UP ? std::max(0, from - 1) : std::min(n - 1, from + 1);
+  if (c->drop) SendMessageW(c->drop, LB_SETCURSEL, to, 0);
+  if (to == SendMessageW(c->list, LB_GETCURSEL, 0, 0)) return;
+  SendMessageW(c->list, LB_SETCURSEL, to, 0);
+  ShowSelectionText(h, c);
+  ctl::Notify(h, CBN_SELCHANGE);
+}
+
+// Keys while the list is dropped: the arrows move from its highlighted item;
+// Enter and F4 close it taking the highlighted item, Esc closes it leaving
+// the choice as shown.
+void DroppedListKeyDown(HWND h, Combo* c, WPARAM key) {
+  if (key == VK_RETURN || key == VK_ESCAPE || key == kKeyF4) CloseDrop(c->drop, key != VK_ESCAPE);
+  else if (key == VK_UP || key == VK_DOWN)
+    ChooseNextByArrow(h, c, key, static_cast<int>(SendMessageW(c->drop, LB_GETCURSEL, 0, 0)));
+}
+
+// Keys while the list is closed: the arrows move from the choice, F4 drops
+// the list.
+void ClosedComboKeyDown(HWND h, Combo* c, WPARAM key) {
+  if (key == kKeyF4) OpenDrop(h, c);
+  else if (key == VK_UP || key == VK_DOWN)
+    ChooseNextByArrow(h, c, key, static_cast<int>(SendMessageW(c->list, LB_GETCURSEL, 0, 0)));
 }
 
 // A drop-down combo box is as tall as its selection field, whatever height
@@ -537,7 +549,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS |
-             (DroppedListKey(c, reinterpret_cast<const MSG*>(l)) ? DLGC_WANTMESSAGE : 0);
+             (DroppedListTakesDialogKey(c, reinterpret_cast<const MSG*>(l)) ? DLGC_WANTMESSAGE : 0);
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
@@ -558,22 +570,10 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (c->drop) CloseDrop(c->drop, false);
       else OpenDrop(h, c);
       return 0;
-    case WM_KEYDOWN: {
-      if (c->drop && DroppedListKey(h, c, w)) return 0;
-      int sel = static_cast<int>(SendMessageW(c->list, LB_GETCURSEL, 0, 0));
-      int n = static_cast<int>(SendMessageW(c->list, LB_GETCOUNT, 0, 0));
-      int to = sel;
-      if (w == VK_UP) to = std::max(0, sel - 1);
-      else if (w == VK_DOWN) to = std::min(n - 1, sel + 1);
-      else if (w == VK_F1 + 3) { OpenDrop(h, c); return 0; }
-      else return 0;
-      if (to != sel && to >= 0) {
-        SendMessageW(c->list, LB_SETCURSEL, to, 0);
-        ShowSelectionText(h, c);
-        ctl::Notify(h, CBN_SELCHANGE);
-      }
+    case WM_KEYDOWN:
+      if (c->drop) DroppedListKeyDown(h, c, w);
+      else ClosedComboKeyDown(h, c, w);
       return 0;
-    }
     case WM_COMMAND:
       if (c->edit && reinterpret_cast<HWND>(l) == c->edit && HIWORD(w) == EN_CHANGE) {
         DefWindowProcW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(GetWindowTextString(c->edit).c_str()));

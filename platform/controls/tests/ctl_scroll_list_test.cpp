@@ -5,6 +5,8 @@ namespace ctl_scroll_list_test {
 
 namespace {
 
+constexpr UINT kF4 = VK_F1 + 3;
+
 class CtlScrollListTest : public ::testing::Test {
  protected:
   TestDesktop desk;
@@ -145,6 +147,14 @@ TEST_F(CtlScrollListTest, ComboDropDownListChoosesByMouseAndKeys) {
   desk.Key(VK_UP);
   EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(parent.Commands(73, CBN_SELCHANGE), 2);
+  // F4 drops the list and F4 again closes it, with the choice as it was.
+  desk.Key(kF4);
+  EXPECT_TRUE(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0)) << "F4 did not drop the list";
+  desk.Key(kF4);
+  EXPECT_FALSE(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0)) << "F4 did not close the dropped list";
+  EXPECT_EQ(FindWindowW(u"ComboLBox", nullptr), nullptr);
+  EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(parent.Commands(73, CBN_SELCHANGE), 2);
   // Opened and dismissed by a click outside: nothing chosen.
   desk.Click(cb, 140, 10);
   desk.Click(parent.m_hWnd, 400, 300);
@@ -153,10 +163,10 @@ TEST_F(CtlScrollListTest, ComboDropDownListChoosesByMouseAndKeys) {
 }
 
 // A dropped list closes by the keys and whenever its mode is taken from it:
-// Enter takes the highlighted item (the arrows' or the mouse's), Esc leaves
-// the choice as shown, and a lost capture or focus chooses nothing. The
-// arrows choose at once, as they do with the list closed.
-TEST_F(CtlScrollListTest, ADroppedListClosesByEnterEscAndALostCaptureOrFocus) {
+// Enter and F4 take the highlighted item (the arrows' or the mouse's), Esc
+// leaves the choice as shown, and a lost capture or focus chooses nothing.
+// The arrows choose at once, as they do with the list closed.
+TEST_F(CtlScrollListTest, ADroppedListClosesByEnterF4EscAndALostCaptureOrFocus) {
   HWND cb = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_TABSTOP, 10, 10, 150, 22, 76);
   HWND other = Make(WC_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 10, 200, 150, 22, 77);
   for (const WCHAR* s : {u"限价委托", u"对手方最优价格委托", u"本方最优价格委托", u"即时成交剩余撤销委托"})
@@ -179,6 +189,9 @@ TEST_F(CtlScrollListTest, ADroppedListClosesByEnterEscAndALostCaptureOrFocus) {
       {"the mouse over the third item, ↓ from it, then Enter",
        [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); desk.Key(VK_DOWN); desk.Key(VK_RETURN); },
        3, 1},
+      {"↓ then F4", [&](HWND, int) { desk.Key(VK_DOWN); desk.Key(kF4); }, 1, 1},
+      {"the mouse over the third item then F4",
+       [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); desk.Key(kF4); }, 2, 1},
       {"↓ then Esc", [&](HWND, int) { desk.Key(VK_DOWN); desk.Key(VK_ESCAPE); }, 1, 1},
       {"the mouse over the third item then Esc",
        [&](HWND drop, int ih) { desk.MoveMouse(drop, 20, 2 * ih + ih / 2); desk.Key(VK_ESCAPE); }, 0, 0},
@@ -208,6 +221,22 @@ TEST_F(CtlScrollListTest, ADroppedListClosesByEnterEscAndALostCaptureOrFocus) {
     EXPECT_EQ(parent.Commands(76, CBN_CLOSEUP), 1);
     if (GetCapture()) ReleaseCapture();
   }
+}
+
+// An empty combo has nothing to choose: the arrows, closed or dropped, tell
+// the parent of no change.
+TEST_F(CtlScrollListTest, ArrowsOnAnEmptyComboChooseNothing) {
+  HWND cb = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_TABSTOP, 10, 10, 150, 22, 78);
+  SetFocus(cb);
+  for (bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "closed");
+    if (dropped) desk.Key(kF4);
+    ASSERT_EQ(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0) != 0, dropped);
+    for (UINT key : {VK_UP, VK_DOWN, VK_UP}) desk.Key(key);
+    EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), -1);
+    EXPECT_EQ(parent.Commands(78, CBN_SELCHANGE), 0);
+  }
+  desk.Key(VK_ESCAPE);
 }
 
 TEST_F(CtlScrollListTest, DropDownComboIsAsTallAsItsSelectionField) {

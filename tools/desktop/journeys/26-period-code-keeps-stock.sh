@@ -108,10 +108,9 @@ codes() {
     local learnt="LABEL_$code"
     if [[ -n "${!learnt:-}" ]]; then
       wait_for 30 "the label of $code's period" eval '[[ "$(period_label)" == "${!learnt}" ]]'
-    elif [[ "$code" == 91 ]]; then
-      wait_for 30 "the K-line after $code ↵" eval '! minute_chart_shown'
     else
-      wait_for 30 "the label of $code's period (another than before)" eval '[[ "$(period_label)" != "$before" ]]'
+      wait_for 30 "the K-line with $code's period label (another than before)" \
+        eval '! minute_chart_shown && [[ "$(period_label)" != "$before" ]]'
     fi
     settled_look label period_label "the period label after $code ↵"
     printf -v "$learnt" '%s' "$label"
