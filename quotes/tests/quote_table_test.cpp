@@ -452,6 +452,11 @@ TEST_F(QuoteTable, PeriodCodeOpensTheChosenRowOfEveryBoard) {
       const size_t boxes = desk.Boxes().size();
       main.Take();
       view->ShowKLinePeriod(period);
+      // The browsing record as the row's activation left it (the list the
+      // view then asks for again rewrites it).
+      const StockListInfo* info = EngineStockListInfo(view->Engine());
+      ASSERT_NE(info, nullptr);
+      const StockListInfo activated = *info;
       desk.RunUntilIdle();
       EXPECT_EQ(desk.Boxes().size(), boxes);
       bool analysis = false;
@@ -462,10 +467,8 @@ TEST_F(QuoteTable, PeriodCodeOpensTheChosenRowOfEveryBoard) {
         EXPECT_EQ(table->TableType(), b.tableType);
         continue;
       }
-      const StockListInfo* info = EngineStockListInfo(view->Engine());
-      ASSERT_NE(info, nullptr);
-      EXPECT_EQ(info->kind, b.listKind);
-      EXPECT_EQ(info->currentIndex, 1);
+      EXPECT_EQ(activated.kind, b.listKind);
+      EXPECT_EQ(activated.currentIndex, 1);
       if (b.index) view->ShowMarketAnalysis();  // the main window opens its tab
       EXPECT_EQ(view->VisiblePage(), CQuoteView::kStockPage);
       EXPECT_EQ(u" " + Wide(view->GetStockPageKey().code), code);

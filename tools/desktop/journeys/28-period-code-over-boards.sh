@@ -34,11 +34,11 @@ settled_look() {
 # top right.
 period_label() { region_hash $((CR - 64)) $((CY + 1)) 62 15; }
 label_is() { [[ "$(period_label)" == "$1" ]]; }
-# The quote table: its board bar (items 82 pixels wide) over the grid's
+# The quote table: its board bar (items 98 pixels wide) over the grid's
 # 26-pixel header and 26-pixel rows; the first rows' numbers, codes and
 # names (prices left out: they change with the pushes).
-board_bar() { region_hash "$px" "$py" $((82 * 5)) 20; }
-rows_look() { region_hash $((px + 22)) $((py + 46)) 220 78; }
+board_bar() { region_hash "$px" "$py" $((98 * 5)) 20; }
+rows_look() { region_hash $((px + 22)) $((py + 46)) 200 78; }
 row_y() { echo $((py + 20 + 26 + ($1 - 1) * 26 + 13)); }
 row_2_chosen() {
   local y
@@ -64,16 +64,18 @@ choose_board() {
   settled_look DEFAULT_BAR board_bar "the default board's bar"
   local rows
   rows=$(rows_look)
-  click $((px + $1 * 82 + 41)) $((py + 10))
+  click $((px + $1 * 98 + 49)) $((py + 10))
   wait_for 30 "board item $1 chosen" eval '[[ "$(board_bar)" != "$DEFAULT_BAR" ]]'
   wait_for 30 "board item $1's rows" eval '[[ "$(rows_look)" != "$rows" ]]'
-  settled_look ROWS rows_look "board item $1's rows"
+  settled_look rows rows_look "board item $1's rows"
   click $((px + 300)) "$(row_y 2)"
   wait_for 30 "row 2 chosen" row_2_chosen
+  settled_look ROWS rows_look "the rows with row 2 chosen"
   settled_look BAR board_bar "the board bar"
   TABLE_STRIP=$(name_strip)
 }
-back_on_board() { quote_table_shown && [[ "$(board_bar)" == "$BAR" && "$(rows_look)" == "$ROWS" ]] && row_2_chosen; }
+# (A board of four rows is not quote_table_shown's table.)
+back_on_board() { [[ "$(board_bar)" == "$BAR" && "$(rows_look)" == "$ROWS" ]] && row_2_chosen; }
 # learn_label CODE VAR: CODE ↵ on the stock page in front; the K-line's label
 # it shows kept in VAR (once).
 learn_label() {
