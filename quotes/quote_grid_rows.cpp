@@ -29,6 +29,17 @@ bool CQuoteGridView::RowKey(int row, StockKey* key) {
   return true;
 }
 
+// A row holds a stock (or an index) when its table opens stocks and its
+// record has come: a table switched to another board still keeps the old
+// board's reply, whose rows are not this board's.
+bool CQuoteGridView::RowStock(int row, StockKey* key) {
+  if (StockListKindOf(tableType_) < 0 || !RowKey(row, key) || key->code[0] == 0) {
+    *key = StockKey{};
+    return false;
+  }
+  return true;
+}
+
 LRESULT CQuoteGridView::OnGridActivate(WPARAM wParam, int row) {
   AssertUiThread("CQuoteGridView::OnGridActivate");
   currentRow_ = row;
@@ -44,8 +55,7 @@ LRESULT CQuoteGridView::OnGridActivate(WPARAM wParam, int row) {
     return 1;
   }
   const int kind = StockListKindOf(tableType_);
-  if (kind < 0) return 1;
-  RowKey(row, &selected_);
+  if (kind < 0 || !RowStock(row, &selected_)) return 1;
   StockListInfo* info = EngineStockListInfo(engine_);
   const TableReply* shown = Shown();
   const int count = shown ? static_cast<int>(shown->records.size()) : 0;
@@ -62,7 +72,7 @@ LRESULT CQuoteGridView::OnGridActivate(WPARAM wParam, int row) {
   }
   CWnd* parent = GetParent();
   HWND to = parent ? parent->m_hWnd : nullptr;
-  if (static_cast<int>(wParam) != -1) PostShowStock(to, 1, selected_);
+  if (wParam != kListOnly) PostShowStock(to, 1, selected_);
   if (info) {
     info->kind = kind;
     info->count = count;
@@ -89,7 +99,7 @@ const StockKey* CQuoteGridView::SelectedStock(int allowNoRow) {
     NoStockBox();
     return nullptr;
   }
-  RowKey(std::max(0, currentRow_), &selected_);
+  if (!RowStock(std::max(0, currentRow_), &selected_)) return nullptr;
   return &selected_;
 }
 
@@ -97,6 +107,15 @@ bool CQuoteGridView::GetSelectedStock(StockKey* key) {
   const StockKey* selected = SelectedStock(0);
   if (!selected) return false;
   if (key) *key = *selected;
+  return true;
+}
+
+bool CQuoteGridView::ActivateCurrentRow(StockKey* key) {
+  AssertUiThread("CQuoteGridView::ActivateCurrentRow");
+  *key = StockKey{};
+  if (!SelectedStock(0)) return false;
+  *key = selected_;
+  OnGridActivate(kListOnly, currentRow_);
   return true;
 }
 

@@ -62,6 +62,8 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
   // The refill message the reply callback posts to the table.
   static constexpr UINT kRefillMessage = WM_USER + 0x242;
   static constexpr int kBoardItems = 9;
+  // The wParam of WM_GRID_ACTIVATE that posts the row's browsing list only.
+  static constexpr WPARAM kListOnly = static_cast<WPARAM>(-1);
 
   CQuoteGridView();
   // With a grid of a derived class (tests and benchmarks that watch its
@@ -81,6 +83,7 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
   void ShowDefaultTable() override;
   void Reload() override;
   bool GetSelectedStock(StockKey* key) override;
+  bool ActivateCurrentRow(StockKey* key) override;
   CWnd* BoardBar() override { return &boardBar_; }
   void SetBoardBarItem(int item) override;
   void ShowBlockStocks(int64_t blockId, int blockKind) override;
@@ -96,8 +99,9 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
 
   // The rows a page holds: the grid's visible rows.
   int VisibleRowCount();
-  // The selected stock of the current grid row, or null (with the box
-  // "当前未选中任何证券！" when allowNoRow is 0 and no row is current).
+  // The selected stock of the current grid row, or null: with the box
+  // "当前未选中任何证券！" when allowNoRow is 0 and no row is current, without
+  // it when the row holds no stock.
   const StockKey* SelectedStock(int allowNoRow);
   void SelectTab(int tab);
   void NextPage();
@@ -179,6 +183,9 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
   const TableReply* Shown() const;
   // The records behind a table type's rows (block rows included).
   bool RowKey(int row, StockKey* key);
+  // The stock a row opens: false (and *key all zero) for a row whose record
+  // has not come, a block row, or a table whose rows open nothing.
+  bool RowStock(int row, StockKey* key);
   int OwnStockCount() const;
 
   CTableBar boardBar_;

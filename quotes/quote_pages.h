@@ -45,8 +45,13 @@ class IQuoteTablePage : public IQuotePage {
   virtual void ResetColumns() = 0;
   virtual void ShowDefaultTable() = 0;
   virtual void Reload() = 0;
-  // The current row's stock: true and *key set, false when no row is current.
+  // The current row's stock: true and *key set; false when no row is current
+  // (after the box "当前未选中任何证券！") or the row holds no stock.
   virtual bool GetSelectedStock(StockKey* key) = 0;
+  // Enter on the current row, its stock in *key for the caller to open: the
+  // row's browsing list goes to the parent as after Enter, nothing else is
+  // posted. False, and nothing posted, when GetSelectedStock gives no stock.
+  virtual bool ActivateCurrentRow(StockKey* key) = 0;
   // The board tab bar (the wParam of its WM_TABLEBAR_SELECT) and its current
   // item.
   virtual CWnd* BoardBar() = 0;

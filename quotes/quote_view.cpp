@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "controls/status_bar.h"
 #include "foundation/config_store.h"
@@ -270,16 +271,32 @@ void CQuoteView::ShowMarketAnalysis() {
   if (!stock->m_hWnd) return;
   stock->ShowWindow(SW_SHOW);
   stock->SetFocus();
+  if (const int period = std::exchange(analysisPeriod_, 0)) ShowPeriodOnStockPage(period);
 }
 
+void CQuoteView::ShowPeriodOnStockPage(int period) {
+  if (!pages_.stock->IsKLineShown()) pages_.stock->ShowKLineChart();
+  pages_.stock->Window()->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(pages_.stock->MainTabBar()), 0);
+  pages_.stock->Window()->SetFocus();
+  pages_.stock->SetKLinePeriod(period);
+}
+
+// Over the quote table the current row opens as Enter opens it (its browsing
+// list, and Esc back to the table), on the K-line tab, and the period is set
+// after the open, which resets it. An index row opens the market analysis,
+// which takes the period when it shows. A row without a stock opens nothing.
 void CQuoteView::ShowKLinePeriod(int period) {
-  if (IsShown(kStockPage)) {
-    if (!pages_.stock->IsKLineShown()) pages_.stock->ShowKLineChart();
-    pages_.stock->Window()->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(pages_.stock->MainTabBar()), 0);
-    pages_.stock->Window()->SetFocus();
-  } else if (IsShown(kTablePage)) {
+  if (IsShown(kStockPage)) return ShowPeriodOnStockPage(period);
+  if (IsShown(kTablePage)) {
     StockKey key{};
-    if (pages_.table->GetSelectedStock(&key)) ShowStockPage(key, 2);
+    if (pages_.table->ActivateCurrentRow(&key)) {
+      returnPage_ = kTablePage;
+      ShowStockPage(key, 2);
+      if (key.kind == kIndexKind) {
+        analysisPeriod_ = period;
+        return;
+      }
+    }
   }
   pages_.stock->SetKLinePeriod(period);
 }
@@ -313,6 +330,7 @@ void CQuoteView::ClearPendingIndexCode() { std::memset(pendingIndexCode_, 0, siz
 
 void CQuoteView::ShowStockPage(const StockKey& key, int mode) {
   AssertUiThread("CQuoteView::ShowStockPage");
+  analysisPeriod_ = 0;
   for (Page page : {kTablePage, kRankPage, kTacticalPage, kBlockPage, kPoolPage, kShortTermPage}) {
     CWnd* wnd = PageAt(page)->Window();
     if (wnd->m_hWnd) wnd->ShowWindow(SW_HIDE);

@@ -142,6 +142,8 @@ class CQuoteView : public CWnd, public IQuoteView {
   void SelectMainTab(int item);
   void NextKLinePeriod();
   void ShowIndexOfKey(const char* code, int market);
+  // The stock page in front on its K-line tab at the period.
+  void ShowPeriodOnStockPage(int period);
   LRESULT OnShowStock(WPARAM mode, LPARAM lParam);
   LRESULT OnSetStockList(WPARAM wParam, LPARAM lParam);
   LRESULT OnShowIndexList(WPARAM wParam);
@@ -163,6 +165,7 @@ class CQuoteView : public CWnd, public IQuoteView {
   FooStatus* statusBar_ = nullptr;           // the main frame's (not owned)
   Page returnPage_ = kNoPage;                // where Esc goes back to
   StockKey pendingAnalysisKey_{};            // all zero: empty
+  int analysisPeriod_ = 0;                   // the K-line period the market analysis opens on; 0: none
   int port_;
 
   // Browsing (UI thread).

@@ -379,12 +379,15 @@ void CMainFrame::ShowRankBoard(int board) {
 }
 
 // A period code switches the stock page in front to that period and keeps
-// its stock, under whichever market tab shows it: opening the 行情 tab first
-// would show the quote table again, and the view would then open the table's
-// chosen row instead. From any other page the code opens the 行情 tab and the
-// view opens the table's chosen row at that period.
+// its stock, under whichever market tab shows it; over the quote table it
+// opens the row the user sees. Opening the 行情 tab first would reload the
+// table on its default board, whose rows the old board's reply does not
+// hold. From any other page the code opens the 行情 tab and the view opens
+// the reloaded table's chosen row at that period, if it holds a stock yet.
 void CMainFrame::ShowKLinePeriodCode(int period) {
-  if (!quoteView_->Window()->IsWindowVisible() || !quoteView_->IsStockPageVisible()) OpenQuoteTab();
+  const bool inFront = quoteView_->Window()->IsWindowVisible() &&
+                       (quoteView_->IsStockPageVisible() || quoteView_->IsQuoteTableVisible());
+  if (!inFront) OpenQuoteTab();
   if (quoteView_->Window()->IsWindowVisible()) quoteView_->ShowKLinePeriod(period);
 }
 

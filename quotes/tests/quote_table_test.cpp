@@ -12,6 +12,7 @@
 #include "quotes/quote_grid_view.h"
 #include "quotes/tests/quote_view_test_support.h"
 #include "stockpage/find_stock_view.h"
+#include "stockpage/quote_details_view.h"
 #include "tools/simbroker/quote_list_replies.h"
 #include "tools/simbroker/stock_dataset.h"
 
@@ -405,6 +406,152 @@ TEST_F(QuoteTable, EnterOnAnOwnStockOpensItWithTheList) {
   EXPECT_EQ(std::string(view->GetStockPageKey().code), chosen.substr(0, 6));
   // A negative row does nothing; a row past the copy gives an all-zero key.
   EXPECT_EQ(table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), static_cast<LPARAM>(-1)), 1);
+}
+
+// A period code over the table opens the chosen row as Enter opens it, on
+// the K-line tab at that period, with the board as the browsed list; Esc goes
+// back to the board with that row chosen. An index row opens the market
+// analysis (the main window's tab), which takes the period; a block row
+// opens nothing.
+TEST_F(QuoteTable, PeriodCodeOpensTheChosenRowOfEveryBoard) {
+  Open(8);
+  auto* stock = static_cast<CQuoteDetailsView*>(view->PageAt(CQuoteView::kStockPage));
+  const WPARAM bar = reinterpret_cast<WPARAM>(table->Bar());
+  struct Board {
+    const char* name;
+    UINT message;   // WM_COMMAND or WM_TABLEBAR_SELECT; 0: the default table
+    WPARAM which;   // the command or the bar item
+    int tableType;
+    int64_t list;   // the list the reply answers; 0: any
+    int listKind;   // of the browsed list; -1: the row opens nothing
+    bool index;
+  } const boards[] = {
+      {"全部A股", 0, 0, 0, 1101, 0, false},
+      {"上证A股", WM_COMMAND, 1001, 0, 1102, 0, false},
+      {"自选", WM_TABLEBAR_SELECT, 1, 2, 0, 2, false},
+      {"指数", WM_TABLEBAR_SELECT, 2, 3, 0, 3, true},
+      {"股指期货", WM_TABLEBAR_SELECT, 3, 6, 0, 5, false},
+      {"行业", WM_COMMAND, 3000, 7, 1011, -1, false},
+  };
+  const int periods[] = {'"', '&', '('};
+  auto shown = [&](const Board& b) {
+    const TableReply& reply = table->ShownReply();
+    return table->TableType() == b.tableType && reply.tableType == b.tableType &&
+           (b.list == 0 || reply.listId == b.list) && grid->GetRowCount() > 2;
+  };
+  for (const Board& b : boards) {
+    for (int period : periods) {
+      SCOPED_TRACE(std::string(b.name) + " at " + std::to_string(period));
+      view->ShowQuoteTableReload(1);
+      ASSERT_TRUE(WaitForRows(1));
+      if (b.message != 0) table->SendMessage(b.message, b.message == WM_COMMAND ? b.which : bar,
+                                             b.message == WM_COMMAND ? 0 : static_cast<LPARAM>(b.which));
+      ASSERT_TRUE(WaitFor([&] { return shown(b); }));
+      grid->SetCurRow(1);
+      const std::u16string code = Cell(2, 2);
+      const size_t boxes = desk.Boxes().size();
+      main.Take();
+      view->ShowKLinePeriod(period);
+      // The browsing record as the row's activation left it (the list the
+      // view then asks for again rewrites it).
+      const StockListInfo* info = EngineStockListInfo(view->Engine());
+      ASSERT_NE(info, nullptr);
+      const StockListInfo activated = *info;
+      desk.RunUntilIdle();
+      EXPECT_EQ(desk.Boxes().size(), boxes);
+      bool analysis = false;
+      for (const Posted& p : main.Take()) analysis = analysis || p.msg == WM_OPEN_ANALYSIS_TAB;
+      EXPECT_EQ(analysis, b.index);
+      if (b.listKind < 0) {
+        EXPECT_EQ(view->VisiblePage(), CQuoteView::kTablePage);
+        EXPECT_EQ(table->TableType(), b.tableType);
+        continue;
+      }
+      EXPECT_EQ(activated.kind, b.listKind);
+      EXPECT_EQ(activated.currentIndex, 1);
+      if (b.index) view->ShowMarketAnalysis();  // the main window opens its tab
+      EXPECT_EQ(view->VisiblePage(), CQuoteView::kStockPage);
+      EXPECT_EQ(u" " + Wide(view->GetStockPageKey().code), code);
+      EXPECT_EQ(stock->GetCurrentTab(), 0);
+      EXPECT_EQ(stock->GetKLinePeriod(), period);
+      if (b.index) continue;
+      view->SendMessage(WM_KEY_COMMAND, 0, 27);  // Esc
+      ASSERT_TRUE(WaitFor([&] { return shown(b) && view->VisiblePage() == CQuoteView::kTablePage; }));
+      EXPECT_EQ(grid->GetCurRow(), 1);
+      EXPECT_EQ(Cell(2, 2), code);
+    }
+  }
+}
+
+// From another page (the tactical board here) the code comes after the 行情
+// tab's reload: a table left on 全部A股 still holds that board's rows, and the
+// chosen row opens; Esc then goes back to the table.
+TEST_F(QuoteTable, PeriodCodeFromAnotherPageGoesBackToTheTable) {
+  Open();
+  view->ShowQuoteTableReload(1);
+  ASSERT_TRUE(WaitForRows(1));
+  grid->SetCurRow(1);
+  const std::u16string code = Cell(2, 2);
+  view->ShowTacticalBoard(1);
+  desk.RunUntilIdle();
+  view->ShowQuoteTableReload(1);
+  view->ShowKLinePeriod('&');
+  desk.RunUntilIdle();
+  ASSERT_EQ(view->VisiblePage(), CQuoteView::kStockPage);
+  EXPECT_EQ(u" " + Wide(view->GetStockPageKey().code), code);
+  view->SendMessage(WM_KEY_COMMAND, 0, 27);  // Esc
+  EXPECT_TRUE(WaitFor([&] { return view->VisiblePage() == CQuoteView::kTablePage && grid->GetRowCount() > 2; }));
+}
+
+// A board switch, or the reload of the 行情 tab a period code from another
+// page makes, keeps the old board's reply until the new one comes: the rows
+// hold no stock then. A period code, and Enter or a double click (the grid's
+// activation) on such a row open nothing and put up no box; with no row
+// current the period code still puts up its box.
+TEST_F(QuoteTable, RowsWithoutAStockOpenNothing) {
+  Open(8);
+  const WPARAM bar = reinterpret_cast<WPARAM>(table->Bar());
+  struct Case {
+    const char* name;
+    int item;       // the board left chosen before the reload
+    bool activate;  // the grid's activation, not the period code
+    int row;
+    bool box;
+  } const cases[] = {
+      {"period code, 自选 reloaded", 1, false, 1, false},
+      {"period code, 股指期货 reloaded", 3, false, 1, false},
+      {"period code, 指数 reloaded", 2, false, 0, false},
+      {"activation, 自选 reloaded", 1, true, 1, false},
+      {"activation, 指数 reloaded", 2, true, 1, false},
+      {"period code, no current row", 0, false, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->ShowQuoteTableReload(1);
+    ASSERT_TRUE(WaitForRows(1));
+    if (c.item != 0) {
+      table->SendMessage(WM_TABLEBAR_SELECT, bar, c.item);
+      ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType != 0 && grid->GetRowCount() > 2; }));
+    }
+    grid->SetCurRow(c.row);
+    if (c.item != 0) view->ShowQuoteTableReload(1);
+    const StockKey before = view->GetStockPageKey();
+    const size_t boxes = desk.Boxes().size();
+    main.Take();
+    if (c.activate) {
+      EXPECT_EQ(table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), c.row), 1);
+    } else {
+      view->ShowKLinePeriod('&');
+    }
+    desk.RunUntilIdle();
+    EXPECT_EQ(view->VisiblePage(), CQuoteView::kTablePage);
+    EXPECT_EQ(std::string(view->GetStockPageKey().code), before.code);
+    EXPECT_TRUE(main.Take().empty());
+    ASSERT_EQ(desk.Boxes().size(), boxes + (c.box ? 1 : 0));
+    if (c.box) {
+      EXPECT_EQ(desk.Boxes().back().text, u"当前未选中任何证券！");
+    }
+  }
 }
 
 // A keyboard search leaves its code in the browsing record; a stock opened

@@ -341,14 +341,17 @@ TEST_F(QuoteViewPages, F8CyclesThePeriodAndShowKLinePeriod) {
   EXPECT_EQ(TakeCalls(), (Calls{"stock.ShowKLineChart", "stock.WM_TABLEBAR_SELECT(main,0)", "stock.SetKLinePeriod(35)"}));
   view->ShowKLinePeriod('$');
   EXPECT_EQ(TakeCalls(), (Calls{"stock.WM_TABLEBAR_SELECT(main,0)", "stock.SetKLinePeriod(36)"}));
-  // With the quote table and a current row: the stock page in mode 2.
+  // With the quote table and a current row: the row activated as Enter
+  // does, its stock page in mode 2.
   view->ShowQuoteTable();
   Table()->hasSelection = true;
   Table()->selection = MakeStockKey("000002", 2, 2);
   TakeCalls();
   view->ShowKLinePeriod('!');
-  EXPECT_EQ(TakeCalls(), (Calls{"stock.ShowStock(000002/2/2,0)", "stock.WM_TABLEBAR_SELECT(main,0)",
-                                "stock.WM_TABLEBAR_SELECT(info,0)", "stock.HideCrossHairs", "stock.SetKLinePeriod(33)"}));
+  EXPECT_EQ(TakeCalls(),
+            (Calls{"table.ActivateCurrentRow(000002/2/2)", "stock.ShowStock(000002/2/2,0)",
+                   "stock.WM_TABLEBAR_SELECT(main,0)", "stock.WM_TABLEBAR_SELECT(info,0)", "stock.HideCrossHairs",
+                   "stock.SetKLinePeriod(33)"}));
   // Neither: only the period.
   view->ShowQuoteTable();
   Table()->hasSelection = false;

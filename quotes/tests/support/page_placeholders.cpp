@@ -101,6 +101,12 @@ bool PlaceholderQuoteTable::GetSelectedStock(StockKey* key) {
   return true;
 }
 
+bool PlaceholderQuoteTable::ActivateCurrentRow(StockKey* key) {
+  if (!GetSelectedStock(key)) return false;
+  Note("ActivateCurrentRow(" + KeyText(*key) + ")");
+  return true;
+}
+
 void PlaceholderQuoteTable::ShowBlockStocks(int64_t blockId, int blockKind) {
   Note("ShowBlockStocks(" + std::to_string(blockId) + "," + std::to_string(blockKind) + ")");
 }

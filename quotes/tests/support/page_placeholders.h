@@ -76,6 +76,7 @@ class PlaceholderQuoteTable : public PlaceholderPage, public IQuoteTablePage {
   void ShowDefaultTable() override { Note("ShowDefaultTable"); }
   void Reload() override { Note("Reload"); }
   bool GetSelectedStock(StockKey* key) override;
+  bool ActivateCurrentRow(StockKey* key) override;
   CWnd* BoardBar() override { return &boardBar_; }
   void SetBoardBarItem(int item) override { Note("SetBoardBarItem(" + std::to_string(item) + ")"); }
   void ShowBlockStocks(int64_t blockId, int blockKind) override;

@@ -160,7 +160,9 @@ TEST_F(FrameTest, CommandCodes) {
 }
 
 // A period code switches the stock page in front and keeps its stock, under
-// any market tab; from another page it opens 行情 and the table's chosen row.
+// any market tab, and over the quote table opens the row in front without
+// reloading the table (a reload puts the table on its default board); from
+// another page it opens 行情 and the table's chosen row.
 TEST_F(FrameTest, PeriodCodeKeepsTheStockPageInFront) {
   MakeFrame();
   struct Case {
@@ -175,15 +177,20 @@ TEST_F(FrameTest, PeriodCodeKeepsTheStockPageInFront) {
       {"stock page under 行情", "行情", true, "91", "行情", false},
       {"stock page under the tactical board", "战术看盘", true, "95", "战术看盘", false},
       {"stock page under the stock pool", "股票池", true, "98", "股票池", false},
-      {"quote table under 行情", "行情", false, "92", "行情", true},
+      {"quote table under 行情", "行情", false, "92", "行情", false},
+      {"quote table under 行情, code 95", "行情", false, "95", "行情", false},
+      {"the tactical board", "战术看盘", false, "95", "行情", true},
+      {"a web tab", "网页", false, "94", "行情", true},
       {"home page", nullptr, false, "93", "行情", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.tab != nullptr) {
-      frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>(made_.quote), c.tab);
-    } else {
+    if (c.tab == nullptr) {
       frame_->TabBar().AddTab(0, "首页");
+    } else if (std::string(c.tab) == "网页") {
+      frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>("http://127.0.0.1:1/w"), c.tab);
+    } else {
+      frame_->TabBar().AddTab(reinterpret_cast<std::uintptr_t>(made_.quote), c.tab);
     }
     desk_->RunUntilIdle();
     made_.quote->stockPageVisible = c.stockPage;

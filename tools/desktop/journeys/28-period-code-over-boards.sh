@@ -1,0 +1,139 @@
+# A K-line period code over the quote table opens the row the user sees, on
+# any board. On 自选 and on 股指期货 with row 2 chosen, 95 ↵ shows the name
+# strip that Enter on that row shows, under the 60分钟 label (learnt from 95 ↵
+# on the page Enter opened), and Esc goes back to that board with row 2
+# chosen. On 指数, 94 ↵ opens 大盘分析 on row 2's index under the 30分钟
+# label, as Enter on that row opens it. From 首页, with the table last left on
+# 自选, 95 ↵ opens 行情 on its default board and no stock page.
+
+source "$STAGE_LIB/chart.sh"
+
+# The stock page's right-hand column (202 pixels) starts with a strip naming
+# the stock; the quote table has its board bar's right end there.
+read -r px py pw ph < <(page_area)
+stock_chart
+name_strip() { region_hash $((px + pw - 200)) $((py + 2)) 196 18; }
+name_drawn() { area_is_dark $((px + pw - 200)) $((py + 2)) 196 18 120 && area_has_text $((px + pw - 200)) $((py + 2)) 196 18; }
+strip_is() { [[ "$(name_strip)" == "$1" ]]; }
+strip_is_not() { [[ "$(name_strip)" != "$1" ]] && name_drawn; }
+# settled_look NAME COMMAND WHAT: waits until COMMAND prints the same digest
+# in two looks in a row and keeps it in the variable NAME.
+settled_look() {
+  local _var=$1 _look=$2 _what=$3 _last _now
+  _last=$($_look)
+  same() {
+    _now=$($_look)
+    [[ "$_now" == "$_last" ]] && return 0
+    _last=$_now
+    return 1
+  }
+  wait_for 30 "$_what to settle" same
+  printf -v "$_var" '%s' "$_now"
+}
+# The K-line's period label: the last item of the period bar at the chart's
+# top right.
+period_label() { region_hash $((CR - 64)) $((CY + 1)) 62 15; }
+label_is() { [[ "$(period_label)" == "$1" ]]; }
+# The quote table: its board bar (items 98 pixels wide) over the grid's
+# 26-pixel header and 26-pixel rows; the first rows' numbers, codes and
+# names (prices left out: they change with the pushes).
+board_bar() { region_hash "$px" "$py" $((98 * 5)) 20; }
+rows_look() { region_hash $((px + 22)) $((py + 46)) 200 78; }
+row_y() { echo $((py + 20 + 26 + ($1 - 1) * 26 + 13)); }
+row_2_chosen() {
+  local y
+  y=$(selected_row_y) || return 1
+  ((y >= 72 && y < 98))
+}
+# The tab right of 行情 (大盘分析 once opened), its look.
+analysis_tab() { region_hash $((CLIENT_X + $(tab_left 2))) $((CLIENT_Y + TAB_BAR_TOP)) "$TAB_WIDTH" 30; }
+
+open_by_search() {
+  mark_popups
+  type_text "$1"
+  wait_for 30 "the keyboard search for $1" popup_shown
+  wait_search_settled "search-$1"
+  keys Return
+  wait_for 30 "the keyboard search to close on Enter ($1)" no_popup
+}
+# choose_board ITEM: the quote table shown again (its default board, whose
+# bar DEFAULT_BAR keeps), then the board's item and row 2 clicked; BAR and
+# ROWS keep the board's look.
+choose_board() {
+  show_quote_table
+  settled_look DEFAULT_BAR board_bar "the default board's bar"
+  local rows
+  rows=$(rows_look)
+  click $((px + $1 * 98 + 49)) $((py + 10))
+  wait_for 30 "board item $1 chosen" eval '[[ "$(board_bar)" != "$DEFAULT_BAR" ]]'
+  wait_for 30 "board item $1's rows" eval '[[ "$(rows_look)" != "$rows" ]]'
+  settled_look rows rows_look "board item $1's rows"
+  click $((px + 300)) "$(row_y 2)"
+  wait_for 30 "row 2 chosen" row_2_chosen
+  settled_look ROWS rows_look "the rows with row 2 chosen"
+  settled_look BAR board_bar "the board bar"
+  TABLE_STRIP=$(name_strip)
+}
+# (A board of four rows is not quote_table_shown's table.)
+back_on_board() { [[ "$(board_bar)" == "$BAR" && "$(rows_look)" == "$ROWS" ]] && row_2_chosen; }
+# learn_label CODE VAR: CODE ↵ on the stock page in front; the K-line's label
+# it shows kept in VAR (once).
+learn_label() {
+  local before
+  before=$(period_label)
+  open_by_search "$1"
+  wait_for 30 "the K-line after $1 ↵" eval '! minute_chart_shown'
+  wait_for 30 "the label of $1's period" eval '[[ "$(period_label)" != "$before" ]]'
+  [[ -n "${!2:-}" ]] || settled_look "$2" period_label "the label after $1 ↵"
+}
+
+# board_code ITEM NAME: Enter on row 2, 95 ↵ on that page, Esc; then 95 ↵
+# over the table shows the same name under the same label, and Esc goes back.
+board_code() {
+  step "$2"
+  choose_board "$1"
+  shot "$2-table"
+  keys Return
+  wait_for 30 "row 2's page after Enter" strip_is_not "$TABLE_STRIP"
+  settled_look entered name_strip "row 2's name after Enter"
+  learn_label 95 LABEL_95
+  keys Escape
+  wait_for 30 "$2 with row 2 chosen after Esc" back_on_board
+  open_by_search 95
+  wait_for 30 "row 2's name after 95 ↵ over $2" strip_is "$entered"
+  wait_for 30 "the 60分钟 label after 95 ↵ over $2" label_is "$LABEL_95"
+  shot "$2-95"
+  keys Escape
+  wait_for 30 "$2 with row 2 chosen after Esc from the code's page" back_on_board
+}
+
+board_code 1 own
+board_code 3 futures
+
+step "index"
+choose_board 2
+keys Return
+wait_for 30 "大盘分析 after Enter on row 2" tab_shown 2
+wait_for 30 "row 2's index after Enter" strip_is_not "$TABLE_STRIP"
+settled_look entered name_strip "row 2's index name after Enter"
+settled_look ANALYSIS analysis_tab "大盘分析's tab chosen"
+learn_label 94 LABEL_94
+choose_board 2
+[[ "$(analysis_tab)" != "$ANALYSIS" ]] || die "大盘分析's tab still looks chosen over the quote table"
+open_by_search 94
+wait_for 30 "row 2's index after 94 ↵ over 指数" strip_is "$entered"
+wait_for 30 "大盘分析 chosen after 94 ↵" eval '[[ "$(analysis_tab)" == "$ANALYSIS" ]]'
+wait_for 30 "the 30分钟 label after 94 ↵" label_is "$LABEL_94"
+shot index-94
+
+step "home"
+# The code reloads the table on its default board: the row chosen on 自选 has
+# no stock there until the board's reply comes, so the table stays.
+choose_board 1
+click_tab 0
+wait_for 60 "the home page" page_shown
+open_by_search 95
+wait_for 30 "the quote table on its default board after 95 ↵ on 首页" \
+  eval 'quote_table_shown && [[ "$(board_bar)" == "$DEFAULT_BAR" ]]'
+no_other_window || die "a window opened over the quote table: $(other_windows | tr '\n' ' ')"
+shot home-95
