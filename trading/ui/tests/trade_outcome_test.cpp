@@ -37,6 +37,7 @@ namespace {
 enum class End {
   kRefused,            // nothing listens on the port
   kNeverAccepted,      // listens, never accepts
+  kBacklogFull,        // listens with a full queue: the connect never completes
   kClosedAfterRequest, // accepts, reads the request, closes
   kCutReply,           // sends half of its reply, closes
   kSilentThenClosed,   // accepts, reads, stays silent, then closes
@@ -103,12 +104,23 @@ class BrokerageEnd {
       listen_ = -1;
       return;
     }
+    if (end_ == End::kBacklogFull) {
+      // A queue of one, filled by other peers: the order's connect waits.
+      listen(listen_, 0);
+      for (int& filler : fillers_) {
+        filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      }
+      return;
+    }
     listen(listen_, 4);
     if (end_ != End::kNeverAccepted) thread_ = std::thread([this] { Serve(); });
   }
   ~BrokerageEnd() {
     LetGo();
     if (thread_.joinable()) thread_.join();
+    for (int filler : fillers_)
+      if (filler >= 0) close(filler);
     if (listen_ >= 0) close(listen_);
   }
   std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/trade"; }
@@ -170,6 +182,7 @@ class BrokerageEnd {
   std::mutex lock_;
   bool letGo_ = false;
   std::atomic<bool> requestRead_{false};
+  int fillers_[3] = {-1, -1, -1};
 };
 
 // What the window took from its inbox, handler by handler.
@@ -254,6 +267,7 @@ TEST_F(TradeOutcome, EveryEndOfTheExchangeGivesTheOrderOneOutcome) {
   } cases[] = {
       {"nothing listens", End::kRefused, kHttpFailed},
       {"listens, never accepts", End::kNeverAccepted, kHttpTimedOut},
+      {"never lets the connect complete", End::kBacklogFull, kHttpTimedOut},
       {"closes after the request", End::kClosedAfterRequest, kHttpFailed},
       {"half a reply, then closes", End::kCutReply, kHttpFailed},
       {"silent, then closes", End::kSilentThenClosed, kHttpFailed},
