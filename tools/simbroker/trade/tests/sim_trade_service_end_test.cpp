@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +99,7 @@ TEST(SimTradeServiceEnd, ATermSignalStopsTheTradeServiceAtOnce) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder);  // whatever it writes stays out of the build
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
@@ -149,8 +151,7 @@ TEST(SimTradeServiceEnd, ATermSignalStopsTheTradeServiceAtOnce) {
     ADD_FAILURE() << "simbroker did not end after SIGTERM";
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  unlink((std::string(folder) + "/watchlists.txt").c_str());
-  rmdir(folder);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
