@@ -2,9 +2,11 @@
 // worker ends (unregistered and freed by the worker). The alive flag is the
 // request's CallbackGate: AbandonHttpRequest closes it, the time-out and the
 // worker's final report close it in the same step as they enter it, so only
-// one of them reports. The worker deletes the timer (waiting for a running
-// time-out routine) before it frees the record, so the time-out never uses a
-// freed request.
+// one of them reports. The time-out's report runs on a thread of its own, for
+// which the timer thread waits only a while: one blocked callback holds back
+// no other request's time-out. The worker deletes the timer (waiting for a
+// running time-out routine) and waits for a time-out report still running
+// before it frees the record, so the time-out never uses a freed request.
 //
 // Socket worker: connect (direct or through the proxy) -> send the request
 // bytes when writable -> read the header byte by byte -> read the body ->
@@ -13,9 +15,12 @@
 // bytes. No callback runs with either held.
 #include "foundation/http_request.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,7 +64,9 @@ void FreeRecord(HttpRequest* r) {
   delete r;
 }
 
-void HttpTimeout(int id) {
+// The time-out's report: looks the request up by id, so a request that has
+// ended meanwhile is left alone.
+void ReportHttpTimeout(int id) {
   HttpRequest* r = nullptr;
   std::shared_ptr<CallbackGate> gate;
   {
@@ -75,6 +82,37 @@ void HttpTimeout(int id) {
   OutputDebugStringA("HttpTimeout: request timed out\n");
   if (r->callback != nullptr) r->callback(r, r->user, nullptr, 0, kHttpTimedOut);
   gate->Leave();
+}
+
+// How long the timer thread waits for a time-out's report before it moves on
+// to the next timer. Every request's time-out runs on that one thread: a
+// callback that blocks (a lock its owner holds, a slow owner) must not hold
+// back the time-outs of the requests behind it.
+constexpr auto kTimeoutReportWait = std::chrono::milliseconds(1000);
+
+struct TimeoutReportState {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+};
+
+// Timer thread. The report runs on a thread of its own; the timer thread
+// waits for it up to kTimeoutReportWait, so reports normally come in the
+// timers' order and a clock a test advances has them made when it returns.
+void HttpTimeout(int id) {
+  auto state = std::make_shared<TimeoutReportState>();
+  bool started = StartThread([id, state] {
+    ReportHttpTimeout(id);
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->finished = true;
+    state->done.notify_all();
+  });
+  if (!started) {
+    ReportHttpTimeout(id);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(state->lock);
+  state->done.wait_for(lock, kTimeoutReportWait, [&] { return state->finished; });
 }
 
 // ---- socket worker -------------------------------------------------------
@@ -337,7 +375,12 @@ void ReportHttpProgress(HttpRequest* r, int percent) {
 void FinishHttpRequest(HttpRequest* r, const char* body, int length, int status) {
   CancelTimerAndWait(r->timer);
   r->timer = 0;
-  if (!r->gate->EnterFinal()) return;
+  if (!r->gate->EnterFinal()) {
+    // A time-out's report may still run on its own thread: the record lives
+    // until it has returned.
+    r->gate->WaitForOthers();
+    return;
+  }
   if (r->callback != nullptr) r->callback(r, r->user, body, body != nullptr ? length : 0, status);
   r->gate->Leave();
 }

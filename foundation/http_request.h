@@ -6,7 +6,9 @@
 // (TransportTimings::httpTimeoutMs, 15 s) that carries its id. Exactly one
 // final report (0 completed, 1 failed, 2 timed out) reaches the callback
 // unless the caller abandons the request first; progress reports (4) come
-// only before it. The worker frees the record when it ends.
+// only before it. A time-out reports on a thread of its own, so a callback
+// that blocks holds back no other request's time-out. The worker frees the
+// record when it ends.
 #pragma once
 
 #include <atomic>

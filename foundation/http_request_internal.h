@@ -18,7 +18,8 @@ bool HttpRequestWanted(HttpRequest* request);
 // Progress report while alive.
 void ReportHttpProgress(HttpRequest* request, int percent);
 // The final report: deletes the timer (waiting for a running time-out) and,
-// while alive, calls the callback once.
+// while alive, calls the callback once; after a time-out it waits until the
+// time-out's report has returned.
 void FinishHttpRequest(HttpRequest* request, const char* body, int length, int status);
 // Publishes (or with null withdraws) the worker's socket waiter, so abandon
 // and time-out wake the worker.

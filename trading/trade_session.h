@@ -42,7 +42,7 @@
 // its owner as failed (status 1).
 //
 // Threads: builders run on the user-interface thread; OnTradeReply on the
-// request's worker or timer thread. The session's lock guards every field
+// request's worker or time-out thread. The session's lock guards every field
 // marked (lock); notify functions are called without it. The key schedule is
 // written once at creation and only read afterwards: each buffer operation
 // works on its own copy, so the cipher direction belongs to that call.

@@ -1,6 +1,8 @@
 // The program's own HTTP client against scripted loopback HTTP servers.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 #include "foundation/http_request.h"
@@ -245,6 +247,62 @@ TEST_F(HttpRequestTest, SilentServerTimesOutOnce) {
   EXPECT_GE(NowMs() - start, 280);
   EXPECT_EQ(record.First().status, kHttpTimedOut);
   EXPECT_FALSE(record.First().hasBody);
+  ASSERT_TRUE(WaitFor([] { return CountHttpRequestsForTesting() == 0; }));
+  EXPECT_EQ(record.FinalCount(), 1u);
+}
+
+// A time-out callback that blocks until the test lets it go, as an owner's
+// callback does that waits for a lock its owner holds.
+struct BlockedTimeOut {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+  std::atomic<int> active{0};
+  ~BlockedTimeOut() {
+    Release();
+    while (active != 0) std::this_thread::yield();
+  }
+  void Release() {
+    std::lock_guard<std::mutex> g(lock);
+    released = true;
+    changed.notify_all();
+  }
+  bool Entered() {
+    std::lock_guard<std::mutex> g(lock);
+    return entered;
+  }
+  static void OnReply(HttpRequest*, void* user, const char*, int, int status) {
+    auto* b = static_cast<BlockedTimeOut*>(user);
+    if (status == kHttpProgress) return;
+    ++b->active;
+    {
+      std::unique_lock<std::mutex> g(b->lock);
+      b->entered = true;
+      b->changed.wait(g, [&] { return b->released; });
+    }
+    --b->active;
+  }
+};
+
+// Every request's time-out is kept by one timer thread; a request whose
+// time-out callback blocks must not hold back the next request's time-out
+// (an order's "timed out" box waited behind a blocked reply of another
+// window). The blocked request ends once its callback returns.
+TEST_F(HttpRequestTest, ABlockedTimeOutCallbackHoldsBackNoOtherTimeOut) {
+  TransportTimings t = FastTimings();
+  t.httpTimeoutMs = 300;
+  SetTransportTimings(t);
+  // Both connections stay silent until the client lets them go.
+  Server server([](int fd) { PeerClosed(fd, 60000); });
+  BlockedTimeOut blocked;
+  HttpRecord record;
+  StartHttpRequest(Url(server.port()).c_str(), nullptr, 0, "", BlockedTimeOut::OnReply, &blocked);
+  ASSERT_TRUE(WaitFor([&] { return blocked.Entered(); }));
+  StartHttpRequest(Url(server.port()).c_str(), nullptr, 0, "", HttpRecord::OnReply, &record);
+  EXPECT_TRUE(record.WaitFinal(20000)) << "the second time-out waited behind the blocked callback";
+  EXPECT_EQ(record.First().status, kHttpTimedOut);
+  blocked.Release();
   ASSERT_TRUE(WaitFor([] { return CountHttpRequestsForTesting() == 0; }));
   EXPECT_EQ(record.FinalCount(), 1u);
 }

@@ -345,9 +345,12 @@ int main(int argc, char** argv) {
   }
   int received = 0;
   sigwait(&signals, &received);
+  // The trade service ends first and at once: the HTTP side's end waits for
+  // its open connections (each up to its read time-out), and an order taken
+  // meanwhile would be one the brokerage may not finish.
+  if (trade) simtrade::StopTradeService(trade);
   httpStop = true;
   if (httpThread.joinable()) httpThread.join();
-  if (trade) simtrade::StopTradeService(trade);
   history.Stop();
   dictionary.Stop();
   market.Stop();

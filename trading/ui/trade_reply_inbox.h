@@ -1,6 +1,6 @@
 // The rules every trade window follows for its requests.
 //
-// A request's notify runs on the request's worker or timer thread. It never
+// A request's notify runs on the request's worker or time-out thread. It never
 // touches a control, shows a box or builds a request: it queues the reply in
 // its owner's inbox (under the inbox's lock) and posts the owner's message —
 // WM_TRADE_LOGIN_REPLY with the status for a login-kind inbox, else

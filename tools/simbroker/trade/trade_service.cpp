@@ -145,6 +145,12 @@ void TradeService::Stop() {
     (void)!write(wakePipe[1], &byte, 1);
   }
   if (acceptThread.joinable()) acceptThread.join();
+  // Nothing is accepted any more: a new connection is refused at once rather
+  // than left waiting until the last connection's thread has ended.
+  if (listenFd >= 0) {
+    close(listenFd);
+    listenFd = -1;
+  }
   std::vector<Connection> threads;
   {
     std::lock_guard<std::mutex> guard(threadsLock);
