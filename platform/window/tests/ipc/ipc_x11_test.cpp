@@ -351,7 +351,9 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowMana
 // box opens as the user types there), the box shows without it: an Enter
 // typed in that program reaches that program, not the box. Given the
 // keyboard later (the user turning to it), the box hands it on to the
-// window it stood over as it goes.
+// window it stood over as it goes: for a page's box, the page's window
+// (its owner, inside the host's window), whose keys go on to the host, or
+// the host's window when the page is hidden meanwhile.
 TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) {
   if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
   TestDesktop desk;
@@ -381,18 +383,25 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
   };
 
   enum class Holder { OtherProgram, Page, OurWindow, NoWindow };
+  // Who asks: the host (a box its window owns), the page's process (a box
+  // without owner, or one the page's window owns).
+  enum class Asker { Host, PageUnowned, PageOwned };
   struct Case {
     const char* name;
     Holder holder;    // the keyboard's place as the box opens
-    bool pagesBox;    // the page's process asks (a box without owner), else the host (a box its window owns)
+    Asker asker;
     bool takes;
+    bool pageHides = false;  // the page's window hides before the box is answered
   };
   const Case cases[] = {
-      {"another program's window", Holder::OtherProgram, false, false},
-      {"a page embedded in the window", Holder::Page, false, true},
-      {"the window itself", Holder::OurWindow, false, true},
-      {"the window the asking page lives in", Holder::OurWindow, true, true},
-      {"no window (another program's window went with it)", Holder::NoWindow, false, true},
+      {"another program's window", Holder::OtherProgram, Asker::Host, false},
+      {"another program's window, the page's box", Holder::OtherProgram, Asker::PageOwned, false},
+      {"another program's window, the box of a page hidden since", Holder::OtherProgram, Asker::PageOwned, false,
+       true},
+      {"a page embedded in the window", Holder::Page, Asker::Host, true},
+      {"the window itself", Holder::OurWindow, Asker::Host, true},
+      {"the window the asking page lives in", Holder::OurWindow, Asker::PageUnowned, true},
+      {"no window (another program's window went with it)", Holder::NoWindow, Asker::Host, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,11 +414,12 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
       ASSERT_TRUE(ShowWindow(other, SW_HIDE)) << "shown before";
       ASSERT_TRUE(desk.RunUntil(noWindow, kPeerWaitMs)) << "the keyboard is on " << XFocus();
     }
-    const Peer& asker = c.pagesBox ? page.client : host;
+    const bool pagesBox = c.asker != Asker::Host;
+    const Peer& asker = pagesBox ? page.client : host;
     const int answered = Lines(asker, "answer "), ok = Lines(asker, "answer 1"), cancel = Lines(asker, "answer 2");
     const int typed = Lines(program, "key 13");
     const size_t logged = Tops(asker).size();
-    ASSERT_TRUE(PostMessageW(c.pagesBox ? page.own : top, kAskBox, c.pagesBox ? 1 : 0, 0));
+    ASSERT_TRUE(PostMessageW(pagesBox ? page.own : top, kAskBox, c.asker == Asker::PageUnowned ? 1 : 0, 0));
     std::string box;
     ASSERT_TRUE(desk.RunUntil([&] { return !(box = Shown(asker, "提示", logged)).empty(); }, kPeerWaitMs))
         << Log(asker);
@@ -432,12 +442,27 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
     ASSERT_EQ(Lines(asker, "answer "), answered) << "Return typed in the other program answered the box: " << Log(asker);
     EXPECT_EQ(Lines(program, "key 13"), typed + 1);
     // The user turns to the box and answers it: the keyboard goes to the
-    // window it stood over.
+    // window it stood over, and the next key reaches the host.
+    if (c.pageHides) {
+      ASSERT_TRUE(ShowWindow(page.own, SW_HIDE)) << "shown before";
+      ASSERT_TRUE(desk.RunUntil([&] { return XInfo("-id " + page.xid).find("IsViewable") == std::string::npos; },
+                                kPeerWaitMs));
+    }
     Xdo("windowfocus --sync " + box);
     Xdo("key Escape");
     ASSERT_TRUE(desk.RunUntil([&] { return Lines(asker, "answer 2") > cancel; }, kPeerWaitMs)) << Log(asker);
-    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, kPeerWaitMs))
-        << "the keyboard is on " << XFocus() << ", not on the window " << topXid;
+    const std::string over = pagesBox && !c.pageHides ? page.xid : topXid;
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == over; }, kPeerWaitMs))
+        << "the keyboard is on " << XFocus() << ", not on the window " << over;
+    const int f2 = Lines(host, "key 113");
+    Xdo("key F2");
+    EXPECT_TRUE(desk.RunUntil([&] { return Lines(host, "key 113") > f2; }, kPeerWaitMs))
+        << "F2 did not reach the host: the keyboard is on " << XFocus();
+    if (c.pageHides) {
+      ShowWindow(page.own, SW_SHOW);
+      ASSERT_TRUE(desk.RunUntil([&] { return XInfo("-id " + page.xid).find("IsViewable") != std::string::npos; },
+                                kPeerWaitMs));
+    }
   }
 }
 
