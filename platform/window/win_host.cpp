@@ -106,6 +106,9 @@ class HostWindow : public QRasterWindow {
   // maximise and restore reach the layer.
   bool zoomed = false;
   bool screenMaximized = false;
+  // With a window manager: the minimised state the screen reported last or
+  // the host asked it for since.
+  bool askedMinimized = false;
   // The window's rectangle before the screen's reports now being taken (one
   // geometry change, a resize and a move): a window manager reports its
   // maximise's new rectangle before the state or after it, and the window
@@ -375,6 +378,34 @@ void Unmap(QWindow* w) {
   xcb_connection_t* c = Connection();
   if (!c) return;
   xcb_unmap_window(c, static_cast<xcb_window_t>(w->winId()));
+  xcb_flush(c);
+}
+
+// Asks the window manager to iconify the window (WM_CHANGE_STATE), as its
+// own iconify does.
+void Iconify(QWindow* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return;
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof event);
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(w->winId());
+  event.type = Atom(c, "WM_CHANGE_STATE");
+  event.data.data32[0] = 3;  // IconicState
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
+// Maps the window: an iconified one comes back (the window manager takes
+// the map of an iconic window as its restore).
+void Map(QWindow* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_map_window(c, static_cast<xcb_window_t>(w->winId()));
   xcb_flush(c);
 }
 
@@ -797,6 +828,7 @@ class QtHost final : public ScreenHost {
     const Qt::WindowStates states = w->windowStates();
     const bool minimized = (states & Qt::WindowMinimized) != 0, maximized = (states & Qt::WindowMaximized) != 0;
     HostMinimizedTopLevel(w->hwnd_, minimized);
+    w->askedMinimized = minimized;
     const bool changed = maximized != w->screenMaximized;
     w->screenMaximized = maximized;
     if (!changed || w->applying || minimized) return;
@@ -811,7 +843,21 @@ class QtHost final : public ScreenHost {
   // A window minimised by the program is iconified as the window manager's
   // own iconify does (unmapped when no window manager runs); restored, it
   // comes back as it was.
-  static void FollowMinimized(QWindow* w, bool minimized) {
+  // With a window manager the host asks it itself (iconify, and a map to
+  // bring the window back) and Qt learns the state from its reports: Qt's
+  // own change of a maximised window's state lifts the maximised state and
+  // sets it again on the way, and the window manager's reports of that
+  // un-maximised the window in between.
+  static void FollowMinimized(HostWindow* w, bool minimized) {
+    if (x11::Connection() && x11::WindowManagerRunning()) {
+      if (w->askedMinimized == minimized) return;
+      w->askedMinimized = minimized;
+      if (minimized)
+        x11::Iconify(w);
+      else
+        x11::Map(w);
+      return;
+    }
     if (((w->windowStates() & Qt::WindowMinimized) != 0) == minimized) return;
     if (!minimized) {
       w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
@@ -846,8 +892,14 @@ class QtHost final : public ScreenHost {
     auto it = windows_.find(top);
     // A window embedded in another process's window is that window's part.
     if (it == windows_.end() || !it->second->isVisible() || it->second->parent()) return;
-    QWindow* w = it->second;
-    if (w->windowStates() & Qt::WindowMinimized) w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+    HostWindow* w = it->second;
+    // The window manager brings it back with the activation (Qt's own
+    // change would lift and set again a maximised window's state).
+    const bool managed = x11::Connection() && x11::WindowManagerRunning();
+    if (managed)
+      w->askedMinimized = false;
+    else if (w->windowStates() & Qt::WindowMinimized)
+      w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
     w->raise();
     w->requestActivate();
     x11::RequestActive(w);

@@ -65,6 +65,10 @@ class IpcX11Test : public IpcTest {
   }
   void TearDown() override {
     IpcTest::TearDown();
+    if (wm_ > 0) {
+      TerminateProcessById(wm_);
+      WaitProcess(wm_, 5000, nullptr);
+    }
     if (server_ > 0) {
       TerminateProcessById(server_);
       WaitProcess(server_, 5000, nullptr);
@@ -116,9 +120,9 @@ class IpcX11Test : public IpcTest {
   };
   // Starts a client that embeds its window in the slot (its text as
   // StartSlotHost gives it), waits until the X server shows the window and
-  // clicks into it, which gives it the X input focus.
+  // clicks into it, which gives it the X input focus (unless click is false).
   ::testing::AssertionResult ClickIntoEmbeddedPage(TestDesktop& desk, const std::string& slotText,
-                                                   EmbeddedPage* page) {
+                                                   EmbeddedPage* page, bool click = true) {
     page->client = Start("xclient", {"embed", slotText}, XEnv());
     if (!WaitLog(desk, page->client, "own ")) return ::testing::AssertionFailure() << "the client embedded nothing";
     const std::string log = Log(page->client);
@@ -135,6 +139,7 @@ class IpcX11Test : public IpcTest {
           return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
         }, kPeerWaitMs))
       return ::testing::AssertionFailure() << "the page is not shown: " << XInfo("-id " + page->xid);
+    if (!click) return ::testing::AssertionSuccess();
     Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
     if (!desk.RunUntil([&] { return XFocus() == page->xid; }, kPeerWaitMs))
       return ::testing::AssertionFailure() << "the click gave the page no keyboard: it is on " << XFocus();
@@ -196,7 +201,20 @@ class IpcX11Test : public IpcTest {
     return std::regex_search(info, m, re) ? std::stoi(m[1]) : -1;
   }
 
+  // Starts openbox on the server and waits until it looks after the screen.
+  ::testing::AssertionResult StartWindowManager(TestDesktop& desk) {
+    if (!StartProcess(ProcessStart{"openbox", {}, "", {"DISPLAY=" + display_, "HOME=" + logs_}}, &wm_))
+      return ::testing::AssertionFailure() << "openbox did not start";
+    if (!desk.RunUntil([&] {
+          return ToolAnswer("xprop", "xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK")
+                     .find("window id") != std::string::npos;
+        }, kPeerWaitMs))
+      return ::testing::AssertionFailure() << "openbox does not look after the screen";
+    return ::testing::AssertionSuccess();
+  }
+
   int server_ = 0;
+  int wm_ = 0;
   std::string display_;
 };
 
@@ -464,6 +482,83 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
                                 kPeerWaitMs));
     }
   }
+}
+
+// With a window manager, the same page's box (its owner embedded in the
+// host's window) opened while another program had the keyboard, turned to
+// and answered: the keyboard goes back to the host's window, not to the
+// other program the window manager focused before the box, and the next key
+// reaches the host.
+TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost) {
+  if (!OnPath("xdotool") || !OnPath("openbox")) GTEST_SKIP() << "xdotool and openbox are needed";
+  TestDesktop desk;
+  ASSERT_TRUE(StartWindowManager(desk));
+  HWND slot = nullptr;
+  std::string slotText;
+  HWND top = StartSlotHost(desk, &slot, &slotText);
+  ASSERT_NE(top, nullptr);
+  const Peer host = last_;
+  const std::string topXid = std::to_string(GetNativeWindowId(top));
+  EmbeddedPage page;
+  ASSERT_TRUE(ClickIntoEmbeddedPage(desk, slotText, &page, false));
+  HWND other = StartXWindow(desk, "other", u"X别的程序");
+  ASSERT_NE(other, nullptr);
+  const std::string otherXid = std::to_string(GetNativeWindowId(other));
+  Xdo("windowactivate --sync " + otherXid);
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == otherXid; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+
+  const int cancel = Lines(page.client, "answer 2");
+  const size_t logged = Tops(page.client).size();
+  ASSERT_TRUE(PostMessageW(page.own, kAskBox, 0, 0));
+  std::string box;
+  ASSERT_TRUE(desk.RunUntil([&] { return !(box = Shown(page.client, "提示", logged)).empty(); }, kPeerWaitMs))
+      << Log(page.client);
+  Xdo("windowactivate --sync " + box);
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+  Xdo("key Escape");
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(page.client, "answer 2") > cancel; }, kPeerWaitMs))
+      << Log(page.client);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid || XFocus() == page.xid; }, kPeerWaitMs))
+      << "the keyboard is on " << XFocus() << ", not in the host's window " << topXid;
+  const int f2 = Lines(host, "key 113");
+  Xdo("key F2");
+  EXPECT_TRUE(desk.RunUntil([&] { return Lines(host, "key 113") > f2; }, kPeerWaitMs))
+      << "F2 did not reach the host: the keyboard is on " << XFocus();
+}
+
+// With a window manager, a window it maximised (its key, its window menu:
+// a _NET_WM_STATE request) is the program's maximised window: minimised by
+// the program and restored, it comes back maximised on the screen, and the
+// program's restore then brings back the rectangle it had before.
+TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseOutlastsTheProgramsMinimise) {
+  if (!OnPath("openbox") || !OnPath("wmctrl") || !OnPath("xprop")) GTEST_SKIP() << "openbox, wmctrl, xprop are needed";
+  TestDesktop desk;
+  ASSERT_TRUE(StartWindowManager(desk));
+  HWND top = StartXWindow(desk, "xmain", u"X主窗口");
+  ASSERT_NE(top, nullptr);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
+  const std::string id = std::string("0x") + hex;
+  auto width = [&] { return Field(XInfo("-id " + id), "Width"); };
+  auto maximisedOnScreen = [&] {
+    const std::string state = Line(XProp(hex), "_NET_WM_STATE");
+    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
+  };
+  auto iconic = [&] { return XProp(hex).find("window state: Iconic") != std::string::npos; };
+  ASSERT_TRUE(desk.RunUntil([&] { return width() == 300; }, kPeerWaitMs)) << XInfo("-id " + id);
+
+  ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+  ASSERT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
+      << XProp(hex) << XInfo("-id " + id);
+  ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0));
+  ASSERT_TRUE(desk.RunUntil(iconic, kPeerWaitMs)) << XProp(hex);
+  ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0));
+  ASSERT_TRUE(desk.RunUntil([&] { return !iconic(); }, kPeerWaitMs)) << XProp(hex);
+  EXPECT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
+      << "not back maximised: " << XProp(hex) << XInfo("-id " + id);
+  ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0));
+  EXPECT_TRUE(desk.RunUntil([&] { return !maximisedOnScreen() && width() == 300; }, kPeerWaitMs))
+      << "the program's restore did not restore it: " << XProp(hex) << XInfo("-id " + id);
 }
 
 // Without a window manager nobody iconifies a window: one minimised is
