@@ -11,6 +11,8 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -94,6 +96,25 @@ class HostWindow : public QRasterWindow {
   // window had it).
   bool tookKeyboard = false;
   xcb_window_t keyboardBefore = XCB_NONE;
+  // The owner a box stands over, to be given the keyboard back: its
+  // transient parent, or an owner embedded in another process's window (a
+  // page's window inside the terminal), which Qt takes as no parent.
+  QPointer<QWindow> stoodOver;
+  // The window's maximised state as the layer had it at the last change
+  // taken while it was not minimised, and the screen's as Qt reported it
+  // last: the program's restore lifts the screen's state, the screen's own
+  // maximise and restore reach the layer.
+  bool zoomed = false;
+  bool screenMaximized = false;
+  // With a window manager: the minimised state the screen reported last or
+  // the host asked it for since.
+  bool askedMinimized = false;
+  // The window's rectangle before the screen's reports now being taken (one
+  // geometry change, a resize and a move): a window manager reports its
+  // maximise's new rectangle before the state or after it, and the window
+  // is to come back to the rectangle it had before either.
+  bool reporting = false;
+  QRect beforeReports;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -204,12 +225,26 @@ class HostWindow : public QRasterWindow {
   // elsewhere: a box centred on it stood at the screen's corner.
   void resizeEvent(QResizeEvent*) override {
     if (applying) return;
+    NoteReport();
     sizing = true;
     HostResizedTopLevel(hwnd_, geometry().size());
     sizing = false;
   }
   void moveEvent(QMoveEvent*) override {
-    if (!applying) HostMovedTopLevel(hwnd_, geometry().topLeft());
+    if (applying) return;
+    NoteReport();
+    HostMovedTopLevel(hwnd_, geometry().topLeft());
+  }
+  // The first report of a geometry change keeps the rectangle the window had;
+  // the change's reports (and a state change Qt reports with them) are all
+  // taken before the event loop runs its timers.
+  void NoteReport() {
+    if (reporting) return;
+    RECT rc{};
+    if (!GetWindowRect(hwnd_, &rc)) return;
+    beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    reporting = true;
+    QTimer::singleShot(0, this, [this] { reporting = false; });
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
@@ -317,7 +352,38 @@ void EmptyTitle(QWindow* w) {
 // Asks the window manager to un-minimise, raise and activate the window as
 // a user's request does (source 2), so it comes forward even when another
 // program had the focus.
-void RequestActive(QWindow* w) {
+void RequestActive(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  if (!c || window == XCB_NONE) return;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return;
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof event);
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = Atom(c, "_NET_ACTIVE_WINDOW");
+  event.data.data32[0] = 2;
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+void RequestActive(QWindow* w) { RequestActive(static_cast<xcb_window_t>(w->winId())); }
+
+// Without a window manager nobody iconifies a window: a minimised one is
+// unmapped until it is restored (Qt maps it again as it leaves the
+// minimised state).
+void Unmap(QWindow* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_unmap_window(c, static_cast<xcb_window_t>(w->winId()));
+  xcb_flush(c);
+}
+
+// Asks the window manager to iconify the window (WM_CHANGE_STATE), as its
+// own iconify does.
+void Iconify(QWindow* w) {
   xcb_connection_t* c = Connection();
   if (!c) return;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -327,21 +393,19 @@ void RequestActive(QWindow* w) {
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = static_cast<xcb_window_t>(w->winId());
-  event.type = Atom(c, "_NET_ACTIVE_WINDOW");
-  event.data.data32[0] = 2;
-  event.data.data32[1] = XCB_CURRENT_TIME;
+  event.type = Atom(c, "WM_CHANGE_STATE");
+  event.data.data32[0] = 3;  // IconicState
   xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&event));
   xcb_flush(c);
 }
 
-// Without a window manager nobody iconifies a window: a minimised one is
-// unmapped until it is restored (Qt maps it again as it leaves the
-// minimised state).
-void Unmap(QWindow* w) {
+// Maps the window: an iconified one comes back (the window manager takes
+// the map of an iconic window as its restore).
+void Map(QWindow* w) {
   xcb_connection_t* c = Connection();
   if (!c) return;
-  xcb_unmap_window(c, static_cast<xcb_window_t>(w->winId()));
+  xcb_map_window(c, static_cast<xcb_window_t>(w->winId()));
   xcb_flush(c);
 }
 
@@ -462,6 +526,29 @@ xcb_window_t TopLevelOf(xcb_window_t window) {
   return XCB_NONE;
 }
 
+// The top-level window of a program a window is in: under a window
+// manager's frame, the frame's child the program made (the window that
+// carries WM_STATE), which the window manager's requests name; else the
+// top-level window itself.
+xcb_window_t ClientTopLevelOf(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  const xcb_window_t top = TopLevelOf(window);
+  if (!c || top == XCB_NONE) return top;
+  const xcb_atom_t state = Atom(c, "WM_STATE");
+  for (int depth = 0; depth < 64 && window != XCB_NONE && window != top; ++depth) {
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ANY, 0, 1), nullptr);
+    const bool client = r && r->type != XCB_ATOM_NONE;
+    std::free(r);
+    if (client) return window;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) return top;
+    window = tree->parent;
+    std::free(tree);
+  }
+  return top;
+}
+
 // Whether a window was made by this connection.
 bool OwnWindow(xcb_window_t window) {
   xcb_connection_t* c = Connection();
@@ -572,9 +659,8 @@ class QtHost final : public ScreenHost {
     HostWindow*& w = windows_[top];
     if (!w) {
       w = new HostWindow(top);
-      // The window manager's own iconify and restore: IsIconic follows.
-      QObject::connect(w, &QWindow::windowStateChanged,
-                       [top](Qt::WindowState state) { HostMinimizedTopLevel(top, state == Qt::WindowMinimized); });
+      HostWindow* created = w;
+      QObject::connect(w, &QWindow::windowStateChanged, [created](Qt::WindowState) { ScreenStateChanged(created); });
     }
     Qt::WindowFlags flags = FrameFlags(info);
     if (w->flags() != flags) w->setFlags(flags);
@@ -599,6 +685,7 @@ class QtHost final : public ScreenHost {
     // focusing of the window pressed), which the layer routes to its focus,
     // the box. The layer keeps the windows beneath disabled itself.
     QWindow* owner = OwnedPopup(info) ? nullptr : TransientOwner(top, info);
+    w->stoodOver = owner;
     const bool modal = info.modal && owner;
     // Qt takes no transient parent inside another window (an owner of ours
     // embedded in another process's window): the window stands without one,
@@ -610,16 +697,21 @@ class QtHost final : public ScreenHost {
       w->setTransientParent(owner);
       w->modal = modal;
     }
-    // The screen's maximised state follows the window's: a window the program
-    // restores is not left maximised there, where a window manager keeps it
-    // covering the work area whatever rectangle it is given (Qt lifts the
-    // state only for a new rectangle: a restore to the rectangle the window
-    // had left it maximised, and the frame's restore and maximise did
-    // nothing from then on). A minimised window keeps its states until it
-    // comes back.
-    if (w->isVisible() && !info.maximized && !info.minimized &&
-        (w->windowStates() & (Qt::WindowMaximized | Qt::WindowMinimized)) == Qt::WindowMaximized)
-      w->setWindowStates(w->windowStates() & ~Qt::WindowMaximized);
+    // A maximised window the program restores is not left maximised on the
+    // screen, where a window manager keeps it covering the work area whatever
+    // rectangle it is given (Qt lifts the state only for a new rectangle: a
+    // restore to the rectangle the window had left it maximised, and the
+    // frame's restore and maximise did nothing from then on). Only the
+    // program's restore lifts it: a maximise the screen makes reaches the
+    // layer as its state (ScreenStateChanged), which its resize report may
+    // come before. A minimised window keeps its states until it comes back.
+    if (!info.minimized) {
+      const bool restored = w->zoomed && !info.maximized;
+      w->zoomed = info.maximized;
+      if (restored && w->isVisible() &&
+          (w->windowStates() & (Qt::WindowMaximized | Qt::WindowMinimized)) == Qt::WindowMaximized)
+        w->setWindowStates(w->windowStates() & ~Qt::WindowMaximized);
+    }
     // The place is not the window's to give the screen while a resize report
     // is taken: a move report follows when the place changed too.
     QRect rect = info.rect;
@@ -636,9 +728,9 @@ class QtHost final : public ScreenHost {
       if (info.menu) GrabForMenus(top, true);
       if (info.modal) ModalTakesKeyboard(w);
     } else if (!info.visible && w->isVisible()) {
-      QWindow* askFor = ModalGivesKeyboardBack(w, info.modal);
+      const xcb_window_t askFor = ModalGivesKeyboardBack(w, info.modal);
       w->hide();
-      if (askFor) x11::RequestActive(askFor);
+      if (askFor != XCB_NONE) x11::RequestActive(askFor);
       if (info.menu) GrabForMenus(top, false);
     }
     if (info.visible) FollowMinimized(w, info.minimized);
@@ -687,31 +779,85 @@ class QtHost final : public ScreenHost {
   // that the window manager's own handing on comes first) when no other
   // window of the program has the keyboard: a window manager handing it to
   // a dialog that goes at the same moment (one that ends as its box is
-  // answered) left it with no window.
-  QWindow* ModalGivesKeyboardBack(HostWindow* w, bool modal) {
-    QWindow* owner = w->transientParent();
-    const bool ownerShown = owner && owner->isVisible() && !(owner->windowStates() & Qt::WindowMinimized);
+  // answered) left it with no window, and one that hands it on to the
+  // window focused before the box (another program's) would take it from
+  // the program.
+  xcb_window_t ModalGivesKeyboardBack(HostWindow* w, bool modal) {
     const bool took = w->tookKeyboard;
     w->tookKeyboard = false;
     if (took || (modal && x11::Connection() && !x11::WindowManagerRunning())) {
-      if (!x11::FocusInside(static_cast<xcb_window_t>(w->winId()))) return nullptr;
+      if (!x11::FocusInside(static_cast<xcb_window_t>(w->winId()))) return XCB_NONE;
       if (took && x11::Viewable(w->keyboardBefore))
         x11::Focus(w->keyboardBefore);
-      else if (ownerShown)
-        TakeKeyboard(owner);
-      return nullptr;
+      else if (const xcb_window_t over = StoodOver(w, false); over != XCB_NONE)
+        x11::Focus(over);
+      return XCB_NONE;
     }
-    if (!modal || !ownerShown || !x11::Connection() || !x11::WindowManagerRunning()) return nullptr;
-    if (x11::FocusHeldByAnotherProgram()) return nullptr;
+    if (!modal || !x11::Connection() || !x11::WindowManagerRunning()) return XCB_NONE;
+    if (x11::FocusHeldByAnotherProgram()) return XCB_NONE;
     for (auto& [h, other] : windows_)
       if (other != w && other->isVisible() && x11::FocusInside(static_cast<xcb_window_t>(other->winId())))
-        return nullptr;
-    return owner;
+        return XCB_NONE;
+    return StoodOver(w, true);
+  }
+  // The window a modal one stood over, to be given the keyboard: its owner
+  // while that is on the screen. For a page's box (its owner embedded in
+  // another process's window, the terminal's) the page's window while it is
+  // viewable, else the top-level window that holds it, so that the keys
+  // typed next go through the page's forwarding to the terminal or to the
+  // terminal itself; a window manager is asked only for that top-level
+  // window (managed), which hands the keyboard to the terminal.
+  static xcb_window_t StoodOver(HostWindow* w, bool managed) {
+    QWindow* owner = w->stoodOver;
+    if (!owner) return XCB_NONE;
+    const auto id = static_cast<xcb_window_t>(owner->winId());
+    if (!owner->parent())
+      return owner->isVisible() && !(owner->windowStates() & Qt::WindowMinimized) ? id : XCB_NONE;
+    if (!managed && x11::Viewable(id)) return id;
+    const xcb_window_t top = managed ? x11::ClientTopLevelOf(id) : x11::TopLevelOf(id);
+    return x11::Viewable(top) ? top : XCB_NONE;
+  }
+  // The screen's own state changes (a window manager's iconify, maximise and
+  // restore, its key or its window menu): IsIconic and IsZoomed follow. A
+  // maximise keeps the rectangle the window had for its restore, and the
+  // window gets WM_SIZE for its new state (its layout runs, its caption's
+  // buttons show restore); the window manager's own restore sizes it back.
+  // A window minimised and restored comes back as the screen has it.
+  // Changes the host makes itself follow the window's own state already.
+  static void ScreenStateChanged(HostWindow* w) {
+    const Qt::WindowStates states = w->windowStates();
+    const bool minimized = (states & Qt::WindowMinimized) != 0, maximized = (states & Qt::WindowMaximized) != 0;
+    HostMinimizedTopLevel(w->hwnd_, minimized);
+    w->askedMinimized = minimized;
+    const bool changed = maximized != w->screenMaximized;
+    w->screenMaximized = maximized;
+    if (!changed || w->applying || minimized) return;
+    QRect restore = w->beforeReports;
+    if (!w->reporting) {
+      RECT rc{};
+      if (!GetWindowRect(w->hwnd_, &rc)) return;
+      restore = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    }
+    HostMaximizedTopLevel(w->hwnd_, maximized, restore);
   }
   // A window minimised by the program is iconified as the window manager's
   // own iconify does (unmapped when no window manager runs); restored, it
   // comes back as it was.
-  static void FollowMinimized(QWindow* w, bool minimized) {
+  // With a window manager the host asks it itself (iconify, and a map to
+  // bring the window back) and Qt learns the state from its reports: Qt's
+  // own change of a maximised window's state lifts the maximised state and
+  // sets it again on the way, and the window manager's reports of that
+  // un-maximised the window in between.
+  static void FollowMinimized(HostWindow* w, bool minimized) {
+    if (x11::Connection() && x11::WindowManagerRunning()) {
+      if (w->askedMinimized == minimized) return;
+      w->askedMinimized = minimized;
+      if (minimized)
+        x11::Iconify(w);
+      else
+        x11::Map(w);
+      return;
+    }
     if (((w->windowStates() & Qt::WindowMinimized) != 0) == minimized) return;
     if (!minimized) {
       w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
@@ -746,8 +892,14 @@ class QtHost final : public ScreenHost {
     auto it = windows_.find(top);
     // A window embedded in another process's window is that window's part.
     if (it == windows_.end() || !it->second->isVisible() || it->second->parent()) return;
-    QWindow* w = it->second;
-    if (w->windowStates() & Qt::WindowMinimized) w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+    HostWindow* w = it->second;
+    // The window manager brings it back with the activation (Qt's own
+    // change would lift and set again a maximised window's state).
+    const bool managed = x11::Connection() && x11::WindowManagerRunning();
+    if (managed)
+      w->askedMinimized = false;
+    else if (w->windowStates() & Qt::WindowMinimized)
+      w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
     w->raise();
     w->requestActivate();
     x11::RequestActive(w);
@@ -792,10 +944,11 @@ class QtHost final : public ScreenHost {
         ++n;
       }
     }
-    QWindow* askFor = it->second->isVisible() ? ModalGivesKeyboardBack(it->second, it->second->modal) : nullptr;
+    const xcb_window_t askFor =
+        it->second->isVisible() ? ModalGivesKeyboardBack(it->second, it->second->modal) : XCB_NONE;
     delete it->second;
     windows_.erase(it);
-    if (askFor) x11::RequestActive(askFor);
+    if (askFor != XCB_NONE) x11::RequestActive(askFor);
     if (auto f = foreign_.find(top); f != foreign_.end()) {
       delete f->second.second;
       foreign_.erase(f);

@@ -127,6 +127,23 @@ void HostMinimizedTopLevel(HWND top, bool minimized) {
     w->style &= ~WS_MINIMIZE;
 }
 
+void HostMaximizedTopLevel(HWND top, bool maximized, const QRect& restore) {
+  QSize client;
+  {
+    Guard g(W().lock);
+    Win* w = Find(top);
+    if (!w || w->Child() || ((w->style & WS_MAXIMIZE) != 0) == maximized) return;
+    if (maximized) {
+      w->style |= WS_MAXIMIZE;
+      w->restoreRect = restore.isEmpty() ? w->rect : restore;
+    } else {
+      w->style &= ~WS_MAXIMIZE;
+    }
+    client = ClientRectOfLocked(w).size();
+  }
+  SendMessageW(top, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
+}
+
 void HostMovedTopLevel(HWND top, const QPoint& place) {
   {
     Guard g(W().lock);

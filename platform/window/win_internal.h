@@ -181,3 +181,8 @@ void HostResizedTopLevel(HWND top, const QSize& size);
 // Called by the host when the window manager minimised (iconified) the
 // window or brought it back: IsIconic follows.
 void HostMinimizedTopLevel(HWND top, bool minimized);
+// Called by the host when the window manager maximised the window or
+// restored it from maximised: IsZoomed follows, a maximised window comes
+// back to restore (the rectangle it had before the screen's maximise), and
+// the window gets WM_SIZE for its new state.
+void HostMaximizedTopLevel(HWND top, bool maximized, const QRect& restore);

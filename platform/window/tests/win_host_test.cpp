@@ -480,6 +480,81 @@ TEST_F(ScreenHostTest, RestoreLeavesTheScreensMaximisedStateWhateverTheRectangle
   main.DestroyWindow();
 }
 
+// The screen's own maximise (a window manager's key or window menu) is the
+// program's: the window is zoomed and gets WM_SIZE for it (its layout runs,
+// its caption's buttons show restore), whichever of the state and its
+// resize report comes first, and the screen's state holds through the
+// layer's changes that follow. The program's restore (the bar's button)
+// brings back the rectangle the window had and lifts the screen's state;
+// so does the window manager's own restore; iconified and restored by the
+// window manager, the window comes back maximised.
+TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
+  const CRect normal(100, 80, 500, 380);
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* name;
+    bool reportFirst;  // the resize and move reports before the state, else after it
+    bool screenRestores;  // the window manager restores it, else the program (SC_RESTORE)
+  };
+  const Case cases[] = {
+      {"the state, then its reports; the program restores", false, false},
+      {"the reports, then the state; the program restores", true, false},
+      {"the state, then its reports; the window manager restores", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, normal,
+                              nullptr, 0));
+    desktop.RunUntilIdle();
+    QWindow* qm = ScreenWindowOf(main);
+    ASSERT_NE(qm, nullptr);
+    auto maximisedOnScreen = [&] { return (qm->windowStates() & Qt::WindowMaximized) != 0; };
+    main.seen.clear();
+
+    // As the window manager maximises it.
+    if (c.reportFirst) {
+      const QRect before = qm->geometry();
+      qm->setGeometry(work);
+      QResizeEvent resized(work.size(), before.size());
+      QCoreApplication::sendEvent(qm, &resized);
+      QMoveEvent moved(work.topLeft(), before.topLeft());
+      QCoreApplication::sendEvent(qm, &moved);
+    }
+    qm->setWindowStates(Qt::WindowMaximized);
+    desktop.RunUntilIdle();
+    EXPECT_TRUE(main.IsZoomed());
+    EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_MAXIMIZED)) << "the window was not told it is maximised";
+    main.SetWindowText(u"新标题");  // a change of the window the host takes
+    desktop.RunUntilIdle();
+    EXPECT_TRUE(maximisedOnScreen()) << "the screen's maximise was undone";
+
+    // Iconified and restored by the window manager: back maximised.
+    qm->setWindowStates(Qt::WindowMinimized | Qt::WindowMaximized);
+    desktop.RunUntilIdle();
+    EXPECT_TRUE(main.IsIconic());
+    qm->setWindowStates(Qt::WindowMaximized);
+    desktop.RunUntilIdle();
+    EXPECT_FALSE(main.IsIconic());
+    EXPECT_TRUE(main.IsZoomed()) << "not back maximised";
+    EXPECT_TRUE(maximisedOnScreen());
+
+    main.seen.clear();
+    if (c.screenRestores)
+      qm->setWindowStates(Qt::WindowNoState);
+    else
+      main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    desktop.RunUntilIdle();
+    EXPECT_FALSE(main.IsZoomed());
+    EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_RESTORED));
+    EXPECT_FALSE(maximisedOnScreen());
+    CRect back;
+    main.GetWindowRect(&back);
+    EXPECT_EQ(Text(back), Text(normal)) << "not back to the rectangle it had";
+    main.DestroyWindow();
+  }
+}
+
 // A native window shows only what no window above it covers: a panel
 // placed above a page's native window stays whole, the native window
 // hidden while covered entirely and whole again once the panel goes.

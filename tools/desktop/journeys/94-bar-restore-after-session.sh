@@ -5,7 +5,10 @@
 # on screen (it brings the running one forward and ends). After each round a
 # double click on the bar restores the window (smaller than the screen and
 # not maximised on the screen: the window manager's _NET_WM_STATE) and a
-# second one maximises it over the screen again.
+# second one maximises it over the screen again. With a window manager, its
+# own maximise of the restored window (a _NET_WM_STATE request, as its key
+# and its window menu send) holds, with the bar's restore picture drawn, and
+# the bar's button then restores the window where it was.
 
 source "$STAGE_LIB/trade-login.sh"
 
@@ -43,6 +46,63 @@ minimise_and_back() {
   click_client $((CLIENT_W - 75)) $((BAR_HEIGHT / 2))
   wait_for 30 "the main window minimised by the bar's button" window_gone "$MAIN"
   restore_minimised
+  main_window
+}
+
+# at_max_button: the middle of the bar's maximise/restore button (fourth of
+# the five caption buttons) on the screen ("X Y"); button_picture FILE: its
+# picture, with the pointer away from it (the hot picture otherwise).
+at_max_button() { echo $((CLIENT_X + CLIENT_W - 47)) $((CLIENT_Y + BAR_HEIGHT / 2)); }
+button_picture() {
+  xdotool mousemove $((CLIENT_X + CLIENT_W / 2)) $((CLIENT_Y + BAR_HEIGHT + 10))
+  region_save $((CLIENT_X + CLIENT_W - 61)) "$CLIENT_Y" 28 "$BAR_HEIGHT" "$1"
+}
+# shows_picture FILE: the button shows the picture in FILE.
+shows_picture() { button_picture "$WORK_DIR/button-now.png" && regions_alike "$1" "$WORK_DIR/button-now.png" 4; }
+
+# wm_maximise: the bar's restore, then the window manager's own maximise of
+# the restored window: the window covers the screen, maximised there, still
+# 5 s later (a host that undid it did so within 3.5 s), with the restore
+# picture the bar shows for the program's maximise; the bar's button then
+# restores it where it was, and maximises it again. Only a window manager
+# takes the request: skipped without one.
+wm_maximise() {
+  if [[ "${DESKTOP_WM:-openbox}" == none ]]; then
+    log "no window manager to maximise the window: skipped"
+    return
+  fi
+  main_window
+  maximised || die "the main window is not maximised before the bar's restore: $(place)"
+  button_picture "$WORK_DIR/restore-picture.png"
+  click $(at_max_button)
+  waits 30 restored || die "the bar's button did not restore the window: at $(place), _NET_WM_STATE $(screen_state)"
+  main_window
+  local before
+  before=$(place)
+  button_picture "$WORK_DIR/maximise-picture.png"
+  regions_alike "$WORK_DIR/restore-picture.png" "$WORK_DIR/maximise-picture.png" 4 &&
+    die "the bar's button shows the same picture restored as maximised"
+  wmctrl -i -r "$MAIN" -b add,maximized_vert,maximized_horz
+  waits 30 eval 'maximised && screen_maximised' ||
+    die "the window manager's maximise did not maximise the window: at $(place), _NET_WM_STATE $(screen_state)"
+  local asked=$SECONDS
+  while ((SECONDS - asked < 5)); do
+    maximised && screen_maximised ||
+      die "the window manager's maximise was undone after $((SECONDS - asked)) s: at $(place), _NET_WM_STATE $(screen_state)"
+    sleep 0.2
+  done
+  main_window
+  waits 30 shows_picture "$WORK_DIR/restore-picture.png" ||
+    die "the bar's button does not show the restore picture after the window manager's maximise (see $WORK_DIR/button-now.png)"
+  shot wm-maximised
+  click $(at_max_button)
+  waits 30 restored || die "the bar's button did not restore the window the window manager maximised: at $(place), _NET_WM_STATE $(screen_state)"
+  [[ "$(place)" == "$before" ]] || die "restored at $(place), not where it was ($before)"
+  main_window
+  waits 30 shows_picture "$WORK_DIR/maximise-picture.png" || die "the bar's button does not show the maximise picture once restored"
+  shot wm-restored
+  click $(at_max_button)
+  waits 30 maximised || die "the bar's button did not maximise the window again: at $(place)"
   main_window
 }
 
@@ -86,6 +146,9 @@ restore_and_maximise minimise "a minimise"
 step "second-start"
 start_again_while_shown
 restore_and_maximise second-start "a second start"
+
+step "wm-maximise"
+wm_maximise
 
 step "log-out"
 log_out_trade_window

@@ -21,6 +21,8 @@
 //                                    (a child window of another process) and
 //                                    ends when its window is destroyed; its
 //                                    window answers kAskBox as a window's does
+//                                    and passes the keys it gets to the window
+//                                    "X宿主", as a page passes them to the terminal
 //   report [args...]                 reports its arguments, folder and
 //                                    ORV_PEER_X, then exits with 5
 //   starter                          starts two sleepers with ports, the first
@@ -181,6 +183,9 @@ LRESULT EmbedProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case kAskBox:
       return PeerProc(hwnd, msg, w, l);
+    case WM_KEYDOWN:
+      if (HWND host = FindWindowW(nullptr, u"X宿主")) PostMessageW(host, WM_KEYDOWN, w, l);
+      return 0;
     case WM_SIZE:
       Log("size " + std::to_string(LOWORD(l)) + " " + std::to_string(HIWORD(l)));
       return 0;

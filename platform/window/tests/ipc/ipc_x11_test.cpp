@@ -65,6 +65,10 @@ class IpcX11Test : public IpcTest {
   }
   void TearDown() override {
     IpcTest::TearDown();
+    if (wm_ > 0) {
+      TerminateProcessById(wm_);
+      WaitProcess(wm_, 5000, nullptr);
+    }
     if (server_ > 0) {
       TerminateProcessById(server_);
       WaitProcess(server_, 5000, nullptr);
@@ -116,9 +120,9 @@ class IpcX11Test : public IpcTest {
   };
   // Starts a client that embeds its window in the slot (its text as
   // StartSlotHost gives it), waits until the X server shows the window and
-  // clicks into it, which gives it the X input focus.
+  // clicks into it, which gives it the X input focus (unless click is false).
   ::testing::AssertionResult ClickIntoEmbeddedPage(TestDesktop& desk, const std::string& slotText,
-                                                   EmbeddedPage* page) {
+                                                   EmbeddedPage* page, bool click = true) {
     page->client = Start("xclient", {"embed", slotText}, XEnv());
     if (!WaitLog(desk, page->client, "own ")) return ::testing::AssertionFailure() << "the client embedded nothing";
     const std::string log = Log(page->client);
@@ -135,6 +139,7 @@ class IpcX11Test : public IpcTest {
           return info.find("IsViewable") != std::string::npos && x >= 0 && y >= 0;
         }, kPeerWaitMs))
       return ::testing::AssertionFailure() << "the page is not shown: " << XInfo("-id " + page->xid);
+    if (!click) return ::testing::AssertionSuccess();
     Xdo("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 20) + " click 1");
     if (!desk.RunUntil([&] { return XFocus() == page->xid; }, kPeerWaitMs))
       return ::testing::AssertionFailure() << "the click gave the page no keyboard: it is on " << XFocus();
@@ -196,7 +201,20 @@ class IpcX11Test : public IpcTest {
     return std::regex_search(info, m, re) ? std::stoi(m[1]) : -1;
   }
 
+  // Starts openbox on the server and waits until it looks after the screen.
+  ::testing::AssertionResult StartWindowManager(TestDesktop& desk) {
+    if (!StartProcess(ProcessStart{"openbox", {}, "", {"DISPLAY=" + display_, "HOME=" + logs_}}, &wm_))
+      return ::testing::AssertionFailure() << "openbox did not start";
+    if (!desk.RunUntil([&] {
+          return ToolAnswer("xprop", "xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK")
+                     .find("window id") != std::string::npos;
+        }, kPeerWaitMs))
+      return ::testing::AssertionFailure() << "openbox does not look after the screen";
+    return ::testing::AssertionSuccess();
+  }
+
   int server_ = 0;
+  int wm_ = 0;
   std::string display_;
 };
 
@@ -351,7 +369,9 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardAsItShowsAndGivesItBackWithoutAWindowMana
 // box opens as the user types there), the box shows without it: an Enter
 // typed in that program reaches that program, not the box. Given the
 // keyboard later (the user turning to it), the box hands it on to the
-// window it stood over as it goes.
+// window it stood over as it goes: for a page's box, the page's window
+// (its owner, inside the host's window), whose keys go on to the host, or
+// the host's window when the page is hidden meanwhile.
 TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) {
   if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
   TestDesktop desk;
@@ -381,18 +401,25 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
   };
 
   enum class Holder { OtherProgram, Page, OurWindow, NoWindow };
+  // Who asks: the host (a box its window owns), the page's process (a box
+  // without owner, or one the page's window owns).
+  enum class Asker { Host, PageUnowned, PageOwned };
   struct Case {
     const char* name;
     Holder holder;    // the keyboard's place as the box opens
-    bool pagesBox;    // the page's process asks (a box without owner), else the host (a box its window owns)
+    Asker asker;
     bool takes;
+    bool pageHides = false;  // the page's window hides before the box is answered
   };
   const Case cases[] = {
-      {"another program's window", Holder::OtherProgram, false, false},
-      {"a page embedded in the window", Holder::Page, false, true},
-      {"the window itself", Holder::OurWindow, false, true},
-      {"the window the asking page lives in", Holder::OurWindow, true, true},
-      {"no window (another program's window went with it)", Holder::NoWindow, false, true},
+      {"another program's window", Holder::OtherProgram, Asker::Host, false},
+      {"another program's window, the page's box", Holder::OtherProgram, Asker::PageOwned, false},
+      {"another program's window, the box of a page hidden since", Holder::OtherProgram, Asker::PageOwned, false,
+       true},
+      {"a page embedded in the window", Holder::Page, Asker::Host, true},
+      {"the window itself", Holder::OurWindow, Asker::Host, true},
+      {"the window the asking page lives in", Holder::OurWindow, Asker::PageUnowned, true},
+      {"no window (another program's window went with it)", Holder::NoWindow, Asker::Host, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,11 +432,12 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
       ASSERT_TRUE(ShowWindow(other, SW_HIDE)) << "shown before";
       ASSERT_TRUE(desk.RunUntil(noWindow, kPeerWaitMs)) << "the keyboard is on " << XFocus();
     }
-    const Peer& asker = c.pagesBox ? page.client : host;
+    const bool pagesBox = c.asker != Asker::Host;
+    const Peer& asker = pagesBox ? page.client : host;
     const int answered = Lines(asker, "answer "), ok = Lines(asker, "answer 1"), cancel = Lines(asker, "answer 2");
     const int typed = Lines(program, "key 13");
     const size_t logged = Tops(asker).size();
-    ASSERT_TRUE(PostMessageW(c.pagesBox ? page.own : top, kAskBox, c.pagesBox ? 1 : 0, 0));
+    ASSERT_TRUE(PostMessageW(pagesBox ? page.own : top, kAskBox, c.asker == Asker::PageUnowned ? 1 : 0, 0));
     std::string box;
     ASSERT_TRUE(desk.RunUntil([&] { return !(box = Shown(asker, "提示", logged)).empty(); }, kPeerWaitMs))
         << Log(asker);
@@ -432,13 +460,105 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
     ASSERT_EQ(Lines(asker, "answer "), answered) << "Return typed in the other program answered the box: " << Log(asker);
     EXPECT_EQ(Lines(program, "key 13"), typed + 1);
     // The user turns to the box and answers it: the keyboard goes to the
-    // window it stood over.
+    // window it stood over, and the next key reaches the host.
+    if (c.pageHides) {
+      ASSERT_TRUE(ShowWindow(page.own, SW_HIDE)) << "shown before";
+      ASSERT_TRUE(desk.RunUntil([&] { return XInfo("-id " + page.xid).find("IsViewable") == std::string::npos; },
+                                kPeerWaitMs));
+    }
     Xdo("windowfocus --sync " + box);
     Xdo("key Escape");
     ASSERT_TRUE(desk.RunUntil([&] { return Lines(asker, "answer 2") > cancel; }, kPeerWaitMs)) << Log(asker);
-    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, kPeerWaitMs))
-        << "the keyboard is on " << XFocus() << ", not on the window " << topXid;
+    const std::string over = pagesBox && !c.pageHides ? page.xid : topXid;
+    EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == over; }, kPeerWaitMs))
+        << "the keyboard is on " << XFocus() << ", not on the window " << over;
+    const int f2 = Lines(host, "key 113");
+    Xdo("key F2");
+    EXPECT_TRUE(desk.RunUntil([&] { return Lines(host, "key 113") > f2; }, kPeerWaitMs))
+        << "F2 did not reach the host: the keyboard is on " << XFocus();
+    if (c.pageHides) {
+      ShowWindow(page.own, SW_SHOW);
+      ASSERT_TRUE(desk.RunUntil([&] { return XInfo("-id " + page.xid).find("IsViewable") != std::string::npos; },
+                                kPeerWaitMs));
+    }
   }
+}
+
+// With a window manager, the same page's box (its owner embedded in the
+// host's window) opened while another program had the keyboard, turned to
+// and answered: the keyboard goes back to the host's window, not to the
+// other program the window manager focused before the box, and the next key
+// reaches the host.
+TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost) {
+  if (!OnPath("xdotool") || !OnPath("openbox")) GTEST_SKIP() << "xdotool and openbox are needed";
+  TestDesktop desk;
+  ASSERT_TRUE(StartWindowManager(desk));
+  HWND slot = nullptr;
+  std::string slotText;
+  HWND top = StartSlotHost(desk, &slot, &slotText);
+  ASSERT_NE(top, nullptr);
+  const Peer host = last_;
+  const std::string topXid = std::to_string(GetNativeWindowId(top));
+  EmbeddedPage page;
+  ASSERT_TRUE(ClickIntoEmbeddedPage(desk, slotText, &page, false));
+  HWND other = StartXWindow(desk, "other", u"X别的程序");
+  ASSERT_NE(other, nullptr);
+  const std::string otherXid = std::to_string(GetNativeWindowId(other));
+  Xdo("windowactivate --sync " + otherXid);
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == otherXid; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+
+  const int cancel = Lines(page.client, "answer 2");
+  const size_t logged = Tops(page.client).size();
+  ASSERT_TRUE(PostMessageW(page.own, kAskBox, 0, 0));
+  std::string box;
+  ASSERT_TRUE(desk.RunUntil([&] { return !(box = Shown(page.client, "提示", logged)).empty(); }, kPeerWaitMs))
+      << Log(page.client);
+  Xdo("windowactivate --sync " + box);
+  ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+  Xdo("key Escape");
+  ASSERT_TRUE(desk.RunUntil([&] { return Lines(page.client, "answer 2") > cancel; }, kPeerWaitMs))
+      << Log(page.client);
+  EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid || XFocus() == page.xid; }, kPeerWaitMs))
+      << "the keyboard is on " << XFocus() << ", not in the host's window " << topXid;
+  const int f2 = Lines(host, "key 113");
+  Xdo("key F2");
+  EXPECT_TRUE(desk.RunUntil([&] { return Lines(host, "key 113") > f2; }, kPeerWaitMs))
+      << "F2 did not reach the host: the keyboard is on " << XFocus();
+}
+
+// With a window manager, a window it maximised (its key, its window menu:
+// a _NET_WM_STATE request) is the program's maximised window: minimised by
+// the program and restored, it comes back maximised on the screen, and the
+// program's restore then brings back the rectangle it had before.
+TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseOutlastsTheProgramsMinimise) {
+  if (!OnPath("openbox") || !OnPath("wmctrl") || !OnPath("xprop")) GTEST_SKIP() << "openbox, wmctrl, xprop are needed";
+  TestDesktop desk;
+  ASSERT_TRUE(StartWindowManager(desk));
+  HWND top = StartXWindow(desk, "xmain", u"X主窗口");
+  ASSERT_NE(top, nullptr);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
+  const std::string id = std::string("0x") + hex;
+  auto width = [&] { return Field(XInfo("-id " + id), "Width"); };
+  auto maximisedOnScreen = [&] {
+    const std::string state = Line(XProp(hex), "_NET_WM_STATE");
+    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
+  };
+  auto iconic = [&] { return XProp(hex).find("window state: Iconic") != std::string::npos; };
+  ASSERT_TRUE(desk.RunUntil([&] { return width() == 300; }, kPeerWaitMs)) << XInfo("-id " + id);
+
+  ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+  ASSERT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
+      << XProp(hex) << XInfo("-id " + id);
+  ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0));
+  ASSERT_TRUE(desk.RunUntil(iconic, kPeerWaitMs)) << XProp(hex);
+  ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0));
+  ASSERT_TRUE(desk.RunUntil([&] { return !iconic(); }, kPeerWaitMs)) << XProp(hex);
+  EXPECT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
+      << "not back maximised: " << XProp(hex) << XInfo("-id " + id);
+  ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0));
+  EXPECT_TRUE(desk.RunUntil([&] { return !maximisedOnScreen() && width() == 300; }, kPeerWaitMs))
+      << "the program's restore did not restore it: " << XProp(hex) << XInfo("-id " + id);
 }
 
 // Without a window manager nobody iconifies a window: one minimised is
