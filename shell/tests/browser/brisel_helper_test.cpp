@@ -243,6 +243,10 @@ TEST_F(BriselHelperTest, RecordsFromTheBrowserReachTheOwner) {
       {u"stub:4:http://127.0.0.1/help.html", WM_POP_HTML, "http://127.0.0.1/help.html", 0},
       {u"stub:8:40117", WM_KEY_COMMAND, "", 40117},
       {u"stub:8:F6", WM_KEY_COMMAND, "", 0},
+      // A key the page program had before its first page loaded: as the
+      // page's own keys, a function key as 40000 plus its code.
+      {u"stub:key:120", WM_KEY_COMMAND, "", 40120},
+      {u"stub:key:54", WM_KEY_COMMAND, "", 54},
       {u"stub:closed:1", WM_BRISEL_CLOSED, "", 1},
       {u"stub:closed:0", WM_BRISEL_CLOSED, "", 0},
   };

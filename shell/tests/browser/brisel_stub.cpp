@@ -11,7 +11,8 @@
 // A navigation record to "stub:<what>" makes it report to the helper after
 // the record's send returned: "stub:2:TEXT" (record 2, UTF-8), "stub:3:TEXT",
 // "stub:4:TEXT", "stub:8:TEXT" (UTF-16), "stub:twice:A|B" (two records 2),
-// "stub:closed:N" (posts 2000 with lParam N).
+// "stub:closed:N" (posts 2000 with lParam N), "stub:key:N" (posts the key
+// N as a page that has not loaded yet does).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,6 +83,10 @@ void Command(const std::string& what) {
   if (kind == "closed") {
     LPARAM l = std::atoi(rest.c_str());
     g_reports.push_back([l] { PostMessageW(g_notify, BRISEL_MSG_CLOSED, 0, l); });
+  }
+  if (kind == "key") {
+    LPARAM l = std::atoi(rest.c_str());
+    g_reports.push_back([l] { PostMessageW(g_notify, BRISEL_MSG_KEY, 0, l); });
   }
   PostMessageW(g_view, kReport, 0, 0);
 }
