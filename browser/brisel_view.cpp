@@ -283,6 +283,11 @@ bool BriselView::Attach(HWND slot, HWND notify, const std::string& startAddress,
     return false;
   }
   web_ = new QWebEngineView();
+  // The page's native window never asks for the keyboard as it shows (a
+  // window the engine makes anew is a top-level one for a moment, and a
+  // window manager focuses a new top-level window): the keyboard stays in
+  // the terminal while the page starts; a click on the page gives it.
+  web_->setAttribute(Qt::WA_ShowWithoutActivating);
   web_->setPage(page_);
   web_->resize(width, height);
   if (!::EmbedIntoWindow(window_->GetSafeHwnd(), slot)) Trace("cannot go into the host's window");
