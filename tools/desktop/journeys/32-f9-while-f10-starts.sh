@@ -2,10 +2,12 @@
 # first F10 of a session) switches the main tab to 深度F9 at once, and the
 # area shows that page when it is ready. F9 is given at three moments of the
 # start, each in a session of its own (the area starts once a session): as
-# the area's process shows its first window, while the 基础资料 page is on
-# its way, and just after it showed. The keyboard stays in the terminal.
+# the area's process shows its first window, after a click on it (the
+# keyboard then lies in the page process, whose page has not loaded yet),
+# while the 基础资料 page is on its way, and just after it showed. Without
+# the click the keyboard stays in the terminal.
 
-read -r _ _ _ area_h < <(page_area)
+read -r area_x area_y area_w area_h < <(page_area)
 log_mark() { wc -l <"$WORK_DIR/simbroker.log"; }
 # asked_since MARK PATH: the brokerage was asked for PATH after line MARK of
 # its log.
@@ -24,6 +26,12 @@ area_window() {
   local id
   for id in $(brisel_viewable); do [[ "$(pid_of "$id")" == "$AREA" ]] && return 0; done
   return 1
+}
+# keyboard_in_area: the keyboard lies on a window of the area's process.
+keyboard_in_area() {
+  local focus
+  focus=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
+  [[ "$(pid_of "$focus")" == "$AREA" ]]
 }
 # f9_shown: the area shows the 深度F9 page: asked for, its window as high as
 # the stock page less 3 pixels (基础资料's leaves room for its tab bar), its
@@ -47,6 +55,8 @@ for moment in window loading loaded; do
       # Looked for without a pause: F9 goes in as the window appears.
       deadline=$((SECONDS + 60))
       until area_window; do ((SECONDS < deadline)) || die "the 基础资料 area's process showed no window"; done
+      click $((area_x + area_w / 2)) $((area_y + area_h / 2))
+      wait_for 30 "the keyboard in the area's page process after the click" keyboard_in_area
       ;;
     loading) wait_for 60 "the 基础资料 page on its way" eval 'area_started && asked_since "$mark" /f10/sh/600000/' ;;
     loaded) wait_for 60 "the 基础资料 page shown" eval 'area_started && page_shown "$AREA" && page_has_text' ;;
@@ -55,6 +65,6 @@ for moment in window loading loaded; do
   keys F9
   wait_for 60 "深度F9 in the area after F9 given at the moment '$moment'" f9_shown
   f9_last || die "the 基础资料 page was asked for after 深度F9"
-  keyboard_in_terminal || die "the keyboard left the terminal for $(focus_window)"
+  [[ "$moment" == window ]] || keyboard_in_terminal || die "the keyboard left the terminal for $(focus_window)"
   shot "f9-$moment"
 done
