@@ -3,9 +3,10 @@
 # area shows that page when it is ready. F9 is given at three moments of the
 # start, each in a session of its own (the area starts once a session): as
 # the area's process shows its first window, after a click on it (the
-# keyboard then lies in the page process, whose page has not loaded yet),
-# while the 基础资料 page is on its way, and just after it showed. Without
-# the click the keyboard stays in the terminal.
+# keyboard then lies in the page process; the brokerage, stopped from the
+# F10 until the F9, keeps the 基础资料 page from loading meanwhile), while
+# the 基础资料 page is on its way, and just after it showed. Without the click
+# the keyboard stays in the terminal.
 
 read -r area_x area_y area_w area_h < <(page_area)
 log_mark() { wc -l <"$WORK_DIR/simbroker.log"; }
@@ -49,22 +50,29 @@ for moment in window loading loaded; do
   open_stock 600000
   before=" $(brisel_pids | tr '\n' ' ') "
   mark=$(log_mark)
+  broker=$(cat "$WORK_DIR/broker.pid")
+  [[ "$moment" == window ]] && kill -STOP "$broker"
   keys F10
   case $moment in
     window)
       # Looked for without a pause: F9 goes in as the window appears.
       deadline=$((SECONDS + 60))
-      until area_window; do ((SECONDS < deadline)) || die "the 基础资料 area's process showed no window"; done
+      until area_window; do
+        ((SECONDS < deadline)) || { kill -CONT "$broker"; die "the 基础资料 area's process showed no window"; }
+      done
       click $((area_x + area_w / 2)) $((area_y + area_h / 2))
-      wait_for 30 "the keyboard in the area's page process after the click" keyboard_in_area
+      waits 30 keyboard_in_area || { kill -CONT "$broker"; die "the click gave the area's page process no keyboard"; }
       ;;
     loading) wait_for 60 "the 基础资料 page on its way" eval 'area_started && asked_since "$mark" /f10/sh/600000/' ;;
     loaded) wait_for 60 "the 基础资料 page shown" eval 'area_started && page_shown "$AREA" && page_has_text' ;;
   esac
   log "F9 with the area's process $AREA at the moment '$moment'; the keyboard on $(focus_window)"
   keys F9
+  kill -CONT "$broker"
   wait_for 60 "深度F9 in the area after F9 given at the moment '$moment'" f9_shown
-  f9_last || die "the 基础资料 page was asked for after 深度F9"
+  # (The stopped brokerage answers both pages' requests in an order of its
+  # own once it goes on.)
+  [[ "$moment" == window ]] || f9_last || die "the 基础资料 page was asked for after 深度F9"
   [[ "$moment" == window ]] || keyboard_in_terminal || die "the keyboard left the terminal for $(focus_window)"
   shot "f9-$moment"
 done
