@@ -35,6 +35,7 @@
 #include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_qtkeys.h"
+#include "platform/window/win_keyboard.h"
 #include "platform/window/win_user.h"
 
 namespace {
@@ -46,6 +47,9 @@ constexpr const char* kProxyHeader = "pz_winpc_pzx";
 // often, for at most this long.
 constexpr int kWatchIntervalMs = 50;
 constexpr int kWatchLimitMs = 60000;
+// A page's window not yet on the screen is asked to take the keyboard this
+// many times, kWatchIntervalMs apart.
+constexpr int kKeyboardTries = 40;
 
 void Trace(const std::string& text) { OutputDebugStringA(("brisel: " + text + "\n").c_str()); }
 
@@ -114,6 +118,13 @@ class BriselViewWindow : public CWnd {
       case WM_SIZE:
         view_->Resize(LOWORD(lParam), HIWORD(lParam));
         break;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        // The view's own window has the keyboard (the click on the line
+        // after the page's renderer ended gave it there): its keys go to
+        // the helper as the page's keys do.
+        view_->ForwardKey(static_cast<int>(wParam));
+        return 0;
       case WM_DESTROY:
         // The slot or the main program went away: the program ends.
         ::PostQuitMessage(0);
@@ -272,6 +283,11 @@ bool BriselView::Attach(HWND slot, HWND notify, const std::string& startAddress,
     return false;
   }
   web_ = new QWebEngineView();
+  // The page's native window never asks for the keyboard as it shows (a
+  // window the engine makes anew is a top-level one for a moment, and a
+  // window manager focuses a new top-level window): the keyboard stays in
+  // the terminal while the page starts; a click on the page gives it.
+  web_->setAttribute(Qt::WA_ShowWithoutActivating);
   web_->setPage(page_);
   web_->resize(width, height);
   if (!::EmbedIntoWindow(window_->GetSafeHwnd(), slot)) Trace("cannot go into the host's window");
@@ -420,16 +436,45 @@ void BriselView::LoadAgain() {
     page_->triggerAction(QWebEnginePage::Reload);
 }
 
+// The keyboard that the view's own window held while the page was gone
+// (the click on the line gave it there) goes back to the page.
 void BriselView::PageBack(qint64 renderer) {
   Trace("the page has a renderer again (pid " + std::to_string(renderer) + ")");
+  const bool keyboardOnView = HasKeyboard() && window_ && ::GetFocus() == window_->GetSafeHwnd();
   rendererGone_ = false;
   ShowPage();
   if (window_) window_->Invalidate();
+  if (keyboardOnView) Focus();
 }
 
+// On the screen, whether the keyboard lies in this program at all (the
+// layer keeps its own focus while another program has the keyboard).
+bool BriselView::HasKeyboard() const {
+  return QGuiApplication::platformName() != "xcb" || QGuiApplication::focusWindow() != nullptr;
+}
+
+// The view's window takes the keyboard; a page on show takes it from
+// there (on the screen the page's own native window, so that its text
+// fields get the keys).
 void BriselView::Focus() {
   if (window_) window_->SetFocus();
-  if (web_) web_->setFocus();
+  if (!web_) return;
+  web_->setFocus();
+  GivePageKeyboard(0);
+}
+
+// The page's native window can be on its way to the screen still (shown
+// just now): it is asked again a few times while the view keeps the
+// keyboard.
+void BriselView::GivePageKeyboard(int tries) {
+  if (!web_ || rendererGone_ || !web_->isVisible()) return;
+  QWindow* page = web_->windowHandle();
+  if (!page || ::GiveKeyboardToNativeWindow(static_cast<std::uintptr_t>(page->winId()))) return;
+  if (tries >= kKeyboardTries || !HasKeyboard() || !window_ || ::GetFocus() != window_->GetSafeHwnd()) return;
+  QPointer<BriselView> self = this;
+  QTimer::singleShot(kWatchIntervalMs, this, [self, tries] {
+    if (self) self->GivePageKeyboard(tries + 1);
+  });
 }
 
 void BriselView::Repaint() {
@@ -604,7 +649,7 @@ bool BriselView::eventFilter(QObject* watched, QEvent* event) {
   int vk = static_cast<int>(VirtualKeyFromQtKey(key->key()));
   if (vk == 0) return false;
   if (!loaded_) {
-    if (notify_) ::PostMessageW(notify_, BRISEL_MSG_KEY, 0, vk);
+    ForwardKey(vk);
     return true;
   }
   // The engine turns its input method on while a text field (of the page
@@ -615,7 +660,17 @@ bool BriselView::eventFilter(QObject* watched, QEvent* event) {
     return w && (w->testAttribute(Qt::WA_InputMethodEnabled) || (w->inputMethodHints() & Qt::ImhHiddenText));
   };
   if (inTextField(widget) || inTextField(proxy)) return false;
-  std::string text = std::to_string(BriselKeyCode(vk));
-  ReportText(BRISEL_COPY_KEY, QString::fromStdString(text));
+  ForwardKey(vk);
   return true;
+}
+
+// Before the first page loads the plain code is posted; afterwards the
+// key goes as a record, F1 to F12 as 40000 plus the code.
+void BriselView::ForwardKey(int virtualKey) {
+  if (virtualKey == 0) return;
+  if (!loaded_) {
+    if (notify_) ::PostMessageW(notify_, BRISEL_MSG_KEY, 0, virtualKey);
+    return;
+  }
+  ReportText(BRISEL_COPY_KEY, QString::number(BriselKeyCode(virtualKey)));
 }

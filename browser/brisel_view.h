@@ -76,6 +76,9 @@ class BriselView : public QObject {
   bool PageGone() const { return rendererGone_; }
   // A click on the line: loads the page again (a new renderer).
   void LoadAgain();
+  // A key that reached the view (its page or its own window): to the
+  // helper, as a record once a page loaded, posted as the plain code before.
+  void ForwardKey(int virtualKey);
 
  private:
   void Navigate(const std::u16string& address);
@@ -89,6 +92,8 @@ class BriselView : public QObject {
   void ShowPage();
   void OnRendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
   void PageBack(qint64 renderer);
+  bool HasKeyboard() const;
+  void GivePageKeyboard(int tries);
 
   bool proxyView_;
   BriselProxy proxy_;

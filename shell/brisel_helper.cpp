@@ -382,6 +382,13 @@ LRESULT VexloBriselHelper::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       ForgetToldPlace();
       ::PostMessageW(owner_, WM_BRISEL_CLOSED, wParam, lParam);
       return 1;
+    case BRISEL_MSG_KEY:
+      // A key the page program had before its first page loaded (the page's
+      // window can hold the keyboard while it starts): it goes on as the
+      // page's own keys do, so that F9 pressed while the area starts still
+      // switches the tab.
+      ::PostMessageW(owner_, WM_KEY_COMMAND, 0, static_cast<LPARAM>(BriselKeyCode(static_cast<int>(lParam))));
+      return 1;
     case WM_COPYDATA:
       return OnBrowserRecord(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_BRISEL_ENDED:

@@ -76,6 +76,18 @@ TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePa
 
     ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
     ::SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+    // The click gave the view's own window the keyboard: keys typed while
+    // the page comes back go to the helper as the page's keys do.
+    ASSERT_EQ(::GetFocus(), window);
+    auto typed = [&](std::initializer_list<UINT> keys, std::vector<std::string> records) {
+      bench.notify.reports.clear();
+      for (UINT key : keys) bench.desk.Key(key);
+      EXPECT_TRUE(wait([&] { return bench.notify.Records(BRISEL_COPY_KEY).size() >= records.size(); }));
+      std::vector<std::string> texts;
+      for (const Notify::Report& r : bench.notify.Records(BRISEL_COPY_KEY)) texts.push_back(r.text);
+      EXPECT_EQ(texts, records);
+    };
+    typed({'6', '0', VK_F1 + 8}, {"54", "48", "40120"});  // F9
     // The reload's steps: a new renderer, the page back over the line, its
     // load's end, its script.
     ASSERT_TRUE(wait([&] { return page->renderProcessPid() > 0 && page->renderProcessPid() != renderer; }))
@@ -86,6 +98,10 @@ TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePa
         << "the page loaded again does not answer";
     bench.desk.RunUntilIdle();
     EXPECT_LT(LookOf(bench.desk.Snapshot(window)).lit, 20) << "the line stays under the page";
+    // The page back, the keyboard the click left on the view's window keeps
+    // reaching the terminal.
+    EXPECT_EQ(::GetFocus(), window);
+    typed({'0', VK_RETURN}, {"48", "13"});
   }
 }
 

@@ -913,6 +913,22 @@ class QtHost final : public ScreenHost {
     auto it = windows_.find(top);
     return it == windows_.end() ? 0 : static_cast<std::uintptr_t>(it->second->winId());
   }
+  // A native window of this process that the layer does not hold (a web
+  // engine's, inside an embedded window) takes the keyboard as a click on
+  // it would give it: on X the input focus itself, at once.
+  bool GiveKeyboard(std::uintptr_t nativeId) override {
+    QWindow* window = nullptr;
+    for (QWindow* w : QGuiApplication::allWindows())
+      if (w->handle() && static_cast<std::uintptr_t>(w->winId()) == nativeId) window = w;
+    if (!window || !window->isVisible()) return false;
+    if (x11::Connection()) {
+      if (!x11::Viewable(static_cast<xcb_window_t>(nativeId))) return false;
+      TakeKeyboard(window);
+      return true;
+    }
+    window->requestActivate();
+    return true;
+  }
   // The open menu shown last takes the pointer and the keyboard, as the
   // platform's menus do: a press anywhere else, in another program too, comes
   // to the menu loop as a press outside its menus and dismisses them (input

@@ -2,6 +2,7 @@
 // window system: top-level pictures, native children, the screen host.
 #include "platform/window/win_system.h"
 #include "platform/window/win_icons.h"
+#include "platform/window/win_keyboard.h"
 #include "platform/window/win_remote.h"
 
 using namespace winsys;
@@ -77,6 +78,15 @@ bool EmbedTopLevelOnScreen(HWND top, std::uintptr_t nativeParent) {
     host = W().host;
   }
   return host && host->EmbedTopLevel(top, nativeParent);
+}
+
+BOOL GiveKeyboardToNativeWindow(std::uintptr_t nativeId) {
+  ScreenHost* host;
+  {
+    Guard g(W().lock);
+    host = W().host;
+  }
+  return host && nativeId && host->GiveKeyboard(nativeId) ? TRUE : FALSE;
 }
 
 void SetScreenHost(ScreenHost* host) {

@@ -125,6 +125,9 @@ class ScreenHost {
   virtual void Activate(HWND /*top*/) {}
   // The native window of a top-level window (0 when it has none).
   virtual std::uintptr_t TopLevelNativeId(HWND /*top*/) { return 0; }
+  // Gives the keyboard to a native window of this process
+  // (GiveKeyboardToNativeWindow).
+  virtual bool GiveKeyboard(std::uintptr_t /*nativeId*/) { return false; }
 };
 // Asks the screen host, when one runs, to embed a top-level window.
 bool EmbedTopLevelOnScreen(HWND top, std::uintptr_t nativeParent);

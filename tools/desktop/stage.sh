@@ -183,9 +183,32 @@ started=("$KORVANE_PID" "${started[@]}")
 # window as for a journey's start. The stage goes on with both.
 new_market_day() {
   step "new-market-day"
-  local pids p
+  end_terminal "the terminal, its pages and the brokerage" "$(cat "$WORK_DIR/broker.pid")"
+  start_brokerage
+  start_terminal
+  sign_in
+  before_journey
+}
+
+# new_session: a session of the terminal of the journey's own (what a
+# session starts once, it starts again): ends the terminal with its pages,
+# starts it again, signs in and restores the main window as for a journey's
+# start. The brokerage runs on.
+new_session() {
+  step "new-session"
+  end_terminal "the terminal and its pages"
+  start_terminal
+  sign_in
+  before_journey
+}
+
+# end_terminal WHAT [PID...]: ends the terminal, its pages and the processes
+# named (TERM, then KILL after 10 s); WHAT names them for the wait.
+end_terminal() {
+  local what=$1 pids p
+  shift
   mapfile -t pids < <(descendants "$KORVANE_PID")
-  pids+=("$KORVANE_PID" "$(cat "$WORK_DIR/broker.pid")")
+  pids+=("$KORVANE_PID" "$@")
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
   KORVANE_PID=""  # its end is asked for: the waits go on without it
   all_ended() {
@@ -195,11 +218,7 @@ new_market_day() {
   if ! waits 10 all_ended; then
     for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
   fi
-  wait_for 30 "the terminal, its pages and the brokerage to end" all_ended
-  start_brokerage
-  start_terminal
-  sign_in
-  before_journey
+  wait_for 30 "$what to end" all_ended
 }
 
 # terminal_ended NAME: says that the terminal ended during NAME, how (its exit

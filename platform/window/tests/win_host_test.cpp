@@ -4,6 +4,7 @@
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_icons.h"
 #include "platform/window/win_internal.h"
+#include "platform/window/win_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,48 @@ TEST_F(ScreenHostTest, APressInAnEmbeddedWindowTakesTheKeyboard) {
   }
   page.DestroyWindow();
   host.DestroyWindow();
+}
+
+// A native window of the process that the layer does not hold (the web
+// engine's, inside the page's window) is given the keyboard on request,
+// from another program's window too; one hidden or not the process's is
+// not, and the keyboard stays where it was.
+TEST_F(ScreenHostTest, ANativeWindowOfTheProcessIsGivenTheKeyboard) {
+  Recorder page;
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"页面", WS_POPUP | WS_VISIBLE, CRect(500, 0, 800, 200), nullptr, 0));
+  desktop.RunUntilIdle();
+  QWindow* own = ScreenWindowOf(page);
+  ASSERT_NE(own, nullptr);
+  auto* inner = new QWindow(own);  // owned by the page's window
+  inner->setGeometry(0, 0, 300, 200);
+  inner->show();
+  auto* hidden = new QWindow(own);
+  hidden->setGeometry(0, 0, 30, 20);
+  hidden->create();
+  QWindow other;
+  other.setGeometry(0, 400, 100, 100);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(desktop.RunUntil([&] { return QGuiApplication::focusWindow() == &other; }));
+
+  struct Row {
+    const char* what;
+    std::uintptr_t id;
+    BOOL given;
+  };
+  const Row rows[] = {
+      {"a hidden window", static_cast<std::uintptr_t>(hidden->winId()), FALSE},
+      {"no window of the process", static_cast<std::uintptr_t>(inner->winId()) + 0x10000, FALSE},
+      {"none", 0, FALSE},
+      {"the window inside the page's", static_cast<std::uintptr_t>(inner->winId()), TRUE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(GiveKeyboardToNativeWindow(row.id), row.given);
+    QWindow* want = row.given ? inner : &other;
+    EXPECT_TRUE(desktop.RunUntil([&] { return QGuiApplication::focusWindow() == want; }));
+  }
+  page.DestroyWindow();
 }
 
 // An unowned pop-up is an application window (task-bar entry) the window

@@ -102,7 +102,7 @@ class BriselHelperTest : public ::testing::Test {
     ASSERT_FALSE(folder_.empty());
     log_ = folder_ + "stub.log";
     for (const char* name : {"BRISEL_STUB_EXIT", "BRISEL_STUB_READY_MS", "BRISEL_STUB_NO_READY", "BRISEL_STUB_SCRIPT",
-                             "BRISEL_STUB_HANG_MS"})
+                             "BRISEL_STUB_HANG_MS", "BRISEL_STUB_KEY_AT_ATTACH"})
       ::unsetenv(name);
     SetBriselProgramForTesting(BRISEL_STUB);
     host_.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0);
@@ -244,6 +244,10 @@ TEST_F(BriselHelperTest, RecordsFromTheBrowserReachTheOwner) {
       {u"stub:4:http://127.0.0.1/help.html", WM_POP_HTML, "http://127.0.0.1/help.html", 0},
       {u"stub:8:40117", WM_KEY_COMMAND, "", 40117},
       {u"stub:8:F6", WM_KEY_COMMAND, "", 0},
+      // A key the page program had before its first page loaded: as the
+      // page's own keys, a function key as 40000 plus its code.
+      {u"stub:key:120", WM_KEY_COMMAND, "", 40120},
+      {u"stub:key:54", WM_KEY_COMMAND, "", 54},
       {u"stub:closed:1", WM_BRISEL_CLOSED, "", 1},
       {u"stub:closed:0", WM_BRISEL_CLOSED, "", 0},
   };
@@ -542,6 +546,27 @@ TEST_F(BriselHelperTest, AStartWaitsUntilTheSlotIsShown) {
 
 // The page process ends with the terminal that started it, however the
 // terminal ended: a shell stands in for a terminal killed by a signal.
+// A key typed as the page process's window appears (the page's window can
+// hold the keyboard from then on, before its first page loads) reaches the
+// owner as the key does later: an area that starts when it is first shown
+// (the stock page's 基础资料 on the session's first F10) switches to the
+// page that key asks for, and that page is the one it loads.
+TEST_F(BriselHelperTest, AKeyAsThePageProcessAppearsReachesTheOwner) {
+  ::setenv("BRISEL_STUB_KEY_AT_ATTACH", "120", 1);  // F9
+  ::setenv("BRISEL_STUB_READY_MS", "300", 1);
+  host_.ShowWindow(SW_HIDE);
+  Start();
+  ASSERT_TRUE(WaitReady());
+  helper_->Navigate(u"http://f10/");
+  host_.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return !owner_.Of(WM_KEY_COMMAND).empty(); }));
+  EXPECT_EQ(owner_.Of(WM_KEY_COMMAND)[0].l, 40120);
+  helper_->Navigate(u"http://f9/");  // what the owner does on F9
+  ASSERT_TRUE(WaitFor([&] { return !LogLines("ready").empty() && !LogLines("record 1 ").empty(); }));
+  desk_.RunUntilIdle();
+  EXPECT_EQ(LogLines("record 1 ").back(), "record 1 http://f9/");
+}
+
 TEST_F(BriselHelperTest, APageProcessEndsWithTheTerminalThatStartedIt) {
   // Started by the helper, the page knows its starter.
   Start();

@@ -7,11 +7,14 @@
 //   BRISEL_STUB_NO_READY=1      never reports ready
 //   BRISEL_STUB_SCRIPT=n        the answer to record 5 (default 1)
 //   BRISEL_STUB_HANG_MS=n       record 5 sleeps n ms before answering
+//   BRISEL_STUB_KEY_AT_ATTACH=n posts the key n at the attach, before ready
+//                               (a key typed as the page's window appears)
 //
 // A navigation record to "stub:<what>" makes it report to the helper after
 // the record's send returned: "stub:2:TEXT" (record 2, UTF-8), "stub:3:TEXT",
 // "stub:4:TEXT", "stub:8:TEXT" (UTF-16), "stub:twice:A|B" (two records 2),
-// "stub:closed:N" (posts 2000 with lParam N).
+// "stub:closed:N" (posts 2000 with lParam N), "stub:key:N" (posts the key
+// N as a page that has not loaded yet does).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +86,10 @@ void Command(const std::string& what) {
     LPARAM l = std::atoi(rest.c_str());
     g_reports.push_back([l] { PostMessageW(g_notify, BRISEL_MSG_CLOSED, 0, l); });
   }
+  if (kind == "key") {
+    LPARAM l = std::atoi(rest.c_str());
+    g_reports.push_back([l] { PostMessageW(g_notify, BRISEL_MSG_KEY, 0, l); });
+  }
   PostMessageW(g_view, kReport, 0, 0);
 }
 
@@ -138,6 +145,7 @@ void Attach(HWND slot, HWND notify) {
   GetWindowRect(g_view, &rc);
   Log("attach " + std::to_string(ok) + " " + std::to_string(rc.right - rc.left) + "x" +
       std::to_string(rc.bottom - rc.top));
+  if (int key = EnvInt("BRISEL_STUB_KEY_AT_ATTACH", 0)) PostMessageW(g_notify, BRISEL_MSG_KEY, 0, key);
   if (EnvInt("BRISEL_STUB_NO_READY", 0)) return;
   SetTimer(g_view, 1, static_cast<UINT>(EnvInt("BRISEL_STUB_READY_MS", 0)) + 1, nullptr);
 }

@@ -1,7 +1,9 @@
 # A web tab whose page's renderer dies is not left blank: the page area shows
 # the one line "页面已关闭，点击重新打开" in the terminal's dark colours, as it
 # does when the page process itself dies, and a click on it loads the page
-# again in the same page process, with a new renderer.
+# again in the same page process, with a new renderer. The keyboard the
+# click gave goes to the page back: digits typed then open the keyboard
+# search.
 step "reports-tab"
 wait_for 60 "the home page inside the page area" page_shown
 home=$(pid_of "$PAGE") || die "the home page's window $PAGE names no process"
@@ -34,3 +36,12 @@ wait_for 60 "the 研究报告 page again, in the same page process $pid" reloade
 again=$(renderer_of "$pid") || die "the page shows without a renderer below page process $pid"
 [[ "$again" != "$renderer" ]] || die "the page's renderer is still $renderer"
 shot reloaded
+
+step "typed-after-reload"
+log "the keyboard on $(focus_window) (page window $PAGE)"
+mark_popups
+type_text 600
+wait_for 30 "the keyboard search over the page brought back" popup_shown
+shot search-after-reload
+keys Escape
+wait_for 30 "the keyboard search to close" no_popup
