@@ -349,12 +349,11 @@ void EmptyTitle(QWindow* w) {
   xcb_flush(c);
 }
 
-// Asks the window manager to un-minimise, raise and activate the window as
-// a user's request does (source 2), so it comes forward even when another
-// program had the focus.
-void RequestActive(xcb_window_t window) {
+// Sends the window manager a request about a window: a client message of
+// the type to the root window, as a pager or the window itself sends it.
+void AskWindowManager(xcb_window_t window, const char* type, uint32_t first, uint32_t second = 0) {
   xcb_connection_t* c = Connection();
-  if (!c || window == XCB_NONE) return;
+  if (!c) return;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   if (!screen) return;
   xcb_client_message_event_t event;
@@ -362,12 +361,19 @@ void RequestActive(xcb_window_t window) {
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = window;
-  event.type = Atom(c, "_NET_ACTIVE_WINDOW");
-  event.data.data32[0] = 2;
-  event.data.data32[1] = XCB_CURRENT_TIME;
+  event.type = Atom(c, type);
+  event.data.data32[0] = first;
+  event.data.data32[1] = second;
   xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&event));
   xcb_flush(c);
+}
+
+// Asks the window manager to un-minimise, raise and activate the window as
+// a user's request does (source 2), so it comes forward even when another
+// program had the focus.
+void RequestActive(xcb_window_t window) {
+  if (window != XCB_NONE) AskWindowManager(window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
 }
 void RequestActive(QWindow* w) { RequestActive(static_cast<xcb_window_t>(w->winId())); }
 
@@ -384,20 +390,7 @@ void Unmap(QWindow* w) {
 // Asks the window manager to iconify the window (WM_CHANGE_STATE), as its
 // own iconify does.
 void Iconify(QWindow* w) {
-  xcb_connection_t* c = Connection();
-  if (!c) return;
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  if (!screen) return;
-  xcb_client_message_event_t event;
-  std::memset(&event, 0, sizeof event);
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = static_cast<xcb_window_t>(w->winId());
-  event.type = Atom(c, "WM_CHANGE_STATE");
-  event.data.data32[0] = 3;  // IconicState
-  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char*>(&event));
-  xcb_flush(c);
+  AskWindowManager(static_cast<xcb_window_t>(w->winId()), "WM_CHANGE_STATE", 3);  // IconicState
 }
 
 // Maps the window: an iconified one comes back (the window manager takes

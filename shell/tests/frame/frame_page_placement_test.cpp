@@ -276,6 +276,28 @@ class FramePageProcessTest : public FrameTest {
     }
   };
 
+  // Each step of a strip drag (the trade panel from 200 to 680 pixels) and
+  // two resizes of the main window, each ended within the send time-out; the
+  // figures go to the test's output under what.
+  void DragAndResize(const char* what) {
+    Timings timings;
+    for (int panel = 200; panel <= 680; panel += 40) {
+      const double ms = timings.Run([&] {
+        made_.trade->SetPanelHeight(panel);
+        frame_->SendMessage(WM_RELAYOUT_MAIN);
+      });
+      ASSERT_LT(ms, kSendMs) << "the drag step to a panel of " << panel;
+    }
+    for (const CSize size : {CSize(1032, 776), CSize(1288, 1032)}) {
+      const double ms = timings.Run([&] {
+        frame_->MoveWindow(0, 0, size.cx, size.cy, TRUE);
+        frame_->SendMessage(WM_SIZE, 0, 0);
+      });
+      ASSERT_LT(ms, kSendMs) << "the resize to " << size.cx << "x" << size.cy;
+    }
+    timings.Print(what);
+  }
+
   std::vector<VexloBriselHelper*> helpers_;  // the home page's first
   int stopped_ = 0;                          // the page process stopped, 0: none
   DWORD previousSendMs_ = 0;
@@ -300,22 +322,7 @@ TEST_F(FramePageProcessTest, ADragDoesNotWaitOnAStoppedHiddenPage) {
   ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
   ASSERT_TRUE(desk_->RunUntil([&] { return ProcessState(stopped_) == 'T'; }, kWaitMs));
 
-  Timings timings;
-  for (int panel = 200; panel <= 680; panel += 40) {
-    const double ms = timings.Run([&] {
-      made_.trade->SetPanelHeight(panel);
-      frame_->SendMessage(WM_RELAYOUT_MAIN);
-    });
-    ASSERT_LT(ms, kSendMs) << "the drag step to a panel of " << panel;
-  }
-  for (const CSize size : {CSize(1032, 776), CSize(1288, 1032)}) {
-    const double ms = timings.Run([&] {
-      frame_->MoveWindow(0, 0, size.cx, size.cy, TRUE);
-      frame_->SendMessage(WM_SIZE, 0, 0);
-    });
-    ASSERT_LT(ms, kSendMs) << "the resize to " << size.cx << "x" << size.cy;
-  }
-  timings.Print("a stopped hidden page");
+  ASSERT_NO_FATAL_FAILURE(DragAndResize("a stopped hidden page"));
 
   // A live hidden tab shown after the drag: its slot, where its view lives,
   // is in the page area above the panel at once.
@@ -352,22 +359,7 @@ TEST_F(FramePageProcessTest, ALayoutDoesNotWaitOnAStoppedHiddenHomePage) {
   ASSERT_TRUE(desk_->RunUntil([&] { return ProcessState(stopped_) == 'T'; }, kWaitMs));
   const size_t logged = LogLines().size();
 
-  Timings timings;
-  for (int panel = 200; panel <= 680; panel += 40) {
-    const double ms = timings.Run([&] {
-      made_.trade->SetPanelHeight(panel);
-      frame_->SendMessage(WM_RELAYOUT_MAIN);
-    });
-    ASSERT_LT(ms, kSendMs) << "the drag step to a panel of " << panel;
-  }
-  for (const CSize size : {CSize(1032, 776), CSize(1288, 1032)}) {
-    const double ms = timings.Run([&] {
-      frame_->MoveWindow(0, 0, size.cx, size.cy, TRUE);
-      frame_->SendMessage(WM_SIZE, 0, 0);
-    });
-    ASSERT_LT(ms, kSendMs) << "the resize to " << size.cx << "x" << size.cy;
-  }
-  timings.Print("a stopped hidden home page");
+  ASSERT_NO_FATAL_FAILURE(DragAndResize("a stopped hidden home page"));
 
   // Continued, the process takes what waited for it (a script call's answer
   // comes after them): no move among it.

@@ -7,35 +7,8 @@
 
 source "$STAGE_LIB/chart.sh"
 
-# The stock page's right-hand column (202 pixels) starts with a strip naming
-# the stock, yellow on black: its code and name. The quote table has its
-# board bar there.
 read -r px py pw ph < <(page_area)
 stock_chart
-name_strip() { region_hash $((px + pw - 200)) $((py + 2)) 196 18; }
-name_drawn() { area_is_dark $((px + pw - 200)) $((py + 2)) 196 18 120 && area_has_text $((px + pw - 200)) $((py + 2)) 196 18; }
-strip_is() { [[ "$(name_strip)" == "$1" ]]; }
-strip_is_not() { [[ "$(name_strip)" != "$1" ]] && name_drawn; }
-# settled_look NAME COMMAND WHAT: waits until COMMAND prints the same digest
-# in two looks in a row and keeps it in the variable NAME.
-settled_look() {
-  local _var=$1 _look=$2 _what=$3 _last _now
-  _last=$($_look)
-  same() {
-    _now=$($_look)
-    [[ "$_now" == "$_last" ]] && return 0
-    _last=$_now
-    return 1
-  }
-  wait_for 30 "$_what to settle" same
-  printf -v "$_var" '%s' "$_now"
-}
-# The K-line's period bar at the chart's top right: the period's label is
-# its last item, 60 pixels wide at the bar's right end.
-period_label() { region_hash $((CR - 64)) $((CY + 1)) 62 15; }
-# The quote table's grid under its 20-pixel board bar: a 26-pixel header,
-# then rows of 26 pixels.
-row_y() { echo $((py + 20 + 26 + ($1 - 1) * 26 + 13)); }
 
 # to_kline: the stock page's K-line (Enter goes from the minute chart to
 # it): F8 steps the K-line's period only there.
@@ -57,15 +30,6 @@ from_search() {
   wait_for 30 "600000's page" strip_is_not "$table_look"
   to_kline
   settled_look START name_strip "600000's name"
-}
-# open_by_search CODE: CODE typed into the keyboard search and Enter.
-open_by_search() {
-  mark_popups
-  type_text "$1"
-  wait_for 30 "the keyboard search for $1" popup_shown
-  wait_search_settled "search-$1"
-  keys Return
-  wait_for 30 "the keyboard search to close on Enter ($1)" no_popup
 }
 # from_table: row 5 of the quote table double clicked, then PgDn to the
 # stock below it, on its K-line; START holds its name strip.

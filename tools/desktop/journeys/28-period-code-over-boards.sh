@@ -8,38 +8,14 @@
 
 source "$STAGE_LIB/chart.sh"
 
-# The stock page's right-hand column (202 pixels) starts with a strip naming
-# the stock; the quote table has its board bar's right end there.
 read -r px py pw ph < <(page_area)
 stock_chart
-name_strip() { region_hash $((px + pw - 200)) $((py + 2)) 196 18; }
-name_drawn() { area_is_dark $((px + pw - 200)) $((py + 2)) 196 18 120 && area_has_text $((px + pw - 200)) $((py + 2)) 196 18; }
-strip_is() { [[ "$(name_strip)" == "$1" ]]; }
-strip_is_not() { [[ "$(name_strip)" != "$1" ]] && name_drawn; }
-# settled_look NAME COMMAND WHAT: waits until COMMAND prints the same digest
-# in two looks in a row and keeps it in the variable NAME.
-settled_look() {
-  local _var=$1 _look=$2 _what=$3 _last _now
-  _last=$($_look)
-  same() {
-    _now=$($_look)
-    [[ "$_now" == "$_last" ]] && return 0
-    _last=$_now
-    return 1
-  }
-  wait_for 30 "$_what to settle" same
-  printf -v "$_var" '%s' "$_now"
-}
-# The K-line's period label: the last item of the period bar at the chart's
-# top right.
-period_label() { region_hash $((CR - 64)) $((CY + 1)) 62 15; }
 label_is() { [[ "$(period_label)" == "$1" ]]; }
 # The quote table: its board bar (items 98 pixels wide) over the grid's
 # 26-pixel header and 26-pixel rows; the first rows' numbers, codes and
 # names (prices left out: they change with the pushes).
 board_bar() { region_hash "$px" "$py" $((98 * 5)) 20; }
 rows_look() { region_hash $((px + 22)) $((py + 46)) 200 78; }
-row_y() { echo $((py + 20 + 26 + ($1 - 1) * 26 + 13)); }
 row_2_chosen() {
   local y
   y=$(selected_row_y) || return 1
@@ -48,14 +24,6 @@ row_2_chosen() {
 # The tab right of 行情 (大盘分析 once opened), its look.
 analysis_tab() { region_hash $((CLIENT_X + $(tab_left 2))) $((CLIENT_Y + TAB_BAR_TOP)) "$TAB_WIDTH" 30; }
 
-open_by_search() {
-  mark_popups
-  type_text "$1"
-  wait_for 30 "the keyboard search for $1" popup_shown
-  wait_search_settled "search-$1"
-  keys Return
-  wait_for 30 "the keyboard search to close on Enter ($1)" no_popup
-}
 # choose_board ITEM: the quote table shown again (its default board, whose
 # bar DEFAULT_BAR keeps), then the board's item and row 2 clicked; BAR and
 # ROWS keep the board's look.

@@ -6,7 +6,8 @@
 #
 # It only defines functions, so a second source changes nothing.
 #
-# Needs: screen_area (pictures.sh); page_area (terminal.sh); WORK_DIR.
+# Needs: screen_area and region_hash (pictures.sh); page_area, wait_for,
+# keys and the search's helpers (terminal.sh, input.sh); WORK_DIR.
 
 # stock_chart: the stock page's chart on the screen, right of the 22-pixel
 # tab column, left of the 202-pixel right-hand column, from the page area's
@@ -42,4 +43,45 @@ labels_in() {
   }
   left=$(red_in 0) mid=$(red_in 60)
   ((left >= 12 && mid >= 24))
+}
+
+# The stock page and the quote table in the page area px py pw (set by the
+# journey: read -r px py pw ph < <(page_area)).
+# The stock page's right-hand column (202 pixels) starts with a strip naming
+# the stock, yellow on black: its code and name. The quote table has its
+# board bar's right end there.
+name_strip() { region_hash $((px + pw - 200)) $((py + 2)) 196 18; }
+name_drawn() { area_is_dark $((px + pw - 200)) $((py + 2)) 196 18 120 && area_has_text $((px + pw - 200)) $((py + 2)) 196 18; }
+strip_is() { [[ "$(name_strip)" == "$1" ]]; }
+strip_is_not() { [[ "$(name_strip)" != "$1" ]] && name_drawn; }
+# The K-line's period bar at the chart's top right: the period's label is its
+# last item, 60 pixels wide at the bar's right end (stock_chart first).
+period_label() { region_hash $((CR - 64)) $((CY + 1)) 62 15; }
+# The quote table's grid under its 20-pixel board bar: a 26-pixel header,
+# then rows of 26 pixels; the middle of row N.
+row_y() { echo $((py + 20 + 26 + ($1 - 1) * 26 + 13)); }
+
+# settled_look NAME COMMAND WHAT: waits until COMMAND prints the same digest
+# in two looks in a row and keeps it in the variable NAME.
+settled_look() {
+  local _var=$1 _look=$2 _what=$3 _last _now
+  _last=$($_look)
+  same() {
+    _now=$($_look)
+    [[ "$_now" == "$_last" ]] && return 0
+    _last=$_now
+    return 1
+  }
+  wait_for 30 "$_what to settle" same
+  printf -v "$_var" '%s' "$_now"
+}
+
+# open_by_search CODE: CODE typed into the keyboard search and Enter.
+open_by_search() {
+  mark_popups
+  type_text "$1"
+  wait_for 30 "the keyboard search for $1" popup_shown
+  wait_search_settled "search-$1"
+  keys Return
+  wait_for 30 "the keyboard search to close on Enter ($1)" no_popup
 }
