@@ -3,27 +3,9 @@
 # then row 3 of 全部A股 (sorted by code: 000063) opened with Enter; PgDn
 # shows the next row's stock (000069), PgUp the one opened again.
 
-# The stock page's right-hand column (202 pixels) starts with a strip naming
-# the stock, yellow on black: its code and name. The quote table has its
-# board bar there.
+source "$STAGE_LIB/chart.sh"
+
 read -r px py pw ph < <(page_area)
-name_strip() { region_hash $((px + pw - 200)) $((py + 2)) 196 18; }
-name_drawn() { area_is_dark $((px + pw - 200)) $((py + 2)) 196 18 120 && area_has_text $((px + pw - 200)) $((py + 2)) 196 18; }
-strip_is() { [[ "$(name_strip)" == "$1" ]]; }
-# strip_settled NAME: waits until the strip looks the same in two looks in a
-# row and keeps its digest in the variable NAME.
-strip_settled() {
-  local last now
-  last=$(name_strip)
-  same() {
-    now=$(name_strip)
-    [[ "$now" == "$last" ]] && return 0
-    last=$now
-    return 1
-  }
-  wait_for 30 "the stock's name to settle" same
-  printf -v "$1" '%s' "$now"
-}
 # searched CODE NAME: the stock opened from the keyboard search over the
 # quote table; waits until its page names it and keeps the strip's digest
 # in the variable NAME.
@@ -32,7 +14,7 @@ searched() {
   table_look=$(name_strip)
   open_stock "$1"
   wait_for 30 "$1's page" eval '! strip_is "$table_look" && name_drawn'
-  strip_settled "$2"
+  settled_look "$2" name_strip "the stock's name"
 }
 
 step "names"
