@@ -161,21 +161,44 @@ bool LoadIndexFuturesSet(const std::string& path, IndexFuturesSet* out, std::str
   return ReadFile(path, &text, error) && ParseIndexFuturesSet(text, out, error);
 }
 
+namespace {
+
+// Rows of another market, added to data as a change list of its own after
+// its newest version (the version's name gains the suffix).
+void AddChangeList(std::vector<DatasetRow> rows, const std::string& suffix, StockDataset* data) {
+  if (rows.empty()) return;
+  data->versions.push_back({CurrentDictionaryVersion(*data) + suffix, std::move(rows)});
+}
+
+DatasetRow DictionaryRow(int market, int type, const std::string& code, const std::string& name,
+                         const std::string& abb, double prevClose) {
+  DatasetRow row;
+  row.op = 1;
+  row.market = market;
+  row.type = type;
+  row.code = code;
+  row.name = name;
+  row.abb = abb;
+  row.prevClose = prevClose;
+  return row;
+}
+
+}  // namespace
+
 void AddFuturesContractsToDataset(const IndexFuturesSet& futures, StockDataset* data) {
-  if (futures.marketContracts.empty()) return;
   std::vector<DatasetRow> rows;
-  for (const IndexFutureDef& c : futures.marketContracts) {
-    DatasetRow row;
-    row.op = 1;
-    row.market = c.market;
-    row.type = 2;
-    row.code = c.code;
-    row.name = c.name;
-    row.abb = c.abb;
-    row.prevClose = c.prevClose;
-    rows.push_back(row);
-  }
-  data->versions.push_back({CurrentDictionaryVersion(*data) + "F", rows});
+  for (const IndexFutureDef& c : futures.marketContracts)
+    rows.push_back(DictionaryRow(c.market, 2, c.code, c.name, c.abb, c.prevClose));
+  AddChangeList(std::move(rows), "F", data);
+}
+
+void AddHongKongToDataset(const HongKongSet& hongKong, StockDataset* data) {
+  std::vector<DatasetRow> rows;
+  for (const HongKongDef& s : hongKong.stocks)
+    rows.push_back(DictionaryRow(kHongKongMarket, 2, s.code, s.name, s.abb, s.prevClose));
+  for (const HongKongDef& i : hongKong.indices)
+    rows.push_back(DictionaryRow(kHongKongMarket, 1, i.code, i.name, i.abb, i.prevClose));
+  AddChangeList(std::move(rows), "H", data);
 }
 
 std::string DefaultHongKongPath() { return ORV_HONG_KONG_SET; }

@@ -73,6 +73,8 @@ bool LoadIndexFuturesSet(const std::string& path, IndexFuturesSet* out, std::str
 // the data set's version receives them as changes, any other client with the
 // whole dictionary.
 void AddFuturesContractsToDataset(const IndexFuturesSet& futures, StockDataset* data);
+// The same for Hong Kong's stocks (type 2) and indices (type 1), market 3.
+void AddHongKongToDataset(const HongKongSet& hongKong, StockDataset* data);
 
 // The committed files beside the data set.
 std::string DefaultHongKongPath();

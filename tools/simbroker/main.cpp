@@ -278,9 +278,11 @@ int main(int argc, char** argv) {
   // has its members.
   const simbroker::MarketData fixed(options.seed);
   options.moreStocks = simbroker::DatasetStocksBeside(stocks, fixed);
-  // The dictionary also names the futures markets' contracts, so that the
-  // terminal's search finds them; the history data stays the data set's.
+  // The dictionary also names Hong Kong's stocks and indices and the futures
+  // markets' contracts, so that the terminal's search finds them; the
+  // history data stays the data set's.
   simbroker::StockDataset dictionaryRows = stocks;
+  simbroker::AddHongKongToDataset(hongKong, &dictionaryRows);
   simbroker::AddFuturesContractsToDataset(futures, &dictionaryRows);
   simbroker::InstallDictionaryService(dictionaryRows);
   httpOptions.boards = simbroker::BlockBoards(blocks);

@@ -1,5 +1,6 @@
 #include "tools/simbroker/market_requests.h"
 
+#include <algorithm>
 #include <map>
 
 namespace simbroker {
@@ -31,9 +32,13 @@ class BodyCursor {
     pos_ += bytes;
     return true;
   }
+  // A stock's code and market: six bytes of zero-terminated text (a code
+  // shorter than six characters, "00002" or "HSI", is followed by zeros),
+  // then the market byte. The code is the text before the first zero.
   bool Code(ParsedRequest* out) {
     int64_t market = 0;
     if (!Text(6, &out->code) || !Number(1, &market)) return false;
+    out->code.erase(std::find(out->code.begin(), out->code.end(), '\0'), out->code.end());
     out->market = static_cast<int>(market);
     return true;
   }

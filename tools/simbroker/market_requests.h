@@ -14,7 +14,7 @@ namespace simbroker {
 // The body of a request, parsed by type. Only the parts a type carries are
 // filled; `numbers` holds its other numeric fields in body order.
 struct ParsedRequest {
-  std::string code;                                  // 6 characters (zeros kept)
+  std::string code;                                  // up to 6 characters, before the first zero
   int market = -1;
   std::vector<std::pair<std::string, int>> stocks;   // type 32 entries
   std::vector<int> fieldIds;                         // FieldIdList

@@ -260,8 +260,10 @@ int SessionMinutes(const Session& s) {
   return close - ClockMinutes(s.open) + 1;
 }
 
+// The sessions of the trading-hours table the HTTP site serves.
 std::vector<Session> MarketSessions(int market) {
   if (market == kCommodityFuturesMarket) return {{2100, 100}, {900, 1130}, {1330, 1500}};
+  if (market == kHongKongMarket) return {{930, 1200}, {1300, 1600}};
   return {{930, 1130}, {1300, 1500}};
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/simbroker/extra_markets.h"
@@ -307,6 +309,116 @@ TEST_F(MarketServerHongKongTables, BoardListsAndTheirTicks) {
   ASSERT_TRUE(data.Find("00700", 3, &tencent));
   EXPECT_EQ(TradeTape(data, tencent).size(), 4u);
   EXPECT_EQ(std::string(body.begin(), body.begin() + 5), "00700");
+}
+
+// Requests as the terminal puts them on the wire: a code shorter than six
+// characters is followed by zero bytes up to six, then the market byte.
+class MarketServerWireCodes : public ExtraMarket {
+ protected:
+  static void PutCode(Bytes* body, const std::string& code, int market) {
+    PutFixedText(body, code, 6);
+    PutU8(body, static_cast<uint64_t>(market));
+  }
+  // Kind 2, the header (flag, parameter, type at byte 5, sequence), the body;
+  // parsed as the server parses what it receives.
+  static JournalEntry Received(int type, const Bytes& body) {
+    Bytes packet = {2, 0, 0, 1, 0, static_cast<unsigned char>(type), 0, 0, 7};
+    packet.insert(packet.end(), body.begin(), body.end());
+    JournalEntry entry;
+    EXPECT_TRUE(ParseRequestPacket(packet, &entry));
+    EXPECT_TRUE(entry.parsedOk) << "type " << type;
+    return entry;
+  }
+  // The complete reply the server sends; false when it sends none.
+  bool Reply(const JournalEntry& entry, Bytes* body) {
+    const ReplyBuilder builder = FindReplyBuilder(entry.kind, entry.type);
+    return builder && builder(data, entry, kReplyComplete, body);
+  }
+};
+
+TEST_F(MarketServerWireCodes, CodesEndAtTheFirstZeroInEveryRequest) {
+  struct Case {
+    const char* code;
+    int market;
+    const char* name;
+    int tickType;  // the futures ticks for Hong Kong, as the stock page asks
+  } const cases[] = {
+      {"HSI", 3, "恒生指数", 67},
+      {"00002", 3, "中电控股", 67},
+      {"600000", 1, "浦发银行", 38},
+  };
+  const std::vector<int> ids = {0, 8};
+  Steps(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Bytes fields;
+    PutCode(&fields, c.code, c.market);
+    PutU16(&fields, ids.size());
+    for (int id : ids) PutU16(&fields, static_cast<uint64_t>(id));
+    Bytes minutes;
+    PutCode(&minutes, c.code, c.market);
+    PutU16(&minutes, 0xFFFF);
+    PutU8(&minutes, 2);
+    PutU8(&minutes, 1);
+    PutU8(&minutes, 2);
+    Bytes ticks;
+    PutCode(&ticks, c.code, c.market);
+    PutU32(&ticks, 0xFFFFFFFF);  // the newest
+    PutU16(&ticks, 50);
+    if (c.tickType == 67) {
+      PutU8(&ticks, 3);
+      for (int id = 1; id <= 3; ++id) PutU8(&ticks, static_cast<uint64_t>(id));
+    }
+    Bytes bars;
+    PutCode(&bars, c.code, c.market);
+    PutU8(&bars, 5);  // days
+    PutU32(&bars, 0);
+    PutU32(&bars, 120);
+    PutU8(&bars, 2);
+    PutU8(&bars, 1);
+    PutU8(&bars, 5);
+    const std::pair<int, Bytes> requests[] = {{33, fields}, {48, minutes}, {c.tickType, ticks}, {68, bars}};
+    for (const auto& [type, body] : requests) {
+      const JournalEntry entry = Received(type, body);
+      EXPECT_EQ(entry.parsed.code, c.code) << "type " << type;
+      EXPECT_EQ(entry.parsed.market, c.market) << "type " << type;
+      Bytes reply;
+      EXPECT_TRUE(Reply(entry, &reply)) << "type " << type << " got no reply";
+      if (type != 33 || reply.empty()) continue;
+      // The fields' reply: the ids, then the stock's record.
+      BodyReader reader(reply);
+      ASSERT_EQ(reader.Ids(), ids);
+      Row row;
+      row.code = reader.Text(6);
+      row.name = reader.Text(24);
+      reader.Unsigned(3);
+      EXPECT_EQ(row.code, c.code);
+      EXPECT_EQ(row.name, c.name);
+      EXPECT_EQ(reader.Signed(QuoteFieldWidth(8)), Value(c.code, c.market, 8));
+      EXPECT_TRUE(reader.Done());
+    }
+  }
+
+  // One stock-list request names all three; the reply holds each, in order.
+  Bytes list;
+  PutU16(&list, std::size(cases));
+  for (const Case& c : cases) PutCode(&list, c.code, c.market);
+  PutU16(&list, ids.size());
+  for (int id : ids) PutU16(&list, static_cast<uint64_t>(id));
+  const JournalEntry entry = Received(32, list);
+  ASSERT_EQ(entry.parsed.stocks.size(), std::size(cases));
+  Bytes reply;
+  ASSERT_TRUE(Reply(entry, &reply));
+  BodyReader reader(reply);
+  const std::vector<Row> rows = reader.Records(reader.Ids());
+  EXPECT_TRUE(reader.Done());
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(entry.parsed.stocks[i], std::make_pair(std::string(cases[i].code), cases[i].market));
+    EXPECT_EQ(rows[i].code, cases[i].code);
+    EXPECT_EQ(rows[i].name, cases[i].name);
+    EXPECT_EQ(rows[i].market, cases[i].market);
+  }
 }
 
 class MarketServerFutures : public ExtraMarket {};

@@ -2,12 +2,13 @@
 // commodities) as the terminal reads them: their futures fields moving with
 // the market round by round, their futures ticks, the open interest of their
 // minute points and bars, the trading hours and market information of their
-// markets, and their rows in the code dictionary.
+// markets, and their rows in the code dictionary, beside Hong Kong's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iterator>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -299,6 +300,7 @@ TEST_F(MarketServerFuturesMarkets, TradingHoursServedAndSeededAndMarketInformati
   } const cases[] = {
       {19, {930, 1130, 1300, 1500, 0, 0, 19, 1130, 242}},
       {4, {2100, 100, 900, 1130, 1330, 1500, 4, 100, 483}},
+      {3, {930, 1200, 1300, 1600, 0, 0, 3, 1200, 332}},
   };
   const std::string served = simhttp::TradingHoursMarkets();
   char* seeded = ExtractXmlTagText(FileText(std::string(ORV_SOURCE_DIR) + "/tools/simbroker/demo/res/v2bin.data").c_str(),
@@ -325,24 +327,47 @@ TEST_F(MarketServerFuturesMarkets, TradingHoursServedAndSeededAndMarketInformati
   }
   free(seeded);
 
-  // The tape's clock follows the sessions, the night one past midnight.
+  // The tape's clock follows the sessions, the night one past midnight;
+  // Hong Kong's morning runs to 12:00 and its afternoon to 16:00.
   struct Clock {
     int market, minute;
     int32_t time;
   } const clocks[] = {
       {4, 0, 210000},  {4, 179, 235900}, {4, 180, 0},      {4, 240, 10000},  {4, 241, 90000},
       {4, 391, 113000}, {4, 392, 133000}, {4, 482, 150000}, {4, 900, 150000}, {19, 0, 93000},
-      {19, 120, 113000}, {19, 121, 130000}, {19, 241, 150000},
+      {19, 120, 113000}, {19, 121, 130000}, {19, 241, 150000}, {3, 150, 120000}, {3, 151, 130000},
+      {3, 331, 160000},
   };
   for (const Clock& c : clocks)
     EXPECT_EQ(MarketTradingTime(c.market, c.minute, 0), c.time) << "market " << c.market << " minute " << c.minute;
 
-  // Market information announces both markets with the trade date.
+  // Market information announces the markets with the trade date.
   for (const Hours& c : cases) {
     bool announced = false;
     for (const MarketDay& m : markets) announced = announced || (m.id == c.market && m.date == Data().TradeDate());
     EXPECT_TRUE(announced) << "market " << c.market;
   }
+}
+
+// The records of a type-1 reply body: version, then 39-byte records (op,
+// market, type, code 6, name 24, abb 6).
+struct DictionaryRow {
+  int op, market, type;
+  std::string code, name;
+};
+std::vector<DictionaryRow> DictionaryRows(const Bytes& body) {
+  auto text = [&](size_t at, size_t width) {
+    std::string t(body.begin() + static_cast<long>(at), body.begin() + static_cast<long>(at + width));
+    return t.substr(0, t.find('\0'));
+  };
+  std::vector<DictionaryRow> out;
+  size_t at = 2 + (static_cast<size_t>(body[0]) << 8 | body[1]);
+  const size_t n = static_cast<size_t>(body[at]) << 8 | body[at + 1];
+  at += 2;
+  EXPECT_EQ(body.size(), at + n * 39);
+  for (size_t i = 0; i < n && at + 39 <= body.size(); ++i, at += 39)
+    out.push_back({body[at], body[at + 1], body[at + 2], text(at + 3, 6), text(at + 9, 24)});
+  return out;
 }
 
 TEST(MarketServerFuturesDictionary, ContractsReachTheDictionaryAsTheirOwnChanges) {
@@ -356,24 +381,6 @@ TEST(MarketServerFuturesDictionary, ContractsReachTheDictionaryAsTheirOwnChanges
   AddFuturesContractsToDataset(futures, &data);
   EXPECT_NE(CurrentDictionaryVersion(data), before);
 
-  // A reply body: version, then 39-byte records (op, market, type, code 6,
-  // name 24, abb 6).
-  struct Row {
-    int op, market, type;
-    std::string code;
-  };
-  auto rows = [](const Bytes& body) {
-    std::vector<Row> out;
-    size_t at = 2 + (static_cast<size_t>(body[0]) << 8 | body[1]);
-    const size_t n = static_cast<size_t>(body[at]) << 8 | body[at + 1];
-    at += 2;
-    EXPECT_EQ(body.size(), at + n * 39);
-    for (size_t i = 0; i < n && at + 39 <= body.size(); ++i, at += 39) {
-      std::string code(body.begin() + static_cast<long>(at) + 3, body.begin() + static_cast<long>(at) + 9);
-      out.push_back({body[at], body[at + 1], body[at + 2], code.substr(0, code.find('\0'))});
-    }
-    return out;
-  };
   struct Case {
     const char* name;
     std::string version;
@@ -384,10 +391,10 @@ TEST(MarketServerFuturesDictionary, ContractsReachTheDictionaryAsTheirOwnChanges
       {"an up-to-date client", CurrentDictionaryVersion(data), 0},
   };
   for (const Case& c : cases) {
-    const std::vector<Row> got = rows(DictionaryBodyForVersion(data, c.version));
+    const std::vector<DictionaryRow> got = DictionaryRows(DictionaryBodyForVersion(data, c.version));
     EXPECT_EQ(got.size(), c.count) << c.name;
     std::set<std::pair<int, std::string>> contracts;
-    for (const Row& r : got) {
+    for (const DictionaryRow& r : got) {
       if (r.market != 19 && r.market != 4) continue;
       EXPECT_EQ(r.op, 1) << c.name;
       EXPECT_EQ(r.type, 2) << c.name;
@@ -395,6 +402,56 @@ TEST(MarketServerFuturesDictionary, ContractsReachTheDictionaryAsTheirOwnChanges
     }
     if (c.count > 0) {
       EXPECT_EQ(contracts, (std::set<std::pair<int, std::string>>{{19, "IM2404"}, {4, "CU2405"}})) << c.name;
+    }
+  }
+}
+
+
+// The program's dictionary: the data set, then Hong Kong, then the futures
+// contracts, each a change list of its own; the search finds Hong Kong's
+// stocks and indices by their codes of five and three characters.
+TEST(MarketServerDictionary, HongKongReachesItBesideTheContracts) {
+  StockDataset data;
+  HongKongSet hongKong;
+  IndexFuturesSet futures;
+  std::string error;
+  ASSERT_TRUE(LoadStockDataset(DefaultStockDatasetPath(), &data, &error)) << error;
+  ASSERT_TRUE(LoadHongKongSet(DefaultHongKongPath(), &hongKong, &error)) << error;
+  ASSERT_TRUE(LoadIndexFuturesSet(DefaultIndexFuturesPath(), &futures, &error)) << error;
+  const std::string before = CurrentDictionaryVersion(data);
+  AddHongKongToDataset(hongKong, &data);
+  const std::string withHongKong = CurrentDictionaryVersion(data);
+  AddFuturesContractsToDataset(futures, &data);
+  ASSERT_NE(withHongKong, before);
+
+  const size_t hongKongRows = hongKong.stocks.size() + hongKong.indices.size();
+  struct Case {
+    const char* name;
+    std::string version;
+    size_t hongKong;  // market-3 rows the client receives
+  } const cases[] = {
+      {"a client of the data set's version", before, hongKongRows},
+      {"a client that has Hong Kong", withHongKong, 0},
+      {"a new client", "", hongKongRows},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, DictionaryRow> received;
+    for (const DictionaryRow& r : DictionaryRows(DictionaryBodyForVersion(data, c.version))) {
+      if (r.market == 3) received[r.code] = r;
+    }
+    EXPECT_EQ(received.size(), c.hongKong) << c.name;
+    if (c.hongKong == 0) continue;
+    struct Expected {
+      const char* code;
+      int type;
+      const char* name;
+    } const expected[] = {{"00001", 2, "长和"}, {"00002", 2, "中电控股"}, {"HSI", 1, "恒生指数"}};
+    for (const Expected& e : expected) {
+      const auto found = received.find(e.code);
+      ASSERT_NE(found, received.end()) << c.name << ": " << e.code;
+      EXPECT_EQ(found->second.op, 1) << c.name;
+      EXPECT_EQ(found->second.type, e.type) << c.name << ": " << e.code;
+      EXPECT_EQ(found->second.name, e.name) << c.name;
     }
   }
 }
