@@ -1,21 +1,28 @@
 # The stock page's chart: where it lies, whether it shows the minute chart,
-# and the K-line's period labels. Not sourced by the stage: a journey that
-# looks at the chart sources it at its top:
+# and the K-line's period labels; the page's name strip, and the quote
+# table's rows and board menus that open pages. Not sourced by the stage: a
+# journey that looks at the chart sources it at its top:
 #
 #   source "$STAGE_LIB/chart.sh"
 #
 # It only defines functions, so a second source changes nothing.
 #
-# Needs: screen_area and region_hash (pictures.sh); page_area, wait_for,
-# keys and the search's helpers (terminal.sh, input.sh); WORK_DIR.
+# Needs: screen_area and region_hash (pictures.sh); page_area,
+# selected_row_y, wait_for, keys, the pop-ups' and the search's helpers
+# (terminal.sh, input.sh, x11.sh); WORK_DIR.
+
+# The stock page's right-hand column is 202 pixels wide, 270 for a stock of
+# a futures market (market 3, Hong Kong, among them): a journey about those
+# sets RIGHT_W=270 before stock_chart and the name strip's helpers.
+right_w() { echo "${RIGHT_W:-202}"; }
 
 # stock_chart: the stock page's chart on the screen, right of the 22-pixel
-# tab column, left of the 202-pixel right-hand column, from the page area's
-# top: sets CX CY (its top left corner), CR CB (its right and bottom edges).
+# tab column, left of the right-hand column, from the page area's top: sets
+# CX CY (its top left corner), CR CB (its right and bottom edges).
 stock_chart() {
   local px py pw ph
   read -r px py pw ph < <(page_area)
-  CX=$((px + 22)) CY=$py CR=$((px + pw - 202)) CB=$((py + ph - 202))
+  CX=$((px + 22)) CY=$py CR=$((px + pw - $(right_w))) CB=$((py + ph - 202))
 }
 
 # minute_chart_shown: the minute chart's vertical grid lines (red, dotted or
@@ -47,11 +54,14 @@ labels_in() {
 
 # The stock page and the quote table in the page area px py pw (set by the
 # journey: read -r px py pw ph < <(page_area)).
-# The stock page's right-hand column (202 pixels) starts with a strip naming
-# the stock, yellow on black: its code and name. The quote table has its
-# board bar's right end there.
-name_strip() { region_hash $((px + pw - 200)) $((py + 2)) 196 18; }
-name_drawn() { area_is_dark $((px + pw - 200)) $((py + 2)) 196 18 120 && area_has_text $((px + pw - 200)) $((py + 2)) 196 18; }
+# The stock page's right-hand column starts with a strip naming the stock,
+# yellow on black: its code and name. The quote table has its board bar's
+# right end there.
+name_strip() { region_hash $((px + pw - $(right_w) + 2)) $((py + 2)) $(($(right_w) - 6)) 18; }
+name_drawn() {
+  local x=$((px + pw - $(right_w) + 2)) w=$(($(right_w) - 6))
+  area_is_dark "$x" $((py + 2)) "$w" 18 120 && area_has_text "$x" $((py + 2)) "$w" 18
+}
 strip_is() { [[ "$(name_strip)" == "$1" ]]; }
 strip_is_not() { [[ "$(name_strip)" != "$1" ]] && name_drawn; }
 # The K-line's period bar at the chart's top right: the period's label is its
@@ -60,6 +70,46 @@ period_label() { region_hash $((CR - 64)) $((CY + 1)) 62 15; }
 # The quote table's grid under its 20-pixel board bar: a 26-pixel header,
 # then rows of 26 pixels; the middle of row N.
 row_y() { echo $((py + 20 + 26 + ($1 - 1) * 26 + 13)); }
+# row_chosen N: the table's chosen row is row N.
+row_chosen() {
+  local y
+  y=$(selected_row_y) || return 1
+  ((y >= 20 + 26 * $1 && y < 46 + 26 * $1))
+}
+# board_menu ITEM INDEX COUNT: the board bar's item ITEM (items 98 pixels
+# wide) opens its board menu, and its item INDEX of COUNT is chosen.
+board_menu() {
+  mark_popups
+  click $((px + $1 * 98 + 49)) $((py + 10))
+  wait_for 30 "the board menu of the bar's item $1" popup_shown
+  read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
+  choose_item "$2" "$3"
+  wait_for 30 "the board menu to close" no_popup
+}
+# The grid's first rows: numbers, codes and names (prices change with the pushes).
+first_rows() { region_hash $((px + 22)) $((py + 46)) 200 78; }
+# board_from_menu ITEM INDEX COUNT: the quote table, on a board of another
+# list, switched to board INDEX of the bar item ITEM's menu; waits for its
+# rows. TABLE_STRIP keeps the look where a stock page's name strip goes.
+board_from_menu() {
+  local rows
+  rows=$(first_rows)
+  board_menu "$@"
+  wait_for 30 "the rows of board $2 of the bar's item $1" eval '[[ "$(first_rows)" != "$rows" ]]'
+  settled_look rows first_rows "the board's rows"
+  TABLE_STRIP=$(name_strip)
+}
+# enter_row N NAME: the table's row N chosen and Enter: the page's strip
+# names a stock (another look than TABLE_STRIP) and its minute chart is
+# drawn; the strip's look kept in NAME.
+enter_row() {
+  click $((px + 300)) "$(row_y "$1")"
+  wait_for 30 "row $1 chosen" row_chosen "$1"
+  keys Return
+  wait_for 30 "the name strip of row $1's page" strip_is_not "$TABLE_STRIP"
+  wait_for 30 "the minute chart of row $1's page" minute_chart_shown
+  settled_look "$2" name_strip "row $1's name"
+}
 
 # settled_look NAME COMMAND WHAT: waits until COMMAND prints the same digest
 # in two looks in a row and keeps it in the variable NAME.
