@@ -170,34 +170,21 @@ void AddChangeList(std::vector<DatasetRow> rows, const std::string& suffix, Stoc
   data->versions.push_back({CurrentDictionaryVersion(*data) + suffix, std::move(rows)});
 }
 
-DatasetRow DictionaryRow(int market, int type, const std::string& code, const std::string& name,
-                         const std::string& abb, double prevClose) {
-  DatasetRow row;
-  row.op = 1;
-  row.market = market;
-  row.type = type;
-  row.code = code;
-  row.name = name;
-  row.abb = abb;
-  row.prevClose = prevClose;
-  return row;
-}
-
 }  // namespace
 
 void AddFuturesContractsToDataset(const IndexFuturesSet& futures, StockDataset* data) {
   std::vector<DatasetRow> rows;
   for (const IndexFutureDef& c : futures.marketContracts)
-    rows.push_back(DictionaryRow(c.market, 2, c.code, c.name, c.abb, c.prevClose));
+    rows.push_back({1, c.market, 2, c.code, c.name, c.abb, c.prevClose});
   AddChangeList(std::move(rows), "F", data);
 }
 
 void AddHongKongToDataset(const HongKongSet& hongKong, StockDataset* data) {
   std::vector<DatasetRow> rows;
   for (const HongKongDef& s : hongKong.stocks)
-    rows.push_back(DictionaryRow(kHongKongMarket, 2, s.code, s.name, s.abb, s.prevClose));
+    rows.push_back({1, kHongKongMarket, 2, s.code, s.name, s.abb, s.prevClose});
   for (const HongKongDef& i : hongKong.indices)
-    rows.push_back(DictionaryRow(kHongKongMarket, 1, i.code, i.name, i.abb, i.prevClose));
+    rows.push_back({1, kHongKongMarket, 1, i.code, i.name, i.abb, i.prevClose});
   AddChangeList(std::move(rows), "H", data);
 }
 
