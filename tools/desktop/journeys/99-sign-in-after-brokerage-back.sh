@@ -36,33 +36,15 @@ sign_ins_sent() { grep -c ' /ialogin' "$WORK_DIR/simbroker.log" 2>/dev/null || t
 step "brokerage-down"
 end_terminal "the terminal, its pages and the brokerage" "$(cat "$WORK_DIR/broker.pid")"
 start_terminal
-login_window() {
-  LOGIN=""
-  local id
-  for id in $(terminal_windows); do LOGIN=$id; done
-  [[ -n "$LOGIN" ]]
-}
-wait_for 60 "the login window" login_window
-read -r lx ly lw lh < <(geometry "$LOGIN")
-log "login window $LOGIN at $lx,$ly ${lw}x$lh"
+login_window_up
 wait_for 30 "the login window's face" area_has_detail "$lx" "$ly" "$lw" "$lh"
 wait_for 60 "获取服务器地址列表失败 on the login window's status line" status_is_failure
 shot list-failed
 
 step "brokerage-back"
 start_brokerage
-login_focused() {
-  timeout 5 xdotool windowactivate --sync "$LOGIN" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$LOGIN"
-}
-wait_for 30 "the login window to have the keyboard" login_focused
-for field in "33 demo" "136 demo123" "228 1234"; do
-  read -r x text <<<"$field"
-  read -r x y < <(in_login $((x + 10)) $((183 + 6)))
-  click "$x" "$y"
-  keys End
-  xdotool key --delay 10 --repeat 24 BackSpace
-  type_text "$text"
-done
+login_keyboard
+fill_login demo demo123 1234
 read -r x y < <(in_login $((136 + 6)) $((197 + 6)))
 click "$x" "$y"
 shot typed
