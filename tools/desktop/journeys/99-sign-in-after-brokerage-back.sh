@@ -27,7 +27,7 @@ status_text_width() {
 status_is_failure() {
   local w
   w=$(status_text_width) || return 1
-  ((w > lw * 2 / 5))
+  ((w > lw / 3))
 }
 
 # sign_ins_sent: how many sign-in requests the brokerage has printed.
