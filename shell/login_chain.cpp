@@ -396,11 +396,15 @@ void LoginChain::OnServerListReply(HttpRequest* request, void* user, const char*
 }
 
 void LoginChain::HandleServerList(const char* body, int length, int status) {
+  // A list that did not come leaves the stored one in use: the login stays
+  // open, so that the login button signs in with it as Enter does once the
+  // servers answer again.
   if (status != kHttpCompleted) {
     const WString text = status == kHttpTimedOut ? kServerListTimedOut : kServerListFailed;
     Queue([this, text] {
       busy_ = false;
       view_->ShowStatus(text);
+      view_->EnableLogin(true);
     });
     return;
   }
@@ -409,11 +413,13 @@ void LoginChain::HandleServerList(const char* body, int length, int status) {
     Queue([this] {
       busy_ = false;
       view_->ShowStatus(kServerListBroken);
+      view_->EnableLogin(true);
     });
     return;
   }
   Queue([this, reply] {
     busy_ = false;
+    serverListIn_ = true;
     view_->ShowStatus(kServerListDone);
     LoadServerList();
     view_->SetCodeAddress(Choose("PCRandomCode", 1).c_str());

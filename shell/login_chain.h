@@ -4,7 +4,7 @@
 // previous reply has been handled:
 //
 //   server list (v2bin) --ok--> [update check] --> waiting for the user
-//        | failed, timed out, broken: stays here (login disabled)
+//        | failed, timed out, broken: waiting for the user, with the stored list
 //   Login --> PCIALogin --ok, session--> board configuration --> watch list --> finished
 //                 | no session ("logininfo" missing or empty)
 //                 +--> PCLogin (fall-back) --ok--> board configuration ...
@@ -115,6 +115,8 @@ class LoginChain {
   bool Busy() const { return busy_; }
   // True once the whole chain has run (UI thread).
   bool Finished() const { return finished_; }
+  // True once the server list of this start has come in (UI thread).
+  bool HasServerList() const { return serverListIn_; }
   // Valid once the chain has finished (after LoginView::Finish).
   const LoginResults& Results() const { return results_; }
 
@@ -156,6 +158,7 @@ class LoginChain {
   int requestId_ = 0;                // the request in flight (0: none)
   bool busy_ = false;                // UI thread
   bool finished_ = false;            // UI thread
+  bool serverListIn_ = false;        // UI thread
   LoginResults results_;             // written by one step at a time, read on the UI thread
   char sessionKey_[33] = {};         // the fall-back's session key, until its reply
   std::string updateMessage_;        // UpdateMsg of the server list, UI thread

@@ -166,7 +166,7 @@ void CLoginDlg::OnTimer(UINT_PTR id) {
     return;
   } else if (auto_.pressed) {
     stop = "the sign-in stopped";
-  } else if (!loginButton_.IsWindowEnabled()) {
+  } else if (!chain_->HasServerList()) {
     stop = "no server list";
   } else {
     SetDlgItemTextW(m_hWnd, kAccount, auto_.account.c_str());

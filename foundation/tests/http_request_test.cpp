@@ -7,6 +7,7 @@
 
 #include "foundation/http_request.h"
 #include "http_test_support.h"
+#include "platform/kernel/kernel_clock.h"
 
 namespace http_request_test {
 
@@ -305,6 +306,64 @@ TEST_F(HttpRequestTest, ABlockedTimeOutCallbackHoldsBackNoOtherTimeOut) {
   blocked.Release();
   ASSERT_TRUE(WaitFor([] { return CountHttpRequestsForTesting() == 0; }));
   EXPECT_EQ(record.FinalCount(), 1u);
+}
+
+// Time-outs that fall due in one step of the clock report one after the
+// other, in the order of their time-outs, and every report has been made
+// when the clock's step returns: a driven-clock test reads the outcome right
+// after its step (the sign-in's "超时" status, a trade window's box), and
+// an owner that gets two time-outs gets them in the order it started them.
+TEST_F(HttpRequestTest, TimeOutsDueInOneStepReportInTheirOrderBeforeTheStepReturns) {
+  struct Reports {
+    std::mutex lock;
+    std::vector<int> order;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+  } reports;
+  struct Caller {
+    Reports* reports;
+    int index;
+    static void OnReply(HttpRequest*, void* user, const char*, int, int status) {
+      if (status == kHttpProgress) return;
+      auto* c = static_cast<Caller*>(user);
+      if (++c->reports->inside > 1) c->reports->overlapped = true;
+      // An owner's report takes a while (it writes its files, shows its
+      // text): well below the timer thread's wait for it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      {
+        std::lock_guard<std::mutex> g(c->reports->lock);
+        c->reports->order.push_back(status == kHttpTimedOut ? c->index : -1);
+      }
+      --c->reports->inside;
+    }
+  };
+  constexpr int kRequests = 6;
+  std::vector<Caller> callers;
+  for (int i = 0; i < kRequests; ++i) callers.push_back(Caller{&reports, i});
+  Server server([](int fd) { PeerClosed(fd, 60000); });
+  {
+    ManualClock clock;
+    TransportTimings t = FastTimings();
+    t.httpTimeoutMs = 1000;
+    SetTransportTimings(t);
+    // One millisecond of the clock between the starts: each time-out falls
+    // due after the one before.
+    for (Caller& caller : callers) {
+      StartHttpRequest(Url(server.port()).c_str(), nullptr, 0, "", Caller::OnReply, &caller);
+      clock.Advance(1);
+    }
+    clock.Advance(2000);
+    std::vector<int> seen;
+    {
+      std::lock_guard<std::mutex> g(reports.lock);
+      seen = reports.order;
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "the time-outs' reports when the clock's step returned";
+    EXPECT_FALSE(reports.overlapped) << "a time-out reported while the one before it still did";
+  }
+  ASSERT_TRUE(WaitFor([] { return CountHttpRequestsForTesting() == 0; }));
+  std::lock_guard<std::mutex> g(reports.lock);
+  EXPECT_EQ(reports.order.size(), static_cast<size_t>(kRequests)) << "one final report each";
 }
 
 // The server holds its reply until the test releases it, so the abandon

@@ -278,24 +278,22 @@ TEST_F(LoginChainTest, ServerListRows) {
     const char* name;
     std::function<void(SimHttpScenario&)> scenario;
     WString last;         // the status line at the end
-    bool enabled;         // the login button
     bool replaced;        // res\v2bin.data and res\server.data replaced
   } cases[] = {
-      {"plain", [](SimHttpScenario&) {}, u"当前已是最新版本", true, true},
-      {"gzip", [](SimHttpScenario& s) { s.v2binGzip = true; }, u"当前已是最新版本", true, true},
-      {"no update element", [](SimHttpScenario& s) { s.update = 0; }, u"获取服务器地址列表成功", true, true},
+      {"plain", [](SimHttpScenario&) {}, u"当前已是最新版本", true},
+      {"gzip", [](SimHttpScenario& s) { s.v2binGzip = true; }, u"当前已是最新版本", true},
+      {"no update element", [](SimHttpScenario& s) { s.update = 0; }, u"获取服务器地址列表成功", true},
       {"no Ctrl", [](SimHttpScenario& s) { s.v2bin = simhttp::SimV2bin::kNoCtrl; }, u"获取服务器地址列表出错，请重试！",
-       false, false},
-      {"no SevLstVer", [](SimHttpScenario& s) { s.v2bin = simhttp::SimV2bin::kNoSevLstVer; },
-       u"获取服务器地址列表出错，请重试！", false, false},
-      {"no PCSevList", [](SimHttpScenario& s) { s.v2bin = simhttp::SimV2bin::kNoSevList; },
-       u"获取服务器地址列表出错，请重试！", false, false},
-      {"not XML", [](SimHttpScenario& s) { s.v2bin = simhttp::SimV2bin::kNotXml; }, u"获取服务器地址列表出错，请重试！",
-       false, false},
-      {"status 500", [](SimHttpScenario& s) { s.status["v2bin"] = 500; }, u"获取服务器地址列表失败，请检查网络连接！",
-       false, false},
-      {"silent", [](SimHttpScenario& s) { s.silent = {"v2bin"}; }, u"获取服务器地址列表超时，请检查网络连接！", false,
        false},
+      {"no SevLstVer", [](SimHttpScenario& s) { s.v2bin = simhttp::SimV2bin::kNoSevLstVer; },
+       u"获取服务器地址列表出错，请重试！", false},
+      {"no PCSevList", [](SimHttpScenario& s) { s.v2bin = simhttp::SimV2bin::kNoSevList; },
+       u"获取服务器地址列表出错，请重试！", false},
+      {"not XML", [](SimHttpScenario& s) { s.v2bin = simhttp::SimV2bin::kNotXml; }, u"获取服务器地址列表出错，请重试！",
+       false},
+      {"status 500", [](SimHttpScenario& s) { s.status["v2bin"] = 500; }, u"获取服务器地址列表失败，请检查网络连接！",
+       false},
+      {"silent", [](SimHttpScenario& s) { s.silent = {"v2bin"}; }, u"获取服务器地址列表超时，请检查网络连接！", false},
   };
   folders.ShortTimeouts(600);
   ManualClock clock;
@@ -312,7 +310,8 @@ TEST_F(LoginChainTest, ServerListRows) {
       EXPECT_FALSE(view.loginEnabled) << "disabled while the request runs";
     }));
     EXPECT_EQ(view.LastStatus(), c.last);
-    EXPECT_EQ(view.loginEnabled, c.enabled);
+    EXPECT_TRUE(view.loginEnabled) << "the login is open, with the stored list when none came";
+    EXPECT_EQ(Chain().HasServerList(), c.replaced);
     const std::string v2bin = folders.ReadData("res/v2bin.data");
     const std::string servers = folders.ReadData("res/server.data");
     if (c.replaced) {
@@ -336,7 +335,8 @@ TEST_F(LoginChainTest, RefusedConnectionIsAFailure) {
   Chain().RequestServerList();
   ASSERT_TRUE(RunChainUntil(Chain(), [&] { return !Chain().Busy(); }));
   EXPECT_EQ(view.LastStatus(), u"获取服务器地址列表失败，请检查网络连接！");
-  EXPECT_FALSE(view.loginEnabled);
+  EXPECT_TRUE(view.loginEnabled) << "the login is open, with the stored list";
+  EXPECT_FALSE(Chain().HasServerList());
 }
 
 // A server list that cannot be read (random bytes, or no market site) is set

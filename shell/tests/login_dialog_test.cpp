@@ -11,6 +11,7 @@
 #include "foundation/board_config.h"
 #include "foundation/config_store.h"
 #include "foundation/user_folders.h"
+#include "platform/kernel/kernel_utf.h"
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_icons.h"
 #include "shell/about_box.h"
@@ -226,6 +227,56 @@ TEST_F(LoginDialogTest, RefusalTextOnTheStatusLine) {
   desk.Advance(300);
   desk.RunUntilIdle();
   desk.SavePng(dlg.m_hWnd, SnapshotFolder() + "login_dialog_refused.png");
+}
+
+// Started while the brokerage is down, the server list fails; once the
+// brokerage is back, the fields typed and 记住密码 checked, a click on 登录
+// signs in as Enter does (the stored server list has its addresses).
+TEST_F(LoginDialogTest, AfterAFailedServerListTheLoginButtonSignsInAsEnterDoes) {
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "a click on 登录" : "Enter in the password field");
+    folders.Server().SetSiteListening(0, false);
+    folders.Server().ClearRequests();
+    LoadConfig();
+    SetConfig("savepwd", "0");  // the case before remembered the password
+    SaveConfig();
+    RecordingLoginDlg one;
+    ASSERT_TRUE(one.Create(kTemplate, nullptr));
+    const auto item = [&](int id) { return GetDlgItem(one.m_hWnd, id); };
+    const auto center = [&](int id) {
+      CRect r;
+      ::GetWindowRect(item(id), &r);
+      POINT p = r.CenterPoint();
+      ::ScreenToClient(one.m_hWnd, &p);
+      return p;
+    };
+    ASSERT_TRUE(desk.RunUntil([&] { return !one.Chain().Busy(); }, kWaitMs));
+    EXPECT_EQ(one.StatusText(), u"获取服务器地址列表失败，请检查网络连接！");
+    ASSERT_EQ(folders.Server().SetSiteListening(0, true), 1);
+
+    const std::pair<int, WString> fields[] = {{kAccount, u"demo"}, {kPassword, u"demo123"}, {kCaptcha, u"1234"}};
+    for (const auto& [id, text] : fields) {
+      desk.Click(one.m_hWnd, center(id).x, center(id).y);
+      desk.Key('A', false, true);
+      desk.Type(text);
+    }
+    desk.Click(one.m_hWnd, center(kRememberPassword).x, center(kRememberPassword).y);
+    EXPECT_EQ(SendMessageW(item(kRememberPassword), BM_GETCHECK, 0, 0), BST_CHECKED);
+    if (click) {
+      desk.Click(one.m_hWnd, center(kLogin).x, center(kLogin).y);
+    } else {
+      desk.Click(one.m_hWnd, center(kPassword).x, center(kPassword).y);
+      desk.Key(VK_RETURN);
+    }
+    desk.RunUntil([&] { return one.Chain().Finished(); }, kWaitMs);
+    ASSERT_EQ(folders.Server().Requests("ialogin").size(), 1u) << "the sign-in reached the brokerage";
+    EXPECT_EQ(folders.Server().Requests("ialogin")[0].body,
+              "username=demo&password=demo123&randomCode=1234&clientversion=" + GetClientVersion());
+    EXPECT_TRUE(one.Chain().Finished()) << WideToUtf8(one.StatusText());
+    LoadConfig();
+    EXPECT_STREQ(GetConfig("savepwd"), "1");
+    one.DestroyWindow();
+  }
 }
 
 TEST_F(LoginDialogTest, CheckBoxesAreCoupled) {

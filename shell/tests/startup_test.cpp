@@ -299,7 +299,7 @@ TEST_F(StartupSingleInstance, SecondProcessBringsTheFirstForwardAndEnds) {
 
 // `Korvane --snapshot FILE` against the test's own brokerage: the demo
 // sign-in, the main window's picture, and nothing written when the sign-in
-// is refused.
+// is refused or the server list does not come.
 TEST(StartupSnapshotSwitch, SignsInAndWritesTheMainWindow) {
   TestPorts();
   orvtest::TempFolder temp;
@@ -340,6 +340,17 @@ TEST(StartupSnapshotSwitch, SignsInAndWritesTheMainWindow) {
   server.SetScenario(refuse);
   EXPECT_EQ(run("refused.png"), 1);
   EXPECT_FALSE(FileExists(temp.Path() + "refused.png"));
+
+  // No server list this start: the switch stops there and signs nothing in
+  // with the stored list (the login button, open for a user, is no sign).
+  simhttp::SimHttpScenario noList;
+  noList.status["v2bin"] = 500;
+  server.SetScenario(noList);
+  server.ClearRequests();
+  EXPECT_EQ(run("no-list.png"), 1);
+  EXPECT_FALSE(FileExists(temp.Path() + "no-list.png"));
+  EXPECT_EQ(server.Requests("v2bin").size(), 1u);
+  EXPECT_TRUE(server.Requests("ialogin").empty());
 }
 
 }  // namespace

@@ -65,20 +65,9 @@ shot ended
 
 step "login"
 start_terminal
-login_window() {
-  LOGIN=""
-  local id
-  for id in $(terminal_windows); do LOGIN=$id; done
-  [[ -n "$LOGIN" ]]
-}
-wait_for 60 "the login window" login_window
-read -r lx ly lw lh < <(geometry "$LOGIN")
-log "login window $LOGIN at $lx,$ly ${lw}x$lh"
+login_window_up
 wait_for 30 "the login window's face" area_has_detail "$lx" "$ly" "$lw" "$lh"
-login_focused() {
-  timeout 5 xdotool windowactivate --sync "$LOGIN" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$LOGIN"
-}
-wait_for 30 "the login window to have the keyboard" login_focused
+login_keyboard
 
 step "network-options"
 known=$(terminal_windows)

@@ -147,54 +147,78 @@ open_stock() {
 
 # ---- the sign-in ------------------------------------------------------------
 
-# sign_in: the login window as a user fills it: account, password and the
-# captcha the picture shows, then Enter; waits for the main window.
-sign_in() {
-  step "login-window"
-  local login="" lx ly lw lh
+# login_window_up: waits for the terminal's login window (its one viewable
+# window) and sets LOGIN and its place on the screen: lx ly lw lh.
+login_window_up() {
   login_window() {
-    login=""
+    LOGIN=""
     local id
-    for id in $(windows_of_class Korvane); do viewable "$id" && login=$id; done
-    [[ -n "$login" ]]
+    for id in $(terminal_windows); do LOGIN=$id; done
+    [[ -n "$LOGIN" ]]
   }
   wait_for 60 "the login window" login_window
-  read -r lx ly lw lh < <(geometry "$login")
-  # The captcha picture right of its field (template units scaled to the
-  # window): a user waits until it shows digits.
-  local cx=$((lx + 262 * lw / 389 + 22)) cy=$((ly + 183 * lh / 217)) ch=$((12 * lh / 217))
-  wait_for 60 "the captcha picture" area_has_detail "$cx" "$cy" 56 "$ch"
-  shot login
-  step "type"
-  # The keys go where the X server's focus is: a click given to a window the
-  # window manager has not focused yet sends the keys after it elsewhere (on a
-  # loaded machine the remembered account was typed over as "demomo", its End
-  # key lost). The window is activated and has the focus before any key.
+  read -r lx ly lw lh < <(geometry "$LOGIN")
+  log "login window $LOGIN at $lx,$ly ${lw}x$lh"
+}
+
+# login_keyboard: the login window activated, with the X server's focus.
+# The keys go where the X server's focus is: a click given to a window the
+# window manager has not focused yet sends the keys after it elsewhere (on a
+# loaded machine the remembered account was typed over as "demomo", its End
+# key lost). The window is activated and has the focus before any key.
+login_keyboard() {
   login_focused() {
-    timeout 5 xdotool windowactivate --sync "$login" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$login"
+    timeout 5 xdotool windowactivate --sync "$LOGIN" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$LOGIN"
   }
   wait_for 30 "the login window to have the keyboard" login_focused
-  # Each field as a user fills it: clicked, emptied (the account field may
-  # hold the remembered account), typed.
-  local field x
-  for field in "33 demo" "136 demo123" "228 1234"; do
+}
+
+# fill_login ACCOUNT PASSWORD CAPTCHA: each field of the login window (found
+# by login_window_up) as a user fills it: clicked, emptied (the account
+# field may hold the remembered account), typed.
+fill_login() {
+  local field x text
+  for field in "33 $1" "136 $2" "228 $3"; do
     read -r x text <<<"$field"
     click $((lx + (x + 10) * lw / 389)) $((ly + (183 + 6) * lh / 217))
     keys End
     xdotool key --delay 10 --repeat 24 BackSpace
     type_text "$text"
   done
+}
+
+# sign_in: the login window as a user fills it: account, password and the
+# captcha the picture shows, then Enter; waits for the main window.
+sign_in() {
+  step "login-window"
+  local lx ly lw lh
+  login_window_up
+  # The captcha picture right of its field (template units scaled to the
+  # window): a user waits until it shows digits.
+  local cx=$((lx + 262 * lw / 389 + 22)) cy=$((ly + 183 * lh / 217)) ch=$((12 * lh / 217))
+  wait_for 60 "the captcha picture" area_has_detail "$cx" "$cy" 56 "$ch"
+  shot login
+  step "type"
+  login_keyboard
+  fill_login demo demo123 1234
   shot typed
+  submit_sign_in keys Return
+}
+
+# submit_sign_in COMMAND...: the filled login window sent off by COMMAND (a
+# key or a click, given the X server's focus on the login window); waits for
+# the main window and closes the new-message notice that follows the sign-in.
+submit_sign_in() {
   # The demo brokerage counts new messages at the first check, so the
   # new-message notice comes up at the bottom right soon after sign-in and
   # takes the activation (closing a drop-down menu that is open at that
   # moment, as any window shown active does). It closes itself after 15 s,
   # and on a loaded machine the main window can take longer than that to be
-  # seen: the notice is looked for from the moment Return is pressed, on the
+  # seen: the notice is looked for from the moment the sign-in is sent, on the
   # screen and in the X server's own record of what was shown (a slow X
   # server can keep every look at the screen longer than the notice stays).
   start_root_record
-  keys Return
+  "$@"
   step "main-window"
   local notice_seen=""
   look_for_notice() {
