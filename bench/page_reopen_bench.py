@@ -352,16 +352,7 @@ def main():
         parser.error(f"--cases: each of {', '.join(CASES)}")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
-    # The namespaces as signin_bench.py makes them (its start_display reads
-    # the same mark for the X server's own /tmp).
-    if os.getuid() == 0 and not os.environ.get("SIGNIN_BENCH_PRIVATE"):
-        unshare = ["unshare", "-n", "-p", "-f", "-m", "--mount-proc", "--kill-child"]
-        if subprocess.run(unshare + ["true"], capture_output=True).returncode == 0:
-            os.environ["SIGNIN_BENCH_PRIVATE"] = "1"
-            os.execvp("unshare", unshare + [sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
-        print("page back: no private namespaces here (unshare failed); using the machine's loopback")
-    if os.environ.get("SIGNIN_BENCH_PRIVATE"):
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    sb.enter_private_namespaces(__file__, "page back")
 
     modes = ["openbox", "none"] if args.wm == "both" else [args.wm]
     missing = [t for t in ("Xvfb", "xdotool", "xprop", "import") if shutil.which(t) is None]
@@ -408,22 +399,11 @@ def main():
             print(f"page back: {e}")
             failed = True
         finally:
-            if busy:
-                busy.end()
-            if x:
-                x.close()
-            for p in reversed(procs):
-                sb.end_process(p, with_children=False)
+            sb.end_display(busy, x, procs)
         if failed:
             break
     report(builds, modes, cases, args.runs)
-    if failed:
-        print(f"goal row | page back benchmark runs to its end | failed (logs in {work}) | runs to its end | "
-              f"NOT met")
-    elif args.keep:
-        print(f"page back: the logs and data folders are in {work}")
-    else:
-        shutil.rmtree(work, ignore_errors=True)
+    sb.leave_work(work, "page back", failed, args.keep)
     return 0
 
 
