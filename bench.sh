@@ -5,17 +5,21 @@
 # --quick-memory runs the memory benchmark for 1 + 2 minutes instead of
 # 1 + 10; --signin-against BUILD times the sign-in of another build folder
 # (an older commit's program folder) beside this one's, in the same run, and
-# judges this one against it (repeatable); any other argument goes to every
-# Google Benchmark program.
+# judges this one against it (repeatable); --reopen-against BUILD does the
+# same for a page brought back after its process ended (the click on its
+# line to the page drawn); any other argument goes to every Google Benchmark
+# program.
 set -euo pipefail
 cd "$(dirname "$0")"
 memory_args=()
 bench_args=()
 signin_builds=()
+reopen_builds=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --quick-memory) memory_args=(--minutes 1 2) ;;
     --signin-against) signin_builds+=("$2"); shift ;;
+    --reopen-against) reopen_builds+=("$2"); shift ;;
     *) bench_args+=("$1") ;;
   esac
   shift
@@ -53,6 +57,12 @@ python3 bench/signin_bench.py build-bench "${signin_builds[@]}" | tee -a "$log"
 status=${PIPESTATUS[0]}
 if [[ $status -ne 0 ]]; then
   echo "goal row | signin_bench.py runs to its end | exit code $status | exit code 0 | NOT met" >>"$log"
+fi
+echo "== page back"
+python3 bench/page_reopen_bench.py build-bench "${reopen_builds[@]}" | tee -a "$log"
+status=${PIPESTATUS[0]}
+if [[ $status -ne 0 ]]; then
+  echo "goal row | page_reopen_bench.py runs to its end | exit code $status | exit code 0 | NOT met" >>"$log"
 fi
 echo
 echo "== goals"

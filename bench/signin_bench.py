@@ -448,6 +448,20 @@ class SignIn:
 
 # ---- the run -----------------------------------------------------------------------
 
+def enter_private_namespaces(script, name):
+    """As root, runs SCRIPT again (with this program's arguments) in network,
+    process and mount namespaces of its own, once; NAME heads the message
+    when they cannot be had. start_display reads the same mark."""
+    if os.getuid() == 0 and not os.environ.get("SIGNIN_BENCH_PRIVATE"):
+        unshare = ["unshare", "-n", "-p", "-f", "-m", "--mount-proc", "--kill-child"]
+        if subprocess.run(unshare + ["true"], capture_output=True).returncode == 0:
+            os.environ["SIGNIN_BENCH_PRIVATE"] = "1"
+            os.execvp("unshare", unshare + [sys.executable, os.path.abspath(script)] + sys.argv[1:])
+        print(f"{name}: no private namespaces here (unshare failed); using the machine's loopback")
+    if os.environ.get("SIGNIN_BENCH_PRIVATE"):
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
+
 def start_display(work, wm):
     """Xvfb on a free display (in a /tmp of its own when the mount namespace is
     private), and the window manager; returns (display, processes)."""
@@ -477,6 +491,27 @@ def start_display(work, wm):
         wait_until(lambda: b"window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
                                                           capture_output=True).stdout, 30, f"{wm} to start")
     return display, procs
+
+
+def end_display(busy, x, procs):
+    """Ends the busy processes, the connection and the display's processes."""
+    if busy:
+        busy.end()
+    if x:
+        x.close()
+    for p in reversed(procs):
+        end_process(p, with_children=False)
+
+
+def leave_work(work, name, failed, keep):
+    """The work folder after a run: named with a goal row when the run
+    failed, kept when asked for, removed otherwise."""
+    if failed:
+        print(f"goal row | {name} benchmark runs to its end | failed (logs in {work}) | runs to its end | NOT met")
+    elif keep:
+        print(f"{name}: the logs and data folders are in {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def median(values):
@@ -567,14 +602,7 @@ def main():
     # clean-up below runs on SystemExit).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
-    if os.getuid() == 0 and not os.environ.get("SIGNIN_BENCH_PRIVATE"):
-        unshare = ["unshare", "-n", "-p", "-f", "-m", "--mount-proc", "--kill-child"]
-        if subprocess.run(unshare + ["true"], capture_output=True).returncode == 0:
-            os.environ["SIGNIN_BENCH_PRIVATE"] = "1"
-            os.execvp("unshare", unshare + [sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
-        print("sign-in: no private namespaces here (unshare failed); using the machine's loopback")
-    if os.environ.get("SIGNIN_BENCH_PRIVATE"):
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    enter_private_namespaces(__file__, "sign-in")
 
     missing = [t for t in ("Xvfb", "xdotool", "xprop", "import") if shutil.which(t) is None]
     if args.wm != "none" and shutil.which(args.wm) is None:
@@ -620,19 +648,9 @@ def main():
         print(f"sign-in: {e}")
         failed = True
     finally:
-        if busy:
-            busy.end()
-        if x:
-            x.close()
-        for p in reversed(procs):
-            end_process(p, with_children=False)
+        end_display(busy, x, procs)
     report(builds, loads, args.runs)
-    if failed:
-        print(f"goal row | sign-in benchmark runs to its end | failed (logs in {work}) | runs to its end | NOT met")
-    elif args.keep:
-        print(f"sign-in: the logs and data folders are in {work}")
-    else:
-        shutil.rmtree(work, ignore_errors=True)
+    leave_work(work, "sign-in", failed, args.keep)
     return 0
 
 
