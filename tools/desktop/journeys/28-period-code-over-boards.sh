@@ -10,17 +10,6 @@ source "$STAGE_LIB/chart.sh"
 
 read -r px py pw ph < <(page_area)
 stock_chart
-label_is() { [[ "$(period_label)" == "$1" ]]; }
-# The quote table: its board bar (items 98 pixels wide) over the grid's
-# 26-pixel header and 26-pixel rows; the first rows' numbers, codes and
-# names (prices left out: they change with the pushes).
-board_bar() { region_hash "$px" "$py" $((98 * 5)) 20; }
-rows_look() { region_hash $((px + 22)) $((py + 46)) 200 78; }
-row_2_chosen() {
-  local y
-  y=$(selected_row_y) || return 1
-  ((y >= 72 && y < 98))
-}
 # The tab right of 行情 (大盘分析 once opened), its look.
 analysis_tab() { region_hash $((CLIENT_X + $(tab_left 2))) $((CLIENT_Y + TAB_BAR_TOP)) "$TAB_WIDTH" 30; }
 

@@ -60,6 +60,20 @@ period_label() { region_hash $((CR - 64)) $((CY + 1)) 62 15; }
 # The quote table's grid under its 20-pixel board bar: a 26-pixel header,
 # then rows of 26 pixels; the middle of row N.
 row_y() { echo $((py + 20 + 26 + ($1 - 1) * 26 + 13)); }
+# The table's board bar (items 98 pixels wide), the look of its first five
+# items; the first rows' numbers, codes and names (prices left out: they
+# change with the pushes), their look and whether any is drawn.
+board_bar() { region_hash "$px" "$py" $((98 * 5)) 20; }
+rows_look() { region_hash $((px + 22)) $((py + 46)) 200 78; }
+rows_drawn() { area_has_text $((px + 22)) $((py + 46)) 200 78; }
+# row_2_chosen: the table's second row is the chosen one.
+row_2_chosen() {
+  local y
+  y=$(selected_row_y) || return 1
+  ((y >= 72 && y < 98))
+}
+# label_is DIGEST: the K-line's period label looks so (period_label).
+label_is() { [[ "$(period_label)" == "$1" ]]; }
 
 # settled_look NAME COMMAND WHAT: waits until COMMAND prints the same digest
 # in two looks in a row and keeps it in the variable NAME.
