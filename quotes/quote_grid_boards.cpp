@@ -349,7 +349,7 @@ void CQuoteGridView::SelectTab(int tab) {
     if (tab == 0) ShowQuoteGrid();
     else ShowStatisticsGrid();
     // Redrawn from the last reply in the new mode; nothing is asked.
-    if (shown_.tableType == tableType_) FillFromCopy(shown_);
+    if (Shown()) FillFromCopy(shown_);
   } else {
     ShowMultiStockPage();
     if (tableType_ == 2) {

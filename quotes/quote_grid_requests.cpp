@@ -27,6 +27,7 @@ int CQuoteGridView::RequestList(int kind, int64_t listId, int start, int sortFie
                                 int slot) {
   CancelRequests();
   last_ = LastRequest{kind, listId, sortField, direction, start};
+  SetBoard(kind, listId);
   int handle = 0;
   {
     std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
@@ -52,6 +53,7 @@ int CQuoteGridView::RequestList(int kind, int64_t listId, int start, int sortFie
 
 int CQuoteGridView::RequestOwnStocks(int start, int rows) {
   CancelRequests();
+  SetBoard(32, 0);
   int handle = 0;
   {
     std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
@@ -75,6 +77,7 @@ int CQuoteGridView::RequestOwnStocks(int start, int rows) {
 
 int CQuoteGridView::RequestIndexTable() {
   CancelRequests();
+  SetBoard('+', 0);
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   const int handle = engine_ ? RequestFieldTable(engine_, &CQuoteGridView::ReplyCallback, this, '+', 0, 1, 0) : 0;
   sent_[3] = TableReply{};
@@ -86,6 +89,7 @@ int CQuoteGridView::RequestIndexTable() {
 
 int CQuoteGridView::RequestHKIndexTable() {
   CancelRequests();
+  SetBoard('-', 0);
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   const int handle = engine_ ? RequestFieldTable(engine_, &CQuoteGridView::ReplyCallback, this, '-', 0, 1, 1) : 0;
   sent_[5] = TableReply{};
@@ -98,6 +102,7 @@ int CQuoteGridView::RequestHKIndexTable() {
 
 int CQuoteGridView::RequestIndexFuturesTable() {
   CancelRequests();
+  SetBoard('.', 0);
   std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
   const int handle = engine_ ? RequestFieldTable(engine_, &CQuoteGridView::ReplyCallback, this, '.', 0, 1, 1) : 0;
   sent_[6] = TableReply{};
@@ -151,7 +156,7 @@ void CQuoteGridView::OnRefill() {
     std::lock_guard<std::recursive_mutex> hold(requests_.Lock());
     if (!latest_.Take(&copy)) return;
   }
-  if (copy.tableType != tableType_ && !(copy.tableType == 10 && tableType_ == 10)) return;
+  if (!OfBoard(copy)) return;
   const bool firstOfRefill = multiRefill_ != 0;
   FillFromCopy(copy);
   if (firstOfRefill && (tableType_ == 2 || IsFieldTable(tableType_))) {
@@ -346,7 +351,20 @@ int CQuoteGridView::ColumnSortKey(int column) {
   }
 }
 
-const TableReply* CQuoteGridView::Shown() const { return shown_.tableType == tableType_ ? &shown_ : nullptr; }
+bool CQuoteGridView::OfBoard(const TableReply& reply) const {
+  return reply.tableType == tableType_ && board_.tableType == tableType_ && reply.kind == board_.kind &&
+         reply.listId == board_.listId;
+}
+
+void CQuoteGridView::SetBoard(int kind, int64_t listId) {
+  board_.tableType = tableType_;
+  board_.kind = kind;
+  board_.listId = listId;
+}
+
+// Boards of one table type (全部A股 and 上证A股, two blocks' members) share
+// the type: the kept reply of the board left is not this board's.
+const TableReply* CQuoteGridView::Shown() const { return OfBoard(shown_) ? &shown_ : nullptr; }
 
 void CQuoteGridView::OnGridSort(int column, int order) {
   AssertUiThread("CQuoteGridView::OnGridSort");

@@ -30,8 +30,10 @@ bool CQuoteGridView::RowKey(int row, StockKey* key) {
 }
 
 // A row holds a stock (or an index) when its table opens stocks and its
-// record has come: a table switched to another board still keeps the old
-// board's reply, whose rows are not this board's.
+// record has come in a reply of the board the table is on (a table switched
+// to another board keeps the old board's reply until the new one comes,
+// whose rows are not this board's), with a code: a record the server sent
+// without one opens nothing.
 bool CQuoteGridView::RowStock(int row, StockKey* key) {
   if (StockListKindOf(tableType_) < 0 || !RowKey(row, key) || key->code[0] == 0) {
     *key = StockKey{};

@@ -179,12 +179,17 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
   void PostScrollRange();
   ColumnSet SetOfType(int tableType) const;
 
-  // The shown reply of the current table type, or null.
+  // The shown reply when it answers the board the table is on, or null.
   const TableReply* Shown() const;
+  // The reply answers the board the table is on.
+  bool OfBoard(const TableReply& reply) const;
+  // The table is on the board of the request just made.
+  void SetBoard(int kind, int64_t listId);
   // The records behind a table type's rows (block rows included).
   bool RowKey(int row, StockKey* key);
   // The stock a row opens: false (and *key all zero) for a row whose record
-  // has not come, a block row, or a table whose rows open nothing.
+  // has not come from the board the table is on, a record without a code, a
+  // block row, or a table whose rows open nothing.
   bool RowStock(int row, StockKey* key);
   int OwnStockCount() const;
 
@@ -206,6 +211,15 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
 
   // UI-thread state.
   TableReply shown_;                // the copy the grid shows
+  // The board the table is on: the table type, request type and list id (a
+  // block's members: its member-list id) of its latest request. A sort, a
+  // page, a reload or a push of the board keeps it; only a reply of this
+  // board gives the rows their stocks.
+  struct {
+    int tableType = -1;
+    int kind = 0;
+    int64_t listId = 0;
+  } board_;
   int tableType_ = 0;
   int currentRow_ = 0;
   int hpos_ = 0;

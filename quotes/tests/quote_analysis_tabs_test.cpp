@@ -163,6 +163,21 @@ TEST_F(AnalysisTabs, TabsRedrawTheLastReplyInTheirSets) {
   EXPECT_EQ(ListAsks(), asks);
 }
 
+// A tab chosen after a switch to another board of the same table type,
+// before that board's reply, draws none of the old board's rows: the grid
+// keeps its header until the reply, which fills the tab's set.
+TEST_F(AnalysisTabs, ATabBeforeTheBoardsReplyDrawsNoRowsOfTheBoardLeft) {
+  Open();
+  table->SendMessage(WM_COMMAND, 1001, 0);  // 上证A股, from 全部A股
+  table->SelectTab(2);
+  EXPECT_EQ(grid->GetRowCount(), 1);
+  EXPECT_EQ(Header(6), u"3日DDX");
+  ASSERT_TRUE(WaitFor([&] { return table->ShownReply().listId == 1102 && grid->GetRowCount() > 1; }));
+  WString code;
+  ASSERT_TRUE(grid->GetCell(1, 2, &code, nullptr, nullptr));
+  EXPECT_EQ(code.substr(0, 2), u" 6");  // a Shanghai stock
+}
+
 TEST_F(AnalysisTabs, ShortBarItemsStandForTheNineItems) {
   Open(6);
   table->SelectTab(1);

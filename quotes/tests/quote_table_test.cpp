@@ -3,6 +3,7 @@
 // from the server's journal and the grid's cells; and snapshots.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -13,6 +14,7 @@
 #include "quotes/tests/quote_view_test_support.h"
 #include "stockpage/find_stock_view.h"
 #include "stockpage/quote_details_view.h"
+#include "tools/simbroker/block_data.h"
 #include "tools/simbroker/quote_list_replies.h"
 #include "tools/simbroker/stock_dataset.h"
 
@@ -49,6 +51,7 @@ class QuoteTableFixture : public QuoteViewFixture {
       options.extraStocks = 0;
       options.moreStocks = simbroker::DatasetStocksBeside(stocks, simbroker::MarketData(options.seed));
     }
+    options.moreStocks.insert(options.moreStocks.end(), moreStocks.begin(), moreStocks.end());
     server = StartServer(options);
     ASSERT_NE(server, nullptr);
     std::vector<simbroker::SimStock> all = server->Data().All();
@@ -130,6 +133,7 @@ class QuoteTableFixture : public QuoteViewFixture {
     return s;
   }
 
+  std::vector<simbroker::SimStock> moreStocks;  // further stocks of the server (set before Open)
   std::vector<std::string> ownCodes;  // the watch list in file order
   simbroker::MarketDataServer* server = nullptr;
   CQuoteGridView* table = nullptr;
@@ -551,6 +555,139 @@ TEST_F(QuoteTable, RowsWithoutAStockOpenNothing) {
     if (c.box) {
       EXPECT_EQ(desk.Boxes().back().text, u"当前未选中任何证券！");
     }
+  }
+}
+
+// Boards of one table type (全部A股 and 上证A股, the members of two blocks)
+// share it: after a switch to another board, before its reply, the rows hold
+// no stock, whatever the old board's reply kept; a period code, Enter or a
+// double click opens nothing and puts up no box, and once the reply comes the
+// chosen row opens its own stock. A sort, a page, a reload or a push of the
+// board shown leaves its rows openable meanwhile: the row the user sees opens.
+// From another page the code reloads the table on its default board: with
+// the table left on 上证A股 it opens nothing until 全部A股's reply.
+TEST_F(QuoteTable, ASwitchWithinATableTypeHoldsNoStockUntilItsReply) {
+  Open(0, 0, true);  // the demo's market: blocks of several members
+  std::vector<int64_t> memberLists;
+  for (int category : {simbroker::kIndustryBlocks, simbroker::kConceptBlocks})
+    for (const simbroker::SimStock& b : server->Data().Blocks(category)) {
+      std::vector<simbroker::SimStock> members;
+      if (server->Data().BlockMembers(b.memberListId, &members) && members.size() >= 3)
+        memberLists.push_back(b.memberListId);
+    }
+  ASSERT_GE(memberLists.size(), 2u);
+  auto board = [&](int command) { return [=, this] { table->SendMessage(WM_COMMAND, command, 0); }; };
+  auto block = [&](int64_t id) { return [=, this] { view->ShowBlockStocks(id, 2); }; };
+  auto none = [] {};
+  struct Case {
+    const char* name;
+    std::function<void()> first;  // the board shown first (after the default board's rows)
+    std::function<void()> step;   // taken just before the code, its reply still to come
+    int64_t list;                 // the list the table is on after the step
+    bool activate;                // the grid's activation (Enter, a double click), not a period code
+    bool opens;                   // the row the user sees opens
+  } const cases[] = {
+      {"全部A股 → 上证A股, period code", none, board(1001), 1102, false, false},
+      {"全部A股 → 上证A股, activation", none, board(1001), 1102, true, false},
+      {"上证A股 → 深证A股, period code", board(1001), board(1002), 1103, false, false},
+      {"a block's members → another's, period code", block(memberLists[0]), block(memberLists[1]),
+       memberLists[1], false, false},
+      {"a block's members → another's, activation", block(memberLists[0]), block(memberLists[1]),
+       memberLists[1], true, false},
+      {"上证A股 left, a code from another page", board(1001),
+       [this] {
+         view->ShowTacticalBoard(1);
+         view->ShowQuoteTableReload(1);
+       },
+       1101, false, false},
+      {"全部A股 sorted", none, [this] { table->SendMessage(WM_GRID_SORT, 6, 1); }, 1101, false, true},
+      {"全部A股 paged", none, [this] { table->SendMessage(WM_GRID_PAGE, 0, 0); }, 1101, true, true},
+      {"上证A股 reloaded", board(1001), [this] { table->Reload(); }, 1102, false, true},
+      {"全部A股 pushed", none,
+       [this] {
+         const std::u16string prices = Cell(1, 4) + Cell(2, 4) + Cell(3, 4) + Cell(4, 4) + Cell(5, 4);
+         ASSERT_TRUE(StepUntil(server, [&] { return Cell(1, 4) + Cell(2, 4) + Cell(3, 4) + Cell(4, 4) + Cell(5, 4) != prices; }));
+       },
+       1101, true, true},
+  };
+  auto onList = [&](int64_t list) {
+    return WaitFor([&] { return table->ShownReply().listId == list && grid->GetRowCount() > 2; });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->ShowQuoteTableReload(1);
+    ASSERT_TRUE(WaitForRows(1));
+    c.first();
+    ASSERT_TRUE(WaitFor([&] { return table->ShownReply().listId == LastAsk().list && grid->GetRowCount() > 2; }));
+    grid->SetCurRow(1);
+    c.step();
+    const int row = grid->GetCurRow();
+    const std::u16string seen = Cell(row + 1, 2);
+    const StockKey before = view->GetStockPageKey();
+    const size_t boxes = desk.Boxes().size();
+    if (c.activate) {
+      table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), row);
+    } else {
+      view->ShowKLinePeriod('&');
+    }
+    desk.RunUntilIdle();
+    EXPECT_EQ(desk.Boxes().size(), boxes);
+    if (c.opens) {
+      ASSERT_EQ(view->VisiblePage(), CQuoteView::kStockPage);
+      EXPECT_EQ(u" " + Wide(view->GetStockPageKey().code), seen);
+      continue;
+    }
+    const bool stayed = view->VisiblePage() == CQuoteView::kTablePage;
+    EXPECT_TRUE(stayed) << "opened " << view->GetStockPageKey().code;
+    EXPECT_EQ(std::string(view->GetStockPageKey().code), before.code);
+    if (!stayed) continue;
+    // The board's reply: the row chosen then opens its own stock (the
+    // header-only grid painted meanwhile left no row current).
+    ASSERT_TRUE(onList(c.list));
+    ASSERT_EQ(view->VisiblePage(), CQuoteView::kTablePage);
+    grid->SetCurRow(1);
+    const std::u16string code = Cell(2, 2);
+    view->ShowKLinePeriod('&');
+    desk.RunUntilIdle();
+    ASSERT_EQ(view->VisiblePage(), CQuoteView::kStockPage);
+    EXPECT_EQ(u" " + Wide(view->GetStockPageKey().code), code);
+  }
+}
+
+// A record the server sends without a code (no code field, or an empty one)
+// holds no stock: its row opens nothing, by a period code or the grid's
+// activation, and puts up no box.
+TEST_F(QuoteTable, ARecordWithoutACodeOpensNothing) {
+  simbroker::SimStock codeless{};
+  codeless.name = "无代码指数";
+  codeless.market = 1;
+  codeless.kind = 1;
+  codeless.decimals = 2;
+  codeless.prevClose = codeless.open = codeless.high = codeless.low = codeless.last = 1000;
+  moreStocks = {codeless};
+  Open();
+  view->ShowQuoteTableReload(1);
+  ASSERT_TRUE(WaitForRows(1));
+  table->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(table->Bar()), 2);  // 指数
+  ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 3 && grid->GetRowCount() > 2; }));
+  const std::vector<QuoteRecord>& records = table->ShownReply().records;
+  const auto at = std::find_if(records.begin(), records.end(), [](const QuoteRecord& r) { return r.key.code[0] == 0; });
+  ASSERT_NE(at, records.end());
+  const int row = static_cast<int>(at - records.begin());
+  for (bool activate : {false, true}) {
+    SCOPED_TRACE(activate ? "activation" : "period code");
+    grid->SetCurRow(row);
+    const size_t boxes = desk.Boxes().size();
+    main.Take();
+    if (activate) {
+      table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), row);
+    } else {
+      view->ShowKLinePeriod('&');
+    }
+    desk.RunUntilIdle();
+    EXPECT_EQ(view->VisiblePage(), CQuoteView::kTablePage);
+    EXPECT_TRUE(main.Take().empty());
+    EXPECT_EQ(desk.Boxes().size(), boxes);
   }
 }
 

@@ -313,6 +313,9 @@ for file in "$journey_dir"/*.sh; do
     started+=("$BROKER_PID")
     echo "desktop: $name started the brokerage again (pid $BROKER_PID)"
   fi
+  # A journey that stopped the brokerage (SIGSTOP) goes on it again from its
+  # trap; one ended at its bound cannot: the brokerage goes on here.
+  kill -CONT "$BROKER_PID" 2>/dev/null
   korvane_alive || { terminal_ended "$name"; break; }
 done
 

@@ -10,17 +10,6 @@ source "$STAGE_LIB/chart.sh"
 
 read -r px py pw ph < <(page_area)
 stock_chart
-label_is() { [[ "$(period_label)" == "$1" ]]; }
-# The quote table: its board bar (items 98 pixels wide) over the grid's
-# 26-pixel header and 26-pixel rows; the first rows' numbers, codes and
-# names (prices left out: they change with the pushes).
-board_bar() { region_hash "$px" "$py" $((98 * 5)) 20; }
-rows_look() { region_hash $((px + 22)) $((py + 46)) 200 78; }
-row_2_chosen() {
-  local y
-  y=$(selected_row_y) || return 1
-  ((y >= 72 && y < 98))
-}
 # The tab right of 行情 (大盘分析 once opened), its look.
 analysis_tab() { region_hash $((CLIENT_X + $(tab_left 2))) $((CLIENT_Y + TAB_BAR_TOP)) "$TAB_WIDTH" 30; }
 
@@ -31,19 +20,19 @@ choose_board() {
   show_quote_table
   settled_look DEFAULT_BAR board_bar "the default board's bar"
   local rows
-  rows=$(rows_look)
+  rows=$(first_rows)
   click $((px + $1 * 98 + 49)) $((py + 10))
   wait_for 30 "board item $1 chosen" eval '[[ "$(board_bar)" != "$DEFAULT_BAR" ]]'
-  wait_for 30 "board item $1's rows" eval '[[ "$(rows_look)" != "$rows" ]]'
-  settled_look rows rows_look "board item $1's rows"
+  wait_for 30 "board item $1's rows" eval '[[ "$(first_rows)" != "$rows" ]]'
+  settled_look rows first_rows "board item $1's rows"
   click $((px + 300)) "$(row_y 2)"
-  wait_for 30 "row 2 chosen" row_2_chosen
-  settled_look ROWS rows_look "the rows with row 2 chosen"
+  wait_for 30 "row 2 chosen" row_chosen 2
+  settled_look ROWS first_rows "the rows with row 2 chosen"
   settled_look BAR board_bar "the board bar"
   TABLE_STRIP=$(name_strip)
 }
 # (A board of four rows is not quote_table_shown's table.)
-back_on_board() { [[ "$(board_bar)" == "$BAR" && "$(rows_look)" == "$ROWS" ]] && row_2_chosen; }
+back_on_board() { [[ "$(board_bar)" == "$BAR" && "$(first_rows)" == "$ROWS" ]] && row_chosen 2; }
 # learn_label CODE VAR: CODE ↵ on the stock page in front; the K-line's label
 # it shows kept in VAR (once).
 learn_label() {

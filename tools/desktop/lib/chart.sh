@@ -110,6 +110,12 @@ enter_row() {
   wait_for 30 "the minute chart of row $1's page" minute_chart_shown
   settled_look "$2" name_strip "row $1's name"
 }
+# The table's board bar (items 98 pixels wide), the look of its first five
+# items; whether any of the grid's first rows is drawn.
+board_bar() { region_hash "$px" "$py" $((98 * 5)) 20; }
+rows_drawn() { area_has_text $((px + 22)) $((py + 46)) 200 78; }
+# label_is DIGEST: the K-line's period label looks so (period_label).
+label_is() { [[ "$(period_label)" == "$1" ]]; }
 
 # settled_look NAME COMMAND WHAT: waits until COMMAND prints the same digest
 # in two looks in a row and keeps it in the variable NAME.
