@@ -71,6 +71,16 @@ class ScreenHostTest : public ::testing::Test {
     QMoveEvent moved(rect.topLeft(), before.topLeft());
     QCoreApplication::sendEvent(w, &moved);
   }
+  // A main window with caption buttons shown at the rectangle, and its
+  // window on the screen (null when none).
+  QWindow* ShowMain(Recorder& main, const CRect& rect) {
+    if (!main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, rect, nullptr,
+                       0))
+      return nullptr;
+    desktop.RunUntilIdle();
+    return ScreenWindowOf(main);
+  }
+  static bool MaximisedOnScreen(QWindow* w) { return (w->windowStates() & Qt::WindowMaximized) != 0; }
   TestDesktop desktop;
 };
 
@@ -514,13 +524,12 @@ TEST_F(ScreenHostTest, RestoreLeavesTheScreensMaximisedStateWhateverTheRectangle
   desktop.RunUntilIdle();
   QWindow* qm = ScreenWindowOf(main);
   ASSERT_NE(qm, nullptr);
-  auto maximisedOnScreen = [&] { return (qm->windowStates() & Qt::WindowMaximized) != 0; };
-  EXPECT_TRUE(maximisedOnScreen());
+  EXPECT_TRUE(MaximisedOnScreen(qm));
 
   main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   desktop.RunUntilIdle();
   EXPECT_FALSE(main.IsZoomed());
-  EXPECT_FALSE(maximisedOnScreen()) << "restored to the rectangle it had";
+  EXPECT_FALSE(MaximisedOnScreen(qm)) << "restored to the rectangle it had";
 
   // Minimised while restored and brought back: the state stays as it is.
   main.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -557,12 +566,8 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder main;
-    ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, normal,
-                              nullptr, 0));
-    desktop.RunUntilIdle();
-    QWindow* qm = ScreenWindowOf(main);
+    QWindow* qm = ShowMain(main, normal);
     ASSERT_NE(qm, nullptr);
-    auto maximisedOnScreen = [&] { return (qm->windowStates() & Qt::WindowMaximized) != 0; };
     main.seen.clear();
 
     // As the window manager maximises it.
@@ -573,7 +578,7 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
     EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_MAXIMIZED)) << "the window was not told it is maximised";
     main.SetWindowText(u"新标题");  // a change of the window the host takes
     desktop.RunUntilIdle();
-    EXPECT_TRUE(maximisedOnScreen()) << "the screen's maximise was undone";
+    EXPECT_TRUE(MaximisedOnScreen(qm)) << "the screen's maximise was undone";
 
     // Iconified and restored by the window manager: back maximised.
     qm->setWindowStates(Qt::WindowMinimized | Qt::WindowMaximized);
@@ -583,7 +588,7 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
     desktop.RunUntilIdle();
     EXPECT_FALSE(main.IsIconic());
     EXPECT_TRUE(main.IsZoomed()) << "not back maximised";
-    EXPECT_TRUE(maximisedOnScreen());
+    EXPECT_TRUE(MaximisedOnScreen(qm));
 
     main.seen.clear();
     if (c.screenRestores)
@@ -593,7 +598,7 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
     desktop.RunUntilIdle();
     EXPECT_FALSE(main.IsZoomed());
     EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_RESTORED));
-    EXPECT_FALSE(maximisedOnScreen());
+    EXPECT_FALSE(MaximisedOnScreen(qm));
     CRect back;
     main.GetWindowRect(&back);
     EXPECT_EQ(Text(back), Text(normal)) << "not back to the rectangle it had";
@@ -626,12 +631,8 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder main;
-    ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, normal,
-                              nullptr, 0));
-    desktop.RunUntilIdle();
-    QWindow* qm = ScreenWindowOf(main);
+    QWindow* qm = ShowMain(main, normal);
     ASSERT_NE(qm, nullptr);
-    auto maximisedOnScreen = [&] { return (qm->windowStates() & Qt::WindowMaximized) != 0; };
     // While the window is iconified, the window manager changes its state
     // and sends the reports of its new rectangle. The offscreen screen moves
     // only a window in no state: the window is put in none for them, the
@@ -681,7 +682,7 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
       desktop.RunUntilIdle();
       EXPECT_FALSE(main.IsZoomed());
       EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_RESTORED));
-      EXPECT_FALSE(maximisedOnScreen()) << "the program's restore left the screen's maximise";
+      EXPECT_FALSE(MaximisedOnScreen(qm)) << "the program's restore left the screen's maximise";
     }
     CRect back;
     main.GetWindowRect(&back);

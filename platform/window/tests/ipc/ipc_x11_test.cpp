@@ -214,6 +214,25 @@ class IpcX11Test : public IpcTest {
     return ::testing::AssertionSuccess();
   }
 
+  // A top-level window's X id in hexadecimal (without 0x), and what the
+  // screen says of it: its width, its _NET_WM_STATE maximised, its WM_STATE
+  // iconic; WmMaximise asks the window manager to maximise it, as its key
+  // or a task bar's menu does.
+  static std::string HexId(HWND top) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
+    return hex;
+  }
+  int XWidth(const std::string& hex) { return Field(XInfo("-id 0x" + hex), "Width"); }
+  bool MaximisedOnScreen(const std::string& hex) {
+    const std::string state = Line(XProp(hex), "_NET_WM_STATE");
+    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
+  }
+  bool Iconic(const std::string& hex) { return XProp(hex).find("window state: Iconic") != std::string::npos; }
+  void WmMaximise(const std::string& hex) {
+    ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -r 0x" + hex + " -b add,maximized_vert,maximized_horz");
+  }
+
   int server_ = 0;
   int wm_ = 0;
   std::string display_;
@@ -564,18 +583,13 @@ TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseOutlastsTheProgramsMinimise) {
   ASSERT_TRUE(StartWindowManager(desk));
   HWND top = StartXWindow(desk, "xmain", u"X主窗口");
   ASSERT_NE(top, nullptr);
-  char hex[32];
-  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
-  const std::string id = std::string("0x") + hex;
-  auto width = [&] { return Field(XInfo("-id " + id), "Width"); };
-  auto maximisedOnScreen = [&] {
-    const std::string state = Line(XProp(hex), "_NET_WM_STATE");
-    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
-  };
-  auto iconic = [&] { return XProp(hex).find("window state: Iconic") != std::string::npos; };
+  const std::string hex = HexId(top), id = "0x" + hex;
+  auto width = [&] { return XWidth(hex); };
+  auto maximisedOnScreen = [&] { return MaximisedOnScreen(hex); };
+  auto iconic = [&] { return Iconic(hex); };
   ASSERT_TRUE(desk.RunUntil([&] { return width() == 300; }, kPeerWaitMs)) << XInfo("-id " + id);
 
-  ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+  WmMaximise(hex);
   ASSERT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
       << XProp(hex) << XInfo("-id " + id);
   ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0));
@@ -601,20 +615,15 @@ TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseWhileIconifiedIsTakenAsTheWindow
   HWND top = StartXWindow(desk, "xmain", u"X主窗口");
   ASSERT_NE(top, nullptr);
   const Peer peer = last_;
-  char hex[32];
-  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
-  const std::string id = std::string("0x") + hex;
-  auto width = [&] { return Field(XInfo("-id " + id), "Width"); };
-  auto maximisedOnScreen = [&] {
-    const std::string state = Line(XProp(hex), "_NET_WM_STATE");
-    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
-  };
-  auto iconic = [&] { return XProp(hex).find("window state: Iconic") != std::string::npos; };
+  const std::string hex = HexId(top), id = "0x" + hex;
+  auto width = [&] { return XWidth(hex); };
+  auto maximisedOnScreen = [&] { return MaximisedOnScreen(hex); };
+  auto iconic = [&] { return Iconic(hex); };
   ASSERT_TRUE(desk.RunUntil([&] { return width() == 300; }, kPeerWaitMs)) << XInfo("-id " + id);
 
   ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0));
   ASSERT_TRUE(desk.RunUntil(iconic, kPeerWaitMs)) << XProp(hex);
-  ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+  WmMaximise(hex);
   ASSERT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
       << XProp(hex) << XInfo("-id " + id);
   ASSERT_TRUE(iconic());
