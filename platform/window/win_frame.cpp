@@ -25,27 +25,33 @@ static QRect MaximizedRect(HWND hwnd) {
 }
 
 void ApplyWindowState(HWND hwnd, int cmd, bool wasZoomed) {
-  if (cmd == SW_MAXIMIZE) {
-    const QRect target = MaximizedRect(hwnd);
-    {
-      Guard g(W().lock);
-      Win* w = Find(hwnd);
-      if (!w) return;
-      if (!wasZoomed) w->restoreRect = w->rect;
-    }
-    SetWindowPos(hwnd, nullptr, target.x(), target.y(), target.width(), target.height(),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    return;
-  }
-  if (cmd != SW_RESTORE || !wasZoomed) return;
-  QRect back;
+  const bool maximize = cmd == SW_MAXIMIZE;
+  if (!maximize && (cmd != SW_RESTORE || !wasZoomed)) return;
+  QRect target;
+  QRect now;
+  if (maximize) target = MaximizedRect(hwnd);
   {
     Guard g(W().lock);
     Win* w = Find(hwnd);
-    if (!w || w->restoreRect.isEmpty()) return;
-    back = w->restoreRect;
+    if (!w) return;
+    now = w->rect;
+    if (maximize && !wasZoomed) w->restoreRect = w->rect;
+    if (!maximize) target = w->restoreRect;
   }
-  SetWindowPos(hwnd, nullptr, back.x(), back.y(), back.width(), back.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!target.isEmpty())
+    SetWindowPos(hwnd, nullptr, target.x(), target.y(), target.width(), target.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  // The state changed with the size kept (restored to a rectangle as large
+  // as the maximised one): the window is told its new state all the same,
+  // its layout and its caption's buttons follow it.
+  if (maximize == wasZoomed || (!target.isEmpty() && target.size() != now.size())) return;
+  QSize client;
+  if (!WithWin(hwnd, false, [&](Win& w) {
+        client = ClientRectOfLocked(&w).size();
+        return true;
+      }))
+    return;
+  SendMessageW(hwnd, WM_SIZE, maximize ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
 }
 
 // Moves a top-level window with the mouse from the press at screen point

@@ -100,21 +100,28 @@ class HostWindow : public QRasterWindow {
   // transient parent, or an owner embedded in another process's window (a
   // page's window inside the terminal), which Qt takes as no parent.
   QPointer<QWindow> stoodOver;
-  // The window's maximised state as the layer had it at the last change
-  // taken while it was not minimised, and the screen's as Qt reported it
-  // last: the program's restore lifts the screen's state, the screen's own
-  // maximise and restore reach the layer.
-  bool zoomed = false;
+  // The screen's maximised state as the layer last took it, while the
+  // window was not minimised: a change of it reaches the layer (IsZoomed,
+  // the one record of the window's state), one made while the window is
+  // iconified as it comes back.
   bool screenMaximized = false;
   // With a window manager: the minimised state the screen reported last or
   // the host asked it for since.
   bool askedMinimized = false;
   // The window's rectangle before the screen's reports now being taken (one
-  // geometry change, a resize and a move): a window manager reports its
-  // maximise's new rectangle before the state or after it, and the window
-  // is to come back to the rectangle it had before either.
+  // geometry change, a resize and a move; while the window is iconified,
+  // all those until it comes back): a window manager reports its maximise's
+  // new rectangle before the state or after it, and the window is to come
+  // back to the rectangle it had before either.
   bool reporting = false;
   QRect beforeReports;
+  // The reports end once the event loop runs its timers, unless the window
+  // is iconified.
+  void EndReports() {
+    QTimer::singleShot(0, this, [this] {
+      if (!(windowStates() & Qt::WindowMinimized)) reporting = false;
+    });
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -237,14 +244,15 @@ class HostWindow : public QRasterWindow {
   }
   // The first report of a geometry change keeps the rectangle the window had;
   // the change's reports (and a state change Qt reports with them) are all
-  // taken before the event loop runs its timers.
+  // taken before the event loop runs its timers. An iconified window's
+  // reports last until it comes back (EndReports then).
   void NoteReport() {
     if (reporting) return;
     RECT rc{};
     if (!GetWindowRect(hwnd_, &rc)) return;
     beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     reporting = true;
-    QTimer::singleShot(0, this, [this] { reporting = false; });
+    EndReports();
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
@@ -690,21 +698,18 @@ class QtHost final : public ScreenHost {
       w->setTransientParent(owner);
       w->modal = modal;
     }
-    // A maximised window the program restores is not left maximised on the
-    // screen, where a window manager keeps it covering the work area whatever
-    // rectangle it is given (Qt lifts the state only for a new rectangle: a
-    // restore to the rectangle the window had left it maximised, and the
-    // frame's restore and maximise did nothing from then on). Only the
-    // program's restore lifts it: a maximise the screen makes reaches the
-    // layer as its state (ScreenStateChanged), which its resize report may
-    // come before. A minimised window keeps its states until it comes back.
-    if (!info.minimized) {
-      const bool restored = w->zoomed && !info.maximized;
-      w->zoomed = info.maximized;
-      if (restored && w->isVisible() &&
-          (w->windowStates() & (Qt::WindowMaximized | Qt::WindowMinimized)) == Qt::WindowMaximized)
-        w->setWindowStates(w->windowStates() & ~Qt::WindowMaximized);
-    }
+    // A window the screen has maximised and the layer has not is one the
+    // program restored: it is not left maximised on the screen, where a
+    // window manager keeps it covering the work area whatever rectangle it is
+    // given (Qt lifts the state only for a new rectangle: a restore to the
+    // rectangle the window had left it maximised, and the frame's restore and
+    // maximise did nothing from then on). A maximise the screen makes
+    // reaches the layer as its state (ScreenStateChanged) before anything
+    // else runs, whether its resize report came first or not. A minimised
+    // window keeps its states until it comes back.
+    if (!info.minimized && !info.maximized && w->isVisible() &&
+        (w->windowStates() & (Qt::WindowMaximized | Qt::WindowMinimized)) == Qt::WindowMaximized)
+      w->setWindowStates(w->windowStates() & ~Qt::WindowMaximized);
     // The place is not the window's to give the screen while a resize report
     // is taken: a move report follows when the place changed too.
     QRect rect = info.rect;
@@ -815,16 +820,19 @@ class QtHost final : public ScreenHost {
   // maximise keeps the rectangle the window had for its restore, and the
   // window gets WM_SIZE for its new state (its layout runs, its caption's
   // buttons show restore); the window manager's own restore sizes it back.
-  // A window minimised and restored comes back as the screen has it.
+  // A window minimised and restored comes back as the screen has it, with
+  // a maximise or restore the screen made meanwhile (a task bar's menu).
   // Changes the host makes itself follow the window's own state already.
   static void ScreenStateChanged(HostWindow* w) {
     const Qt::WindowStates states = w->windowStates();
     const bool minimized = (states & Qt::WindowMinimized) != 0, maximized = (states & Qt::WindowMaximized) != 0;
     HostMinimizedTopLevel(w->hwnd_, minimized);
     w->askedMinimized = minimized;
+    if (minimized) return;
+    if (w->reporting) w->EndReports();
     const bool changed = maximized != w->screenMaximized;
     w->screenMaximized = maximized;
-    if (!changed || w->applying || minimized) return;
+    if (!changed) return;
     QRect restore = w->beforeReports;
     if (!w->reporting) {
       RECT rc{};

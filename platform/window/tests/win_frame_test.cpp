@@ -18,6 +18,7 @@ class FrameWindow : public CWnd {
   LRESULT hitAnswer = HTCLIENT;       // what WM_NCHITTEST answers above y 30
   bool defaultNcPaint = true;
   POINT maxSize{0, 0};                // WM_GETMINMAXINFO's maximised size when set
+  std::vector<WPARAM> sizeTypes;      // the types of the WM_SIZE messages
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
@@ -42,6 +43,7 @@ class FrameWindow : public CWnd {
         asked.push_back(msg);
         if (!defaultNcPaint) return 0;
         break;
+      case WM_SIZE: sizeTypes.push_back(wParam); break;
       default: break;
     }
     return CWnd::WindowProc(msg, wParam, lParam);
@@ -132,6 +134,45 @@ TEST(WinFrameWindow, ShowNormalKeepsTheMaximisedStateAndItsRestoreRectangle) {
     EXPECT_EQ(rc, CRect(work)) << "and the next one maximises";
   }
   w.DestroyWindow();
+}
+
+// A window whose restored rectangle is the maximised one (a screen no
+// larger than the window's normal size) is told each change of its state
+// all the same, by the system command and the caption's double click: its
+// layout and its caption's maximise button follow the state, not the size.
+TEST(WinFrameWindow, AStateChangeThatKeepsTheRectangleIsToldTheWindow) {
+  TestDesktop desk;
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  struct Case {
+    const char* name;
+    bool doubleClick;  // the caption's double click, else WM_SYSCOMMAND
+  };
+  for (const Case& c : {Case{"system commands", false}, Case{"the caption's double click", true}}) {
+    SCOPED_TRACE(c.name);
+    FrameWindow w;
+    w.hitAnswer = HTCAPTION;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, u"f", WS_POPUP | WS_VISIBLE, CRect(work), nullptr, 0));
+    auto toggle = [&](UINT command) {
+      desk.Advance(1000);
+      if (c.doubleClick)
+        desk.DoubleClick(w.GetSafeHwnd(), 50, 10);
+      else
+        w.SendMessage(WM_SYSCOMMAND, command);
+    };
+    w.sizeTypes.clear();
+    toggle(SC_MAXIMIZE);
+    ASSERT_TRUE(w.IsZoomed());
+    EXPECT_EQ(w.sizeTypes, std::vector<WPARAM>{SIZE_MAXIMIZED}) << "the maximise was not told";
+    w.sizeTypes.clear();
+    toggle(SC_RESTORE);
+    ASSERT_FALSE(w.IsZoomed());
+    EXPECT_EQ(w.sizeTypes, std::vector<WPARAM>{SIZE_RESTORED}) << "the restore was not told";
+    CRect rc;
+    w.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(work));
+    w.DestroyWindow();
+  }
 }
 
 TEST(WinFrameWindow, NonClientPressesAndCaptionDefaults) {

@@ -61,6 +61,26 @@ class ScreenHostTest : public ::testing::Test {
  protected:
   void SetUp() override { EnableScreenHost(); }
   void TearDown() override { DisableScreenHost(); }
+  // The screen's reports of a window's new rectangle, a resize and a move,
+  // as a window manager sends them.
+  static void Report(QWindow* w, const QRect& rect) {
+    const QRect before = w->geometry();
+    w->setGeometry(rect);
+    QResizeEvent resized(rect.size(), before.size());
+    QCoreApplication::sendEvent(w, &resized);
+    QMoveEvent moved(rect.topLeft(), before.topLeft());
+    QCoreApplication::sendEvent(w, &moved);
+  }
+  // A main window with caption buttons shown at the rectangle, and its
+  // window on the screen (null when none).
+  QWindow* ShowMain(Recorder& main, const CRect& rect) {
+    if (!main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, rect, nullptr,
+                       0))
+      return nullptr;
+    desktop.RunUntilIdle();
+    return ScreenWindowOf(main);
+  }
+  static bool MaximisedOnScreen(QWindow* w) { return (w->windowStates() & Qt::WindowMaximized) != 0; }
   TestDesktop desktop;
 };
 
@@ -504,13 +524,12 @@ TEST_F(ScreenHostTest, RestoreLeavesTheScreensMaximisedStateWhateverTheRectangle
   desktop.RunUntilIdle();
   QWindow* qm = ScreenWindowOf(main);
   ASSERT_NE(qm, nullptr);
-  auto maximisedOnScreen = [&] { return (qm->windowStates() & Qt::WindowMaximized) != 0; };
-  EXPECT_TRUE(maximisedOnScreen());
+  EXPECT_TRUE(MaximisedOnScreen(qm));
 
   main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   desktop.RunUntilIdle();
   EXPECT_FALSE(main.IsZoomed());
-  EXPECT_FALSE(maximisedOnScreen()) << "restored to the rectangle it had";
+  EXPECT_FALSE(MaximisedOnScreen(qm)) << "restored to the rectangle it had";
 
   // Minimised while restored and brought back: the state stays as it is.
   main.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -547,30 +566,19 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder main;
-    ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, normal,
-                              nullptr, 0));
-    desktop.RunUntilIdle();
-    QWindow* qm = ScreenWindowOf(main);
+    QWindow* qm = ShowMain(main, normal);
     ASSERT_NE(qm, nullptr);
-    auto maximisedOnScreen = [&] { return (qm->windowStates() & Qt::WindowMaximized) != 0; };
     main.seen.clear();
 
     // As the window manager maximises it.
-    if (c.reportFirst) {
-      const QRect before = qm->geometry();
-      qm->setGeometry(work);
-      QResizeEvent resized(work.size(), before.size());
-      QCoreApplication::sendEvent(qm, &resized);
-      QMoveEvent moved(work.topLeft(), before.topLeft());
-      QCoreApplication::sendEvent(qm, &moved);
-    }
+    if (c.reportFirst) Report(qm, work);
     qm->setWindowStates(Qt::WindowMaximized);
     desktop.RunUntilIdle();
     EXPECT_TRUE(main.IsZoomed());
     EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_MAXIMIZED)) << "the window was not told it is maximised";
     main.SetWindowText(u"新标题");  // a change of the window the host takes
     desktop.RunUntilIdle();
-    EXPECT_TRUE(maximisedOnScreen()) << "the screen's maximise was undone";
+    EXPECT_TRUE(MaximisedOnScreen(qm)) << "the screen's maximise was undone";
 
     // Iconified and restored by the window manager: back maximised.
     qm->setWindowStates(Qt::WindowMinimized | Qt::WindowMaximized);
@@ -580,7 +588,7 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
     desktop.RunUntilIdle();
     EXPECT_FALSE(main.IsIconic());
     EXPECT_TRUE(main.IsZoomed()) << "not back maximised";
-    EXPECT_TRUE(maximisedOnScreen());
+    EXPECT_TRUE(MaximisedOnScreen(qm));
 
     main.seen.clear();
     if (c.screenRestores)
@@ -590,10 +598,98 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
     desktop.RunUntilIdle();
     EXPECT_FALSE(main.IsZoomed());
     EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_RESTORED));
-    EXPECT_FALSE(maximisedOnScreen());
+    EXPECT_FALSE(MaximisedOnScreen(qm));
     CRect back;
     main.GetWindowRect(&back);
     EXPECT_EQ(Text(back), Text(normal)) << "not back to the rectangle it had";
+    main.DestroyWindow();
+  }
+}
+
+// The window's state is the layer's alone, whatever the screen did last:
+// the program's restore right after the window manager's maximise restores
+// the window whichever of the state and its resize report came first, with
+// nothing else taken in between. A maximise or restore the window manager
+// makes while the window is iconified (a task bar's menu), its reports of
+// the new rectangle sent at once, is taken as the window comes back: the
+// window is told its state (its caption's button follows) and the
+// program's restore then brings back the rectangle it had before.
+TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
+  const CRect normal(100, 80, 500, 380);
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  enum class Way { kStateFirst, kReportsFirst, kWhileIconified, kRestoredWhileIconified };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  const Case cases[] = {
+      {"the state, then its reports", Way::kStateFirst},
+      {"the reports, then the state", Way::kReportsFirst},
+      {"maximised while iconified", Way::kWhileIconified},
+      {"maximised, then restored while iconified", Way::kRestoredWhileIconified},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder main;
+    QWindow* qm = ShowMain(main, normal);
+    ASSERT_NE(qm, nullptr);
+    // While the window is iconified, the window manager changes its state
+    // and sends the reports of its new rectangle. The offscreen screen moves
+    // only a window in no state: the window is put in none for them, the
+    // host seeing no state change until the window comes back.
+    auto whileIconified = [&](Qt::WindowStates state, const QRect& rect) {
+      qm->setWindowStates(Qt::WindowMinimized);
+      desktop.RunUntilIdle();
+      ASSERT_TRUE(main.IsIconic());
+      qm->blockSignals(true);
+      qm->setWindowStates(Qt::WindowNoState);
+      Report(qm, rect);
+      qm->setWindowStates(Qt::WindowMinimized | state);
+      desktop.RunUntilIdle();
+      qm->blockSignals(false);
+      ASSERT_TRUE(main.IsIconic());
+      main.seen.clear();
+      qm->setWindowStates(state);  // back
+      desktop.RunUntilIdle();
+      EXPECT_FALSE(main.IsIconic());
+    };
+    main.seen.clear();
+    switch (c.way) {
+      case Way::kStateFirst: qm->setWindowStates(Qt::WindowMaximized); break;
+      case Way::kReportsFirst:
+        Report(qm, work);
+        qm->setWindowStates(Qt::WindowMaximized);
+        break;
+      case Way::kWhileIconified: whileIconified(Qt::WindowMaximized, work); break;
+      case Way::kRestoredWhileIconified:
+        qm->setWindowStates(Qt::WindowMaximized);
+        desktop.RunUntilIdle();
+        ASSERT_TRUE(main.IsZoomed());
+        whileIconified(Qt::WindowNoState, QRect(normal.left, normal.top, normal.Width(), normal.Height()));
+        EXPECT_FALSE(main.IsZoomed()) << "the restore made while iconified was not taken";
+        EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_RESTORED));
+        break;
+    }
+    desktop.RunUntilIdle();
+    if (c.way != Way::kRestoredWhileIconified) {
+      EXPECT_TRUE(main.IsZoomed()) << "the screen's maximise was not taken";
+      EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_MAXIMIZED)) << "the window was not told it is maximised";
+      CRect now;
+      main.GetWindowRect(&now);
+      EXPECT_EQ(Text(now), Text(CRect(work.left(), work.top(), work.right() + 1, work.bottom() + 1)));
+      main.seen.clear();
+      main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);  // the bar's restore
+      desktop.RunUntilIdle();
+      EXPECT_FALSE(main.IsZoomed());
+      EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_RESTORED));
+      EXPECT_FALSE(MaximisedOnScreen(qm)) << "the program's restore left the screen's maximise";
+    }
+    CRect back;
+    main.GetWindowRect(&back);
+    EXPECT_EQ(Text(back), Text(normal)) << "not back to the rectangle it had";
+    const QRect onScreen = qm->geometry();
+    EXPECT_EQ(Text(CRect(onScreen.left(), onScreen.top(), onScreen.right() + 1, onScreen.bottom() + 1)), Text(normal))
+        << "not back on the screen";
     main.DestroyWindow();
   }
 }

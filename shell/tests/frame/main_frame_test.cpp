@@ -148,11 +148,19 @@ TEST_F(FrameTest, LayoutPlacesTheBandsAndClipsTheTradePanel) {
   // tab above it; the home page, hidden behind the tab, is placed there when
   // it is shown.
   made_.trade->SetPanelHeight(300);
+  const std::vector<std::string> homeCalls = Home()->calls;
   frame_->SendMessage(WM_RELAYOUT_MAIN);
   EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 71 + 1004 - 300 - 72 + 1));
   const std::string above = "MoveBrowser(0,71,1280," + std::to_string(72 + 1004 - 300 - 72) + ")";
-  EXPECT_NE(Home()->calls.back(), above);
+  EXPECT_EQ(Home()->calls, homeCalls) << "the hidden home page was moved";
   EXPECT_EQ(web->calls.back(), above);
+  frame_->TabBar().AddTab(0, "首页");
+  desk_->RunUntilIdle();
+  ASSERT_EQ(SelectedTab(), "首页");
+  EXPECT_EQ(Home()->calls.back(), above) << "the home page shown is not above the trade panel";
+  frame_->TabBar().AddTab(0, "网页");
+  desk_->RunUntilIdle();
+  ASSERT_EQ(SelectedTab(), "网页");
   // A browser that became ready meanwhile (a page process started again)
   // gets the page area above the panel too; answered 1.
   EXPECT_EQ(frame_->SendMessage(WM_BROWSER_READY, reinterpret_cast<WPARAM>(static_cast<IBriselHelper*>(web))), 1);

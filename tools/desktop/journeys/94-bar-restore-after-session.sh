@@ -15,10 +15,6 @@ source "$STAGE_LIB/trade-login.sh"
 read -r SW SH < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
 full="0 0 $SW $SH"
 place() { geometry "$MAIN" | tr '\n' ' ' | sed 's/ $//'; }
-screen_state() { xprop -id "$MAIN" _NET_WM_STATE 2>/dev/null | sed 's/.*= //'; }
-# The window manager keeps _NET_WM_STATE; without one it stays as the
-# program wrote it before the window first showed, and nothing reads it.
-screen_maximised() { [[ "${DESKTOP_WM:-openbox}" != none ]] && screen_state | grep -q _NET_WM_STATE_MAXIMIZED; }
 restored() { [[ "$(place)" != "$full" ]] && ! screen_maximised; }
 maximised() { [[ "$(place)" == "$full" ]]; }
 # double_click_bar: a double click on the bar left of its menus.
@@ -48,17 +44,6 @@ minimise_and_back() {
   restore_minimised
   main_window
 }
-
-# at_max_button: the middle of the bar's maximise/restore button (fourth of
-# the five caption buttons) on the screen ("X Y"); button_picture FILE: its
-# picture, with the pointer away from it (the hot picture otherwise).
-at_max_button() { echo $((CLIENT_X + CLIENT_W - 47)) $((CLIENT_Y + BAR_HEIGHT / 2)); }
-button_picture() {
-  xdotool mousemove $((CLIENT_X + CLIENT_W / 2)) $((CLIENT_Y + BAR_HEIGHT + 10))
-  region_save $((CLIENT_X + CLIENT_W - 61)) "$CLIENT_Y" 28 "$BAR_HEIGHT" "$1"
-}
-# shows_picture FILE: the button shows the picture in FILE.
-shows_picture() { button_picture "$WORK_DIR/button-now.png" && regions_alike "$1" "$WORK_DIR/button-now.png" 4; }
 
 # wm_maximise: the bar's restore, then the window manager's own maximise of
 # the restored window: the window covers the screen, maximised there, still

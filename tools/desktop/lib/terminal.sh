@@ -1,8 +1,9 @@
 # The terminal itself: its main window's layout (bar, tab bar, page area,
 # status bar, the menus' places), its page area and the pages in it, its page
 # processes, the quote table, the sign-in through the login window and the
-# new-message notice after it, the restore before each journey (before_journey)
-# and bringing a minimised main window back. Sourced by stage.sh and
+# new-message notice after it, the restore before each journey (before_journey),
+# the main window's state on the screen and its bar's maximise button, and
+# bringing a minimised main window back. Sourced by stage.sh and
 # picture.sh.
 #
 # Needs: every other common part: core.sh (waits, steps, processes), x11.sh
@@ -384,6 +385,24 @@ second_start() {
   grep -q '本程序已经在运行了' "$WORK_DIR/second-start-boxes.txt" 2>/dev/null ||
     die "the second start noticed no running terminal (see $WORK_DIR/korvane-second.log)"
 }
+
+# The main window's state on the screen: screen_state prints its
+# _NET_WM_STATE; screen_maximised holds while that has the maximised atoms.
+# The window manager keeps _NET_WM_STATE; without one it stays as the
+# program wrote it before the window first showed, and nothing reads it.
+screen_state() { xprop -id "$MAIN" _NET_WM_STATE 2>/dev/null | sed 's/.*= //'; }
+screen_maximised() { [[ "${DESKTOP_WM:-openbox}" != none ]] && screen_state | grep -q _NET_WM_STATE_MAXIMIZED; }
+
+# at_max_button: the middle of the bar's maximise/restore button (fourth of
+# the five caption buttons) on the screen ("X Y"); button_picture FILE: its
+# picture, with the pointer away from it (the hot picture otherwise);
+# shows_picture FILE: the button shows the picture in FILE.
+at_max_button() { echo $((CLIENT_X + CLIENT_W - 47)) $((CLIENT_Y + BAR_HEIGHT / 2)); }
+button_picture() {
+  xdotool mousemove $((CLIENT_X + CLIENT_W / 2)) $((CLIENT_Y + BAR_HEIGHT + 10))
+  region_save $((CLIENT_X + CLIENT_W - 61)) "$CLIENT_Y" 28 "$BAR_HEIGHT" "$1"
+}
+shows_picture() { button_picture "$WORK_DIR/button-now.png" && regions_alike "$1" "$WORK_DIR/button-now.png" 4; }
 
 # restore_minimised: the minimised main window brought back: with a window
 # manager by its restore (as its task list does); without one by a second

@@ -76,6 +76,9 @@ const volatile char* g_lastCopy = nullptr;
 constexpr UINT kThreadPost = WM_USER + 20;
 
 HWND g_slot = nullptr;
+// The window's sizes are logged once it is ready (its log opens with its
+// slot and its readiness).
+bool g_logSizes = false;
 
 void Log(const std::string& line) {
   const char* path = std::getenv("ORV_PEER_LOG");
@@ -146,6 +149,9 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_KEYDOWN:
       Log("key " + std::to_string(w));
+      return 0;
+    case WM_SIZE:
+      if (g_logSizes) Log("size type " + std::to_string(w));
       return 0;
     case kSendBack: {
       PostMessageW(reinterpret_cast<HWND>(w), kPing, 0, 0);
@@ -306,6 +312,7 @@ int main(int argc, char** argv) {
       Log("slot " + Hex(reinterpret_cast<std::uintptr_t>(g_slot)));
     }
     Log("ready " + Hex(reinterpret_cast<std::uintptr_t>(h)) + " " + std::to_string(GetCurrentThreadId()));
+    g_logSizes = true;
     return Pump();
   }
   if (mode == "starter") {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace ipc_x11_test {
@@ -211,6 +212,25 @@ class IpcX11Test : public IpcTest {
         }, kPeerWaitMs))
       return ::testing::AssertionFailure() << "openbox does not look after the screen";
     return ::testing::AssertionSuccess();
+  }
+
+  // A top-level window's X id in hexadecimal (without 0x), and what the
+  // screen says of it: its width, its _NET_WM_STATE maximised, its WM_STATE
+  // iconic; WmMaximise asks the window manager to maximise it, as its key
+  // or a task bar's menu does.
+  static std::string HexId(HWND top) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
+    return hex;
+  }
+  int XWidth(const std::string& hex) { return Field(XInfo("-id 0x" + hex), "Width"); }
+  bool MaximisedOnScreen(const std::string& hex) {
+    const std::string state = Line(XProp(hex), "_NET_WM_STATE");
+    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
+  }
+  bool Iconic(const std::string& hex) { return XProp(hex).find("window state: Iconic") != std::string::npos; }
+  void WmMaximise(const std::string& hex) {
+    ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -r 0x" + hex + " -b add,maximized_vert,maximized_horz");
   }
 
   int server_ = 0;
@@ -488,7 +508,9 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
 // host's window) opened while another program had the keyboard, turned to
 // and answered: the keyboard goes back to the host's window, not to the
 // other program the window manager focused before the box, and the next key
-// reaches the host.
+// reaches the host. The window manager is asked for the host's own window
+// (the one it manages, under its frame), as every window manager takes the
+// request: openbox takes its frame too.
 TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost) {
   if (!OnPath("xdotool") || !OnPath("openbox")) GTEST_SKIP() << "xdotool and openbox are needed";
   TestDesktop desk;
@@ -515,11 +537,36 @@ TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost)
       << Log(page.client);
   Xdo("windowactivate --sync " + box);
   ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+  // The requests to the window manager from now on, as any program on the
+  // screen sees them (once one of the pager's own shows, the watcher is in).
+  const std::string requests = logs_ + "requests.txt";
+  int watcher = 0;
+  ASSERT_TRUE(SpawnProcess(
+      "/bin/sh", {"-c", "exec stdbuf -oL xev -display " + display_ + " -root -event substructure > " + requests}, "",
+      &watcher));
+  pids_.push_back(watcher);
+  auto requested = [&](const std::string& type) {
+    std::string text;
+    ReadWholeFile(requests, &text);
+    std::vector<std::string> windows;
+    std::regex re("window 0x([0-9a-f]+),\\s+message_type 0x[0-9a-f]+ \\(" + type + "\\)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+      windows.push_back(Decimal((*it)[1]));
+    return windows;
+  };
+  ASSERT_TRUE(desk.RunUntil([&] {
+    Xdo("set_desktop 0");
+    return !requested("_NET_CURRENT_DESKTOP").empty();
+  }, kPeerWaitMs)) << "the watcher sees no request";
   Xdo("key Escape");
   ASSERT_TRUE(desk.RunUntil([&] { return Lines(page.client, "answer 2") > cancel; }, kPeerWaitMs))
       << Log(page.client);
   EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid || XFocus() == page.xid; }, kPeerWaitMs))
       << "the keyboard is on " << XFocus() << ", not in the host's window " << topXid;
+  const std::vector<std::string> asked = requested("_NET_ACTIVE_WINDOW");
+  EXPECT_TRUE(std::find(asked.begin(), asked.end(), topXid) != asked.end())
+      << "the window manager was not asked for the host's window " << topXid << ": asked for "
+      << ::testing::PrintToString(asked);
   const int f2 = Lines(host, "key 113");
   Xdo("key F2");
   EXPECT_TRUE(desk.RunUntil([&] { return Lines(host, "key 113") > f2; }, kPeerWaitMs))
@@ -536,18 +583,13 @@ TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseOutlastsTheProgramsMinimise) {
   ASSERT_TRUE(StartWindowManager(desk));
   HWND top = StartXWindow(desk, "xmain", u"X主窗口");
   ASSERT_NE(top, nullptr);
-  char hex[32];
-  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(GetNativeWindowId(top)));
-  const std::string id = std::string("0x") + hex;
-  auto width = [&] { return Field(XInfo("-id " + id), "Width"); };
-  auto maximisedOnScreen = [&] {
-    const std::string state = Line(XProp(hex), "_NET_WM_STATE");
-    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
-  };
-  auto iconic = [&] { return XProp(hex).find("window state: Iconic") != std::string::npos; };
+  const std::string hex = HexId(top), id = "0x" + hex;
+  auto width = [&] { return XWidth(hex); };
+  auto maximisedOnScreen = [&] { return MaximisedOnScreen(hex); };
+  auto iconic = [&] { return Iconic(hex); };
   ASSERT_TRUE(desk.RunUntil([&] { return width() == 300; }, kPeerWaitMs)) << XInfo("-id " + id);
 
-  ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+  WmMaximise(hex);
   ASSERT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
       << XProp(hex) << XInfo("-id " + id);
   ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0));
@@ -556,6 +598,40 @@ TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseOutlastsTheProgramsMinimise) {
   ASSERT_TRUE(desk.RunUntil([&] { return !iconic(); }, kPeerWaitMs)) << XProp(hex);
   EXPECT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
       << "not back maximised: " << XProp(hex) << XInfo("-id " + id);
+  ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0));
+  EXPECT_TRUE(desk.RunUntil([&] { return !maximisedOnScreen() && width() == 300; }, kPeerWaitMs))
+      << "the program's restore did not restore it: " << XProp(hex) << XInfo("-id " + id);
+}
+
+// With a window manager, its maximise of an iconified window (a task bar's
+// menu; its new rectangle reported at once, while the window is iconified)
+// is taken as the window comes back: the window is told it is maximised
+// (its caption's button shows restore), and the program's restore then
+// brings back the rectangle it had and lifts the screen's state.
+TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseWhileIconifiedIsTakenAsTheWindowComesBack) {
+  if (!OnPath("openbox") || !OnPath("wmctrl") || !OnPath("xprop")) GTEST_SKIP() << "openbox, wmctrl, xprop are needed";
+  TestDesktop desk;
+  ASSERT_TRUE(StartWindowManager(desk));
+  HWND top = StartXWindow(desk, "xmain", u"X主窗口");
+  ASSERT_NE(top, nullptr);
+  const Peer peer = last_;
+  const std::string hex = HexId(top), id = "0x" + hex;
+  auto width = [&] { return XWidth(hex); };
+  auto maximisedOnScreen = [&] { return MaximisedOnScreen(hex); };
+  auto iconic = [&] { return Iconic(hex); };
+  ASSERT_TRUE(desk.RunUntil([&] { return width() == 300; }, kPeerWaitMs)) << XInfo("-id " + id);
+
+  ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0));
+  ASSERT_TRUE(desk.RunUntil(iconic, kPeerWaitMs)) << XProp(hex);
+  WmMaximise(hex);
+  ASSERT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
+      << XProp(hex) << XInfo("-id " + id);
+  ASSERT_TRUE(iconic());
+  const int told = Lines(peer, "size type 2");  // SIZE_MAXIMIZED
+  ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -a " + id);
+  ASSERT_TRUE(desk.RunUntil([&] { return !iconic(); }, kPeerWaitMs)) << XProp(hex);
+  EXPECT_TRUE(desk.RunUntil([&] { return Lines(peer, "size type 2") > told; }, kPeerWaitMs))
+      << "the window was not told it is maximised: " << Log(peer);
   ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0));
   EXPECT_TRUE(desk.RunUntil([&] { return !maximisedOnScreen() && width() == 300; }, kPeerWaitMs))
       << "the program's restore did not restore it: " << XProp(hex) << XInfo("-id " + id);
