@@ -23,6 +23,9 @@ constexpr UINT WM_BRISEL_POP_ADDRESS = WM_USER + 0x1B1;
 // thread); the slot was shown while a start waits for it.
 constexpr UINT WM_BRISEL_ENDED = WM_USER + 0x1B2;
 constexpr UINT WM_BRISEL_SLOT_SHOWN = WM_USER + 0x1B3;
+// Posted to the helper itself: the key (lParam, as the owner takes it) of a
+// record, to go on to the owner behind the keys posted before it.
+constexpr UINT WM_BRISEL_RECORD_KEY = WM_USER + 0x1B4;
 
 constexpr COLORREF kSlotColor = RGB(0, 0, 0);
 
@@ -362,10 +365,15 @@ BOOL VexloBriselHelper::OnBrowserRecord(const COPYDATASTRUCT* record) {
       if (!PostMessage(WM_BRISEL_POP_ADDRESS, reinterpret_cast<WPARAM>(copy), 0)) delete[] copy;
       break;
     }
-    case BRISEL_COPY_KEY:
-      ::PostMessageW(owner_, WM_KEY_COMMAND, 0,
-                     static_cast<LPARAM>(ParseBriselKeyRecord(RecordText(record->lpData, record->cbData))));
+    case BRISEL_COPY_KEY: {
+      // A record is sent, and a send is served before anything posted: a
+      // key the page program posted before its page loaded can still wait
+      // in the queue (the terminal busy). The record's key goes through the
+      // same queue, behind it, so the owner hears the keys as typed.
+      const LPARAM key = static_cast<LPARAM>(ParseBriselKeyRecord(RecordText(record->lpData, record->cbData)));
+      if (!GetSafeHwnd() || !PostMessage(WM_BRISEL_RECORD_KEY, 0, key)) ::PostMessageW(owner_, WM_KEY_COMMAND, 0, key);
       break;
+    }
     default:
       break;
   }
@@ -389,6 +397,9 @@ LRESULT VexloBriselHelper::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       // switches the tab.
       ::PostMessageW(owner_, WM_KEY_COMMAND, 0, static_cast<LPARAM>(BriselKeyCode(static_cast<int>(lParam))));
       return 1;
+    case WM_BRISEL_RECORD_KEY:
+      ::PostMessageW(owner_, WM_KEY_COMMAND, 0, lParam);
+      return 0;
     case WM_COPYDATA:
       return OnBrowserRecord(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_BRISEL_ENDED:

@@ -1,8 +1,12 @@
 // The browser view when its page's renderer ends, in-process: the view shows
 // the dead-page line (the terminal's black, one grey line across its middle)
 // in place of the page, whose own window is hidden, until a click on it
-// loads the page again with a new renderer.
+// loads the page again with a new renderer. The keyboard the click gave the
+// view's window goes back to the page with it: the page's own text field
+// takes the keys typed.
 #include <signal.h>
+
+#include <QWindow>
 
 #include <QColor>
 #include <QImage>
@@ -11,8 +15,34 @@
 
 #include "browser/brisel_view.h"
 #include "browser/tests/brisel_program_fixture.h"
+#include "platform/window/win_internal.h"
+
+// Qt's entry point for keys from the window system (QtGui exports it for
+// QtTest).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
 
 namespace {
+
+// The screen's keyboard as X keeps it: on the window it was last given to,
+// whatever shows meanwhile (the offscreen screen focuses every window it
+// shows, and the page's window takes the keyboard there just by showing).
+// No native window given it: the layer's windows have it.
+class ScreenKeyboard : public ScreenHost {
+ public:
+  std::uintptr_t holder = 0;
+  bool GiveKeyboard(std::uintptr_t nativeId) override {
+    holder = nativeId;
+    return true;
+  }
+  void TopLevelChanged(HWND) override {}
+  void TopLevelDestroyed(HWND) override {}
+  void Flush(HWND) override {}
+  void CursorChanged(HCURSOR) override {}
+  std::uintptr_t NativeChild(HWND) override { return 0; }
+  void NativeChildChanged(HWND) override {}
+  void NativeChildDestroyed(HWND) override {}
+};
 
 // How many pixels of the picture's middle band are lit (text), and whether
 // its corner is the terminal's black.
@@ -34,6 +64,8 @@ TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePa
   ViewBench bench;
   ASSERT_EQ(bench.server.Start(), 1);
   auto wait = [&](const std::function<bool()>& pred) { return bench.Wait(pred); };
+  ScreenKeyboard screen;
+  SetScreenHost(&screen);
   {
     BriselView view(false);
     ASSERT_TRUE(view.Attach(bench.slot.GetSafeHwnd(), bench.notify.GetSafeHwnd(), "about:blank",
@@ -74,6 +106,7 @@ TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePa
     view.Show(SW_SHOW);
     EXPECT_FALSE(view.WebView()->isVisible());
 
+    screen.holder = 0;  // the click takes the keyboard to the view's window
     ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
     ::SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
     // The click gave the view's own window the keyboard: keys typed while
@@ -102,7 +135,35 @@ TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePa
     // reaching the terminal.
     EXPECT_EQ(::GetFocus(), window);
     typed({'0', VK_RETURN}, {"48", "13"});
+
+    // A key the screen gives goes to the window that has its keyboard: the
+    // page's own text field takes it, where the view's window would pass it
+    // on to the terminal.
+    ASSERT_EQ(view.CallScriptFunction(u"FocusText", {}), 1);
+    ASSERT_TRUE(wait([&] {  // the engine's input method is on once the field has the focus
+      QWidget* proxy = view.WebView()->focusProxy();
+      return proxy && proxy->testAttribute(Qt::WA_InputMethodEnabled);
+    })) << "the page's text field did not take the focus";
+    bench.notify.reports.clear();
+    QWindow* pageWindow = view.WebView()->windowHandle();
+    if (pageWindow && screen.holder == static_cast<std::uintptr_t>(pageWindow->winId())) {
+      qt_handleKeyEvent(pageWindow, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false, 1);
+      qt_handleKeyEvent(pageWindow, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false, 1);
+    } else {
+      bench.desk.Key('A');
+    }
+    auto values = [&] {
+      view.CallScriptFunction(u"PingValues", {});
+      std::string tag;
+      for (const auto& r : bench.server.Requests())
+        if (r.path == "/test/ping") tag = r.query;
+      return tag;
+    };
+    EXPECT_TRUE(wait([&] { return values() == "tag=values%7Ca%7C%7C%7C"; }))
+        << "the page's text field did not take the key typed (" << values() << ")";
+    EXPECT_TRUE(bench.notify.Records(BRISEL_COPY_KEY).empty()) << "the key typed went to the terminal";
   }
+  SetScreenHost(nullptr);
 }
 
 }  // namespace

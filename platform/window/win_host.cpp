@@ -619,9 +619,10 @@ class QtHost final : public ScreenHost {
     // does the focus in between two windows: the menu's grab brings it any
     // press outside.
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [this](QWindow* now) {
-      if (Ours(now))
+      if (Ours(now)) {
+        ReleaseModifiersTheScreenHasUp();
         RaisePopups();
-      else if (now || x11::FocusHeldByAnotherProgram())
+      } else if (now || x11::FocusHeldByAnotherProgram())
         EndMenu();
     });
   }

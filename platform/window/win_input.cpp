@@ -310,6 +310,39 @@ void SetKeyDown(UINT vk, bool down) {
   k = static_cast<BYTE>(down ? (k | 0x80) : (k & ~0x80));
 }
 
+namespace {
+// Tests' stand-in for the screen's modifiers (UI thread).
+ScreenModifiersSource& ModifiersSource() {
+  static ScreenModifiersSource source;
+  return source;
+}
+
+// On X the server's own state of the modifiers (Qt asks it); elsewhere the
+// state is the last event's, which tells nothing new.
+bool ReadScreenModifiers(ScreenModifiers* held) {
+  if (ModifiersSource()) return ModifiersSource()(held);
+  if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  const Qt::KeyboardModifiers down = QGuiApplication::queryKeyboardModifiers();
+  held->shift = (down & Qt::ShiftModifier) != 0;
+  held->control = (down & Qt::ControlModifier) != 0;
+  held->alt = (down & Qt::AltModifier) != 0;
+  return true;
+}
+}  // namespace
+
+void SetScreenModifiersSource(ScreenModifiersSource source) { ModifiersSource() = std::move(source); }
+
+void ReleaseModifiersTheScreenHasUp() {
+  ScreenModifiers held;
+  if (!ReadScreenModifiers(&held)) return;
+  const struct {
+    UINT vk;
+    bool down;
+  } keys[] = {{VK_SHIFT, held.shift}, {VK_CONTROL, held.control}, {VK_MENU, held.alt}};
+  for (const auto& key : keys)
+    if (!key.down && (GetKeyState(static_cast<int>(key.vk)) & 0x8000)) SetKeyDown(key.vk, false);
+}
+
 void ResetInputState() {
   Guard g(W().lock);
   Wm& w = W();

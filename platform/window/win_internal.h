@@ -53,6 +53,25 @@ void InjectChar(WCHAR ch);
 // Sets the state of a modifier or lock key without a message (host use).
 void SetKeyDown(UINT vk, bool down);
 
+// The modifier keys the screen's keyboard holds down now, as the screen
+// itself knows them (on X the server's state, not the last key event the
+// process was given).
+struct ScreenModifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+// Asks the screen which modifiers are down; false when it cannot tell (no
+// screen that knows, as on the offscreen one). Tests stand in for the
+// screen with a source of their own; an empty one gives the screen back.
+using ScreenModifiersSource = std::function<bool(ScreenModifiers*)>;
+void SetScreenModifiersSource(ScreenModifiersSource source);
+// One of the process's windows got the screen's keyboard: a modifier held
+// down whose release went elsewhere (to a window closed on the press, a
+// page's window, another program) is taken as up when the screen has it up.
+// Held ones the screen has down stay as they are. UI thread.
+void ReleaseModifiersTheScreenHasUp();
+
 // Forgets pressed keys and buttons, capture, mouse tracking, the last
 // click, the focus and the active window (test desktop).
 void ResetInputState();

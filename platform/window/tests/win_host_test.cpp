@@ -439,6 +439,81 @@ TEST_F(ScreenHostTest, InputOnTheWindowsABoxKeepsDisabledReachesTheBox) {
   main.DestroyWindow();
 }
 
+// A modifier is held only while it is down. Alt goes down on a pop-up, whose
+// release never reaches the process (the window manager closed the pop-up
+// on Alt+F4, and the release went to a page's window or another program):
+// once a window of the process gets the keyboard the layer asks the screen,
+// a stand-in here, and a dialog shown next takes Esc and Enter as keys, not
+// as Alt's system keys. A window that gets the keyboard while Alt is still
+// down keeps it held.
+TEST_F(ScreenHostTest, AModifierWhoseReleaseWentElsewhereIsUpOnceAWindowGetsTheKeyboard) {
+  static bool altDown;
+  altDown = true;
+  SetScreenModifiersSource([](ScreenModifiers* held) {
+    held->alt = altDown;
+    return true;
+  });
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
+  Recorder popup;
+  ASSERT_TRUE(popup.CreateEx(0, nullptr, u"公告", WS_POPUP | WS_VISIBLE, CRect(200, 150, 550, 400), &main, 0));
+  desktop.RunUntilIdle();
+  popup.SetFocus();
+  qt_handleKeyEvent(ScreenWindowOf(popup), QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, QString(), false, 1);
+  desktop.RunUntilIdle();
+  ASSERT_LT(GetKeyState(VK_MENU), 0) << "Alt pressed on the pop-up is not held";
+  ScreenWindowOf(main)->requestActivate();
+  desktop.RunUntilIdle();
+  EXPECT_LT(GetKeyState(VK_MENU), 0) << "Alt still down was taken as up";
+  ScreenWindowOf(popup)->requestActivate();
+  desktop.RunUntilIdle();
+  popup.DestroyWindow();  // closed on F4; Alt comes up elsewhere
+  altDown = false;
+
+  static TestDesktop* desk;
+  desk = &desktop;
+  DLGPROC proc = [](HWND h, UINT msg, WPARAM w, LPARAM) -> INT_PTR {
+    if (msg == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+      EndDialog(h, LOWORD(w));
+      return TRUE;
+    }
+    // A dialog still open when the steps ran out goes (their Esc comes
+    // with Alt held, as a system key).
+    if (msg == WM_SYSKEYDOWN && desk->StepsTimedOut()) EndDialog(h, IDABORT);
+    return FALSE;
+  };
+  const DialogTemplate about = {WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 0, 200, 120, u"版本信息", 9,
+                                u"MS Shell Dlg", {}};
+  const struct {
+    int key;
+    const char16_t* text;
+    INT_PTR result;
+  } rows[] = {{Qt::Key_Escape, u"\x1b", IDCANCEL}, {Qt::Key_Return, u"\r", IDOK}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.result == IDOK ? "Enter" : "Esc");
+    HWND dlg = nullptr;
+    desktop.Until([&] {
+      dlg = FindWindowW(WC_DIALOG, u"版本信息");
+      return dlg && IsWindowVisible(dlg) && ScreenWindowOf(dlg) != nullptr;
+    });
+    desktop.Then([&] {
+      ScreenWindowOf(dlg)->requestActivate();  // the window manager focuses the dialog
+      QCoreApplication::processEvents();
+    });
+    desktop.Then([&] {
+      const QString text = QString::fromUtf16(row.text);
+      qt_handleKeyEvent(ScreenWindowOf(dlg), QEvent::KeyPress, row.key, Qt::NoModifier, text, false, 1);
+      qt_handleKeyEvent(ScreenWindowOf(dlg), QEvent::KeyRelease, row.key, Qt::NoModifier, text, false, 1);
+    });
+    desktop.Until([&] { return !IsWindow(dlg); }, 20000);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &about, main.m_hWnd, proc, 0), row.result);
+    EXPECT_FALSE(desktop.StepsTimedOut());
+    EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt is held still";
+  }
+  SetScreenModifiersSource(nullptr);
+  main.DestroyWindow();
+}
+
 // SetForegroundWindow brings the window forward on screen, also when the
 // window manager minimised it meanwhile (a second start shows the first
 // instance's window): un-minimised and asked to be the active window.

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -339,8 +340,9 @@ TEST_F(BriselHelperTest, TheSlotFollowsTheRectangleAndTheShowCommand) {
 }
 
 // A page is sent a rectangle only when it differs from the last one it took
-// (a send waits on the page process); a new view, a new process and a page
-// whose renderer ended are told their place again.
+// (a send waits on the page process); a new view, a new process, a page
+// whose renderer ended and a page that did not answer the last send are
+// told their place again.
 TEST_F(BriselHelperTest, APageIsToldOnlyAPlaceItDoesNotHave) {
   ::setenv("BRISEL_STUB_READY_MS", "300", 1);
   const RECT a{0, 71, 800, 500}, b{0, 71, 800, 300};
@@ -359,6 +361,18 @@ TEST_F(BriselHelperTest, APageIsToldOnlyAPlaceItDoesNotHave) {
       {"a new place", [] {}, b, 1},
       {"the same", [] {}, b, 0},
       {"back to the first", [] {}, a, 1},
+      {"a place the page did not answer, again",
+       [&] {
+         // The stopped page takes the move only after the send gave up.
+         const size_t told = LogLines("record 6 ").size();
+         ASSERT_EQ(::kill(helper_->ProcessId(), SIGSTOP), 0);
+         SetCrossProcessSendTimeout(300);
+         helper_->MoveBrowser(b);
+         SetCrossProcessSendTimeout(kSendMs);
+         ASSERT_EQ(::kill(helper_->ProcessId(), SIGCONT), 0);
+         ASSERT_TRUE(WaitFor([&] { return LogLines("record 6 ").size() == told + 1; }));
+       },
+       b, 1},
       {"after the renderer's end",
        [&] {
          owner_.notes.clear();
@@ -544,8 +558,6 @@ TEST_F(BriselHelperTest, AStartWaitsUntilTheSlotIsShown) {
   ASSERT_TRUE(WaitFor([&] { return !helper_->StartWaiting() && helper_->ProcessId() > 0; }));
 }
 
-// The page process ends with the terminal that started it, however the
-// terminal ended: a shell stands in for a terminal killed by a signal.
 // A key typed as the page process's window appears (the page's window can
 // hold the keyboard from then on, before its first page loads) reaches the
 // owner as the key does later: an area that starts when it is first shown
@@ -567,6 +579,48 @@ TEST_F(BriselHelperTest, AKeyAsThePageProcessAppearsReachesTheOwner) {
   EXPECT_EQ(LogLines("record 1 ").back(), "record 1 http://f9/");
 }
 
+// Keys reach the owner in the order the page program reported them,
+// whether posted (before its page loaded) or sent in records (after), and
+// whatever the terminal's thread was doing: a send is served before what is
+// posted, so a key sent while the terminal is busy (here in a send of its
+// own to the page, which serves sends only) could pass a key posted before
+// it ("95" typed, "59" arriving).
+TEST_F(BriselHelperTest, KeysReachTheOwnerInTheOrderTheyWereTyped) {
+  Start();
+  ASSERT_TRUE(WaitReady());
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> calls;  // each reports its keys while the terminal waits on it
+    std::vector<LPARAM> keys;
+  };
+  const Case cases[] = {
+      {"posted, then sent while the terminal is busy", {u"keys:p57,s53"}, {57, 53}},
+      {"sent, then posted while the terminal is busy", {u"keys:s57,p53"}, {57, 53}},
+      {"two posted, then two sent", {u"keys:p57,p120,s53,s40116"}, {57, 40120, 53, 40116}},
+      {"posted, sent, posted, sent", {u"keys:p49,s50,p51,s52"}, {49, 50, 51, 52}},
+      {"posted and taken, then sent", {u"keys:p57", u"keys:s53"}, {57, 53}},
+      {"sent and taken, then posted", {u"keys:s57", u"keys:p53"}, {57, 53}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner_.notes.clear();
+    size_t reported = 0;
+    for (const std::u16string& call : c.calls) {
+      // The terminal takes what came before before the next call.
+      ASSERT_TRUE(WaitFor([&] { return owner_.Of(WM_KEY_COMMAND).size() >= reported; }));
+      ASSERT_EQ(helper_->CallScript(call.c_str()), 1);
+      reported += static_cast<size_t>(std::count(call.begin(), call.end(), u',')) + 1;
+    }
+    ASSERT_TRUE(WaitFor([&] { return owner_.Of(WM_KEY_COMMAND).size() >= c.keys.size(); }));
+    desk_.RunUntilIdle();
+    std::vector<LPARAM> keys;
+    for (const Owner::Note& note : owner_.Of(WM_KEY_COMMAND)) keys.push_back(note.l);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+// The page process ends with the terminal that started it, however the
+// terminal ended: a shell stands in for a terminal killed by a signal.
 TEST_F(BriselHelperTest, APageProcessEndsWithTheTerminalThatStartedIt) {
   // Started by the helper, the page knows its starter.
   Start();

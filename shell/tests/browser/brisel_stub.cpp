@@ -7,6 +7,7 @@
 //   BRISEL_STUB_NO_READY=1      never reports ready
 //   BRISEL_STUB_SCRIPT=n        the answer to record 5 (default 1)
 //   BRISEL_STUB_HANG_MS=n       record 5 sleeps n ms before answering
+//                               (but a call of "keys:..." answers at once)
 //   BRISEL_STUB_KEY_AT_ATTACH=n posts the key n at the attach, before ready
 //                               (a key typed as the page's window appears)
 //
@@ -15,6 +16,10 @@
 // "stub:4:TEXT", "stub:8:TEXT" (UTF-16), "stub:twice:A|B" (two records 2),
 // "stub:closed:N" (posts 2000 with lParam N), "stub:key:N" (posts the key
 // N as a page that has not loaded yet does).
+//
+// A script call (record 5) "keys:p57,s53" reports keys while the helper's
+// send waits for its answer: "pN" posts the key N as a page that has not
+// loaded yet does, "sN" sends it in a record 8 as a loaded page does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -93,6 +98,20 @@ void Command(const std::string& what) {
   PostMessageW(g_view, kReport, 0, 0);
 }
 
+// Keys as a page reports them, in the order given: "p57,s53".
+void ReportKeys(const std::string& list) {
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string key = list.substr(at, end - at);
+    at = end + 1;
+    if (key.size() < 2) continue;
+    if (key[0] == 'p') PostMessageW(g_notify, BRISEL_MSG_KEY, 0, std::atoi(key.c_str() + 1));
+    if (key[0] == 's') SendRecord(BRISEL_COPY_KEY, Utf16Bytes(key.substr(1)));
+  }
+}
+
 LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_COPYDATA: {
@@ -105,6 +124,10 @@ LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       }
       std::string text = WideToUtf8(RecordText(record->lpData, record->cbData));
       Log("record " + std::to_string(record->dwData) + " " + text);
+      if (record->dwData == BRISEL_COPY_CALL_SCRIPT && text.rfind("keys:", 0) == 0) {
+        ReportKeys(text.substr(5));
+        return 1;
+      }
       if (record->dwData == BRISEL_COPY_CALL_SCRIPT) {
         if (int hang = EnvInt("BRISEL_STUB_HANG_MS", 0)) Sleep(static_cast<DWORD>(hang));
         return EnvInt("BRISEL_STUB_SCRIPT", 1);

@@ -341,7 +341,7 @@ std::string BuildPage(const SimHttpLayout& layout, int site, const std::string& 
     return SimHtmlPage("修改密码", "<p>" + std::string(kDemoKeepsItsPasswords) + "</p>");
   if (path == "/pwd.html")
     return SimHtmlPage("修改密码", "<h1>修改密码</h1><form action=\"" + base +
-                               "/pwd.html\" method=\"get\">原密码 <input type=\"password\" name=\"old\"><br>"
+                               "/pwd.html\" method=\"get\">原密码 <input type=\"password\" name=\"old\" autofocus><br>"
                                "新密码 <input type=\"password\" name=\"new\"><br><input type=\"submit\" value=\"确定\"></form>");
   if (path == "/msgbox.html")
     return SimHtmlPage("消息箱", "<h1>消息箱</h1><ul><li>您订阅的研究报告已更新</li><li>系统将于周六凌晨升级</li></ul>");
