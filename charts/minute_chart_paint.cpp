@@ -267,11 +267,28 @@ void DrawMinutePriceAxis(MinuteChart* c, HDC dc) {
   const bool light = mode == kMinuteLayoutPriceLight || mode == kMinuteLayoutCompact;
   const char* pf = c->Data->key.decimals == 3 ? "%.3f" : "%.2f";
   const int rl = c->Bounds.right - 56, rr = c->Bounds.right;
+  const int last = mode == kMinuteLayoutPriceLight ? 14 : c->PriceLineCount - 1;
   char t[32];
+  // A price of five digits and three decimals (an index of market 3 at
+  // 16846.154) is wider than the 70 pixels left of the price area: the left
+  // labels then take the largest smaller font of the face in which the
+  // widest of them fits there.
+  auto leftFits = [&] {
+    for (int i = 0; i <= last && i < kMinutePriceRows; ++i) {
+      std::snprintf(t, sizeof t, pf, c->PriceScale[i]);
+      if (MeasureTextWidth(dc, t, 0) > 70) return false;
+    }
+    return true;
+  };
+  HGDIOBJ own = nullptr;
+  HFONT leftFont = SelectFittingSmallerFont(dc, 8, leftFits, &own);
+  if (leftFont) SelectObject(dc, own);
   auto row = [&](int idx, int top, int bottom, bool right, bool dropSign, bool lightColors) {
     float v = c->PriceScale[idx];
     std::snprintf(t, sizeof t, pf, v);
+    if (leftFont) SelectObject(dc, leftFont);
     Text(dc, 0, top, 70, bottom, t, MoveColor(v, p, lightColors), kRight);
+    if (leftFont) SelectObject(dc, own);
     if (!right) return;
     float q = c->PercentScale[idx];
     PercentText(q, dropSign, t, sizeof t);
@@ -297,17 +314,18 @@ void DrawMinutePriceAxis(MinuteChart* c, HDC dc) {
       row(k, y - 10, y + 10, true, true, light);
     }
   }
-  int last = mode == kMinuteLayoutPriceLight ? 14 : c->PriceLineCount - 1;
-  if (last < 0 || last >= kMinutePriceRows) return;
-  // The lowest row's place is the 10 pixels above the price area's bottom,
-  // less than a line of text: its label stands on that bottom instead, the
-  // baseline a pixel above it, so the volume area's border never cuts it.
-  const int bottom = c->PriceTop + c->PriceHeight;
-  TEXTMETRICW tm{};
-  if (GetTextMetricsW(dc, &tm) && tm.tmHeight > 10)
-    row(last, bottom - 1 - tm.tmAscent, bottom - 1 + tm.tmDescent, true, true, light);
-  else
-    row(last, bottom - 10, bottom, true, true, light);
+  if (last >= 0 && last < kMinutePriceRows) {
+    // The lowest row's place is the 10 pixels above the price area's bottom,
+    // less than a line of text: its label stands on that bottom instead, the
+    // baseline a pixel above it, so the volume area's border never cuts it.
+    const int bottom = c->PriceTop + c->PriceHeight;
+    TEXTMETRICW tm{};
+    if (GetTextMetricsW(dc, &tm) && tm.tmHeight > 10)
+      row(last, bottom - 1 - tm.tmAscent, bottom - 1 + tm.tmDescent, true, true, light);
+    else
+      row(last, bottom - 10, bottom, true, true, light);
+  }
+  if (leftFont) DeleteObject(leftFont);
 }
 
 void DrawMinuteSubChart(MinuteChart* c, HDC dc, int kind) {

@@ -445,37 +445,40 @@ void CDetailSmallView::DrawFuturesRows(HDC dc, int w, int h) {
   const int split = 3 * w / 4;
   const int count = static_cast<int>(futures_.rows.size());
   const int first = std::max(0, count - std::max(0, (h - kTitleHeight) / kRowHeight) + 1);
-  WCHAR text[kNumberTextSize];
-  int timeWidth = 0, volumeWidth = 0;
-  for (int i = first; i < count; ++i) {
-    FormatTickTime(futures_.rows[static_cast<size_t>(i)].time, text, kNumberTextSize);
-    timeWidth = std::max(timeWidth, MeasureTextWidth(dc, text, 1));
-    FormatVolume(futures_.rows[static_cast<size_t>(i)].volume, text, kNumberTextSize);
-    volumeWidth = std::max(volumeWidth, MeasureTextWidth(dc, text, 1));
-  }
+  // The time, the price and the volume stand apart in the left cell as in
+  // the stock rows (an index's 16808.969 beside 9.38万 ran into it): a long
+  // volume is shortened, then the rows take a smaller font of the face.
+  const int leftRight = split - 25;
+  std::vector<SmallRowTexts> texts;
+  SmallColumns columns;
+  HFONT smaller = first < count ? LayOutRowsFitting(dc, futures_, first, leftRight - 2, &texts, &columns) : nullptr;
+  SelectGdiObject(dc, futuresFont_);
   // 价格 stands over the prices, which are centred between the time and
   // the widest volume shown.
-  DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"时间", kLabelGrey, 0);
-  DrawCellText(dc, RECT{2 + timeWidth, 26, split - 25 - volumeWidth, 46}, u"价格", kLabelGrey, 1);
-  DrawCellText(dc, RECT{2, 26, split - 25, 46}, u"现手", kLabelGrey, 2);
+  const int priceLeft = 2 + columns.time + kTextGap, priceRight = leftRight - columns.volume - kTextGap;
+  DrawCellText(dc, RECT{2, 26, leftRight, 46}, u"时间", kLabelGrey, 0);
+  DrawCellText(dc, RECT{priceLeft, 26, priceRight, 46}, u"价格", kLabelGrey, 1);
+  DrawCellText(dc, RECT{2, 26, leftRight, 46}, u"现手", kLabelGrey, 2);
   DrawCellText(dc, RECT{split, 26, w, 46}, u"增仓", kLabelGrey, 0);
   DrawCellText(dc, RECT{split, 26, w, 46}, u"性质", kLabelGrey, 2);
+  if (smaller) SelectGdiObject(dc, smaller);
+  WCHAR text[kNumberTextSize];
   uint32_t rowColor = kLabelGrey;
   for (int i = first; i < count; ++i) {
     const TickRecord& t = futures_.rows[static_cast<size_t>(i)];
+    const SmallRowTexts& row = texts[static_cast<size_t>(i - first)];
     const int y = 46 + (i - first) * kRowHeight;
-    const RECT leftCell{2, y, split - 25, y + kRowHeight};
-    const RECT priceCell{2 + timeWidth, y, split - 25 - volumeWidth, y + kRowHeight};
+    const RECT leftCell{2, y, leftRight, y + kRowHeight};
     const RECT rightCell{split, y, w, y + kRowHeight};
     rowColor = DirectionColor(t.direction, rowColor);
-    FormatTickTime(t.time, text, kNumberTextSize);
-    DrawCellText(dc, leftCell, text, kLabelGrey, 0);
-    FormatPrice(t.price, futures_.decimals, text, kNumberTextSize);
-    DrawCellText(dc, priceCell, text, ColorAgainst(t.price, futures_.referencePrice), 1);
-    FormatVolume(t.volume, text, kNumberTextSize);
-    DrawCellText(dc, leftCell, text, rowColor, 2);
+    DrawCellText(dc, leftCell, row.time, kLabelGrey, 0);
+    DrawCellText(dc, RECT{priceLeft, y, priceRight, y + kRowHeight}, row.price,
+                 ColorAgainst(t.price, futures_.referencePrice), 1);
+    DrawCellText(dc, leftCell, row.volume, rowColor, 2);
     Number(static_cast<int64_t>(t.field6) - t.field7, text);
     DrawCellText(dc, rightCell, text, rowColor, 0);
     DrawCellText(dc, rightCell, FuturesNatureText(t.openCloseKind), rowColor, 2);
   }
+  SelectGdiObject(dc, futuresFont_);
+  if (smaller) DeleteGdiObject(smaller);
 }

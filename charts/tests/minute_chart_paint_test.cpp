@@ -13,6 +13,7 @@
 #include "charts/minute_chart.h"
 #include "charts/minute_chart_indicators.h"
 #include "charts/minute_chart_paint.h"
+#include "controls/tests/resource_fixture.h"
 #include "foundation/draw_helpers.h"
 #include "marketdata/minute_decoders.h"
 #include "marketdata/quote_engine.h"
@@ -299,6 +300,55 @@ TEST(MinuteChartPaint, PriceAxisLabels) {
     } else {
       for (uint32_t px : pic.All()) ASSERT_EQ(px, 0u) << k.name;
     }
+  }
+}
+
+// Every left price label of a whole chart lies inside the 70 pixels left of
+// the price area, whole: a Hong Kong index's five digits and three decimals
+// (16846.154) lost their first digit off the chart's left edge. The
+// two-decimal stock keeps the chart's own font.
+TEST(MinuteChartPaint, LeftPriceLabelsWholeInTheirStrip) {
+  struct Case {
+    const char* name;
+    int mode;
+    uint8_t market, decimals;
+    float scale;  // of the 10.00 stock's prices
+  } cases[] = {
+      {"stock", kMinuteLayoutPriceVolume, 1, 2, 1.0f},
+      {"index, price and volume", kMinuteLayoutPriceVolume, 3, 3, 1672.5859f},
+      {"index, full", kMinuteLayoutFull, 3, 3, 1672.5859f},
+      {"index, dark", kMinuteLayoutPriceDark, 3, 3, 1672.5859f},
+  };
+  orvtest::UseProgramFonts();  // the chart's face, whose digits are wider
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fixture f(k.mode, false, {0, 0, 548, 416});
+    f.area->key.market = k.market;
+    f.area->key.decimals = k.decimals;
+    f.hours.entries[0].marketId = k.market;
+    f.area->previousClose *= k.scale;
+    for (int i = 0; i < f.area->pointsHeld; ++i) {
+      f.area->points[i].price *= k.scale;
+      f.area->points[i].average *= k.scale;
+    }
+    MinuteChart* c = f.chart.get();
+    SetMinuteChartStock(c, f.area.get(), &f.hours);
+    LayoutMinuteChart(c);
+    CalcMinuteIndicators(c);
+    Picture pic(548, 416);
+    DrawnTextLog log;
+    DrawMinuteChart(c, pic.dc);
+    int labels = 0;
+    for (const DrawnText& t : log.OnPicture(pic.dc)) {
+      if (t.cell.left != 0 || t.cell.right != 70 || t.cell.bottom > c->PriceTop + c->PriceHeight + 10) continue;
+      ++labels;
+      const QString text = QString::fromStdU16String(t.text);
+      EXPECT_TRUE(t.whole) << text.toStdString() << " at x " << t.rect.left << ".." << t.rect.right << " y " << t.rect.top << ".." << t.rect.bottom << " cell y " << t.cell.top << ".." << t.cell.bottom;
+      if (k.scale == 1.0f) {
+        EXPECT_EQ(t.rect.right - t.rect.left, MeasureTextWidth(pic.dc, t.text.c_str(), 1)) << text.toStdString();
+      }
+    }
+    EXPECT_GE(labels, 3);
   }
 }
 

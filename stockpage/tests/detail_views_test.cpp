@@ -363,43 +363,55 @@ class MeasuringSmallView : public CDetailSmallView {
 
 class DetailSmallFit : public ViewFixture<MeasuringSmallView> {};
 
-// The page's 270-pixel column for a futures contract: time, price, volume,
-// position change and nature of every row (and the header) each fit inside
-// the list and inside the cell it is drawn in, at least 4 pixels from the
-// next, with the widest values a contract's ticks bring.
+// The page's 270-pixel column for a futures contract and for a Hong Kong
+// index, whose rows take this layout: time, price, volume, position change
+// and nature of every row (and the header) each fit inside the list and
+// inside the cell it is drawn in, at least 4 pixels from the next, with the
+// widest values such ticks bring (16808.969 ran into 9.38万).
 TEST_F(DetailSmallFit, FuturesColumnsFitTheFuturesColumnWithoutOverlap) {
-  const int w = 270;
-  Make(w, 26 + 20 * 9);
-  std::vector<TickRecord> rows;
+  struct Case {
+    const char* name;
+    int width;
+    float price;
+    uint8_t decimals;
+    std::vector<int64_t> volumes;
+  } cases[] = {
+      {"contract", 270, 5412.6f, 2, {12345, 9, 999, 99999, 1, 80}},
+      {"index", 270, 16801.969f, 3, {5100, 49000, 93800, 45000, 13800, 33300}},
+  };
   const struct {
-    int64_t volume;
     int32_t open, close;
-  } values[] = {{12345, 300, 0}, {9, 0, 300}, {999, 28, 0}, {99999, 0, 28}, {1, 1000, 1}, {80, 2, 2}};
-  for (int i = 0; i < 8; ++i) {
-    const auto& v = values[i % 6];
-    rows.push_back(FuturesTick(5412.6f + i, v.volume, 145952 + i, i % 2 ? 'B' : 'S', v.open, v.close,
-                               static_cast<uint8_t>(i + 1)));
-  }
-  auto futures = MakeFuturesTicks(rows, 5400.0f);
-  futures->key.decimals = 2;
-  view->SetFuturesTicks(futures.get());
-  Paint();
-  std::map<LONG, std::vector<MeasuringSmallView::Span>> byRow;
-  for (const auto& span : view->spans)
-    if (span.cell.top >= 26) byRow[span.cell.top].push_back(span);
-  ASSERT_EQ(byRow.size(), 9u) << "the header and eight rows";
-  for (auto& [top, spans] : byRow) {
-    SCOPED_TRACE(testing::Message() << "row at y " << top);
-    ASSERT_EQ(spans.size(), 5u);
-    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
-    for (size_t i = 0; i < spans.size(); ++i) {
-      const auto& s = spans[i];
-      EXPECT_GE(s.left, s.cell.left) << Utf8(s.text) << " fits its cell";
-      EXPECT_LE(s.right, s.cell.right) << Utf8(s.text) << " fits its cell";
-      EXPECT_GE(s.left, 1);
-      EXPECT_LE(s.right, w);
-      if (i > 0) {
-        EXPECT_GE(s.left - spans[i - 1].right, 4) << Utf8(spans[i - 1].text) << " | " << Utf8(s.text);
+  } positions[] = {{300, 0}, {0, 300}, {28, 0}, {0, 28}, {1000, 1}, {2, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (view->m_hWnd) view->DestroyWindow();
+    view = std::make_unique<MeasuringSmallView>();
+    Make(k.width, 26 + 20 * 9);
+    std::vector<TickRecord> rows;
+    for (int i = 0; i < 8; ++i)
+      rows.push_back(FuturesTick(k.price + i, k.volumes[static_cast<size_t>(i % 6)], 145952 + i, i % 2 ? 'B' : 'S',
+                                 positions[i % 6].open, positions[i % 6].close, static_cast<uint8_t>(i + 1)));
+    auto futures = MakeFuturesTicks(rows, k.price - 12.0f);
+    futures->key.decimals = k.decimals;
+    view->SetFuturesTicks(futures.get());
+    Paint();
+    std::map<LONG, std::vector<MeasuringSmallView::Span>> byRow;
+    for (const auto& span : view->spans)
+      if (span.cell.top >= 26) byRow[span.cell.top].push_back(span);
+    ASSERT_EQ(byRow.size(), 9u) << "the header and eight rows";
+    for (auto& [top, spans] : byRow) {
+      SCOPED_TRACE(testing::Message() << "row at y " << top);
+      ASSERT_EQ(spans.size(), 5u);
+      std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+      for (size_t i = 0; i < spans.size(); ++i) {
+        const auto& s = spans[i];
+        EXPECT_GE(s.left, s.cell.left) << Utf8(s.text) << " fits its cell";
+        EXPECT_LE(s.right, s.cell.right) << Utf8(s.text) << " fits its cell";
+        EXPECT_GE(s.left, 1);
+        EXPECT_LE(s.right, k.width);
+        if (i > 0) {
+          EXPECT_GE(s.left - spans[i - 1].right, 4) << Utf8(spans[i - 1].text) << " | " << Utf8(s.text);
+        }
       }
     }
   }
