@@ -49,6 +49,8 @@ class CBankView : public CWnd, public ITradeBankPage {
   void Transfer();
   int Mode() const { return mode_; }
   bool Busy() const { return busy_; }
+  // Requests whose replies have not been handled yet (tests).
+  size_t RequestsInFlight() { return bankInbox_.InFlight() + transferInbox_.InFlight(); }
   VexloSoftKeyDlg* Keyboard() { return keyboard_.get(); }
 
  protected:

@@ -21,6 +21,9 @@ class TradeDeal : public trade_ui_test::TradeWindowFixture {
   void SetUp() override {
     TradeWindowFixture::SetUp();
     LogIn();
+    // The funds page the login opens asks for the funds and then the
+    // holdings: counts taken while those are on their way would change.
+    UntilNothingInFlight();
   }
   CTradeDealView* Form() { return dynamic_cast<CTradeDealView*>(view->Panel()->OrderPage()); }
   void Open(int side) {
@@ -61,7 +64,12 @@ class TradeDeal : public trade_ui_test::TradeWindowFixture {
     }
     ASSERT_TRUE(desk->RunUntil([&] { return BoxCount() >= before + 2; }, kWait));
     desk->RunUntilIdle();
+    // An accepted order opens today's orders: their query is answered before
+    // the test moves the clock on (else it times out with a box of its own).
+    ASSERT_TRUE(desk->RunUntil([&] { return Query()->RequestsInFlight() == 0; }, kWait));
+    desk->RunUntilIdle();
   }
+  CTradeQueryView* Query() { return dynamic_cast<CTradeQueryView*>(view->Panel()->QueryPage()); }
   std::string LastBox() { return desk->Boxes().empty() ? "" : Utf8(desk->Boxes().back().text); }
   std::string LastCaption() { return desk->Boxes().empty() ? "" : Utf8(desk->Boxes().back().caption); }
   const simtrade::TradeAccountHolding* Holding(const simtrade::TradeAccountSnapshot& s, const std::string& code) {
@@ -97,6 +105,7 @@ TEST_F(TradeDeal, TheSixthCharacterAsksOnceAndTheReplyFillsFormAndPanel) {
     ClickCode();
     desk->Type(u"60000");
     desk->RunUntilIdle();
+    EXPECT_EQ(Form()->InfoRequestsInFlight(), 0u);  // counted from the moment it is sent
     EXPECT_EQ(Count(code), before);
     desk->Type(u"5");
     const bool named = desk->RunUntil([&] { return !Text(CTradeDealView::kNameText).empty(); }, kWait);
@@ -107,6 +116,7 @@ TEST_F(TradeDeal, TheSixthCharacterAsksOnceAndTheReplyFillsFormAndPanel) {
     // The same code again asks nothing.
     Form()->SetCode(u"600005");
     desk->RunUntilIdle();
+    EXPECT_EQ(Form()->InfoRequestsInFlight(), 0u);
     EXPECT_EQ(Count(code), before + 1);
 
     EXPECT_EQ(Utf8(Text(CTradeDealView::kNameText)), "癸电力");
@@ -331,15 +341,14 @@ TEST_F(TradeDeal, TheQuietRefreshAsksTheFormsSideAndOnlyFeedsThePanel) {
   const int asks = Count("32");
   Form()->Refresh();
   ASSERT_TRUE(desk->RunUntil([&] { return Count("32") == asks + 1; }, kWait));
-  ASSERT_TRUE(desk->RunUntil([&] { return Form()->InfoRequestsInFlight() == 0; }, kWait));
-  desk->RunUntilIdle();
+  UntilNothingInFlight();
   EXPECT_EQ(Utf8(Text(CTradeDealView::kPriceEdit)), "12.00");  // the fields are left alone
   EXPECT_EQ(Utf8(Form()->LevelView().CellText(5059)), "12.35");
   // The timer's expiry sends nothing.
   const size_t logged = LoggedCodes().size();
   desk->Advance(25000);
   desk->RunUntilIdle();
-  EXPECT_EQ(LoggedCodes().size(), logged);
+  EXPECT_EQ(LoggedCodes().size(), logged) << ::testing::PrintToString(LoggedCodes());
 
   // A delayed order-information reply that comes after an order's reply
   // reaches only the order-information path.

@@ -30,6 +30,10 @@
 #include "trading/ui/trade_info_view.h"
 #include "trading/ui/trade_login.h"
 #include "trading/ui/trade_view.h"
+#include "trading/ui/bank_view.h"
+#include "trading/ui/change_pass_view.h"
+#include "trading/ui/trade_deal_view.h"
+#include "trading/ui/trade_query_view.h"
 
 namespace trade_ui_test {
 
@@ -226,19 +230,36 @@ class TradeWindowFixture : public TradeUiFixture {
     desk->RunUntilIdle();
     TradePageJournal().clear();
   }
+  // Requests of the panel's pages whose replies the pages have not taken
+  // yet: those on the wire and those answered but not yet handled. A page
+  // counts a request the moment it sends it, and a follow-up its handler
+  // sends before the handler returns.
+  size_t PageRequestsInFlight() {
+    size_t n = 0;
+    CTradeInfoView* panel = view->Panel();
+    if (!panel) return 0;
+    if (auto* order = dynamic_cast<CTradeDealView*>(panel->OrderPage()))
+      n += order->InfoRequestsInFlight() + order->OrdersInFlight();
+    if (auto* query = dynamic_cast<CTradeQueryView*>(panel->QueryPage())) n += query->RequestsInFlight();
+    if (auto* bank = dynamic_cast<CBankView*>(panel->BankPage())) n += bank->RequestsInFlight();
+    if (auto* password = dynamic_cast<CChangePassView*>(panel->PasswordPage())) n += password->RequestsInFlight();
+    return n;
+  }
   // Waits until every request of the session has been answered and handled,
   // and the ones those replies send too (the login's funds reply asks for the
   // holdings). A test that moves the desktop's clock on while a reply is
   // still on its way would time that request out, and its box would come
-  // between the test's own.
+  // between the test's own; a test that counts what the service took would
+  // see it arrive late. The session forgets a request before its reply's
+  // message is posted, so the pages' own counts decide: they hold a request
+  // until its reply has been handled.
   void UntilNothingInFlight() {
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(desk->RunUntil([&] {
-        std::lock_guard<std::mutex> hold(view->Session()->lock);
-        return view->Session()->pending.empty();
-      }, kWaitMs));
-      desk->RunUntilIdle();
-    }
+    ASSERT_TRUE(desk->RunUntil([&] {
+      if (PageRequestsInFlight() != 0) return false;
+      std::lock_guard<std::mutex> hold(view->Session()->lock);
+      return view->Session()->pending.empty();
+    }, kWaitMs));
+    desk->RunUntilIdle();
   }
   CRect RectInMain(CWnd* w) {
     CRect r;
