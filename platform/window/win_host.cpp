@@ -3,16 +3,17 @@
 // messages (through the same routing as the test desktop's input).
 #include "platform/mfc/afx.h"
 #include "platform/controls/win_controls.h"
+#include "platform/window/win_host.h"
 #include "platform/window/win_icons.h"
 #include "platform/window/win_internal.h"
 #include "platform/window/win_qtkeys.h"
+#include "platform/window/win_x11.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,10 +25,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
+
+using namespace winhost;
 
 namespace {
 
@@ -83,182 +84,131 @@ Qt::CursorShape ShapeFor(HCURSOR cursor) {
   }
 }
 
-class HostWindow : public QRasterWindow {
- public:
-  explicit HostWindow(HWND hwnd) : hwnd_(hwnd) {}
-  HWND hwnd_;
-  bool applying = false;  // geometry being set by the window system
-  bool sizing = false;    // a resize report being taken: the place stays the screen's
-  bool modal = false;     // the window manager is told it is modal for its owner
-  HICON icon = nullptr;   // the icon the frame shows
-  // Without a window manager: the window runs a modal loop and took the
-  // keyboard as it showed, from the window that had it then (none when no
-  // window had it).
-  bool tookKeyboard = false;
-  xcb_window_t keyboardBefore = XCB_NONE;
-  // The owner a box stands over, to be given the keyboard back: its
-  // transient parent, or an owner embedded in another process's window (a
-  // page's window inside the terminal), which Qt takes as no parent.
-  QPointer<QWindow> stoodOver;
-  // The screen's maximised state as the layer last took it, while the
-  // window was not minimised: a change of it reaches the layer (IsZoomed,
-  // the one record of the window's state), one made while the window is
-  // iconified as it comes back.
-  bool screenMaximized = false;
-  // With a window manager: the minimised state the screen reported last or
-  // the host asked it for since.
-  bool askedMinimized = false;
-  // The window's rectangle before the screen's reports now being taken (one
-  // geometry change, a resize and a move; while the window is iconified,
-  // all those until it comes back): a window manager reports its maximise's
-  // new rectangle before the state or after it, and the window is to come
-  // back to the rectangle it had before either.
-  bool reporting = false;
-  QRect beforeReports;
-  // The reports end once the event loop runs its timers, unless the window
-  // is iconified.
-  void EndReports() {
-    QTimer::singleShot(0, this, [this] {
-      if (!(windowStates() & Qt::WindowMinimized)) reporting = false;
-    });
-  }
+}  // namespace
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QImage* img = TopLevelBacking(hwnd_);
-    if (!img) return;
-    QPainter p(this);
-    p.drawImage(QPoint(0, 0), *img);
+namespace winhost {
+
+void HostWindow::paintEvent(QPaintEvent*) {
+  QImage* img = TopLevelBacking(hwnd_);
+  if (!img) return;
+  QPainter p(this);
+  p.drawImage(QPoint(0, 0), *img);
+}
+
+// The window's place on the screen as its own record has it, which finds
+// the window under a point: Qt's place may be one the screen has not
+// reported (see resizeEvent), and a press there would land beside the
+// point pressed.
+QPoint HostWindow::Place() const {
+  RECT rc{};
+  return GetWindowRect(hwnd_, &rc) ? QPoint(rc.left, rc.top) : geometry().topLeft();
+}
+
+POINT HostWindow::Screen(const QPointF& local) const {
+  const QPoint g = Place() + local.toPoint();
+  return POINT{g.x(), g.y()};
+}
+
+void HostWindow::Modifiers(Qt::KeyboardModifiers m) {
+  SetKeyDown(VK_SHIFT, m & Qt::ShiftModifier);
+  SetKeyDown(VK_CONTROL, m & Qt::ControlModifier);
+}
+
+void HostWindow::mousePressEvent(QMouseEvent* e) {
+  Modifiers(e->modifiers());
+  MouseInput kind = e->button() == Qt::RightButton    ? MouseInput::RightDown
+                    : e->button() == Qt::MiddleButton ? MouseInput::MiddleDown
+                                                      : MouseInput::LeftDown;
+  InjectMouse(kind, Screen(e->position()));
+}
+
+void HostWindow::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void HostWindow::mouseReleaseEvent(QMouseEvent* e) {
+  Modifiers(e->modifiers());
+  MouseInput kind = e->button() == Qt::RightButton    ? MouseInput::RightUp
+                    : e->button() == Qt::MiddleButton ? MouseInput::MiddleUp
+                                                      : MouseInput::LeftUp;
+  InjectMouse(kind, Screen(e->position()));
+}
+
+void HostWindow::mouseMoveEvent(QMouseEvent* e) {
+  Modifiers(e->modifiers());
+  InjectMouse(MouseInput::Move, Screen(e->position()));
+}
+
+void HostWindow::wheelEvent(QWheelEvent* e) {
+  InjectMouse(MouseInput::Wheel, Screen(e->position()), e->angleDelta().y());
+}
+
+bool HostWindow::event(QEvent* e) {
+  if (e->type() == QEvent::Leave) InjectMouse(MouseInput::Move, POINT{-32000, -32000});
+  if (e->type() == QEvent::InputMethod) {
+    for (QChar c : static_cast<QInputMethodEvent*>(e)->commitString()) InjectChar(c.unicode());
+    return true;
   }
-  // The window's place on the screen as its own record has it, which finds
-  // the window under a point: Qt's place may be one the screen has not
-  // reported (see resizeEvent), and a press there would land beside the
-  // point pressed.
-  QPoint Place() const {
-    RECT rc{};
-    return GetWindowRect(hwnd_, &rc) ? QPoint(rc.left, rc.top) : geometry().topLeft();
+  if (e->type() == QEvent::InputMethodQuery) {
+    AnswerInputMethod(static_cast<QInputMethodQueryEvent*>(e));
+    return true;
   }
-  POINT Screen(const QPointF& local) const {
-    const QPoint g = Place() + local.toPoint();
-    return POINT{g.x(), g.y()};
-  }
-  void Modifiers(Qt::KeyboardModifiers m) {
-    SetKeyDown(VK_SHIFT, m & Qt::ShiftModifier);
-    SetKeyDown(VK_CONTROL, m & Qt::ControlModifier);
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    Modifiers(e->modifiers());
-    MouseInput kind = e->button() == Qt::RightButton    ? MouseInput::RightDown
-                      : e->button() == Qt::MiddleButton ? MouseInput::MiddleDown
-                                                        : MouseInput::LeftDown;
-    InjectMouse(kind, Screen(e->position()));
-  }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    Modifiers(e->modifiers());
-    MouseInput kind = e->button() == Qt::RightButton    ? MouseInput::RightUp
-                      : e->button() == Qt::MiddleButton ? MouseInput::MiddleUp
-                                                        : MouseInput::LeftUp;
-    InjectMouse(kind, Screen(e->position()));
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    Modifiers(e->modifiers());
-    InjectMouse(MouseInput::Move, Screen(e->position()));
-  }
-  void wheelEvent(QWheelEvent* e) override {
-    InjectMouse(MouseInput::Wheel, Screen(e->position()), e->angleDelta().y());
-  }
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::Leave) InjectMouse(MouseInput::Move, POINT{-32000, -32000});
-    if (e->type() == QEvent::InputMethod) {
-      for (QChar c : static_cast<QInputMethodEvent*>(e)->commitString()) InjectChar(c.unicode());
-      return true;
+  return QRasterWindow::event(e);
+}
+
+// The input method is on while the focus is in an edit of this window,
+// and places its candidates at the caret.
+void HostWindow::AnswerInputMethod(QInputMethodQueryEvent* q) {
+  HWND focus = GetFocus();
+  WCHAR cls[32] = {};
+  bool edit = focus && GetAncestor(focus, GA_ROOT) == hwnd_ && GetClassNameW(focus, cls, 32) > 0 &&
+              WString(cls) == WC_EDIT;
+  if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, edit);
+  if (q->queries() & Qt::ImHints) q->setValue(Qt::ImHints, static_cast<int>(Qt::ImhNone));
+  if (q->queries() & Qt::ImCursorRectangle) {
+    QRect r;
+    HWND caretWnd = nullptr;
+    RECT caret;
+    if (edit && GetCaretRect(&caretWnd, &caret) && caretWnd == focus) {
+      POINT tl{caret.left, caret.top};
+      ClientToScreen(focus, &tl);
+      r = QRect(QPoint(tl.x, tl.y) - Place(), QSize(caret.right - caret.left, caret.bottom - caret.top));
     }
-    if (e->type() == QEvent::InputMethodQuery) {
-      AnswerInputMethod(static_cast<QInputMethodQueryEvent*>(e));
-      return true;
-    }
-    return QRasterWindow::event(e);
+    q->setValue(Qt::ImCursorRectangle, r);
   }
-  // The input method is on while the focus is in an edit of this window,
-  // and places its candidates at the caret.
-  void AnswerInputMethod(QInputMethodQueryEvent* q) {
-    HWND focus = GetFocus();
-    WCHAR cls[32] = {};
-    bool edit = focus && GetAncestor(focus, GA_ROOT) == hwnd_ && GetClassNameW(focus, cls, 32) > 0 &&
-                WString(cls) == WC_EDIT;
-    if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, edit);
-    if (q->queries() & Qt::ImHints) q->setValue(Qt::ImHints, static_cast<int>(Qt::ImhNone));
-    if (q->queries() & Qt::ImCursorRectangle) {
-      QRect r;
-      HWND caretWnd = nullptr;
-      RECT caret;
-      if (edit && GetCaretRect(&caretWnd, &caret) && caretWnd == focus) {
-        POINT tl{caret.left, caret.top};
-        ClientToScreen(focus, &tl);
-        r = QRect(QPoint(tl.x, tl.y) - Place(), QSize(caret.right - caret.left, caret.bottom - caret.top));
-      }
-      q->setValue(Qt::ImCursorRectangle, r);
-    }
-    q->accept();
+  q->accept();
+}
+
+void HostWindow::keyPressEvent(QKeyEvent* e) {
+  Modifiers(e->modifiers());
+  UINT vk = VkFromQtKey(e->key());
+  if (vk) {
+    InjectKey(vk, true, 1);
+    return;
   }
-  void keyPressEvent(QKeyEvent* e) override {
-    Modifiers(e->modifiers());
-    UINT vk = VkFromQtKey(e->key());
-    if (vk) {
-      InjectKey(vk, true, 1);
-      return;
-    }
-    for (QChar c : e->text()) InjectChar(c.unicode());
-  }
-  void keyReleaseEvent(QKeyEvent* e) override {
-    UINT vk = VkFromQtKey(e->key());
-    if (vk) InjectKey(vk, false, 1);
-    Modifiers(e->modifiers());
-  }
-  void exposeEvent(QExposeEvent* e) override {
-    // The window manager's frame, once it has put one around a window: the
-    // margins placement keeps inside the work area.
-    const QMargins m = frameMargins();
-    if (!m.isNull()) SetNativeFrameMargins(m.left(), m.top(), m.right(), m.bottom());
-    QRasterWindow::exposeEvent(e);
-  }
-  // A report of the screen changes what it reports and nothing else: a
-  // resize the window's size, a move its place, each as Qt has it now (a
-  // report may be older than a change the layer made since). During a
-  // resize Qt's place may be one no move has reported (on X, a window
-  // manager putting its frame around a window as it maps it), and the
-  // window's record would keep that place, the window on the screen
-  // elsewhere: a box centred on it stood at the screen's corner.
-  void resizeEvent(QResizeEvent*) override {
-    if (applying) return;
-    NoteReport();
-    sizing = true;
-    HostResizedTopLevel(hwnd_, geometry().size());
-    sizing = false;
-  }
-  void moveEvent(QMoveEvent*) override {
-    if (applying) return;
-    NoteReport();
-    HostMovedTopLevel(hwnd_, geometry().topLeft());
-  }
-  // The first report of a geometry change keeps the rectangle the window had;
-  // the change's reports (and a state change Qt reports with them) are all
-  // taken before the event loop runs its timers. An iconified window's
-  // reports last until it comes back (EndReports then).
-  void NoteReport() {
-    if (reporting) return;
-    RECT rc{};
-    if (!GetWindowRect(hwnd_, &rc)) return;
-    beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-    reporting = true;
-    EndReports();
-  }
-  void closeEvent(QCloseEvent* e) override {
-    e->ignore();
-    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-  }
-};
+  for (QChar c : e->text()) InjectChar(c.unicode());
+}
+
+void HostWindow::keyReleaseEvent(QKeyEvent* e) {
+  UINT vk = VkFromQtKey(e->key());
+  if (vk) InjectKey(vk, false, 1);
+  Modifiers(e->modifiers());
+}
+
+void HostWindow::exposeEvent(QExposeEvent* e) {
+  // The window manager's frame, once it has put one around a window: the
+  // margins placement keeps inside the work area.
+  const QMargins m = frameMargins();
+  if (!m.isNull()) SetNativeFrameMargins(m.left(), m.top(), m.right(), m.bottom());
+  QRasterWindow::exposeEvent(e);
+}
+
+void HostWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
+
+}  // namespace winhost
+
+namespace {
 
 // An owned window without caption is a pop-up of its owner (menus, tips,
 // drop-down lists, the keyboard search): the program places, shows, raises
@@ -299,266 +249,6 @@ Qt::WindowFlags FrameFlags(const TopLevelInfo& info) {
 bool SkipsTaskBar(const TopLevelInfo& info) {
   return (HasOwner(info) && !info.appWindow) || (info.exStyle & WS_EX_TOOLWINDOW);
 }
-
-// What the window manager is told beyond Qt's words, on X11 only.
-namespace x11 {
-
-xcb_connection_t* Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x ? x->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  static std::unordered_map<std::string, xcb_atom_t> atoms;
-  auto it = atoms.find(name);
-  if (it != atoms.end()) return it->second;
-  xcb_intern_atom_reply_t* r =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(r);
-  if (atom != XCB_ATOM_NONE) atoms[name] = atom;
-  return atom;
-}
-
-// Adds a state to a window that is not mapped yet, or takes it away (Qt
-// keeps the states it finds there when it maps the window).
-void SetStateBeforeMap(QWindow* w, const char* state, bool on) {
-  xcb_connection_t* c = Connection();
-  if (!c) return;
-  const auto id = static_cast<xcb_window_t>(w->winId());
-  const xcb_atom_t prop = Atom(c, "_NET_WM_STATE"), add = Atom(c, state);
-  std::vector<xcb_atom_t> atoms;
-  xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, id, prop, XCB_ATOM_ATOM, 0, 1024), nullptr);
-  if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-    atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
-  }
-  std::free(r);
-  const auto found = std::find(atoms.begin(), atoms.end(), add);
-  if ((found != atoms.end()) == on) return;
-  if (on)
-    atoms.push_back(add);
-  else
-    atoms.erase(found);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, prop, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
-                      atoms.data());
-  xcb_flush(c);
-}
-
-// An empty title stays empty (Qt writes the program's name for one).
-void EmptyTitle(QWindow* w) {
-  xcb_connection_t* c = Connection();
-  if (!c) return;
-  const auto id = static_cast<xcb_window_t>(w->winId());
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"), 8, 0, "");
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
-  xcb_flush(c);
-}
-
-// Sends the window manager a request about a window: a client message of
-// the type to the root window, as a pager or the window itself sends it.
-void AskWindowManager(xcb_window_t window, const char* type, uint32_t first, uint32_t second = 0) {
-  xcb_connection_t* c = Connection();
-  if (!c) return;
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  if (!screen) return;
-  xcb_client_message_event_t event;
-  std::memset(&event, 0, sizeof event);
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = window;
-  event.type = Atom(c, type);
-  event.data.data32[0] = first;
-  event.data.data32[1] = second;
-  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char*>(&event));
-  xcb_flush(c);
-}
-
-// Asks the window manager to un-minimise, raise and activate the window as
-// a user's request does (source 2), so it comes forward even when another
-// program had the focus.
-void RequestActive(xcb_window_t window) {
-  if (window != XCB_NONE) AskWindowManager(window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
-}
-void RequestActive(QWindow* w) { RequestActive(static_cast<xcb_window_t>(w->winId())); }
-
-// Without a window manager nobody iconifies a window: a minimised one is
-// unmapped until it is restored (Qt maps it again as it leaves the
-// minimised state).
-void Unmap(QWindow* w) {
-  xcb_connection_t* c = Connection();
-  if (!c) return;
-  xcb_unmap_window(c, static_cast<xcb_window_t>(w->winId()));
-  xcb_flush(c);
-}
-
-// Asks the window manager to iconify the window (WM_CHANGE_STATE), as its
-// own iconify does.
-void Iconify(QWindow* w) {
-  AskWindowManager(static_cast<xcb_window_t>(w->winId()), "WM_CHANGE_STATE", 3);  // IconicState
-}
-
-// Maps the window: an iconified one comes back (the window manager takes
-// the map of an iconic window as its restore).
-void Map(QWindow* w) {
-  xcb_connection_t* c = Connection();
-  if (!c) return;
-  xcb_map_window(c, static_cast<xcb_window_t>(w->winId()));
-  xcb_flush(c);
-}
-
-// True while a window manager looks after the screen (it names its window
-// on the root window).
-bool WindowManagerRunning() {
-  xcb_connection_t* c = Connection();
-  if (!c) return false;
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  if (!screen) return false;
-  xcb_get_property_cookie_t cookie =
-      xcb_get_property(c, 0, screen->root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-  const bool running = reply && xcb_get_property_value_length(reply) == 4;
-  free(reply);
-  return running;
-}
-
-// The window that holds the X input focus; none when no window has it (the
-// screen's default included).
-xcb_window_t FocusWindow() {
-  xcb_connection_t* c = Connection();
-  if (!c) return XCB_NONE;
-  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (!focus) return XCB_NONE;
-  xcb_window_t held = focus->focus;
-  std::free(focus);
-  if (held == XCB_INPUT_FOCUS_POINTER_ROOT) held = XCB_NONE;
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  if (screen && held == screen->root) held = XCB_NONE;
-  return held;
-}
-
-// Whether a window (of any program) is on the screen: it and every window
-// above it mapped, so that it can take the input focus.
-bool Viewable(xcb_window_t window) {
-  xcb_connection_t* c = Connection();
-  if (!c || window == XCB_NONE) return false;
-  xcb_get_window_attributes_reply_t* a =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-  std::free(a);
-  return viewable;
-}
-
-// Gives the X input focus to a window of any program (a page's window
-// embedded in ours included).
-void Focus(xcb_window_t window) {
-  xcb_connection_t* c = Connection();
-  if (!c) return;
-  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-  xcb_flush(c);
-}
-
-// Whether the X input focus lies on the window or inside it (on a window of
-// another process embedded in it too).
-bool FocusInside(xcb_window_t window) {
-  xcb_connection_t* c = Connection();
-  if (!c) return false;
-  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (!focus) return false;
-  xcb_window_t at = focus->focus;
-  std::free(focus);
-  for (int depth = 0; depth < 64 && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
-    if (at == window) return true;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
-    if (!tree) return false;
-    const bool top = tree->parent == tree->root || tree->parent == XCB_NONE;
-    at = tree->parent;
-    std::free(tree);
-    if (top) return false;
-  }
-  return false;
-}
-
-// Whether another program's window holds the X input focus: not none, not
-// the screen (the focus in between two windows, say while the window manager
-// is late in focusing the next one), not the window manager's own window (it
-// keeps the focus there while no client has it) and not one of ours.
-bool FocusHeldByAnotherProgram() {
-  xcb_connection_t* c = Connection();
-  if (!c) return false;
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (!focus) return false;
-  const xcb_window_t held = focus->focus;
-  std::free(focus);
-  if (held == XCB_NONE || held == XCB_INPUT_FOCUS_POINTER_ROOT || (screen && held == screen->root)) return false;
-  if ((held & ~setup->resource_id_mask) == setup->resource_id_base) return false;
-  if (screen) {
-    xcb_get_property_reply_t* check = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, screen->root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    bool wm = false;
-    if (check && xcb_get_property_value_length(check) >= 4)
-      wm = *static_cast<xcb_window_t*>(xcb_get_property_value(check)) == held;
-    std::free(check);
-    if (wm) return false;
-  }
-  return true;
-}
-
-// The top-level window a window is in (the child of the screen's root it
-// lies under; itself for a top-level one); none for none, the root or a
-// window gone.
-xcb_window_t TopLevelOf(xcb_window_t window) {
-  xcb_connection_t* c = Connection();
-  if (!c) return XCB_NONE;
-  for (int depth = 0; depth < 64 && window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
-    if (!tree) return XCB_NONE;
-    const xcb_window_t parent = tree->parent, root = tree->root;
-    std::free(tree);
-    if (window == root) return XCB_NONE;
-    if (parent == root || parent == XCB_NONE) return window;
-    window = parent;
-  }
-  return XCB_NONE;
-}
-
-// The top-level window of a program a window is in: under a window
-// manager's frame, the frame's child the program made (the window that
-// carries WM_STATE), which the window manager's requests name; else the
-// top-level window itself.
-xcb_window_t ClientTopLevelOf(xcb_window_t window) {
-  xcb_connection_t* c = Connection();
-  const xcb_window_t top = TopLevelOf(window);
-  if (!c || top == XCB_NONE) return top;
-  const xcb_atom_t state = Atom(c, "WM_STATE");
-  for (int depth = 0; depth < 64 && window != XCB_NONE && window != top; ++depth) {
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ANY, 0, 1), nullptr);
-    const bool client = r && r->type != XCB_ATOM_NONE;
-    std::free(r);
-    if (client) return window;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
-    if (!tree) return top;
-    window = tree->parent;
-    std::free(tree);
-  }
-  return top;
-}
-
-// Whether a window was made by this connection.
-bool OwnWindow(xcb_window_t window) {
-  xcb_connection_t* c = Connection();
-  if (!c || window == XCB_NONE) return false;
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  return (window & ~setup->resource_id_mask) == setup->resource_id_base;
-}
-
-}  // namespace x11
 
 // Gives a window of this process the keyboard focus of the screen. On X the
 // input focus goes to the window itself at once: Qt asks for it only when it
@@ -815,58 +505,6 @@ class QtHost final : public ScreenHost {
     if (!managed && x11::Viewable(id)) return id;
     const xcb_window_t top = managed ? x11::ClientTopLevelOf(id) : x11::TopLevelOf(id);
     return x11::Viewable(top) ? top : XCB_NONE;
-  }
-  // The screen's own state changes (a window manager's iconify, maximise and
-  // restore, its key or its window menu): IsIconic and IsZoomed follow. A
-  // maximise keeps the rectangle the window had for its restore, and the
-  // window gets WM_SIZE for its new state (its layout runs, its caption's
-  // buttons show restore); the window manager's own restore sizes it back.
-  // A window minimised and restored comes back as the screen has it, with
-  // a maximise or restore the screen made meanwhile (a task bar's menu).
-  // Changes the host makes itself follow the window's own state already.
-  static void ScreenStateChanged(HostWindow* w) {
-    const Qt::WindowStates states = w->windowStates();
-    const bool minimized = (states & Qt::WindowMinimized) != 0, maximized = (states & Qt::WindowMaximized) != 0;
-    HostMinimizedTopLevel(w->hwnd_, minimized);
-    w->askedMinimized = minimized;
-    if (minimized) return;
-    if (w->reporting) w->EndReports();
-    const bool changed = maximized != w->screenMaximized;
-    w->screenMaximized = maximized;
-    if (!changed) return;
-    QRect restore = w->beforeReports;
-    if (!w->reporting) {
-      RECT rc{};
-      if (!GetWindowRect(w->hwnd_, &rc)) return;
-      restore = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-    }
-    HostMaximizedTopLevel(w->hwnd_, maximized, restore);
-  }
-  // A window minimised by the program is iconified as the window manager's
-  // own iconify does (unmapped when no window manager runs); restored, it
-  // comes back as it was.
-  // With a window manager the host asks it itself (iconify, and a map to
-  // bring the window back) and Qt learns the state from its reports: Qt's
-  // own change of a maximised window's state lifts the maximised state and
-  // sets it again on the way, and the window manager's reports of that
-  // un-maximised the window in between.
-  static void FollowMinimized(HostWindow* w, bool minimized) {
-    if (x11::Connection() && x11::WindowManagerRunning()) {
-      if (w->askedMinimized == minimized) return;
-      w->askedMinimized = minimized;
-      if (minimized)
-        x11::Iconify(w);
-      else
-        x11::Map(w);
-      return;
-    }
-    if (((w->windowStates() & Qt::WindowMinimized) != 0) == minimized) return;
-    if (!minimized) {
-      w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
-      return;
-    }
-    w->setWindowStates(w->windowStates() | Qt::WindowMinimized);
-    if (x11::Connection() && !x11::WindowManagerRunning()) x11::Unmap(w);
   }
   // The owner a managed window is transient for.
   QWindow* TransientOwner(HWND top, const TopLevelInfo& info) {

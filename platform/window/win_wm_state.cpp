@@ -1,0 +1,109 @@
+// The screen's own reports of a top-level window (a window manager's resize,
+// move, iconify, maximise and restore) as the layer takes them, each
+// geometry change's reports taken together, and the program's minimise and
+// restore as the screen is asked for them.
+#include "platform/window/win_host.h"
+#include "platform/window/win_internal.h"
+#include "platform/window/win_x11.h"
+
+#include <QTimer>
+
+namespace winhost {
+
+// The reports end once the event loop runs its timers, unless the window
+// is iconified.
+void HostWindow::EndReports() {
+  QTimer::singleShot(0, this, [this] {
+    if (!(windowStates() & Qt::WindowMinimized)) reporting = false;
+  });
+}
+
+// A report of the screen changes what it reports and nothing else: a
+// resize the window's size, a move its place, each as Qt has it now (a
+// report may be older than a change the layer made since). During a
+// resize Qt's place may be one no move has reported (on X, a window
+// manager putting its frame around a window as it maps it), and the
+// window's record would keep that place, the window on the screen
+// elsewhere: a box centred on it stood at the screen's corner.
+void HostWindow::resizeEvent(QResizeEvent*) {
+  if (applying) return;
+  NoteReport();
+  sizing = true;
+  HostResizedTopLevel(hwnd_, geometry().size());
+  sizing = false;
+}
+
+void HostWindow::moveEvent(QMoveEvent*) {
+  if (applying) return;
+  NoteReport();
+  HostMovedTopLevel(hwnd_, geometry().topLeft());
+}
+
+// The first report of a geometry change keeps the rectangle the window had;
+// the change's reports (and a state change Qt reports with them) are all
+// taken before the event loop runs its timers. An iconified window's
+// reports last until it comes back (EndReports then).
+void HostWindow::NoteReport() {
+  if (reporting) return;
+  RECT rc{};
+  if (!GetWindowRect(hwnd_, &rc)) return;
+  beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+  reporting = true;
+  EndReports();
+}
+
+// The screen's own state changes (a window manager's iconify, maximise and
+// restore, its key or its window menu): IsIconic and IsZoomed follow. A
+// maximise keeps the rectangle the window had for its restore, and the
+// window gets WM_SIZE for its new state (its layout runs, its caption's
+// buttons show restore); the window manager's own restore sizes it back.
+// A window minimised and restored comes back as the screen has it, with
+// a maximise or restore the screen made meanwhile (a task bar's menu).
+// Changes the host makes itself follow the window's own state already.
+void ScreenStateChanged(HostWindow* w) {
+  const Qt::WindowStates states = w->windowStates();
+  const bool minimized = (states & Qt::WindowMinimized) != 0, maximized = (states & Qt::WindowMaximized) != 0;
+  HostMinimizedTopLevel(w->hwnd_, minimized);
+  w->askedMinimized = minimized;
+  if (minimized) return;
+  if (w->reporting) w->EndReports();
+  const bool changed = maximized != w->screenMaximized;
+  w->screenMaximized = maximized;
+  if (!changed) return;
+  QRect restore = w->beforeReports;
+  if (!w->reporting) {
+    RECT rc{};
+    if (!GetWindowRect(w->hwnd_, &rc)) return;
+    restore = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+  }
+  HostMaximizedTopLevel(w->hwnd_, maximized, restore);
+}
+
+// A window minimised by the program is iconified as the window manager's
+// own iconify does (unmapped when no window manager runs); restored, it
+// comes back as it was.
+// With a window manager the host asks it itself (iconify, and a map to
+// bring the window back) and Qt learns the state from its reports: Qt's
+// own change of a maximised window's state lifts the maximised state and
+// sets it again on the way, and the window manager's reports of that
+// un-maximised the window in between.
+void FollowMinimized(HostWindow* w, bool minimized) {
+  if (x11::Connection() && x11::WindowManagerRunning()) {
+    if (w->askedMinimized == minimized) return;
+    w->askedMinimized = minimized;
+    if (minimized)
+      x11::Iconify(w);
+    else
+      x11::Map(w);
+    return;
+  }
+  if (((w->windowStates() & Qt::WindowMinimized) != 0) == minimized) return;
+  if (!minimized) {
+    w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+    return;
+  }
+  w->setWindowStates(w->windowStates() | Qt::WindowMinimized);
+  if (x11::Connection() && !x11::WindowManagerRunning()) x11::Unmap(w);
+}
+
+}  // namespace winhost
