@@ -365,13 +365,9 @@ def main():
         print("page back: a brokerage already answers on 127.0.0.1:8889; not measured beside it")
         return 1
     work = tempfile.mkdtemp(prefix="orv-page-back-")
-    builds = [sb.Build(b, work) for b in args.builds]
-    for b in builds:
-        problem = b.check()
-        if problem:
-            print(f"page back: {problem}")
-            print(f"goal row | page back of {b.name} measured | not built | built | NOT met")
-            return 0
+    builds = sb.ready_builds(args.builds, work, "page back")
+    if builds is None:
+        return 0
     failed = False
     for mode in modes:
         procs, x, busy = [], None, None

@@ -514,6 +514,19 @@ def leave_work(work, name, failed, keep):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def ready_builds(paths, work, what):
+    """The builds to measure, or None after a goal row that says which one
+    is not built (a missing build is no slower result)."""
+    builds = [Build(b, work) for b in paths]
+    for b in builds:
+        problem = b.check()
+        if problem:
+            print(f"{what}: {problem}")
+            print(f"goal row | {what} of {b.name} measured | not built | built | NOT met")
+            return None
+    return builds
+
+
 def median(values):
     return statistics.median(values) if values else float("nan")
 
@@ -614,13 +627,9 @@ def main():
         print("sign-in: a brokerage already answers on 127.0.0.1:8889; not measured beside it")
         return 1
     work = tempfile.mkdtemp(prefix="orv-signin-")
-    builds = [Build(b, work) for b in args.builds]
-    for b in builds:
-        problem = b.check()
-        if problem:
-            print(f"sign-in: {problem}")
-            print(f"goal row | sign-in of {b.name} measured | not built | built | NOT met")
-            return 0
+    builds = ready_builds(args.builds, work, "sign-in")
+    if builds is None:
+        return 0
     loads = ["quiet", "busy"] if args.both else ["busy"] if args.busy else ["quiet"]
     procs, busy, x = [], None, None
     failed = False
