@@ -22,6 +22,7 @@
 #include "tools/simbroker/http/sim_http_services.h"
 #include "tools/simbroker/market_server.h"
 #include "tools/simbroker/minute_tick_replies.h"
+#include "tools/simbroker/page_stocks.h"
 #include "tools/simbroker/stock_dataset.h"
 #include "tools/simbroker/trade_market.h"
 #include "tools/simbroker/trade/trade_service.h"
@@ -286,6 +287,7 @@ int main(int argc, char** argv) {
   simbroker::AddFuturesContractsToDataset(futures, &dictionaryRows);
   simbroker::InstallDictionaryService(dictionaryRows);
   httpOptions.boards = simbroker::BlockBoards(blocks);
+  httpOptions.stocks = simbroker::PageStocks(dictionaryRows);
   // News links of the market data point at the HTTP site that runs here.
   if (startHttp && httpOptions.port != 0 && !httpOptions.sites.empty())
     options.httpBase = "http://" + httpOptions.sites.front().host + ":" + std::to_string(httpOptions.port);

@@ -407,12 +407,13 @@ std::string BuildWatchListReply(const std::vector<SimWatchEntry>& list, const Si
   if (s.mystocks == SimMystocks::kNotXml) return "系统繁忙";
   if (s.mystocks == SimMystocks::kRefuse)
     return x + "<retmsg><retcode>1</retcode><retmsg>用户未登录</retmsg></retmsg>";
+  auto element = [](const SimWatchEntry& e) {
+    return "<stock code=\"" + e.code + "\" marketid=\"" + std::to_string(e.market) + "\"/>";
+  };
   std::string stocks;
   if (s.mystocks != SimMystocks::kEmpty) {
-    for (const SimWatchEntry& e : list)
-      stocks += "<stock code=\"" + e.code + "\" marketid=\"" + std::to_string(e.market) + "\"/>";
-    if (s.mystocks == SimMystocks::kDuplicates && !list.empty())
-      stocks += "<stock code=\"" + list[0].code + "\" marketid=\"" + std::to_string(list[0].market) + "\"/>";
+    for (const SimWatchEntry& e : list) stocks += element(e);
+    if (s.mystocks == SimMystocks::kDuplicates && !list.empty()) stocks += element(list[0]);
   }
   return x + "<retmsg><retcode>0</retcode><mystocks>" + stocks + "</mystocks></retmsg>";
 }
@@ -420,6 +421,42 @@ std::string BuildWatchListReply(const std::vector<SimWatchEntry>& list, const Si
 std::string WatchListAction(const std::string& body, std::string* userId) {
   *userId = TagText(body, "signature");
   return TagText(body, "action");
+}
+
+namespace {
+
+// The largest market id: the terminal keeps a market in one byte.
+constexpr int kMaxWatchMarket = 255;
+
+// A code the lists keep: letters and digits, at least one (the stored text
+// separates its entries with ',' and ';', the reply quotes it in XML).
+bool WatchCode(const std::string& code) {
+  return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+         });
+}
+
+// A decimal market id of one to three digits, 0 to kMaxWatchMarket.
+bool DecimalMarket(const std::string& text, int* market) {
+  if (text.empty() || text.size() > 3) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kMaxWatchMarket) return false;
+  *market = value;
+  return true;
+}
+
+}  // namespace
+
+int ParseWatchMarket(const std::string& text, int* market) {
+  if (text.size() != 1) return DecimalMarket(text, market) ? 1 : 0;
+  const int value = static_cast<unsigned char>(text[0]) - '0';
+  if (value < 0 || value > kMaxWatchMarket) return 0;
+  *market = value;
+  return 1;
 }
 
 int ApplyWatchListSave(const std::string& body, std::vector<SimWatchEntry>* list) {
@@ -431,10 +468,10 @@ int ApplyWatchListSave(const std::string& body, std::vector<SimWatchEntry>* list
     size_t end = inner.find('>', at);
     if (end == std::string::npos) break;
     std::string element = inner.substr(at, end - at);
-    std::string code = AttributeValue(element, "code");
-    std::string market = AttributeValue(element, "marketid");
-    if (code.size() != 6 || market.empty() || market[0] < '0' || market[0] > '9') continue;
-    stocks.push_back({code, market[0] - '0'});
+    SimWatchEntry entry;
+    entry.code = AttributeValue(element, "code");
+    if (!WatchCode(entry.code) || !ParseWatchMarket(AttributeValue(element, "marketid"), &entry.market)) continue;
+    stocks.push_back(std::move(entry));
   }
   auto same = [](const SimWatchEntry& a, const SimWatchEntry& b) {
     return a.code == b.code && a.market == b.market;
@@ -484,7 +521,11 @@ std::map<std::string, std::vector<SimWatchEntry>> ParseWatchLists(const std::str
       if (next == std::string::npos) next = line.size();
       const std::string entry = line.substr(from, next - from);
       from = next + 1;
-      if (entry.size() == 8 && entry[6] == ',' && (entry[7] == '1' || entry[7] == '2')) list.push_back({entry.substr(0, 6), entry[7] - '0'});
+      const size_t comma = entry.find(',');
+      if (comma == std::string::npos) continue;
+      SimWatchEntry e;
+      e.code = entry.substr(0, comma);
+      if (WatchCode(e.code) && DecimalMarket(entry.substr(comma + 1), &e.market)) list.push_back(std::move(e));
     }
     lists[line.substr(0, bar)] = list;
   }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +113,18 @@ struct SimHttpScenario {
 // "subscribeinfo", "lastednews", "globalindex", "microblog", "qqapi", "sinaapi", "authorize",
 // "blogpage", "blogpic" (sim_http_home.h).
 
+// A stock the pages name (news, F10 and F9 pages).
+struct SimStock {
+  std::string code;  // as the market writes it: "600000", "00700", "IF2403"
+  int market = 0;    // 1 Shanghai, 2 Shenzhen, 3 Hong Kong, 4, 5, 7, 19 futures
+  std::string name;  // UTF-8
+  int kind = 0;      // 0 index, 1 stock, 3 fund
+};
+// The fixed table of a few Shanghai and Shenzhen stocks: what the pages name
+// when the server was given no dictionary (SimHttpOptions::stocks).
+const std::vector<SimStock>& SimStocks();
+const SimStock* FindSimStock(const std::string& code);
+
 // Everything a reply depends on besides the request: the sites, the port
 // every site answers on, and the addresses of the other servers.
 struct SimHttpLayout {
@@ -120,17 +133,10 @@ struct SimHttpLayout {
   int quoteHttpPort = 0;        // port of the PCQuote HTTP address; 0: `port`
   int historyPort = 8111;       // "DownCenter" port
   std::string tradeAddress;     // "PCTrade" value; empty leaves it out
+  // The market's dictionary the pages name a stock from; null: the fixed
+  // table (SimStocks). Shared, never changed once the server runs.
+  std::shared_ptr<const std::vector<SimStock>> stocks;
 };
-
-// A stock of the brokerage's data (watch lists, news, F10 pages).
-struct SimStock {
-  const char* code;
-  int market;        // 1 Shanghai, 2 Shenzhen
-  const char* name;
-  int kind;          // 0 index, 1 stock, 3 fund
-};
-const std::vector<SimStock>& SimStocks();
-const SimStock* FindSimStock(const std::string& code);
 
 // The <Market> elements of <TradingHours>: markets 1 and 2 (09:30-11:30,
 // 13:00-15:00), Hong Kong 3 (09:30-12:00, 13:00-16:00), the index futures
@@ -196,22 +202,38 @@ int DecodeHexText(const std::string& hex, std::string* bytes);
 // A query string split at '&' and '=' (values percent-decoded).
 std::map<std::string, std::string> ParseQuery(const std::string& query);
 
-// Watch lists per user number, kept by the server between requests.
+// Watch lists per user number, kept by the server between requests. A
+// stock of any market the terminal names (Shanghai 1, Shenzhen 2, Hong Kong
+// 3, the futures markets 4, 5, 7 and 19) with a code of any length.
 struct SimWatchEntry {
-  std::string code;  // 6 characters
-  int market;        // 1 or 2
+  std::string code;  // letters and digits, at least one: "600000", "00700", "IM2404"
+  int market = 0;    // 0 to 255, the byte the terminal keeps
 };
 std::vector<SimWatchEntry> DefaultWatchList();
+// The getmystocks reply: each stock with its code as kept and its market as
+// a decimal number, the form the terminal's sign-in reads ("3"; the same
+// one character, market + '0', for every market below 10).
 std::string BuildWatchListReply(const std::vector<SimWatchEntry>& list, const SimHttpScenario& s);
+// A market id as a savemystocks body writes it: the add and remove bodies as
+// a decimal number ("3", "19"), the whole list as one character, the market
+// plus '0' ("3"; 'C' for 19). One character is read as the character minus
+// '0', so a single digit means the same market in both forms; two or more
+// characters are a decimal number. Returns 1 with *market set (0 to 255), or
+// 0 (*market untouched) for an empty text, a character below '0', a longer
+// text that is not all digits or a number above 255.
+int ParseWatchMarket(const std::string& text, int* market);
 // Applies a savemystocks body (operation 1 add, 2 remove, 3 replace) to the
-// list. Returns 1, or 0 when the body is not a savemystocks request.
+// list; a stock element whose code is not letters and digits or whose
+// market ParseWatchMarket refuses is skipped. Returns 1, or 0 when the body
+// is not a savemystocks request.
 int ApplyWatchListSave(const std::string& body, std::vector<SimWatchEntry>* list);
 // "getmystocks", "savemystocks" or empty; the signature into *userId.
 std::string WatchListAction(const std::string& body, std::string* userId);
 // The kept watch lists as text, one line per user number:
-// "<user number>|<code>,<market>;<code>,<market>;..." (an empty list ends
-// at the '|'), and back. Reading skips lines that are not of this form and
-// entries that are not a six-character code with market 1 or 2.
+// "<user number>|<code>,<market>;<code>,<market>;..." with the market in
+// decimal (an empty list ends at the '|'), and back. Reading skips lines
+// that are not of this form and entries whose code is not letters and
+// digits or whose market is not a decimal number from 0 to 255.
 std::string WatchListsText(const std::map<std::string, std::vector<SimWatchEntry>>& lists);
 std::map<std::string, std::vector<SimWatchEntry>> ParseWatchLists(const std::string& text);
 

@@ -38,9 +38,47 @@ int DateValue(const std::string& text, int fallback) {
   return std::stoi(text);
 }
 
-std::string StockLabel(const std::string& code) {
-  const SimStock* s = FindSimStock(code);
+// The stock of `code` the pages name, among those of a market `take`
+// accepts: from the layout's dictionary, else from the fixed table; a stock
+// or fund before an index of the same code. Null when there is none.
+template <typename Take>
+const SimStock* PageStock(const SimHttpLayout& layout, const std::string& code, Take take) {
+  const std::vector<SimStock>& stocks = layout.stocks ? *layout.stocks : SimStocks();
+  const SimStock* found = nullptr;
+  for (const SimStock& s : stocks) {
+    if (s.code != code || !take(s.market)) continue;
+    if (found == nullptr || (found->kind == 0 && s.kind != 0)) found = &s;
+  }
+  return found;
+}
+
+const SimStock* PageStock(const SimHttpLayout& layout, const std::string& code) {
+  return PageStock(layout, code, [](int) { return true; });
+}
+
+std::string StockLabel(const SimHttpLayout& layout, const std::string& code) {
+  const SimStock* s = PageStock(layout, code);
   return s != nullptr ? s->name : "股票" + code;
+}
+
+// The exchange a market's stocks are listed on, as the F10 page names it.
+const char* ExchangeName(int market) {
+  switch (market) {
+    case 1: return "上海证券交易所";
+    case 2: return "深圳证券交易所";
+    case 3: return "香港联合交易所";
+    case 4: return "上海期货交易所";
+    case 7: case 19: return "中国金融期货交易所";
+    default: return "其他市场";
+  }
+}
+
+// The part of a page path from `from` up to the first `end` (or the path's
+// end): the code in "/f10/sz/00002/" or "/news/00700-1.html".
+std::string PathPart(const std::string& path, size_t from, char end) {
+  if (from >= path.size()) return "";
+  const size_t stop = path.find(end, from);
+  return path.substr(from, stop == std::string::npos ? std::string::npos : stop - from);
 }
 
 std::string QuoteLink(const SimStock& s, const char* view) {
@@ -231,7 +269,7 @@ std::string BuildKLineRelated(const std::map<std::string, std::string>& query, c
 // ---------------------------------------------------------------- news lists
 
 std::string BuildNewsList(const SimHttpLayout& layout, int site, const std::string& code, bool reports) {
-  const std::string name = StockLabel(code), base = SimSiteBase(layout, site);
+  const std::string name = StockLabel(layout, code), base = SimSiteBase(layout, site);
   static const char* const kNews[] = {
       "%s：关于召开年度股东大会的通知", "%s：2023年年度报告摘要", "%s：董事会决议公告",
       "%s获北向资金连续增持", "%s：关于回购公司股份的进展公告", "机构调研：%s经营情况交流纪要",
@@ -277,15 +315,20 @@ std::string StockTable(const char* view) {
   return rows + "</table>";
 }
 
-std::string F10Page(const std::string& code, const std::string& market) {
-  const SimStock* s = FindSimStock(code);
-  std::string name = s != nullptr ? s->name : "股票" + code;
+// The F10 page of a code asked under "sh" (Shanghai) or "sz" (every other
+// market): the stock and the market it is listed in come from the
+// dictionary; a code it lacks is named "股票<code>" in the address's market.
+std::string F10Page(const SimHttpLayout& layout, const std::string& code, bool shanghai) {
+  const SimStock* s = PageStock(layout, code, [&](int market) { return (market == 1) == shanghai; });
+  const std::string name = s != nullptr ? s->name : "股票" + code;
+  const int listed = s != nullptr ? s->market : shanghai ? 1 : 2;
+  const std::string market = std::to_string(listed);
   uint32_t seed = Seed(code);
   std::string body = "<h1>" + name + "（" + code + "）公司概况</h1>";
   body += "<p><a href=\"goto::quote::min," + code + "," + market + "\">分时走势</a> | <a href=\"goto::quote::kline," +
           code + "," + market + "\">K线图</a></p>";
   body += "<table><tr><th>项目</th><th>内容</th></tr>";
-  body += "<tr><td>上市市场</td><td>" + std::string(market == "1" ? "上海证券交易所" : "深圳证券交易所") + "</td></tr>";
+  body += "<tr><td>上市市场</td><td>" + std::string(ExchangeName(listed)) + "</td></tr>";
   body += "<tr><td>总股本（亿股）</td><td>" + Fixed(10.0 + seed % 2000 / 10.0, 2) + "</td></tr>";
   body += "<tr><td>流通股本（亿股）</td><td>" + Fixed(8.0 + seed % 1500 / 10.0, 2) + "</td></tr>";
   body += "<tr><td>每股收益（元）</td><td>" + Fixed(0.2 + seed % 300 / 100.0, 3) + "</td></tr>";
@@ -350,23 +393,24 @@ std::string BuildPage(const SimHttpLayout& layout, int site, const std::string& 
     bool evaluate = path == "/evaluate.html";
     uint32_t seed = Seed(code);
     return SimHtmlPage(evaluate ? "个股评测" : "业绩预测",
-                "<h1>" + StockLabel(code) + (evaluate ? " 个股评测" : " 业绩预测") + "</h1>" +
+                "<h1>" + StockLabel(layout, code) + (evaluate ? " 个股评测" : " 业绩预测") + "</h1>" +
                     (evaluate ? "<p>综合评分：" + std::to_string(55 + seed % 40) + " 分</p>"
                               : "<p>预测每股收益：" + Fixed(0.3 + seed % 250 / 100.0, 2) + " 元</p>") +
                     "<p>用户：" + get("username") + "</p>");
   }
-  // /f10/sh/<code>/, /f10/sz/<code>/
+  // /f10/sh/<code>/, /f10/sz/<code>/ (a code of any length)
   if (path.rfind("/f10/sh/", 0) == 0 || path.rfind("/f10/sz/", 0) == 0) {
-    std::string code = path.substr(8, 6);
-    if (code.size() == 6) return F10Page(code, path[6] == 'h' ? "1" : "2");
+    const std::string code = PathPart(path, 8, '/');
+    if (!code.empty()) return F10Page(layout, code, path[6] == 'h');
   }
   // /f9/stock/<code>/stockmain.htm, /f9/fund/<code>/fundmain.htm
   if (path.rfind("/f9/stock/", 0) == 0 || path.rfind("/f9/fund/", 0) == 0) {
     bool fund = path.rfind("/f9/fund/", 0) == 0;
-    std::string code = path.substr(fund ? 9 : 10, 6);
+    const std::string code = PathPart(path, fund ? 9 : 10, '/');
+    const std::string name = StockLabel(layout, code);
     uint32_t seed = Seed(code);
-    return SimHtmlPage(StockLabel(code) + " 深度F9",
-                "<h1>" + StockLabel(code) + (fund ? " 基金深度资料" : " 深度分析") + "</h1>"
+    return SimHtmlPage(name + " 深度F9",
+                "<h1>" + name + (fund ? " 基金深度资料" : " 深度分析") + "</h1>"
                 "<table><tr><th>指标</th><th>数值</th></tr><tr><td>" + (fund ? "单位净值" : "市盈率") +
                     "</td><td>" + Fixed(fund ? 1.0 + seed % 300 / 100.0 : 8.0 + seed % 400 / 10.0, 2) +
                     "</td></tr><tr><td>" + (fund ? "规模（亿元）" : "市净率") + "</td><td>" +
@@ -375,12 +419,12 @@ std::string BuildPage(const SimHttpLayout& layout, int site, const std::string& 
   // /news/<code>-<n>.html, /report/<code>-<n>.html
   if (path.rfind("/news/", 0) == 0 || path.rfind("/report/", 0) == 0) {
     bool report = path.rfind("/report/", 0) == 0;
-    std::string code = path.substr(report ? 8 : 6, 6);
-    return SimHtmlPage(StockLabel(code),
-                "<h1>" + StockLabel(code) + (report ? " 研究报告" : " 公司公告") + "</h1>"
+    const std::string code = PathPart(path, report ? 8 : 6, '-');
+    const SimStock* stock = PageStock(layout, code);
+    return SimHtmlPage(StockLabel(layout, code),
+                "<h1>" + StockLabel(layout, code) + (report ? " 研究报告" : " 公司公告") + "</h1>"
                 "<p>本文为模拟经纪商提供的示例内容，不构成投资建议。</p><p><a href=\"goto::quote::min," +
-                    code + "," + std::to_string(FindSimStock(code) ? FindSimStock(code)->market : 1) +
-                    "\">查看行情</a></p>");
+                    code + "," + std::to_string(stock != nullptr ? stock->market : 1) + "\">查看行情</a></p>");
   }
   *found = 0;
   return SimHtmlPage("页面不存在", "<h1>404</h1><p>页面不存在。</p>");

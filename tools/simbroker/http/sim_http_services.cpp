@@ -96,6 +96,7 @@ struct SimHttpServer::Impl {
   };
 
   SimHttpOptions options;                // settings, fixed after construction
+  std::shared_ptr<const std::vector<SimStock>> stocks;  // options.stocks, null when none; shared by every layout
   std::atomic<int> port{0};              // bound port, set by Start (read by handlers)
   std::vector<Site> sites;               // one per options.sites entry
   std::unique_ptr<SimSignUpSite> signUp; // while serving, when options.signUpPort >= 0
@@ -141,6 +142,7 @@ struct SimHttpServer::Impl {
     layout.quoteHttpPort = options.quoteHttpPort;
     layout.historyPort = options.historyPort;
     layout.tradeAddress = options.tradeAddress;
+    layout.stocks = stocks;
     return layout;
   }
 
@@ -435,6 +437,8 @@ void SimHttpServer::Impl::AnswerFaultyFile(std::string content, const SimFileFau
 
 SimHttpServer::SimHttpServer(SimHttpOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  if (!impl_->options.stocks.empty())
+    impl_->stocks = std::make_shared<const std::vector<SimStock>>(impl_->options.stocks);
   impl_->sites.resize(impl_->options.sites.size());
   impl_->LoadWatchLists();
   SimRsaKeyFromHex(&impl_->loginKey, SimLoginModulusHex(), SimLoginPrivateExponentHex());

@@ -9,7 +9,10 @@
 #include <set>
 #include <regex>
 
+#include "tools/simbroker/extra_markets.h"
 #include "tools/simbroker/http/tests/sim_http_test_support.h"
+#include "tools/simbroker/page_stocks.h"
+#include "tools/simbroker/stock_dataset.h"
 
 namespace sim_http_content_test {
 
@@ -287,6 +290,9 @@ TEST_F(SimHttpFixture, PagesUseGotoLinks) {
       {"/f10/sz/000001/", 200, "深圳证券交易所"},
       {"/f9/stock/600519/stockmain.htm", 200, "贵州茅台 深度分析"},
       {"/f9/fund/510050/fundmain.htm", 200, "上证50ETF 基金深度资料"},
+      // A code the fixed table lacks, of five characters: named by itself.
+      {"/f10/sz/00002/", 200, "股票00002（00002）公司概况"},
+      {"/f9/stock/00700/stockmain.htm", 200, "股票00700 深度分析"},
       {"/evaluate.html?from=pc&tradingcode=600036&username=demo&userType=out", 200, "招商银行 个股评测"},
       {"/forecast.html?from=pc&tradingcode=600036&username=demo&userType=out", 200, "用户：demo"},
       {"/about.html?a=1&userid=10001&sessionid=abc", 200, "会话：abc"},
@@ -306,6 +312,55 @@ TEST_F(SimHttpFixture, PagesUseGotoLinks) {
     EXPECT_NE(std::string::npos, r->body.find(c.holds)) << c.target;
     EXPECT_EQ("text/html; charset=utf-8", r->get_header_value("Content-Type")) << c.target;
   }
+}
+
+// With the market's dictionary (the program's: the data set with Hong Kong
+// and the futures markets' contracts) the F10 page takes the code of any
+// length from its address without the closing slash and names the stock
+// and the exchange of the stock's own market, the F9 and news pages the
+// stock; the terminal asks every market but Shanghai under "sz".
+TEST(SimHttpPages, NameTheStockOfItsOwnMarket) {
+  simbroker::StockDataset data;
+  simbroker::HongKongSet hongKong;
+  simbroker::IndexFuturesSet futures;
+  std::string error;
+  ASSERT_TRUE(simbroker::LoadStockDataset(simbroker::DefaultStockDatasetPath(), &data, &error)) << error;
+  ASSERT_TRUE(simbroker::LoadHongKongSet(simbroker::DefaultHongKongPath(), &hongKong, &error)) << error;
+  ASSERT_TRUE(simbroker::LoadIndexFuturesSet(simbroker::DefaultIndexFuturesPath(), &futures, &error)) << error;
+  simbroker::AddHongKongToDataset(hongKong, &data);
+  simbroker::AddFuturesContractsToDataset(futures, &data);
+  SimHttpOptions options;
+  options.port = 0;
+  options.stocks = simbroker::PageStocks(data);
+  SimHttpServer server(options);
+  ASSERT_EQ(1, server.Start());
+  httplib::Client client(server.BaseUrl());
+  client.set_read_timeout(30, 0);
+  struct Case {
+    const char* target;
+    std::vector<std::string> holds;
+    std::vector<std::string> lacks;
+  } cases[] = {
+      {"/f10/sz/00002/",
+       {"<title>中电控股 F10</title>", "<h1>中电控股（00002）公司概况</h1>", "<td>上市市场</td><td>香港联合交易所</td>",
+        "goto::quote::min,00002,3\""},
+       {"00002/", "深圳"}},
+      {"/f10/sz/00700/", {"腾讯控股（00700）", "香港联合交易所", "goto::quote::kline,00700,3\""}, {"00700/", "深圳"}},
+      {"/f10/sz/IM2404/", {"中证1000期指2404（IM2404）", "中国金融期货交易所", "goto::quote::min,IM2404,19\""}, {"深圳"}},
+      {"/f10/sz/000002/", {"万科Ａ（000002）", "深圳证券交易所", "goto::quote::min,000002,2\""}, {"000002/"}},
+      {"/f10/sh/600000/", {"浦发银行（600000）", "上海证券交易所", "goto::quote::min,600000,1\""}, {"深圳"}},
+      {"/f9/stock/00700/stockmain.htm", {"<h1>腾讯控股 深度分析</h1>"}, {"00700/", "股票"}},
+      {"/news/00700-1.html", {"<h1>腾讯控股 公司公告</h1>", "goto::quote::min,00700,3\""}, {"股票"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto r = client.Get(c.target);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(200, r->status);
+    for (const std::string& text : c.holds) EXPECT_NE(std::string::npos, r->body.find(text)) << text << "\n" << r->body;
+    for (const std::string& text : c.lacks) EXPECT_EQ(std::string::npos, r->body.find(text)) << text << "\n" << r->body;
+  }
+  server.Stop();
 }
 
 // 修改密码 sends the form's fields back to the page: the demo answers the

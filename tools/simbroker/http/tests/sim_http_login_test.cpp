@@ -437,6 +437,45 @@ TEST_F(SimHttpFixture, WatchListGetAndSavePerUser) {
   }
 }
 
+// The terminal keeps stocks of every market with codes of any length: the
+// add and remove bodies write the market in decimal ("19"), the whole list
+// as one character, the market plus '0' ('C' for 19). The next sign-in's
+// download gives each back with its code as sent and its market in decimal,
+// which the sign-in reads as the same market (for a market below 10 that is
+// the one character, market + '0'). Elements with an empty or unquotable
+// code or a market beyond a byte are left out.
+TEST_F(SimHttpFixture, WatchListKeepsEveryMarketAndCodeLength) {
+  const std::string tencent = R"(<stock code="00700" marketid="3"/>)";
+  const std::string bank = R"(<stock code="600000" marketid="1"/>)";
+  const std::string contract = R"(<stock code="IM2404" marketid="19"/>)";
+  const std::string copper = R"(<stock code="CU2405" marketid="4"/>)";
+  struct Step {
+    const char* name;
+    std::string body;
+    std::string download;  // what the next getmystocks holds in <mystocks>
+  } steps[] = {
+      {"emptied", SaveStocks("3", ""), ""},
+      {"00700 of Hong Kong added", SaveStocks("1", tencent), tencent},
+      {"600000 added", SaveStocks("1", bank), tencent + bank},
+      {"a contract of market 19 added", SaveStocks("1", contract), tencent + bank + contract},
+      {"the contract removed", SaveStocks("2", contract), tencent + bank},
+      {"00700 removed", SaveStocks("2", tencent), bank},
+      {"the whole list, each market as one character",
+       SaveStocks("3", R"(<stock code="IM2404" marketid="C"/><stock code="00700" marketid="3"/>)"
+                       R"(<stock code="600000" marketid="1"/><stock code="CU2405" marketid="4"/>)"
+                       R"(<stock code="" marketid="1"/><stock code="600036" marketid=""/>)"
+                       R"(<stock code="600036" marketid="256"/><stock code="600036" marketid="/"/>)"
+                       R"(<stock code="6000&amp;36" marketid="1"/><stock code="600036" marketid="1x"/>)"),
+       contract + tencent + bank + copper},
+      {"the contract of the whole list removed by its decimal market", SaveStocks("2", contract),
+       tencent + bank + copper},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ("0", Between(Post("/mystocks", step.body), "retcode")) << step.name;
+    EXPECT_EQ(step.download, Between(Post("/mystocks", GetStocks("10001")), "mystocks")) << step.name;
+  }
+}
+
 // The demo accounts' lists kept in a file outlive the server: a change is in
 // the file at once (written whole, no temporary left behind), the next server
 // starts from it; lines it cannot read, and users that are no demo account,
@@ -469,6 +508,8 @@ TEST(SimHttpWatchLists, AChangeSurvivesARestart) {
     EXPECT_EQ(codes(server->WatchList("10001")), defaults) << "no file yet";
     EXPECT_EQ("0", Between(post(server.get(), SaveStocks("1", "<stock code=\"600036\" marketid=\"1\"/>")), "retcode"));
     EXPECT_EQ("0", Between(post(server.get(), SaveStocks("2", "<stock code=\"000001\" marketid=\"2\"/>")), "retcode"));
+    EXPECT_EQ("0", Between(post(server.get(), SaveStocks("1", "<stock code=\"00700\" marketid=\"3\"/>")), "retcode"));
+    EXPECT_EQ("0", Between(post(server.get(), SaveStocks("1", "<stock code=\"IM2404\" marketid=\"19\"/>")), "retcode"));
     // An unknown user's list is served but not kept.
     post(server.get(), std::string("<reqmsg><signature>99</signature><action>savemystocks</action><operation>3"
                                    "</operation><mystocks><stock code=\"600000\" marketid=\"1\"/></mystocks></reqmsg>"));
@@ -478,20 +519,22 @@ TEST(SimHttpWatchLists, AChangeSurvivesARestart) {
   EXPECT_EQ(access((file + ".tmp").c_str(), F_OK), -1);
   {
     auto server = start();
-    EXPECT_EQ(codes(server->WatchList("10001")), "600000,1 600519,1 300750,2 600036,1 ");
+    EXPECT_EQ(codes(server->WatchList("10001")), "600000,1 600519,1 300750,2 600036,1 00700,3 IM2404,19 ");
     EXPECT_EQ(codes(server->WatchList("10002")), defaults);
     EXPECT_EQ(codes(server->WatchList("99")), defaults);
     EXPECT_NE(post(server.get(), GetStocks("10001")).find("code=\"600036\""), std::string::npos);
+    EXPECT_NE(post(server.get(), GetStocks("10001")).find("<stock code=\"IM2404\" marketid=\"19\"/>"), std::string::npos);
     server->Stop();
   }
-  // A damaged file: the readable lines count, the rest is left out.
+  // A damaged file: the readable lines and entries count, the rest is left out.
   FILE* damaged = fopen(file.c_str(), "wb");
   ASSERT_NE(damaged, nullptr);
-  fputs("10001|600036,1;60003,1;000858,7;000858,2\ngarbage\n|600000,1\n99|600000,1\n\xff\xfe\n10002|", damaged);
+  fputs("10001|600036,1;60003;,1;000858,x;000858,256;0008 58,2;000858,;00700,3;000858,2;IM2404,19\ngarbage\n"
+        "|600000,1\n99|600000,1\n\xff\xfe\n10002|", damaged);
   fclose(damaged);
   {
     auto server = start();
-    EXPECT_EQ(codes(server->WatchList("10001")), "600036,1 000858,2 ");
+    EXPECT_EQ(codes(server->WatchList("10001")), "600036,1 00700,3 000858,2 IM2404,19 ");
     EXPECT_EQ(codes(server->WatchList("10002")), "");
     EXPECT_EQ(codes(server->WatchList("99")), defaults);
     server->Stop();
