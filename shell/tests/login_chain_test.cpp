@@ -4,6 +4,8 @@
 // files and configuration keys the chain leaves behind.
 #include "shell/tests/login_test_support.h"
 
+#include <httplib.h>
+
 #include <filesystem>
 #include <cstring>
 #include <fstream>
@@ -13,9 +15,11 @@
 #include "foundation/board_config.h"
 #include "foundation/config_store.h"
 #include "foundation/user_folders.h"
+#include "marketdata/quote_engine.h"
 #include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_clock.h"
 #include "platform/kernel/kernel_files.h"
+#include "shell/own_stock_sync.h"
 #include "tools/simbroker/http/sim_http_content.h"
 
 namespace login_chain_test {
@@ -554,6 +558,41 @@ TEST_F(LoginChainTest, WatchListRows) {
     }
     EXPECT_EQ(now, ExpectedOwnData(folders.Server().WatchList(demo->userId)));
     EXPECT_EQ(now.size() % 7, 0u);
+  }
+}
+
+// What the terminal uploads, of every market and code length, is what its
+// next sign-in keeps: the whole list (each market as one character, market
+// + '0', so 'C' for a contract of market 19), one stock removed and one
+// added (the market in decimal), each followed by a sign-in.
+TEST_F(LoginChainTest, AnUploadedWatchListOfEveryMarketComesBackAtTheNextSignIn) {
+  const simhttp::SimAccount* demo = simhttp::FindSimAccount("demo");
+  ASSERT_NE(demo, nullptr);
+  const long long user = std::stoll(demo->userId);
+  const std::string tencent("00700\0\x03", 7), bank("600000\x01", 7), contract("IM2404\x13", 7);
+  OwnStockList uploaded;
+  uploaded.bytes = contract + tencent + bank;
+  struct Step {
+    const char* name;
+    std::string body;
+    std::string ownData;  // res\own.data after the next sign-in
+  } steps[] = {
+      {"the whole list", BuildSaveWholeListBody(user, &uploaded), contract + tencent + bank},
+      {"the contract removed", BuildSaveOwnStockBody(2, user, "IM2404", 19), tencent + bank},
+      {"the contract added", BuildSaveOwnStockBody(1, user, "IM2404", 19), tencent + bank + contract},
+  };
+  Ready();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    httplib::Client client(folders.Server().BaseUrl());
+    client.set_read_timeout(30, 0);
+    auto reply = client.Post("/mystocks", step.body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(reply);
+    EXPECT_NE(reply->body.find("<retcode>0</retcode>"), std::string::npos) << reply->body;
+    view.finished = false;
+    SignIn("demo", "demo123");
+    EXPECT_TRUE(view.finished);
+    EXPECT_EQ(folders.ReadData("res/own.data"), step.ownData);
   }
 }
 
