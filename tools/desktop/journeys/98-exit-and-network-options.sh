@@ -20,18 +20,6 @@
 # in_options X Y: a point of 通讯设置's template on the screen.
 in_options() { echo $((dx + $1 * dw / 311)) $((dy + $2 * dh / 145)); }
 
-# while_down SECONDS WHAT CHECK...: wait_for for the time no terminal runs
-# (wait_for ends a journey once the terminal has ended).
-while_down() {
-  local deadline=$((SECONDS + $1)) what=$2
-  shift 2
-  if [[ -n "${DEADLINE:-}" ]] && ((DEADLINE < deadline)); then deadline=$DEADLINE; fi
-  while ! "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || die "timed out waiting for: $what"
-    sleep 0.2
-  done
-}
-
 # proxy_test KEY NAME: 代理测试 pressed; its box (a window of the terminal not
 # known before) has the keyboard; KEY closes it and the keyboard is back on
 # 通讯设置.
@@ -50,17 +38,7 @@ proxy_test() {
 
 step "exit"
 home_page_has_keyboard
-open_system_menu
-((POPUP_H > 6 * 18)) || die "the system menu (${POPUP_W}x$POPUP_H) is too low for its seven items"
-known=$(terminal_windows)
-choose_item 6 7
-box_with_keyboard "$known" "the box 是否退出系统？" exit-question
-keys Return
-ended=$KORVANE_PID
-terminal_ended() { ! kill -0 "$ended" 2>/dev/null; }
-while_down 60 "the terminal to end after Enter on 是否退出系统？" terminal_ended
-no_windows() { [[ -z "$(terminal_windows)" && -z "$(brisel_viewable)" ]]; }
-while_down 20 "the terminal's windows and pages to go" no_windows
+exit_by_menu
 shot ended
 
 step "login"

@@ -1,10 +1,10 @@
 # The terminal itself: its main window's layout (bar, tab bar, page area,
 # status bar, the menus' places), its page area and the pages in it, its page
 # processes, the quote table, the sign-in through the login window and the
-# new-message notice after it, the restore before each journey (before_journey),
-# the main window's state on the screen and its bar's maximise button, and
-# bringing a minimised main window back. Sourced by stage.sh and
-# picture.sh.
+# new-message notice after it, the exit through 系统设置's 退出, the restore
+# before each journey (before_journey), the main window's state on the
+# screen and its bar's maximise button, and bringing a minimised main window
+# back. Sourced by stage.sh and picture.sh.
 #
 # Needs: every other common part: core.sh (waits, steps, processes), x11.sh
 # (the window tree, the root's record), pictures.sh (areas, text), input.sh
@@ -279,6 +279,39 @@ in_notice_corner() {
   read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
   read -r x y w h < <(geometry "$1") || return 1
   ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120))
+}
+
+# ---- the exit ---------------------------------------------------------------
+
+# while_down SECONDS WHAT CHECK...: wait_for for the time no terminal runs
+# (wait_for ends a journey once the terminal has ended).
+while_down() {
+  local deadline=$((SECONDS + $1)) what=$2
+  shift 2
+  if [[ -n "${DEADLINE:-}" ]] && ((DEADLINE < deadline)); then deadline=$DEADLINE; fi
+  while ! "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || die "timed out waiting for: $what"
+    sleep 0.2
+  done
+}
+
+# exit_by_menu: 系统设置 → 退出, and Enter on the box 是否退出系统？ (which has
+# the keyboard as it shows; its picture exit-question): the terminal ends,
+# its windows and pages go. A journey starts it again with start_terminal
+# and sign_in (the stage goes on with that one).
+exit_by_menu() {
+  local known ended
+  open_system_menu
+  ((POPUP_H > 6 * 18)) || die "the system menu (${POPUP_W}x$POPUP_H) is too low for its seven items"
+  known=$(terminal_windows)
+  choose_item 6 7
+  box_with_keyboard "$known" "the box 是否退出系统？" exit-question
+  keys Return
+  ended=$KORVANE_PID
+  exited() { ! kill -0 "$ended" 2>/dev/null; }
+  while_down 60 "the terminal to end after Enter on 是否退出系统？" exited
+  no_windows() { [[ -z "$(terminal_windows)" && -z "$(brisel_viewable)" ]]; }
+  while_down 20 "the terminal's windows and pages to go" no_windows
 }
 
 # ---- the restore before a journey -------------------------------------------
