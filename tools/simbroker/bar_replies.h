@@ -34,7 +34,7 @@ namespace simbroker {
 
 // The 33-byte stock key of a reply.
 struct BarStock {
-  std::string code;      // 6 characters
+  std::string code;      // at most 6 characters (zero-padded in the key)
   std::string name;      // UTF-8, at most 24 bytes
   int decimals = 2;
   int market = 1;

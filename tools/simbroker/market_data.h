@@ -20,7 +20,7 @@ namespace simbroker {
 class MarketData;
 
 struct SimStock {
-  std::string code;       // 6 characters
+  std::string code;       // at most 6 characters: "600000", "00700", "IF2403"
   std::string name;       // UTF-8
   std::string initials;   // pinyin initials, at most 6
   int market;             // 1 Shanghai, 2 Shenzhen, 3 Hong Kong, 7 index futures, 4/5/19 futures markets

@@ -73,7 +73,7 @@ own_last_is_00700() {
   ((OWN_ROWS == ROWS_BEFORE + 1)) || die "自选 has $OWN_ROWS rows $1, not $((ROWS_BEFORE + 1)) with 00700"
   local y
   y=$(row_y "$OWN_ROWS")
-  area_has_text $((px + pw / 2)) $((y - 8)) $((pw / 2 - 40)) 16 || die "自选's last row shows no quote $1"
+  wait_for 30 "the quote across 自选's last row $1" area_has_text $((px + pw / 2)) $((y - 8)) $((pw / 2 - 40)) 16
   RIGHT_W=270 enter_row "$OWN_ROWS" LAST
   [[ "$LAST" == "$STRIP_00700" ]] || die "自选's last row $1 is not 00700 (its strip differs)"
 }
