@@ -42,12 +42,11 @@ trap forget_00700 EXIT
 uploads() { grep -c ' /mystocks ' "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
 uploaded_since() { (($(uploads) > $1)); }
 
-# own_rows: how many rows 自选 shows (rows with text in the number, code and
-# name columns, from the first down).
+# own_rows: how many rows 自选 shows: from the first down, the rows with
+# text in the number, code and name columns (one look at the page area).
 own_rows() {
-  local n=0
-  while ((n < 30)) && area_has_text $((px + 22)) $(($(row_y $((n + 1))) - 8)) 200 16; do n=$((n + 1)); done
-  echo "$n"
+  screen_area $((px + 22)) $((py + 46)) 200 $(((ph - 46) / 26 * 26)) | convert miff:- -colorspace gray -crop 200x26 \
+    -format '%[fx:int(255*(maxima-minima)+0.5)]\n' info: | awk '$1 < 48 { exit } { n++ } END { print n + 0 }'
 }
 
 # show_own: the quote table on 自选 (the board bar's second item); waits for

@@ -93,15 +93,6 @@ const std::vector<SimStock>& SimStocks() {
   return stocks;
 }
 
-const SimStock* FindSimStock(const std::string& code) {
-  const SimStock* found = nullptr;
-  for (const SimStock& s : SimStocks()) {
-    if (code != s.code) continue;
-    if (found == nullptr || s.kind != 0) found = &s;  // 000001: the bank before the index
-  }
-  return found;
-}
-
 // ---------------------------------------------------------------- server list
 
 std::string BuildServerDirectory(const SimHttpLayout& layout, int site) {

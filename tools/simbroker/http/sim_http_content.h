@@ -121,9 +121,10 @@ struct SimStock {
   int kind = 0;      // 0 index, 1 stock, 3 fund
 };
 // The fixed table of a few Shanghai and Shenzhen stocks: what the pages name
-// when the server was given no dictionary (SimHttpOptions::stocks).
+// when the server was given no dictionary (SimHttpOptions::stocks); "000001"
+// is both the index of market 1 and the bank of market 2, and a page asked
+// by code alone names the bank.
 const std::vector<SimStock>& SimStocks();
-const SimStock* FindSimStock(const std::string& code);
 
 // Everything a reply depends on besides the request: the sites, the port
 // every site answers on, and the addresses of the other servers.
