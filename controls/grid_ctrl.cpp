@@ -718,6 +718,11 @@ void CGridCtrl::DrawRowBand(HDC dc, int i, const RECT& band, const RECT& client,
       if (measureTexts_ && header && (header->format & DT_CENTER)) {
         textRect.left = cell.left + data->indent + (width - header->width) / 2;
         textRect.right = textRect.left + header->width;
+        // A block wider than the cell is cut to it, so that the column's
+        // texts never stand over its neighbours; a text too wide for the
+        // cell then takes a smaller font.
+        textRect.left = std::max<LONG>(textRect.left, cell.left + data->indent);
+        textRect.right = std::min<LONG>(textRect.right, cell.right);
       }
       if (c == keyColumn_) {
         const GridCell* before = CellAt(previous_, i, c);
