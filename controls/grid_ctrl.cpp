@@ -728,7 +728,7 @@ void CGridCtrl::DrawRowBand(HDC dc, int i, const RECT& band, const RECT& client,
         const GridCell* before = CellAt(previous_, i, c);
         sameRow = data->text && before && before->text && before->text->find(*data->text) != WString::npos;
       } else if (sameRow && CellChanged(i, c)) {
-        DrawHighlight(dc, textRect, *data);
+        DrawHighlight(dc, textRect, cell, *data);
         flashed = true;
       }
       DrawCellText(dc, data->text, color, data->format, textRect);
@@ -739,7 +739,7 @@ void CGridCtrl::DrawRowBand(HDC dc, int i, const RECT& band, const RECT& client,
   }
 }
 
-void CGridCtrl::DrawHighlight(HDC dc, const RECT& textRect, const GridCell& cell) {
+void CGridCtrl::DrawHighlight(HDC dc, const RECT& textRect, const RECT& cellRect, const GridCell& cell) {
   SIZE size{};
   GetTextExtentPoint32W(dc, cell.text->data(), static_cast<int>(cell.text->size()), &size);
   const int w = size.cx;
@@ -757,6 +757,9 @@ void CGridCtrl::DrawHighlight(HDC dc, const RECT& textRect, const GridCell& cell
     mark.left = textRect.left;
     mark.right = textRect.left + w + 10;
   }
+  // A text nearly as wide as its cell would light the cells beside it.
+  mark.left = std::max(mark.left, cellRect.left);
+  mark.right = std::min(mark.right, cellRect.right);
   FillSolidRect(dc, mark, selectedRowColor_);
 }
 

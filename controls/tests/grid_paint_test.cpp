@@ -550,6 +550,46 @@ TEST_F(GridFlash, HighlightGeometryFollowsTheAlignment) {
   }
 }
 
+// A highlight keeps to its cell: the change of a text nearly as wide as its
+// column (an index at 16786.340) lights no pixel of the columns beside it,
+// in any alignment; the column is lit as before.
+TEST_F(GridFlash, AHighlightKeepsToItsCell) {
+  Make(500, 26 + 2 * 26);
+  grid->EnableChangeFlash(1);
+  const std::u16string before = u"16786.330", after = u"16786.340";
+  const int width = Extent(after).cx + 5;  // room for the text, not for the highlight's 10 more pixels
+  ASSERT_LT(width, 100);
+  const int right = 300 + width;
+  for (UINT format : {kRight, kCentre, kLeft}) {
+    SCOPED_TRACE(format);
+    auto fill = [&](const std::u16string& price, bool key) {
+      grid->SetRowCount(2);
+      grid->SetColumnCount(5);
+      for (int col = 0; col < 5; ++col) grid->SetColumnWidth(col, col == 3 ? width : 100);
+      grid->SetCell(1, 2, u"600000", kWhite, kRight, 0);
+      grid->SetCell(1, 3, price.c_str(), kWhite, format, 0);
+      grid->SetCell(1, 4, u"10.01", kWhite, kRight, 0);
+      grid->SetColumnFlash(3, 1);
+      if (key) grid->SetKeyColumn(2);
+    };
+    fill(before, true);
+    fill(after, false);  // no key column: nothing compared, nothing lit
+    const QImage plain = Paint();
+    fill(before, true);
+    fill(after, true);
+    const QImage lit = Paint();
+    EXPECT_GT(CountColor(lit, kSelected, 300, 27, right, 51), 20) << "the change is lit";
+    auto changed = [&](int x0, int x1) {
+      int n = 0;
+      for (int y = 26; y < 52; ++y)
+        for (int x = x0; x < x1; ++x) n += PixelOf(lit, x, y) != PixelOf(plain, x, y);
+      return n;
+    };
+    EXPECT_EQ(changed(0, 300), 0) << "pixels changed in the columns on the left";
+    EXPECT_EQ(changed(right, 500), 0) << "pixels changed in the columns on the right";
+  }
+}
+
 // The grids share one painting surface: a grid painted after another with
 // another size, font and colours shows nothing of the other's and leaves the
 // first as it painted it; a grid hidden from the start takes no surface and
