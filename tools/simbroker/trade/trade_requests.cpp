@@ -20,7 +20,9 @@ std::string Money(long long cents) {
 }
 
 // a / b rounded to the nearest whole number, a half away from zero; b > 0.
-long long RoundedQuotient(long long a, long long b) { return a >= 0 ? (2 * a + b) / (2 * b) : -((b - 2 * a) / (2 * b)); }
+long long RoundedQuotient(long long a, long long b) {
+  return a >= 0 ? (2 * a + b) / (2 * b) : -((b - 2 * a) / (2 * b));
+}
 
 const char* MarketName(int market) {
   switch (market) {

@@ -31,10 +31,10 @@ struct Stock {
   int askKind = 0;      // 0 five asks, 1 none (at the upper limit), 2 the first ask reads 0.00
 };
 
-// What the shares held cost together, in cents, rather than a cost a share:
-// the sum of the fills is exact, and the pages round its average only when
-// they show it (1,000 at 6.75 and 100 at 6.96 cost 6.769… a share, 6.77
-// shown; a cost a share kept in cents would lose the 0.009).
+// A holding keeps what its shares cost together, in cents: the sum of its
+// fills is exact, and the pages round the average a share only to show it
+// (1,000 at 6.75 and 100 at 6.96: 6.769… a share, shown 6.77; kept a share
+// in whole cents it would lose 0.009 a share).
 struct Holding {
   std::string code;
   long long shares;

@@ -364,8 +364,9 @@ TEST(SimTradeServiceBooks, TwoTerminalsTradeSideBySideEachInItsOwnBook) {
   }
 }
 
-// A market of one stock, 600000, whose price the test sets: it sells at
-// last + 0.01 up and buys at last - 0.01 down, plenty at every level. The
+// A market of one stock, 600000, whose last price and first ask the test
+// sets: asks from that one up and bids from the last price down, a cent
+// apart, plenty at every level. The
 // accounts' starting books keep the fixed stocks, which this market does
 // not quote, so the pages show only what the test trades.
 class OneStockMarket : public simtrade::TradeMarket {
@@ -425,7 +426,7 @@ TEST(SimTradeServiceBooks, AHoldingCostsWhatItsFillsCost) {
   struct Step {
     const char* name;
     long long last, ask;                   // the market before the trade, cents
-    const char* side;                      // "" no trade
+    const char* side;                      // "0" buy, "1" sell
     const char* quantity;
     const char* price;
     long long lastAfter;                   // the market the pages value at
