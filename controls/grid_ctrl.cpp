@@ -718,12 +718,17 @@ void CGridCtrl::DrawRowBand(HDC dc, int i, const RECT& band, const RECT& client,
       if (measureTexts_ && header && (header->format & DT_CENTER)) {
         textRect.left = cell.left + data->indent + (width - header->width) / 2;
         textRect.right = textRect.left + header->width;
+        // A block wider than the cell is cut to it, so that the column's
+        // texts never stand over its neighbours; a text too wide for the
+        // cell then takes a smaller font.
+        textRect.left = std::max<LONG>(textRect.left, cell.left + data->indent);
+        textRect.right = std::min<LONG>(textRect.right, cell.right);
       }
       if (c == keyColumn_) {
         const GridCell* before = CellAt(previous_, i, c);
         sameRow = data->text && before && before->text && before->text->find(*data->text) != WString::npos;
       } else if (sameRow && CellChanged(i, c)) {
-        DrawHighlight(dc, textRect, *data);
+        DrawHighlight(dc, textRect, cell, *data);
         flashed = true;
       }
       DrawCellText(dc, data->text, color, data->format, textRect);
@@ -734,7 +739,7 @@ void CGridCtrl::DrawRowBand(HDC dc, int i, const RECT& band, const RECT& client,
   }
 }
 
-void CGridCtrl::DrawHighlight(HDC dc, const RECT& textRect, const GridCell& cell) {
+void CGridCtrl::DrawHighlight(HDC dc, const RECT& textRect, const RECT& cellRect, const GridCell& cell) {
   SIZE size{};
   GetTextExtentPoint32W(dc, cell.text->data(), static_cast<int>(cell.text->size()), &size);
   const int w = size.cx;
@@ -752,6 +757,9 @@ void CGridCtrl::DrawHighlight(HDC dc, const RECT& textRect, const GridCell& cell
     mark.left = textRect.left;
     mark.right = textRect.left + w + 10;
   }
+  // A text nearly as wide as its cell would light the cells beside it.
+  mark.left = std::max(mark.left, cellRect.left);
+  mark.right = std::min(mark.right, cellRect.right);
   FillSolidRect(dc, mark, selectedRowColor_);
 }
 

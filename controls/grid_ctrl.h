@@ -196,7 +196,8 @@ class CGridCtrl : public CWnd {
   void DrawRowBand(HDC dc, int matrixRow, const RECT& band, const RECT& client, const std::vector<int>& columns,
                    bool& flashed);
   bool CellChanged(int matrixRow, int column) const;
-  void DrawHighlight(HDC dc, const RECT& textRect, const GridCell& cell);
+  // The change highlight behind a cell's text, kept within cellRect.
+  void DrawHighlight(HDC dc, const RECT& textRect, const RECT& cellRect, const GridCell& cell);
   RECT BandRect(int dataRow) const;
   void InvalidateBand(int dataRow);
   void MoveRow(int newRow, bool wheel, Outbox& out);

@@ -343,6 +343,80 @@ TEST_F(GridPaint, CentredColumnTextsLineUpInOneBlock) {
   }
 }
 
+// A centred column narrower than its widest text (an index of 16020.877 in
+// a narrow price column) keeps every text in its cell, whatever the texts'
+// alignment: the name beside it and the empty column after it stay clear,
+// the widest text takes a smaller font (cut at the cell's edges when even
+// the smallest is too wide), and a centred column that holds its widest
+// text still draws its texts in the block of that width.
+TEST_F(GridPaint, ACentredColumnNarrowerThanItsWidestTextKeepsToItsCells) {
+  Make(80 + 70 + 40 + 100, 26 + 3 * 26);
+  const std::u16string name = u"恒生指数", widest = u"16020.877";
+  const std::u16string narrow[3] = {widest, u"5123.45", u"12.34"};
+  const std::u16string fitted[3] = {u"1.25", u"-0.38", u"123.45"};
+  const int nameRight = Extent(name).cx;
+  const int widestWidth = Extent(widest).cx;
+  struct Case {
+    const char* name;
+    int width;  // of the narrow column, at most 70
+    UINT format;
+    bool smaller;  // the widest text fits in a smaller font
+  } const cases[] = {
+      {"right-aligned", widestWidth - 12, kRight, true}, {"centred", widestWidth - 12, kCentre, true},
+      {"left-aligned", widestWidth - 12, kLeft, true},   {"too narrow for any font", 24, kCentre, false},
+  };
+  ASSERT_LE(widestWidth - 12, 70);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int x1 = 80, x2 = 80 + c.width, x3 = x2 + 40;  // narrow, empty, fitted columns
+    grid->EnableTextMeasure(1);
+    grid->SetRowCount(4);
+    grid->SetColumnCount(4);
+    const int widths[4] = {80, c.width, 40, 100};
+    const char16_t* titles[4] = {u"名称", u"现价", u"", u"涨幅"};
+    for (int col = 0; col < 4; ++col) {
+      grid->SetCell(0, col, titles[col], kWhite, col == 0 ? kLeft : kCentre, 0);
+      grid->SetColumnWidth(col, widths[col]);
+    }
+    for (int r = 0; r < 3; ++r) {
+      grid->SetCell(r + 1, 0, r == 0 ? name.c_str() : nullptr, kWhite, kLeft, 0);
+      grid->SetCell(r + 1, 1, narrow[r].c_str(), kWhite, c.format, 0);
+      grid->SetCell(r + 1, 3, fitted[r].c_str(), kWhite, kRight, 0);
+    }
+    DrawnTextLog log;
+    const QImage img = Paint();
+    for (int band = 0; band < 3; ++band) {
+      SCOPED_TRACE(band);
+      const COLORREF bk = band % 2 == 0 ? kOddRow : kEvenRow;
+      const int y = 26 + 26 * band;
+      EXPECT_EQ(CountOther(img, bk, nameRight + 2, y, x1, y + 26), 0) << "over the name column";
+      EXPECT_EQ(CountOther(img, bk, x2, y, x3, y + 26), 0) << "over the empty column";
+      EXPECT_GT(CountOther(img, bk, x1, y, x2, y + 26), 0) << "the text is drawn";
+    }
+    if (c.smaller) {
+      int left = -1;
+      for (int x = x1; x < x2 && left < 0; ++x)
+        if (CountOther(img, kOddRow, x, 26, x + 1, 52) > 0) left = x;
+      const int ink = RightmostInk(img, kOddRow, x1, 26, x2, 52) - left + 1;
+      EXPECT_LE(ink, c.width - 3) << "the widest text in a smaller font, its margin kept";
+      EXPECT_GT(ink, c.width / 2) << "not smaller than it needs";
+    }
+    // The fitted column: each text drawn in the block of its widest text,
+    // centred in the column, as ever.
+    int fittedWidest = Extent(u"涨幅").cx;
+    for (const std::u16string& t : fitted) fittedWidest = std::max<int>(fittedWidest, Extent(t).cx);
+    const LONG blockLeft = x3 + (100 - fittedWidest) / 2;
+    int seen = 0;
+    for (const DrawnText& t : log.InWindow(grid->m_hWnd)) {
+      if (t.cell.top < 26 || t.rect.left < x3) continue;
+      ++seen;
+      EXPECT_EQ(t.cell.left, blockLeft) << WideToUtf8(t.text);
+      EXPECT_EQ(t.cell.right, blockLeft + fittedWidest) << WideToUtf8(t.text);
+    }
+    EXPECT_EQ(seen, 3);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Change flashing: key column 2, flash columns 3 and 4.
 
@@ -473,6 +547,46 @@ TEST_F(GridFlash, HighlightGeometryFollowsTheAlignment) {
     // Right edge, on the top line (above every glyph).
     EXPECT_EQ(PixelOf(img, c.right - 1, top), kSelected);
     EXPECT_EQ(PixelOf(img, c.right, top), band);
+  }
+}
+
+// A highlight keeps to its cell: the change of a text nearly as wide as its
+// column (an index at 16786.340) lights no pixel of the columns beside it,
+// in any alignment; the column is lit as before.
+TEST_F(GridFlash, AHighlightKeepsToItsCell) {
+  Make(500, 26 + 2 * 26);
+  grid->EnableChangeFlash(1);
+  const std::u16string before = u"16786.330", after = u"16786.340";
+  const int width = Extent(after).cx + 5;  // room for the text, not for the highlight's 10 more pixels
+  ASSERT_LT(width, 100);
+  const int right = 300 + width;
+  for (UINT format : {kRight, kCentre, kLeft}) {
+    SCOPED_TRACE(format);
+    auto fill = [&](const std::u16string& price, bool key) {
+      grid->SetRowCount(2);
+      grid->SetColumnCount(5);
+      for (int col = 0; col < 5; ++col) grid->SetColumnWidth(col, col == 3 ? width : 100);
+      grid->SetCell(1, 2, u"600000", kWhite, kRight, 0);
+      grid->SetCell(1, 3, price.c_str(), kWhite, format, 0);
+      grid->SetCell(1, 4, u"10.01", kWhite, kRight, 0);
+      grid->SetColumnFlash(3, 1);
+      if (key) grid->SetKeyColumn(2);
+    };
+    fill(before, true);
+    fill(after, false);  // no key column: nothing compared, nothing lit
+    const QImage plain = Paint();
+    fill(before, true);
+    fill(after, true);
+    const QImage lit = Paint();
+    EXPECT_GT(CountColor(lit, kSelected, 300, 27, right, 51), 20) << "the change is lit";
+    auto changed = [&](int x0, int x1) {
+      int n = 0;
+      for (int y = 26; y < 52; ++y)
+        for (int x = x0; x < x1; ++x) n += PixelOf(lit, x, y) != PixelOf(plain, x, y);
+      return n;
+    };
+    EXPECT_EQ(changed(0, 300), 0) << "pixels changed in the columns on the left";
+    EXPECT_EQ(changed(right, 500), 0) << "pixels changed in the columns on the right";
   }
 }
 

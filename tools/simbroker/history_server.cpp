@@ -53,7 +53,7 @@ std::vector<BarStock> CategoryStocks(const StockDataset& data, int64_t listId) {
     s.name = row.name;
     s.market = row.market;
     s.kind = row.type;
-    s.decimals = row.type == 3 || StartsWith(row.code, "900") || StartsWith(row.code, "200") ? 3 : 2;
+    s.decimals = DatasetPriceDecimals(row);
     out.push_back(s);
   }
   return out;

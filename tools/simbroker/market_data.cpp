@@ -679,7 +679,7 @@ std::vector<SimStock> DatasetStocksBeside(const StockDataset& dataset, const Mar
     s.initials = row.abb;
     s.market = row.market;
     s.kind = row.type;
-    s.decimals = row.type == 3 ? 3 : 2;
+    s.decimals = DatasetPriceDecimals(row);
     s.prevClose = s.open = s.high = s.low = s.last = row.prevClose;
     out.push_back(s);
   }

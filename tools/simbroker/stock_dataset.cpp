@@ -102,6 +102,12 @@ std::vector<DatasetRow> CurrentDictionaryRows(const StockDataset& data) {
   return out;
 }
 
+int DatasetPriceDecimals(const DatasetRow& row) {
+  if (row.type == 3) return 3;
+  const char* bShares = row.market == 1 ? "900" : row.market == 2 ? "200" : nullptr;
+  return row.type == 2 && bShares != nullptr && row.code.rfind(bShares, 0) == 0 ? 3 : 2;
+}
+
 std::vector<DatasetRow> DictionaryChangesSince(const StockDataset& data, const std::string& version, bool* full) {
   *full = false;
   if (version == CurrentDictionaryVersion(data)) return {};

@@ -45,6 +45,11 @@ std::vector<DatasetRow> CurrentDictionaryRows(const StockDataset& data);
 // empty; an up-to-date version gives no rows.
 std::vector<DatasetRow> DictionaryChangesSince(const StockDataset& data, const std::string& version, bool* full);
 
+// The decimals every reply quotes a row's prices with (the market data, the
+// history server): three for a fund and for a B share (900… in Shanghai,
+// 200… in Shenzhen), two for the rest.
+int DatasetPriceDecimals(const DatasetRow& row);
+
 // The 39-byte record of a row: op, market, type, code 6, name 24, abb 6.
 void PutDictionaryRecord(Bytes* out, const DatasetRow& row);
 

@@ -19,6 +19,11 @@ std::string Money(long long cents) {
   return text;
 }
 
+// a / b rounded to the nearest whole number, a half away from zero; b > 0.
+long long RoundedQuotient(long long a, long long b) {
+  return a >= 0 ? (2 * a + b) / (2 * b) : -((b - 2 * a) / (2 * b));
+}
+
 const char* MarketName(int market) {
   switch (market) {
     case 1: return "沪A";
@@ -216,8 +221,8 @@ void TradeService::StartingBooks(const std::vector<std::string>& codes, const st
   const std::string& t = options.today;
   const std::string firstDay = DaysBefore(t, kFirstDealDaysBack), secondDay = DaysBefore(t, kSecondDealDaysBack);
   // What the fills below leave: [0] 900 + 100, [1] 600 - 100, [3] 100.
-  first->holdings = {{q[0].code, 1000, 100, at(q[0], 96)}, {q[1].code, 500, 0, at(q[1], 103)},
-                     {q[3].code, 100, 0, at(q[3], 100)}};
+  first->holdings = {HeldAt(q[0].code, 1000, 100, at(q[0], 96)), HeldAt(q[1].code, 500, 0, at(q[1], 103)),
+                     HeldAt(q[3].code, 100, 0, at(q[3], 100))};
   first->orders = {{901, firstDay, q[0].code, 0, at(q[0], 95), 900, 900, "已成", holderOf(q[0]), q[0].market},
                    {902, secondDay, q[1].code, 0, at(q[1], 103), 600, 600, "已成", holderOf(q[1]), q[1].market},
                    {1001, t, q[0].code, 0, at(q[0], 100), 100, 100, "已成", holderOf(q[0]), q[0].market},
@@ -234,7 +239,7 @@ void TradeService::StartingBooks(const std::vector<std::string>& codes, const st
   // 880002 holds [2], a 沪A stock.
   const std::string otherDay = DaysBefore(t, kOtherAccountDealDaysBack);
   const std::string other = second->orders.front().holder;
-  second->holdings = {{q[2].code, 500, 0, at(q[2], 98)}};
+  second->holdings = {HeldAt(q[2].code, 500, 0, at(q[2], 98))};
   second->orders = {{903, otherDay, q[2].code, 0, at(q[2], 98), 500, 500, "已成", other, q[2].market}};
   second->deals = {{otherDay, 903, q[2].code, 0, at(q[2], 98), 500}};
 }
@@ -276,9 +281,9 @@ void TradeService::Fill(Book& book, Order& order, long long price) {
     book.cash -= price * quantity;
     book.flows.push_back({order.date, "证券买入", -price * quantity, book.cash});
     if (holding == nullptr) {
-      book.holdings.push_back({order.code, quantity, 0, price});
+      book.holdings.push_back(HeldAt(order.code, quantity, 0, price));
     } else {
-      holding->cost = (holding->cost * holding->shares + price * quantity) / (holding->shares + quantity);
+      holding->cost += price * quantity;
       holding->shares += quantity;
     }
     return;
@@ -286,7 +291,10 @@ void TradeService::Fill(Book& book, Order& order, long long price) {
   book.cash += price * quantity;
   book.flows.push_back({order.date, "证券卖出", price * quantity, book.cash});
   if (holding != nullptr) {
-    holding->shares -= quantity;
+    // The shares left keep the average cost: their part of the cost stays.
+    const long long left = std::max(0LL, holding->shares - quantity);
+    holding->cost = holding->shares > 0 ? RoundedQuotient(holding->cost * left, holding->shares) : 0;
+    holding->shares = left;
     holding->frozen = std::max(0LL, holding->frozen - quantity);
   }
 }
@@ -548,7 +556,7 @@ ReplyTable TradeService::Query(SimAccount& a, const DecodedRequest& request) {
       TradeQuote stock;
       if (!QuoteOf(holding.code, &stock)) continue;
       value += stock.last * holding.shares;
-      profit += (stock.last - holding.cost) * holding.shares;
+      profit += stock.last * holding.shares - holding.cost;
     }
     long long available = book.cash - FrozenCash(book);
     table.columns = {"币种", "资金余额", "可用资金", "最新市值", "浮动盈亏", "可取资金"};
@@ -561,8 +569,9 @@ ReplyTable TradeService::Query(SimAccount& a, const DecodedRequest& request) {
       TradeQuote stock;
       if (!QuoteOf(holding.code, &stock) || holding.shares == 0) continue;
       table.rows.push_back({holding.code, stock.name, std::to_string(holding.shares),
-                            std::to_string(holding.shares - holding.frozen), Money(holding.cost), Money(stock.last),
-                            Money(stock.last * holding.shares), Money((stock.last - holding.cost) * holding.shares),
+                            std::to_string(holding.shares - holding.frozen),
+                            Money(RoundedQuotient(holding.cost, holding.shares)), Money(stock.last),
+                            Money(stock.last * holding.shares), Money(stock.last * holding.shares - holding.cost),
                             a.holders.count(stock.market) ? a.holders[stock.market] : "", MarketName(stock.market)});
     }
     return Page(table, request.page);

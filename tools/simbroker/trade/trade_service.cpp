@@ -70,7 +70,7 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   // 600 - 100, 000001 100; its cash is 100,000.00 after them.
   Book first;
   first.cash = 10000000;
-  first.holdings = {{"600001", 1000, 100, 980}, {"000002", 500, 0, 1300}, {"000001", 100, 0, 1089}};
+  first.holdings = {HeldAt("600001", 1000, 100, 980), HeldAt("000002", 500, 0, 1300), HeldAt("000001", 100, 0, 1089)};
   first.orders = {{901, DaysBefore(t, kFirstDealDaysBack), "600001", 0, 980, 900, 900, "已成", holders.at(1), 1},
                   {902, DaysBefore(t, kSecondDealDaysBack), "000002", 0, 1300, 600, 600, "已成", holders.at(2), 2},
                   {1001, t, "600001", 0, 1052, 100, 100, "已成", holders.at(1), 1},
@@ -88,7 +88,7 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   // 880002 (沪A only): 50,000.00 transferred in, then one buy of 600002.
   const std::string other = "A987654321";
   Book second;
-  second.holdings = {{"600002", 500, 0, 1960}};
+  second.holdings = {HeldAt("600002", 500, 0, 1960)};
   second.orders = {{903, DaysBefore(t, kOtherAccountDealDaysBack), "600002", 0, 1960, 500, 500, "已成", other, 1}};
   second.deals = {{DaysBefore(t, kOtherAccountDealDaysBack), 903, "600002", 0, 1960, 500}};
   second.transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "03", "转入", 5000000}};

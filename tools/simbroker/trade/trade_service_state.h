@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tools/simbroker/trade/trade_service.h"
@@ -30,12 +31,21 @@ struct Stock {
   int askKind = 0;      // 0 five asks, 1 none (at the upper limit), 2 the first ask reads 0.00
 };
 
+// A holding keeps what its shares cost together, in cents: the sum of its
+// fills is exact, and the pages round the average a share only to show it
+// (1,000 at 6.75 and 100 at 6.96: 6.769… a share, shown 6.77; kept a share
+// in whole cents it would lose 0.009 a share).
 struct Holding {
   std::string code;
   long long shares;
   long long frozen;  // under open sell orders
-  long long cost;    // cents a share
+  long long cost;    // cents, all the shares held together
 };
+
+// A holding of shares bought at centsAShare each.
+inline Holding HeldAt(std::string code, long long shares, long long frozen, long long centsAShare) {
+  return {std::move(code), shares, frozen, shares * centsAShare};
+}
 
 struct Order {
   int number;

@@ -364,6 +364,103 @@ TEST(SimTradeServiceBooks, TwoTerminalsTradeSideBySideEachInItsOwnBook) {
   }
 }
 
+// A market of one stock, 600000, whose last price and first ask the test
+// sets: asks from that one up and bids from the last price down, a cent
+// apart, plenty at every level. The
+// accounts' starting books keep the fixed stocks, which this market does
+// not quote, so the pages show only what the test trades.
+class OneStockMarket : public simtrade::TradeMarket {
+ public:
+  void Set(long long last, long long ask) {
+    std::lock_guard<std::mutex> guard(lock_);
+    last_ = last;
+    ask_ = ask;
+  }
+  bool Quote(const std::string& code, simtrade::TradeQuote* out) const override {
+    if (code != "600000") return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    *out = simtrade::TradeQuote{};
+    out->code = code;
+    out->name = "浦发银行";
+    out->market = 1;
+    out->last = last_;
+    out->prevClose = 703;
+    for (int level = 0; level < 5; ++level) {
+      out->ask[level] = ask_ + level;
+      out->askVolume[level] = 100000;
+      out->bid[level] = last_ - level;
+      out->bidVolume[level] = 100000;
+    }
+    return true;
+  }
+  std::vector<std::string> StartingCodes() const override { return {}; }
+
+ private:
+  mutable std::mutex lock_;
+  long long last_ = 703;  // cents
+  long long ask_ = 704;
+};
+
+// A holding's cost is what its fills cost: 1,000 bought at 6.75 and 100 at
+// 6.96 cost 7,446.00, 6.769… a share (6.77 shown), and at 6.95 they gain
+// 199.00, on the holdings page and in the funds line alike. A sell leaves
+// the shares kept at that average.
+TEST(SimTradeServiceBooks, AHoldingCostsWhatItsFillsCost) {
+  auto market = std::make_shared<OneStockMarket>();
+  Books books(market);
+  ASSERT_TRUE(books.Running());
+  Client client(books);
+  const Row login = client.LogIn({"880001", "135790"});
+  ASSERT_TRUE(login.count("沪A"));
+  const std::string holder = login.at("沪A");
+  auto trade = [&](const char* side, const char* quantity, const char* price) {
+    std::string code, message;
+    client.Ask(
+        [&](TradeSession* s, TradeNotify n, void* u) {
+          return RequestPlaceOrder(s, n, u, 1, holder.c_str(), "600000", side, quantity, price,
+                                   TradePriceTypeCode(1, 0));
+        },
+        nullptr, &code, &message);
+    EXPECT_EQ(code, "0000") << side << " " << quantity << " at " << price << ": " << message;
+  };
+  struct Step {
+    const char* name;
+    long long last, ask;                   // the market before the trade, cents
+    const char* side;                      // "0" buy, "1" sell
+    const char* quantity;
+    const char* price;
+    long long lastAfter;                   // the market the pages value at
+    const char* shares;
+    const char* cost;                      // 成本价
+    const char* value;                     // 最新市值
+    const char* profit;                    // 浮动盈亏
+  } const steps[] = {
+      {"1,000 at 6.75", 675, 675, "0", "1000", "6.75", 675, "1000", "6.75", "6750.00", "0.00"},
+      {"then 100 at 6.96", 696, 696, "0", "100", "6.96", 695, "1100", "6.77", "7645.00", "199.00"},
+      {"then 600 sold at 6.95", 695, 696, "1", "600", "6.95", 695, "500", "6.77", "3475.00", "90.45"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    market->Set(step.last, step.ask);
+    trade(step.side, step.quantity, step.price);
+    market->Set(step.lastAfter, step.lastAfter + 1);
+    const std::vector<Row> holdings = client.AllPages(
+        [](TradeSession* s, TradeNotify n, void* u, int page) { return RequestHoldingsQuery(s, n, u, page); });
+    ASSERT_EQ(holdings.size(), 1u);
+    const Row& h = holdings[0];
+    EXPECT_EQ(h.at("证券代码"), "600000");
+    EXPECT_EQ(h.at("股份余额"), step.shares);
+    EXPECT_EQ(h.at("成本价"), step.cost);
+    EXPECT_EQ(h.at("最新市值"), step.value);
+    EXPECT_EQ(h.at("浮动盈亏"), step.profit);
+    const std::vector<Row> funds =
+        client.Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
+    ASSERT_EQ(funds.size(), 1u);
+    EXPECT_EQ(funds[0].at("最新市值"), step.value);
+    EXPECT_EQ(funds[0].at("浮动盈亏"), step.profit) << "the account's";
+  }
+}
+
 }  // namespace
 
 }  // namespace sim_trade_books_test
