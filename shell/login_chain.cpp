@@ -396,15 +396,14 @@ void LoginChain::OnServerListReply(HttpRequest* request, void* user, const char*
 }
 
 void LoginChain::HandleServerList(const char* body, int length, int status) {
-  // A list that did not come leaves the stored one in use: the login stays
-  // open, so that the login button signs in with it as Enter does once the
-  // servers answer again.
+  // No login without the directory: a list that did not come, could not be
+  // read or could not be stored leaves the login button disabled and the
+  // captcha without an address (Enter still signs in with the stored list).
   if (status != kHttpCompleted) {
     const WString text = status == kHttpTimedOut ? kServerListTimedOut : kServerListFailed;
     Queue([this, text] {
       busy_ = false;
       view_->ShowStatus(text);
-      view_->EnableLogin(true);
     });
     return;
   }
@@ -413,7 +412,6 @@ void LoginChain::HandleServerList(const char* body, int length, int status) {
     Queue([this] {
       busy_ = false;
       view_->ShowStatus(kServerListBroken);
-      view_->EnableLogin(true);
     });
     return;
   }

@@ -4,7 +4,8 @@
 // previous reply has been handled:
 //
 //   server list (v2bin) --ok--> [update check] --> waiting for the user
-//        | failed, timed out, broken: waiting for the user, with the stored list
+//        | failed, timed out, broken: waiting for the user, login button
+//        | disabled, no captcha (Enter signs in with the stored list)
 //   Login --> PCIALogin --ok, session--> board configuration --> watch list --> finished
 //                 | no session ("logininfo" missing or empty)
 //                 +--> PCLogin (fall-back) --ok--> board configuration ...

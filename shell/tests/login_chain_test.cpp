@@ -282,7 +282,7 @@ TEST_F(LoginChainTest, ServerListRows) {
     const char* name;
     std::function<void(SimHttpScenario&)> scenario;
     WString last;         // the status line at the end
-    bool replaced;        // res\v2bin.data and res\server.data replaced
+    bool replaced;        // res\v2bin.data and res\server.data replaced, the login opened
   } cases[] = {
       {"plain", [](SimHttpScenario&) {}, u"当前已是最新版本", true},
       {"gzip", [](SimHttpScenario& s) { s.v2binGzip = true; }, u"当前已是最新版本", true},
@@ -314,7 +314,10 @@ TEST_F(LoginChainTest, ServerListRows) {
       EXPECT_FALSE(view.loginEnabled) << "disabled while the request runs";
     }));
     EXPECT_EQ(view.LastStatus(), c.last);
-    EXPECT_TRUE(view.loginEnabled) << "the login is open, with the stored list when none came";
+    // No login without the directory: only a list that came opens the login
+    // button and gives the captcha its address.
+    EXPECT_EQ(view.loginEnabled, c.replaced);
+    EXPECT_EQ(view.codeAddress, c.replaced ? folders.Server().BaseUrl() + "/randomcode" : "");
     EXPECT_EQ(Chain().HasServerList(), c.replaced);
     const std::string v2bin = folders.ReadData("res/v2bin.data");
     const std::string servers = folders.ReadData("res/server.data");
@@ -339,7 +342,9 @@ TEST_F(LoginChainTest, RefusedConnectionIsAFailure) {
   Chain().RequestServerList();
   ASSERT_TRUE(RunChainUntil(Chain(), [&] { return !Chain().Busy(); }));
   EXPECT_EQ(view.LastStatus(), u"获取服务器地址列表失败，请检查网络连接！");
-  EXPECT_TRUE(view.loginEnabled) << "the login is open, with the stored list";
+  EXPECT_FALSE(view.loginEnabled) << "no login without the directory";
+  EXPECT_EQ(view.codeAddress, "");
+  EXPECT_EQ(view.codeRefreshes, 0);
   EXPECT_FALSE(Chain().HasServerList());
 }
 

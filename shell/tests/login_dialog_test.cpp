@@ -229,54 +229,47 @@ TEST_F(LoginDialogTest, RefusalTextOnTheStatusLine) {
   desk.SavePng(dlg.m_hWnd, SnapshotFolder() + "login_dialog_refused.png");
 }
 
-// Started while the brokerage is down, the server list fails; once the
-// brokerage is back, the fields typed and 记住密码 checked, a click on 登录
-// signs in as Enter does (the stored server list has its addresses).
-TEST_F(LoginDialogTest, AfterAFailedServerListTheLoginButtonSignsInAsEnterDoes) {
-  for (const bool click : {true, false}) {
-    SCOPED_TRACE(click ? "a click on 登录" : "Enter in the password field");
-    folders.Server().SetSiteListening(0, false);
-    folders.Server().ClearRequests();
-    LoadConfig();
-    SetConfig("savepwd", "0");  // the case before remembered the password
-    SaveConfig();
-    RecordingLoginDlg one;
-    ASSERT_TRUE(one.Create(kTemplate, nullptr));
-    const auto item = [&](int id) { return GetDlgItem(one.m_hWnd, id); };
-    const auto center = [&](int id) {
-      CRect r;
-      ::GetWindowRect(item(id), &r);
-      POINT p = r.CenterPoint();
-      ::ScreenToClient(one.m_hWnd, &p);
-      return p;
-    };
-    ASSERT_TRUE(desk.RunUntil([&] { return !one.Chain().Busy(); }, kWaitMs));
-    EXPECT_EQ(one.StatusText(), u"获取服务器地址列表失败，请检查网络连接！");
-    ASSERT_EQ(folders.Server().SetSiteListening(0, true), 1);
+// Started while the brokerage is down, the server list fails: no login
+// without the directory, so the login button stays disabled and the captcha
+// has no address. Once the brokerage is back, a click on 登录 sends nothing,
+// while Enter signs in with the stored server list. The click is made with a
+// captcha that Enter's sign-in does not carry: a sign-in sent by the click
+// would reach the brokerage before Enter's (the chain sends one at a time),
+// so a brokerage that saw only Enter's shows that the click, handled before
+// it, sent none.
+TEST_F(LoginDialogTest, AfterAFailedServerListTheLoginButtonSendsNothingAndEnterSignsIn) {
+  folders.Server().SetSiteListening(0, false);
+  Open();
+  ASSERT_TRUE(desk.RunUntil([&] { return !dlg.Chain().Busy(); }, kWaitMs));
+  EXPECT_EQ(dlg.StatusText(), u"获取服务器地址列表失败，请检查网络连接！");
+  EXPECT_FALSE(LoginEnabled()) << "no login without the directory";
+  EXPECT_STREQ(dlg.CodeWindow().Url(), "") << "the captcha's address comes only with a list";
+  ASSERT_EQ(folders.Server().SetSiteListening(0, true), 1);
 
-    const std::pair<int, WString> fields[] = {{kAccount, u"demo"}, {kPassword, u"demo123"}, {kCaptcha, u"1234"}};
-    for (const auto& [id, text] : fields) {
-      desk.Click(one.m_hWnd, center(id).x, center(id).y);
-      desk.Key('A', false, true);
-      desk.Type(text);
-    }
-    desk.Click(one.m_hWnd, center(kRememberPassword).x, center(kRememberPassword).y);
-    EXPECT_EQ(SendMessageW(item(kRememberPassword), BM_GETCHECK, 0, 0), BST_CHECKED);
-    if (click) {
-      desk.Click(one.m_hWnd, center(kLogin).x, center(kLogin).y);
-    } else {
-      desk.Click(one.m_hWnd, center(kPassword).x, center(kPassword).y);
-      desk.Key(VK_RETURN);
-    }
-    desk.RunUntil([&] { return one.Chain().Finished(); }, kWaitMs);
-    ASSERT_EQ(folders.Server().Requests("ialogin").size(), 1u) << "the sign-in reached the brokerage";
-    EXPECT_EQ(folders.Server().Requests("ialogin")[0].body,
-              "username=demo&password=demo123&randomCode=1234&clientversion=" + GetClientVersion());
-    EXPECT_TRUE(one.Chain().Finished()) << WideToUtf8(one.StatusText());
-    LoadConfig();
-    EXPECT_STREQ(GetConfig("savepwd"), "1");
-    one.DestroyWindow();
-  }
+  const auto type = [&](int id, const WString& text) {
+    const CPoint center = ItemRect(id).CenterPoint();
+    desk.Click(dlg.m_hWnd, center.x, center.y);
+    desk.Key('A', false, true);
+    desk.Type(text);
+  };
+  type(kAccount, u"demo");
+  type(kPassword, u"demo123");
+  type(kCaptcha, u"0000");
+  const size_t statuses = dlg.statuses.size();
+  const CPoint login = ItemRect(kLogin).CenterPoint();
+  desk.Click(dlg.m_hWnd, login.x, login.y);  // returns once the click has been handled
+  EXPECT_FALSE(dlg.Chain().Busy()) << "the click on 登录 started a sign-in";
+  EXPECT_EQ(dlg.statuses.size(), statuses) << "the click on 登录 changed the status line to "
+                                           << WideToUtf8(dlg.StatusText());
+
+  type(kCaptcha, u"1234");
+  desk.Key(VK_RETURN);
+  EXPECT_TRUE(desk.RunUntil([&] { return dlg.Chain().Finished(); }, kWaitMs)) << WideToUtf8(dlg.StatusText());
+  const auto signIns = folders.Server().Requests("ialogin");
+  ASSERT_EQ(signIns.size(), 1u);
+  EXPECT_EQ(signIns[0].body, "username=demo&password=demo123&randomCode=1234&clientversion=" + GetClientVersion())
+      << "the one sign-in is Enter's";
+  EXPECT_TRUE(folders.Server().Requests("randomcode").empty()) << "no captcha without an address";
 }
 
 TEST_F(LoginDialogTest, CheckBoxesAreCoupled) {

@@ -1,9 +1,12 @@
 # The terminal started while the demo brokerage is down: its login window
-# tells 获取服务器地址列表失败，请检查网络连接！ on its status line. The brokerage
-# then starts, the account, password and captcha are typed, 记住密码 checked,
-# and a click on 登录 sends the sign-in, as Enter does, and the main window
-# comes. The stage goes on with this terminal and this brokerage (a new
-# demo day, as new_market_day starts one).
+# tells 获取服务器地址列表失败，请检查网络连接！ on its status line. Without the
+# server list there is no login: with the brokerage started again and the
+# fields filled, a click on 登录 sends no sign-in, and no captcha picture is
+# asked for. A click on 记住密码 after it, seen to change the check box,
+# tells that the terminal has taken the click on 登录; the brokerage's log is
+# then watched for a while. The terminal ended and started again signs in as
+# usual; the stage goes on with this terminal and this brokerage (a new demo
+# day, as new_market_day starts one).
 #
 # The login window's template is 389 x 217 units: 登录 at 335, 171, 54 x 46,
 # 记住密码 at 136, 197, 40 x 13; the animation with its status band above
@@ -22,16 +25,17 @@ status_text_width() {
 }
 
 # status_is_failure: the status line holds the long failure text, not the
-# short 获取服务器地址列表…… shown while the list is asked for (about half as
-# wide).
+# short 获取服务器地址列表…… shown while the list is asked for, nor 认证中……
+# (each about half as wide or less).
 status_is_failure() {
   local w
   w=$(status_text_width) || return 1
   ((w > lw / 3))
 }
 
-# sign_ins_sent: how many sign-in requests the brokerage has printed.
-sign_ins_sent() { grep -c ' /ialogin' "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
+# requests_logged PATH: how many requests for PATH the brokerage has printed
+# (its log runs on over the whole stage).
+requests_logged() { grep -c " $1\( \|?\)" "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
 
 step "brokerage-down"
 end_terminal "the terminal, its pages and the brokerage" "$(cat "$WORK_DIR/broker.pid")"
@@ -42,19 +46,38 @@ wait_for 60 "获取服务器地址列表失败 on the login window's status line
 shot list-failed
 
 step "brokerage-back"
+sign_ins=$(requests_logged /ialogin)
+captchas=$(requests_logged /randomcode)
 start_brokerage
 login_keyboard
 fill_login demo demo123 1234
-read -r x y < <(in_login $((136 + 6)) $((197 + 6)))
-click "$x" "$y"
 shot typed
 
 step "click-login"
-before=$(sign_ins_sent)
-read -r bx by < <(in_login $((335 + 27)) $((171 + 23)))
-sent() { (($(sign_ins_sent) > before)); }
-click_login() {
-  click "$bx" "$by"
-  wait_for 60 "the click on 登录 to send the sign-in to the brokerage" sent
-}
-submit_sign_in click_login
+read -r x y < <(in_login $((335 + 27)) $((171 + 23)))
+click "$x" "$y"
+# The check box of 记住密码 (its left part): clicked after 登录, its change
+# on the screen tells that the terminal has handled the click before it.
+read -r rx ry < <(in_login 136 197)
+rw=$((40 * lw / 389 / 2)) rh=$((13 * lh / 217))
+remember=$(region_hash "$rx" "$ry" "$rw" "$rh")
+read -r x y < <(in_login $((136 + 6)) $((197 + 6)))
+click "$x" "$y"
+remember_changed() { [[ "$(region_hash "$rx" "$ry" "$rw" "$rh")" != "$remember" ]]; }
+wait_for 30 "记住密码, clicked after 登录, to change" remember_changed
+# A sign-in the click had started would be on its way by now; the log is
+# watched for 10 s.
+sign_in_logged() { (($(requests_logged /ialogin) > sign_ins)); }
+if waits 10 sign_in_logged; then
+  die "a click on 登录 after a failed server list sent a sign-in to the brokerage"
+fi
+korvane_alive || die "the terminal ended after the click on 登录"
+(($(requests_logged /randomcode) == captchas)) ||
+  die "the login window asked for a captcha picture without a server list"
+status_is_failure || die "the status line no longer shows the server list's failure after the click on 登录"
+shot clicked
+
+step "start-again"
+end_terminal "the terminal and its pages"
+start_terminal
+sign_in

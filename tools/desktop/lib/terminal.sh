@@ -203,23 +203,16 @@ sign_in() {
   login_keyboard
   fill_login demo demo123 1234
   shot typed
-  submit_sign_in keys Return
-}
-
-# submit_sign_in COMMAND...: the filled login window sent off by COMMAND (a
-# key or a click, given the X server's focus on the login window); waits for
-# the main window and closes the new-message notice that follows the sign-in.
-submit_sign_in() {
   # The demo brokerage counts new messages at the first check, so the
   # new-message notice comes up at the bottom right soon after sign-in and
   # takes the activation (closing a drop-down menu that is open at that
   # moment, as any window shown active does). It closes itself after 15 s,
   # and on a loaded machine the main window can take longer than that to be
-  # seen: the notice is looked for from the moment the sign-in is sent, on the
+  # seen: the notice is looked for from the moment Return is pressed, on the
   # screen and in the X server's own record of what was shown (a slow X
   # server can keep every look at the screen longer than the notice stays).
   start_root_record
-  "$@"
+  keys Return
   step "main-window"
   local notice_seen=""
   look_for_notice() {
