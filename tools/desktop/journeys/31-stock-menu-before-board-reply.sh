@@ -23,15 +23,19 @@ trap 'replies_go_on; stop_root_record' EXIT
 # right_click X Y: the right button at a point of the screen.
 right_click() { xdotool mousemove "$1" "$2" click 3; }
 
-# menu_in_record: a window of the terminal besides its main window and the
+# menu_in_record: a window besides the terminal's main window and the
 # new-message notice was put on the screen since the root's record began
-# (sets SHOWN to it).
+# (sets SHOWN to it): one of the terminal's, or one gone again (a menu the
+# click after it closed; nothing else of the stage's programs shows a window
+# of its own meanwhile).
 menu_in_record() {
-  local id
+  local id class
   for id in $(shown_since_record); do
     ((id == MAIN)) && continue
-    xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"Korvane"$' || continue
-    notice_window "$id" && continue
+    if class=$(xprop -id "$id" WM_CLASS 2>/dev/null); then
+      [[ "$class" == *'"Korvane"' ]] || continue
+      notice_window "$id" && continue
+    fi
     SHOWN=$id
     return 0
   done
