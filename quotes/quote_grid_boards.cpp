@@ -352,12 +352,16 @@ void CQuoteGridView::SelectTab(int tab) {
     if (Shown()) FillFromCopy(shown_);
   } else {
     ShowMultiStockPage();
-    if (tableType_ == 2) {
-      std::vector<StockKey> keys;
-      for (int i : ownRows_) keys.push_back(shown_.records[i].key);
-      multiStock_.SetStockArray(keys);
-    } else if (IsFieldTable(tableType_)) {
-      multiStock_.SetStockRecords(shown_.records.data(), static_cast<int>(shown_.records.size()));
+    if (tableType_ == 2 || IsFieldTable(tableType_)) {
+      // The own stocks and the field tables hand over the records of the
+      // board's own reply: before it comes (the board chosen in another
+      // tab) the page holds none and takes that reply's.
+      if (!Shown()) {
+        multiStock_.SetStockArray({});
+        multiRefill_ = 1;
+      } else {
+        GiveMultiStockTheRows();
+      }
     } else {
       multiStock_.RequestList(last_.kind, last_.listId, last_.sortField, last_.direction);
     }

@@ -161,14 +161,27 @@ void CQuoteGridView::OnRefill() {
   FillFromCopy(copy);
   if (firstOfRefill && (tableType_ == 2 || IsFieldTable(tableType_))) {
     multiRefill_ = 0;
-    if (tableType_ == 2) {
-      std::vector<StockKey> keys;
-      for (int i : ownRows_) keys.push_back(shown_.records[i].key);
-      multiStock_.SetStockArray(keys);
-    } else {
-      multiStock_.SetStockRecords(shown_.records.data(), static_cast<int>(shown_.records.size()));
-    }
+    // Left for another tab before the reply: the page is handed the rows
+    // when it shows again.
+    if (mode_ == 4) GiveMultiStockTheRows();
   }
+}
+
+std::vector<StockKey> CQuoteGridView::OwnRowKeys() const {
+  std::vector<StockKey> keys;
+  for (int i : ownRows_)
+    if (i >= 0 && i < static_cast<int>(shown_.records.size())) keys.push_back(shown_.records[i].key);
+  return keys;
+}
+
+void CQuoteGridView::GiveMultiStockTheRows() {
+  const TableReply* shown = Shown();
+  if (!shown) return;
+  if (tableType_ == 2) {
+    multiStock_.SetStockArray(OwnRowKeys());
+    return;
+  }
+  multiStock_.SetStockRecords(shown->records.data(), static_cast<int>(shown->records.size()));
 }
 
 void CQuoteGridView::FillFromCopy(const TableReply& copy) {

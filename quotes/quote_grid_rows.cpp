@@ -66,8 +66,7 @@ LRESULT CQuoteGridView::OnGridActivate(WPARAM wParam, int row) {
   if (tableType_ == 2) {
     index = (shown ? shown->ownPage : 0) * VisibleRowCount() + row;
     auto list = std::make_unique<StockListPayload>();
-    if (shown)
-      for (int i : ownRows_) list->keys.push_back(shown->records[i].key);
+    list->keys = OwnRowKeys();
     payload = std::move(list);
   } else if (kind == 3 || kind == 4 || kind == 5) {
     payload = shown ? MakeListPayload(shown->records.data(), count) : std::make_unique<StockListPayload>();
@@ -127,6 +126,10 @@ void CQuoteGridView::OnGridContextMenu(WPARAM point, int row) {
   AssertUiThread("CQuoteGridView::OnGridContextMenu");
   currentRow_ = row;
   if (row < 0) return;
+  // The stock items belong to a row that holds a stock of the board shown:
+  // the old board's rows before the new board's reply, or a record without
+  // a code, get no menu, as a negative row does.
+  if (OffersStockItems(tableType_) && !RowStock(row, &selected_)) return;
   if (contextMenu_) contextMenu_->DestroyMenu();
   contextMenu_ = std::make_unique<CMenuEx>();
   if (!contextMenu_->CreatePopupMenu()) return;
@@ -145,12 +148,10 @@ void CQuoteGridView::OnGridContextMenu(WPARAM point, int row) {
   int items = 0;
   switch (tableType_) {
     case 0: case 1: case 3: case 4: case 5: case 10:
-      RowKey(row, &selected_);
       stockItems(engine_ && IsOwnStock(engine_, selected_.code, selected_.market));
       items = 1;
       break;
     case 2:
-      RowKey(row, &selected_);
       stockItems(true);
       items = 1;
       break;
@@ -195,6 +196,9 @@ void CQuoteGridView::OnContextCommand(int command) {
     NoStockBox();
     return;
   }
+  // The stock commands act on the stock of the row the menu was shown on;
+  // without one (the menu was not shown) they do nothing.
+  if (command >= 6000 && command <= 6005 && selected_.code[0] == 0) return;
   CWnd* parent = GetParent();
   HWND to = parent ? parent->m_hWnd : nullptr;
   switch (command) {

@@ -49,5 +49,10 @@ inline int StockListKindOf(int tableType) {
   }
 }
 
+// The table types whose context menu offers the stock items (加入自选 or
+// 移出自选, the charts, the pages): their rows hold stocks and indices.
+inline bool OffersStockItems(int tableType) {
+  return (tableType >= 0 && tableType <= 5) || tableType == 10;
+}
 
 }  // namespace quote_grid

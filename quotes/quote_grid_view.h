@@ -192,6 +192,11 @@ class CQuoteGridView : public CWnd, public IQuoteTablePage {
   // block row, or a table whose rows open nothing.
   bool RowStock(int row, StockKey* key);
   int OwnStockCount() const;
+  // The own stocks of the shown reply in display order.
+  std::vector<StockKey> OwnRowKeys() const;
+  // The multi-stock page gets the rows of the board's own reply (own stocks
+  // and field tables); nothing before that reply.
+  void GiveMultiStockTheRows();
 
   CTableBar boardBar_;
   CTableBar tabStrip_;

@@ -2,6 +2,9 @@
 // quote view against simbroker's market-data server: refusals, the six-item
 // board bar, redraws from the last reply without a request, the group rows,
 // the tab sort keys and the own-stock order.
+#include <cstring>
+#include <functional>
+
 #include "marketdata/own_stocks.h"
 #include "quotes/analysis_sets.h"
 #include "quotes/quote_formats.h"
@@ -176,6 +179,87 @@ TEST_F(AnalysisTabs, ATabBeforeTheBoardsReplyDrawsNoRowsOfTheBoardLeft) {
   WString code;
   ASSERT_TRUE(grid->GetCell(1, 2, &code, nullptr, nullptr));
   EXPECT_EQ(code.substr(0, 2), u" 6");  // a Shanghai stock
+}
+
+// Tab 4 (多股同列) takes the records of its board's own reply. Chosen after a
+// switch to 指数 or back to 自选, before that board's reply, the page holds
+// none of the records kept from the board left (the own stocks' order read
+// over 指数's fewer records would reach past them); the board's reply, in
+// whichever tab the switch was made, hands the page as many entries as the
+// board's records, with the board's own codes.
+TEST_F(AnalysisTabs, TheMultiStockTabTakesTheRecordsOfItsOwnBoardsReply) {
+  constexpr int kOwn = 60;
+  Open(kOwn);
+  ASSERT_EQ(GetOwnStockCount(view->Engine()), kOwn);
+  auto codes = [](const StockCodeList& list) {
+    std::vector<std::string> out;
+    if (list.paddedCount == 0) return out;  // nothing to show
+    for (int i = 0; i < list.entryCount && (i + 1) * 7 <= static_cast<int>(list.entries.size()); ++i) {
+      const char* e = reinterpret_cast<const char*>(&list.entries[static_cast<size_t>(i) * 7]);
+      out.push_back(std::string(e, strnlen(e, 6)) + "/" + std::to_string(e[6]));
+    }
+    return out;
+  };
+  auto recordCodes = [&] {
+    std::vector<std::string> out;
+    for (const QuoteRecord& r : table->ShownReply().records)
+      out.push_back(std::string(r.key.code) + "/" + std::to_string(r.key.market));
+    return out;
+  };
+  auto bar = [&](int item) { table->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(table->Bar()), item); };
+  auto shown = [&](int type) {
+    return WaitFor([&] { return table->ShownReply().tableType == type && grid->GetRowCount() > 1; });
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> first;  // from 全部A股's rows, the boards shown before the step
+    std::function<void()> step;   // the switch and tab 4, the board's reply to come
+    bool emptyUntilReply;         // checked before the reply (in tab 4 the list
+                                  // the page asked for may come before the switch)
+    int type;                     // the board's table type
+  } const cases[] = {
+      {"全部A股 → 指数, then tab 4", [] {}, [&] {
+         bar(2);
+         table->SelectTab(4);
+       },
+       true, 3},
+      {"自选 again over 指数's records, then tab 4",
+       [&] {
+         bar(1);
+         ASSERT_TRUE(shown(2));
+         bar(2);
+         ASSERT_TRUE(shown(3));
+         ASSERT_LT(table->ShownReply().records.size(), static_cast<size_t>(kOwn));
+       },
+       [&] {
+         bar(1);
+         table->SelectTab(4);
+       },
+       true, 2},
+      {"指数 in tab 4", [] {}, [&] {
+         table->SelectTab(4);
+         bar(2);
+       },
+       false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->ShowQuoteTableReload(1);
+    ASSERT_TRUE(WaitFor([&] { return table->ShownReply().listId == 1101 && grid->GetRowCount() > 1; }));
+    c.first();
+    if (testing::Test::HasFatalFailure()) return;
+    c.step();
+    ASSERT_EQ(table->Mode(), 4);
+    if (c.emptyUntilReply) {
+      EXPECT_EQ(codes(table->MultiStockView()->List()), std::vector<std::string>{})
+          << "the page was given records before its board's reply";
+    }
+    ASSERT_TRUE(shown(c.type));
+    const std::vector<std::string> board = recordCodes();
+    const std::vector<std::string> page = codes(table->MultiStockView()->List());
+    EXPECT_EQ(page.size(), board.size());
+    EXPECT_EQ(page, board);
+  }
 }
 
 TEST_F(AnalysisTabs, ShortBarItemsStandForTheNineItems) {

@@ -127,6 +127,22 @@ class QuoteTableFixture : public QuoteViewFixture {
     return text;
   }
 
+  // A right click on a row (as the grid reports it): the ids of the menu
+  // it shows, read while it is up and closed with Esc; none when no menu
+  // shows.
+  std::vector<UINT> MenuOn(int row) {
+    std::vector<UINT> ids;
+    desk.Then([&] {
+      CMenuEx* m = table->ContextMenu();
+      if (!FindWindowW(WC_POPUPMENU, nullptr) || !m) return;
+      for (UINT i = 0; i < m->GetMenuItemCount(); ++i) ids.push_back(m->GetMenuItemID(static_cast<int>(i)));
+      desk.Key(VK_ESCAPE);
+    });
+    table->SendMessage(WM_GRID_CONTEXT_MENU, 0, row);
+    desk.RunUntilIdle();
+    return ids;
+  }
+
   static std::u16string Digits(int n) {
     std::u16string s;
     for (char c : std::to_string(n)) s += static_cast<char16_t>(c);
@@ -655,8 +671,9 @@ TEST_F(QuoteTable, ASwitchWithinATableTypeHoldsNoStockUntilItsReply) {
 }
 
 // A record the server sends without a code (no code field, or an empty one)
-// holds no stock: its row opens nothing, by a period code or the grid's
-// activation, and puts up no box.
+// holds no stock: its row opens nothing, by a period code, the grid's
+// activation or the menu's 查看K线 (a right click on it shows no menu), and
+// puts up no box.
 TEST_F(QuoteTable, ARecordWithoutACodeOpensNothing) {
   simbroker::SimStock codeless{};
   codeless.name = "无代码指数";
@@ -674,13 +691,17 @@ TEST_F(QuoteTable, ARecordWithoutACodeOpensNothing) {
   const auto at = std::find_if(records.begin(), records.end(), [](const QuoteRecord& r) { return r.key.code[0] == 0; });
   ASSERT_NE(at, records.end());
   const int row = static_cast<int>(at - records.begin());
-  for (bool activate : {false, true}) {
-    SCOPED_TRACE(activate ? "activation" : "period code");
+  enum Way { kPeriodCode, kActivation, kMenu };
+  for (Way way : {kPeriodCode, kActivation, kMenu}) {
+    SCOPED_TRACE(way == kPeriodCode ? "period code" : way == kActivation ? "activation" : "the menu's 查看K线");
     grid->SetCurRow(row);
     const size_t boxes = desk.Boxes().size();
     main.Take();
-    if (activate) {
+    if (way == kActivation) {
       table->SendMessage(WM_GRID_ACTIVATE, reinterpret_cast<WPARAM>(grid), row);
+    } else if (way == kMenu) {
+      EXPECT_EQ(MenuOn(row), std::vector<UINT>{});
+      table->SendMessage(WM_COMMAND, 6002, 0);
     } else {
       view->ShowKLinePeriod('&');
     }
@@ -688,6 +709,49 @@ TEST_F(QuoteTable, ARecordWithoutACodeOpensNothing) {
     EXPECT_EQ(view->VisiblePage(), CQuoteView::kTablePage);
     EXPECT_TRUE(main.Take().empty());
     EXPECT_EQ(desk.Boxes().size(), boxes);
+  }
+}
+
+// A fund board (基金▾ → ETF基金) keeps the old board's rows on screen until
+// its reply, and they hold no stock of it: a right click on one shows no
+// menu, and 查看K线 opens no page (nor one without a code). Once the reply
+// has come the right click offers the stock items, and 查看K线 opens the
+// row's fund.
+TEST_F(QuoteTable, AStockMenuOnlyOnARowWithAStockOfTheBoardShown) {
+  Open(0, 0, true);  // the demo's market: ETFs among its funds
+  struct Case {
+    const char* name;
+    bool replied;                // 基金's reply has come before the right click
+    std::vector<UINT> menu;      // the items the right click shows
+  } const cases[] = {
+      {"before 基金's reply", false, {}},
+      {"after 基金's reply", true, {6000, 6002, 6003, 6004, 6005, 6006, 6007}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->ShowQuoteTableReload(1);
+    ASSERT_TRUE(WaitFor([&] { return table->ShownReply().listId == 1101 && grid->GetRowCount() > 2; }));
+    const std::u16string oldCode = Cell(1, 2);
+    table->SendMessage(WM_COMMAND, 5003, 0);  // ETF基金
+    if (c.replied) {
+      ASSERT_TRUE(WaitFor([&] { return table->ShownReply().listId == 3108 && grid->GetRowCount() > 2; }));
+    } else {
+      ASSERT_EQ(Cell(1, 2), oldCode);  // 全部A股's row 1 still on screen
+    }
+    const std::u16string code = Cell(1, 2);
+    const StockKey before = view->GetStockPageKey();
+    const size_t boxes = desk.Boxes().size();
+    EXPECT_EQ(MenuOn(0), c.menu);
+    table->SendMessage(WM_COMMAND, 6002, 0);  // 查看K线
+    desk.RunUntilIdle();
+    EXPECT_EQ(desk.Boxes().size(), boxes);
+    if (!c.replied) {
+      EXPECT_EQ(view->VisiblePage(), CQuoteView::kTablePage) << "opened \"" << view->GetStockPageKey().code << "\"";
+      EXPECT_EQ(std::string(view->GetStockPageKey().code), before.code);
+      continue;
+    }
+    ASSERT_EQ(view->VisiblePage(), CQuoteView::kStockPage);
+    EXPECT_EQ(u" " + Wide(view->GetStockPageKey().code), code);
   }
 }
 

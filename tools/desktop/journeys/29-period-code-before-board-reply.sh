@@ -17,20 +17,7 @@ source "$STAGE_LIB/chart.sh"
 read -r px py pw ph < <(page_area)
 stock_chart
 
-broker=$(cat "$WORK_DIR/broker.pid")
-held=0
-hold_replies() {
-  kill -STOP "$broker" || die "the brokerage (pid $broker) cannot be stopped"
-  held=1
-  log "the brokerage (pid $broker) stopped"
-}
-go_on() {
-  ((held)) || return 0
-  kill -CONT "$broker"
-  held=0
-  log "the brokerage went on"
-}
-trap go_on EXIT
+trap replies_go_on EXIT
 
 # code_typed: 95 typed into the keyboard search and Enter; waits until the
 # search has closed (a box the code puts up may follow).
@@ -73,7 +60,7 @@ if ! no_other_window; then
   keys Return
   wait_for 30 "the code's box to close on Enter" window_gone "$box"
 fi
-go_on
+replies_go_on
 # Rows drawn under 上证A股's bar: the table stayed in front (a stock page
 # opened by the code would cover them).
 wait_for 60 "上证A股's rows after the brokerage went on" \
@@ -118,7 +105,7 @@ settled_look home_strip name_strip "the page area's top right after 95 ↵ on �
 [[ "$(board_bar)" == "$DEFAULT_BAR" ]] || die "95 ↵ on 首页 left the table"
 no_other_window || die "a window opened over the quote table: $(other_windows | tr '\n' ' ')"
 shot home-95
-go_on
+replies_go_on
 wait_for 60 "全部A股's rows after the brokerage went on" \
   eval '[[ "$(board_bar)" == "$DEFAULT_BAR" ]] && rows_drawn'
 strip_is "$TABLE_STRIP" || die "a stock page's name strip over 全部A股's rows"

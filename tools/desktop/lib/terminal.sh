@@ -1,7 +1,8 @@
 # The terminal itself: its main window's layout (bar, tab bar, page area,
 # status bar, the menus' places), its page area and the pages in it, its page
-# processes, the quote table, the sign-in through the login window and the
-# new-message notice after it, the exit through 系统设置's 退出, the restore
+# processes, the quote table, the brokerage's replies held, the sign-in
+# through the login window and the new-message notice after it, the exit
+# through 系统设置's 退出, the restore
 # before each journey (before_journey), the main window's state on the
 # screen and its bar's maximise button, and bringing a minimised main window
 # back. Sourced by stage.sh and picture.sh.
@@ -144,6 +145,29 @@ open_stock() {
   wait_for 30 "the keyboard search" popup_shown
   keys Return
   wait_for 30 "the keyboard search to close on Enter" no_popup
+}
+
+# ---- the brokerage's replies held -------------------------------------------
+
+# hold_replies, then replies_go_on: the demo brokerage stopped (SIGSTOP, by
+# its process id) so that the terminal's requests wait for their replies,
+# and sent on (SIGCONT) again. A journey that holds them calls replies_go_on
+# from its EXIT trap too, so that the brokerage goes on whatever happens,
+# the journey's failure included (the stage sends SIGCONT after every
+# journey as well).
+REPLIES_HELD=0
+hold_replies() {
+  local broker
+  broker=$(cat "$WORK_DIR/broker.pid")
+  kill -STOP "$broker" || die "the brokerage (pid $broker) cannot be stopped"
+  REPLIES_HELD=1
+  log "the brokerage (pid $broker) stopped"
+}
+replies_go_on() {
+  ((REPLIES_HELD)) || return 0
+  kill -CONT "$(cat "$WORK_DIR/broker.pid")"
+  REPLIES_HELD=0
+  log "the brokerage went on"
 }
 
 # ---- the sign-in ------------------------------------------------------------
