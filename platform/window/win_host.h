@@ -24,9 +24,8 @@ class HostWindow : public QRasterWindow {
   bool sizing = false;    // a resize report being taken: the place stays the screen's
   bool modal = false;     // the window manager is told it is modal for its owner
   HICON icon = nullptr;   // the icon the frame shows
-  // Without a window manager: the window runs a modal loop and took the
-  // keyboard as it showed, from the window that had it then (none when no
-  // window had it).
+  // Without a window manager: the window took the keyboard as it showed,
+  // from the window that had it then (none when no window had it).
   bool tookKeyboard = false;
   xcb_window_t keyboardBefore = XCB_NONE;
   // The owner a box stands over, to be given the keyboard back: its
