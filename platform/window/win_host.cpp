@@ -220,6 +220,10 @@ bool OwnedPopup(const TopLevelInfo& info) { return info.popup && info.owned && !
 
 bool HasOwner(const TopLevelInfo& info) { return info.owned || info.foreignOwner; }
 
+// A window the window manager focuses as it maps: any it manages (not an
+// owned pop-up, which bypasses it) that activates.
+bool FocusedAsItMaps(const TopLevelInfo& info) { return !OwnedPopup(info) && !(info.exStyle & WS_EX_NOACTIVATE); }
+
 // The native frame of a window. A window without owner is an application
 // window with a task-bar entry whatever its caption; owned pop-ups bypass
 // the window manager (override-redirect: no frame, no task-bar entry, exactly
@@ -415,9 +419,9 @@ class QtHost final : public ScreenHost {
         w->show();
       if (OwnedPopup(info)) w->raise();
       if (info.menu) GrabForMenus(top, true);
-      if (info.modal) ModalTakesKeyboard(w);
+      if (FocusedAsItMaps(info) && !w->parent()) TakeKeyboardAsItShows(w);
     } else if (!info.visible && w->isVisible()) {
-      const xcb_window_t askFor = ModalGivesKeyboardBack(w, info.modal);
+      const xcb_window_t askFor = GiveKeyboardBackAsItGoes(w, info.modal);
       w->hide();
       if (askFor != XCB_NONE) x11::RequestActive(askFor);
       if (info.menu) GrabForMenus(top, false);
@@ -426,17 +430,27 @@ class QtHost final : public ScreenHost {
     w->applying = false;
     w->update();
   }
-  // A window that runs a modal loop (a dialog, a message box) takes the
-  // keyboard as it shows, whoever opened it (a menu's command, another
-  // dialog, a timer, a reply), and gives it back as it goes to the window
-  // that had it. A window manager does both when one runs. Without one the X
-  // focus stayed where it was, and the keys went there, to a page of the
-  // main window under the pointer, say, not to the box. It takes the
-  // keyboard only from the program, though: while another program's window
-  // has it, the box shows without it, and the keys typed there (an Enter)
-  // stay with that program rather than answer a box the user never saw open.
-  void ModalTakesKeyboard(HostWindow* w) {
+  // A window a window manager focuses as it maps (every window it manages:
+  // a dialog, a message box, the main window after sign-in) takes the
+  // keyboard as it shows, whoever showed it (a menu's command, another
+  // dialog, a timer, a reply, the sign-in), and gives it back as it goes to
+  // the window that had it. A window manager does both when one runs.
+  // Without one the X focus stayed where it was, and the keys went there,
+  // to a page of the main window under the pointer, say, not to the box;
+  // after sign-in it stayed on the screen's root, and the keys typed at
+  // once went to whatever lay under the pointer (a page still loading lost
+  // them). It takes the keyboard only from the program, though: while
+  // another program's window has it, the window shows without it, and the
+  // keys typed there (an Enter) stay with that program rather than answer a
+  // box the user never saw open.
+  void TakeKeyboardAsItShows(HostWindow* w) {
     if (!x11::Connection() || x11::WindowManagerRunning()) return;
+    // Shown again with new hints (hidden for them just before): it gives
+    // the keyboard back to the window that had it before that.
+    if (w->tookKeyboard) {
+      TakeKeyboard(w);
+      return;
+    }
     const xcb_window_t before = x11::FocusWindow();
     if (!KeyboardWithTheProgram(before)) return;
     w->keyboardBefore = before;
@@ -458,9 +472,10 @@ class QtHost final : public ScreenHost {
       if (owner.second && x11::TopLevelOf(static_cast<xcb_window_t>(owner.second->winId())) == top) return true;
     return false;
   }
-  // Without a window manager: back to the window that had it, while it is
-  // still on the screen, else to the window the modal one stood over; left
-  // alone when the keyboard has moved on from the modal window meanwhile.
+  // A window that goes after it took the keyboard as it showed, or a modal
+  // one, without a window manager: back to the window that had it, while it
+  // is still on the screen, else to the window the modal one stood over; left
+  // alone when the keyboard has moved on from the window meanwhile.
   // A modal window that showed without it (another program had it) and was
   // given it since (a click) hands it to the window it stood over.
   // With one, which hands the keyboard on itself, the window stood over is
@@ -471,7 +486,7 @@ class QtHost final : public ScreenHost {
   // answered) left it with no window, and one that hands it on to the
   // window focused before the box (another program's) would take it from
   // the program.
-  xcb_window_t ModalGivesKeyboardBack(HostWindow* w, bool modal) {
+  xcb_window_t GiveKeyboardBackAsItGoes(HostWindow* w, bool modal) {
     const bool took = w->tookKeyboard;
     w->tookKeyboard = false;
     if (took || (modal && x11::Connection() && !x11::WindowManagerRunning())) {
@@ -601,7 +616,7 @@ class QtHost final : public ScreenHost {
       }
     }
     const xcb_window_t askFor =
-        it->second->isVisible() ? ModalGivesKeyboardBack(it->second, it->second->modal) : XCB_NONE;
+        it->second->isVisible() ? GiveKeyboardBackAsItGoes(it->second, it->second->modal) : XCB_NONE;
     delete it->second;
     windows_.erase(it);
     if (askFor != XCB_NONE) x11::RequestActive(askFor);

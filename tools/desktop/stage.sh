@@ -122,8 +122,10 @@ log "X server $DISPLAY (pid $x_pid, $screen)"
 
 # start_brokerage: starts the demo brokerage in the work folder (its output
 # added to simbroker.log), waits until it listens and has named its sign-up
-# page's certificate, and sets BROKER_PID. A journey that starts it again
-# (new_market_day) leaves the new one's pid in broker.pid for the stage.
+# page's certificate, and sets BROKER_PID; arguments given are added to the
+# brokerage's own (a journey's scenario: --http-silent checkmsg). A journey
+# that starts it again (new_market_day) leaves the new one's pid in
+# broker.pid for the stage.
 # The demo's day ends 242 push rounds (about twelve minutes) after its start,
 # and from its close on nothing is bought or sold; the stage's clock stops at
 # 14:59, so that the journeys that trade find the market open however long
@@ -131,7 +133,7 @@ log "X server $DISPLAY (pid $x_pid, $screen)"
 start_brokerage() {
   step "brokerage"
   rm -f "$WORK_DIR/sign-up-certificate.sha256"
-  (cd "$WORK_DIR" && exec "$BUILD_DIR/tools/simbroker/simbroker" --demo --clock-stop 14:59) \
+  (cd "$WORK_DIR" && exec "$BUILD_DIR/tools/simbroker/simbroker" --demo --clock-stop 14:59 "$@") \
     >>"$WORK_DIR/simbroker.log" 2>&1 &
   BROKER_PID=$!
   echo "$BROKER_PID" >"$WORK_DIR/broker.pid"

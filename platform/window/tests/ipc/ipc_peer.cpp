@@ -71,6 +71,7 @@ constexpr UINT kTouchLastCopy = WM_USER + 15;  // reads the last WM_COPYDATA's b
 // that opens, once shown, a box without owner (2); "answer N" and
 // "dialog N" logged as they are answered.
 constexpr UINT kAskBox = WM_USER + 16;
+constexpr UINT kShowSelf = WM_USER + 17;  // posted: ShowWindow(window, wParam), as the program shows its own
 
 const volatile char* g_lastCopy = nullptr;
 constexpr UINT kThreadPost = WM_USER + 20;
@@ -172,6 +173,9 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       return (IsWindowVisible(hwnd) ? 1 : 0) | (GetActiveWindow() == hwnd ? 2 : 0) | (IsWindowEnabled(hwnd) ? 4 : 0);
     case kDestroy:
       DestroyWindow(hwnd);
+      return 0;
+    case kShowSelf:
+      ShowWindow(hwnd, static_cast<int>(w));
       return 0;
     case kMoveSlot:
       return MoveWindow(g_slot, static_cast<int>(w), static_cast<int>(w), LOWORD(l), HIWORD(l), TRUE);

@@ -17,6 +17,7 @@ constexpr UINT kMoveSlot = WM_USER + 12;
 constexpr UINT kShowSlot = WM_USER + 13;
 constexpr UINT kDestroySlot = WM_USER + 14;
 constexpr UINT kAskBox = WM_USER + 16;
+constexpr UINT kShowSelf = WM_USER + 17;
 
 bool OnPath(const char* program) {
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -501,6 +502,74 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
       ASSERT_TRUE(desk.RunUntil([&] { return XInfo("-id " + page.xid).find("IsViewable") != std::string::npos; },
                                 kPeerWaitMs));
     }
+  }
+}
+
+// Without a window manager a window the program shows itself (the main
+// window as it first shows after sign-in) takes the keyboard as a box does,
+// from no window (the X server's focus left on its root, where the keys go
+// to whatever lies under the pointer), never from another program's window:
+// the key typed next reaches the window, wherever the pointer lies, or stays
+// with that other program.
+TEST_F(IpcX11Test, AWindowTakesTheKeyboardAsItShowsOnlyFromTheProgramWithoutAWindowManager) {
+  if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  TestDesktop desk;
+  HWND other = StartXWindow(desk, "other", u"X别的程序");
+  ASSERT_NE(other, nullptr);
+  const Peer program = last_;
+  const std::string otherXid = std::to_string(GetNativeWindowId(other));
+  ASSERT_NE(otherXid, "0");
+  std::smatch rootId;
+  const std::string rootInfo = XInfo("-root");
+  ASSERT_TRUE(std::regex_search(rootInfo, rootId, std::regex("Window id: 0x([0-9a-f]+)"))) << rootInfo;
+  const std::string root = Decimal(rootId[1]);
+  auto noWindow = [&] {
+    const std::string at = XFocus();
+    return at.empty() || at == "0" || at == "1" || at == root;
+  };
+  struct Case {
+    const char* name;
+    bool otherHasIt;  // another program's window has the keyboard, else no window
+  };
+  const Case cases[] = {
+      {"another program's window has the keyboard", true},
+      {"no window has the keyboard", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherHasIt) {
+      Xdo("windowfocus --sync " + otherXid);
+      ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == otherXid; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+    } else {
+      ShowWindow(other, SW_HIDE);
+      ASSERT_TRUE(desk.RunUntil(noWindow, kPeerWaitMs)) << "the keyboard is on " << XFocus();
+    }
+    const WString title = u"X主窗口" + WString(1, static_cast<char16_t>(u'0' + n++));
+    HWND top = StartXWindow(desk, "hidden" + std::to_string(n), title, {"hidden"});
+    ASSERT_NE(top, nullptr);
+    const Peer shown = last_;
+    const std::string topXid = std::to_string(GetNativeWindowId(top));
+    ASSERT_NE(topXid, "0");
+    ASSERT_TRUE(PostMessageW(top, kShowSelf, SW_SHOW, 0));
+    ASSERT_TRUE(desk.RunUntil([&] { return XInfo("-id " + topXid).find("IsViewable") != std::string::npos; },
+                              kPeerWaitMs));
+    // The pointer away from the window, over the screen's root.
+    Xdo("mousemove 1000 700");
+    const int typedThere = Lines(program, "key 113"), typedHere = Lines(shown, "key 113");
+    if (c.otherHasIt) {
+      EXPECT_EQ(XFocus(), otherXid) << "the window took the keyboard from another program";
+      Xdo("key F2");
+      EXPECT_TRUE(desk.RunUntil([&] { return Lines(program, "key 113") > typedThere; }, kPeerWaitMs))
+          << "F2 did not stay with the other program: the keyboard is on " << XFocus();
+      EXPECT_EQ(Lines(shown, "key 113"), typedHere);
+      continue;
+    }
+    ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, kPeerWaitMs))
+        << "the window " << topXid << " has no keyboard as it shows; it is on " << XFocus();
+    Xdo("key F2");
+    EXPECT_TRUE(desk.RunUntil([&] { return Lines(shown, "key 113") > typedHere; }, kPeerWaitMs))
+        << "F2 did not reach the window shown: the keyboard is on " << XFocus();
   }
 }
 
