@@ -894,6 +894,10 @@ TEST_F(QuoteTable, ContextMenusByTableType) {
   table->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(table->Bar()), 1);
   ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 2; }));
   EXPECT_EQ(items(), (std::vector<UINT>{6001, 6002, 6003, 6004, 6005, 6006, 6007}));
+  // A block list: its own items, its rows holding no stock.
+  table->SendMessage(WM_COMMAND, 3000, 0);  // 行 业
+  ASSERT_TRUE(WaitFor([&] { return table->ShownReply().tableType == 7 && grid->GetRowCount() > 1; }));
+  EXPECT_EQ(MenuOn(0), (std::vector<UINT>{6010, 6006, 6007}));
   // A negative row: no menu, and commands say no stock is selected.
   const size_t boxes = desk.Boxes().size();
   table->SendMessage(WM_GRID_CONTEXT_MENU, 0, static_cast<LPARAM>(-1));
