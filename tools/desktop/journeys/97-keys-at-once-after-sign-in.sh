@@ -7,7 +7,13 @@
 # and the pointer put in the middle of the page area, where the home page
 # shows; Enter sends the sign-in and, the moment the main window is on the
 # screen, 600036 is typed: the keyboard search shows what 600036 typed on
-# the quote table shows, and the X input focus lies in the terminal.
+# the quote table shows, and the X input focus lies in the terminal. The
+# home page stays loading meanwhile: its page process is held (SIGSTOP, by
+# its process id, from the moment it starts; SIGCONT once the search was
+# seen, and from a trap on EXIT), so that the keys meet the main window
+# itself under the pointer, where a page on the screen would take them
+# (keys that reach a page's window go on to the terminal through the page,
+# whatever window has the X input focus).
 # The new-message notice, shown active as it comes (right after sign-in),
 # takes the keys typed to the terminal's own windows from then on, with a
 # window manager or without: for the sign-in typed into, the brokerage
@@ -54,18 +60,37 @@ search_shows_code() {
   return 1
 }
 
+home=""
+go_on() {
+  [[ -n "$home" ]] || return 0
+  kill -CONT "$home"
+  log "the home page's process (pid $home) went on"
+  home=""
+}
+trap go_on EXIT
+# hold_home: the home page's process, once it has started, is stopped.
+hold_home() {
+  [[ -z "$home" ]] || return 0
+  home=$(brisel_pids | head -n1)
+  [[ -n "$home" ]] || return 0
+  kill -STOP "$home" || die "the home page's process (pid $home) cannot be stopped"
+  log "the home page's process (pid $home) stopped"
+}
+
 step "type-at-once"
 keys Return
 main_shown() { MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000)); }
 deadline=$((SECONDS + 90))
-until main_shown; do
+until hold_home && main_shown; do
   ((SECONDS < deadline)) || die "no main window 90 s after the sign-in was sent"
 done
+hold_home
 type_text 600036
-log "600036 typed with the X input focus on $(focus_window), the main window $MAIN"
+log "600036 typed with the X input focus on $(focus_window), the main window $MAIN, pages on the screen: $(brisel_viewable | tr '\n' ' ')"
 wait_for 30 "the keyboard search to show 600036 typed as the main window showed (the X input focus: $(focus_window))" \
   search_shows_code
 shot search-at-once
+go_on
 # Where the keys went was the pointer's choice unless the X input focus lies
 # in the terminal: a page of another process, a window not yet filled
 # under the pointer, another program's window.
