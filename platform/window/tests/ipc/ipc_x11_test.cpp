@@ -615,10 +615,14 @@ TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost)
       << Log(page.client);
   EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid || XFocus() == page.xid; }, kPeerWaitMs))
       << "the keyboard is on " << XFocus() << ", not in the host's window " << topXid;
-  const std::vector<std::string> asked = requested("_NET_ACTIVE_WINDOW");
-  EXPECT_TRUE(std::find(asked.begin(), asked.end(), topXid) != asked.end())
-      << "the window manager was not asked for the host's window " << topXid << ": asked for "
-      << ::testing::PrintToString(asked);
+  // The watcher may write the request down after the window manager has
+  // acted on it.
+  std::vector<std::string> asked;
+  EXPECT_TRUE(desk.RunUntil([&] {
+    asked = requested("_NET_ACTIVE_WINDOW");
+    return std::find(asked.begin(), asked.end(), topXid) != asked.end();
+  }, kPeerWaitMs)) << "the window manager was not asked for the host's window " << topXid << ": asked for "
+                   << ::testing::PrintToString(asked);
   const int f2 = Lines(host, "key 113");
   Xdo("key F2");
   EXPECT_TRUE(desk.RunUntil([&] { return Lines(host, "key 113") > f2; }, kPeerWaitMs))
