@@ -45,8 +45,7 @@ if command -v openbox >/dev/null; then
   step "window-manager"
   HOME="$WORK_DIR" openbox --sm-disable >"$WORK_DIR/wm.log" 2>&1 &
   started+=($!)
-  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-  wait_for 30 "openbox to manage the screen" wm_ready
+  wait_for_window_manager openbox
 fi
 
 step "terminal"

@@ -152,8 +152,7 @@ if [[ "$wm" != none ]]; then
   step "window-manager"
   "$wm" --sm-disable >"$WORK_DIR/wm.log" 2>&1 &
   started+=($!)
-  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-  wait_for 30 "$wm to manage the screen (see $WORK_DIR/wm.log)" wm_ready
+  wait_for_window_manager "$wm (see $WORK_DIR/wm.log)"
 fi
 
 # ---- the terminal and its sign-in ------------------------------------------------

@@ -153,6 +153,27 @@ focus_window() {
   if ((focus == 0)); then echo "no window"; else echo "$focus"; fi
 }
 
+# ---- the window manager -----------------------------------------------------
+
+# wait_for_window_manager NAME: waits until the window manager takes
+# requests. It names its window on the root window early in its start, and
+# what reaches openbox before its start ends (a window's map) waits there,
+# unanswered, until some later event comes: a window shown meanwhile stayed
+# unmanaged. Once it tells how many desktops it has, it is asked for one more
+# and then for those it had (with wmctrl), each request sent again at each
+# look: only its running event loop answers them. Without wmctrl (the
+# picture's desktop) it waits for the desktops alone.
+desktops() { xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | awk '/= / { print $3; f = 1 } END { exit !f }'; }
+has_desktops() { wmctrl -n "$1" && [[ "$(desktops)" == "$1" ]]; }
+wait_for_window_manager() {
+  wait_for 30 "$1 to manage the screen" desktops
+  command -v wmctrl >/dev/null || return 0
+  local had
+  had=$(desktops)
+  wait_for 30 "$1 to answer a request" has_desktops $((had + 1))
+  wait_for 30 "$1 to answer a request" has_desktops "$had"
+}
+
 # ---- the root's record ------------------------------------------------------
 
 # start_root_record, then shown_since_record: the ids of the windows put on

@@ -167,6 +167,11 @@ class IpcX11Test : public IpcTest {
   // writes it ("0" or nothing for no window).
   std::string XFocus() { return Xdo("getwindowfocus -f"); }
   static std::string Decimal(const std::string& hex) { return std::to_string(std::stoull(hex, nullptr, 16)); }
+  static std::string Hex(const std::string& decimal) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", std::stoull(decimal));
+    return hex;
+  }
   // The peer's top-level windows as it logged them.
   struct Top {
     std::string xid, hwnd, owner, title;
@@ -203,15 +208,32 @@ class IpcX11Test : public IpcTest {
     return std::regex_search(info, m, re) ? std::stoi(m[1]) : -1;
   }
 
-  // Starts openbox on the server and waits until it looks after the screen.
+  // Starts openbox on the server and waits until it takes requests. It names
+  // its window on the root window early in its start, and what reaches it
+  // before its start ends (a window's map, a request about it) waits there,
+  // unanswered, until some later event comes: a window shown meanwhile was
+  // never managed, nothing else coming. Once it tells how many desktops it
+  // has, it is asked for one more and then for those it had, each request
+  // sent again at each look: only its running event loop answers them.
   ::testing::AssertionResult StartWindowManager(TestDesktop& desk) {
     if (!StartProcess(ProcessStart{"openbox", {}, "", {"DISPLAY=" + display_, "HOME=" + logs_}}, &wm_))
       return ::testing::AssertionFailure() << "openbox did not start";
-    if (!desk.RunUntil([&] {
-          return ToolAnswer("xprop", "xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK")
-                     .find("window id") != std::string::npos;
-        }, kPeerWaitMs))
+    auto desktops = [&] {
+      std::smatch m;
+      const std::string root = ToolAnswer("xprop", "xprop -display " + display_ + " -root _NET_NUMBER_OF_DESKTOPS");
+      return std::regex_search(root, m, std::regex("= (\\d+)")) ? std::stoi(m[1]) : -1;
+    };
+    int had = -1;
+    if (!desk.RunUntil([&] { return (had = desktops()) > 0; }, kPeerWaitMs))
       return ::testing::AssertionFailure() << "openbox does not look after the screen";
+    for (const int wanted : {had + 1, had}) {
+      if (!desk.RunUntil([&] {
+            ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -n " + std::to_string(wanted));
+            return desktops() == wanted;
+          }, kPeerWaitMs))
+        return ::testing::AssertionFailure() << "openbox does not answer requests: asked for " << wanted
+                                             << " desktops, it has " << desktops();
+    }
     return ::testing::AssertionSuccess();
   }
 
@@ -230,8 +252,34 @@ class IpcX11Test : public IpcTest {
     return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
   }
   bool Iconic(const std::string& hex) { return XProp(hex).find("window state: Iconic") != std::string::npos; }
+  // Whether the window manager has taken the window (WM_STATE on it): a
+  // request about a window it has not taken yet (a maximise, an activation)
+  // goes unanswered, whatever it does with the window later.
+  bool Managed(const std::string& hex) { return XProp(hex).find("window state: ") != std::string::npos; }
   void WmMaximise(const std::string& hex) {
     ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -r 0x" + hex + " -b add,maximized_vert,maximized_horz");
+  }
+
+  // What the screen shows of a top-level window and of the window manager,
+  // for a failure's message: the window's map state and parent (a frame
+  // once it is managed), its properties, the window manager's check window
+  // and list of the windows it manages, whether it still runs, and the
+  // peer's log.
+  std::string ScreenReport(const std::string& hex, const Peer& peer) {
+    std::string wm = "no window manager started";
+    if (wm_ > 0) {
+      int code = -1;
+      if (WaitProcess(wm_, 0, &code)) {
+        wm = "the window manager ended (" + std::to_string(code) + ")";
+        wm_ = 0;
+      } else {
+        wm = "the window manager runs";
+      }
+    }
+    return "\n--- the window 0x" + hex + ":\n" + XInfo("-id 0x" + hex) + XInfo("-tree -id 0x" + hex) + XProp(hex) +
+           "--- the root window:\n" +
+           ToolAnswer("xprop", "xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK _NET_CLIENT_LIST") +
+           "--- " + wm + "\n--- the peer's log:\n" + Log(peer);
   }
 
   int server_ = 0;
@@ -581,7 +629,8 @@ TEST_F(IpcX11Test, AWindowTakesTheKeyboardAsItShowsOnlyFromTheProgramWithoutAWin
 // (the one it manages, under its frame), as every window manager takes the
 // request: openbox takes its frame too.
 TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost) {
-  if (!OnPath("xdotool") || !OnPath("openbox")) GTEST_SKIP() << "xdotool and openbox are needed";
+  if (!OnPath("xdotool") || !OnPath("openbox") || !OnPath("wmctrl") || !OnPath("xprop"))
+    GTEST_SKIP() << "xdotool, openbox, wmctrl, xprop are needed";
   TestDesktop desk;
   ASSERT_TRUE(StartWindowManager(desk));
   HWND slot = nullptr;
@@ -595,6 +644,7 @@ TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost)
   HWND other = StartXWindow(desk, "other", u"X别的程序");
   ASSERT_NE(other, nullptr);
   const std::string otherXid = std::to_string(GetNativeWindowId(other));
+  ASSERT_TRUE(desk.RunUntil([&] { return Managed(HexId(other)); }, kPeerWaitMs)) << ScreenReport(HexId(other), last_);
   Xdo("windowactivate --sync " + otherXid);
   ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == otherXid; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
 
@@ -604,6 +654,8 @@ TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost)
   std::string box;
   ASSERT_TRUE(desk.RunUntil([&] { return !(box = Shown(page.client, "提示", logged)).empty(); }, kPeerWaitMs))
       << Log(page.client);
+  const std::string boxHex = Hex(box);
+  ASSERT_TRUE(desk.RunUntil([&] { return Managed(boxHex); }, kPeerWaitMs)) << ScreenReport(boxHex, page.client);
   Xdo("windowactivate --sync " + box);
   ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == box; }, kPeerWaitMs)) << "the keyboard is on " << XFocus();
   // The requests to the window manager from now on, as any program on the
@@ -632,10 +684,14 @@ TEST_F(IpcX11Test, WithAWindowManagerAPagesBoxAnsweredHandsTheKeyboardToTheHost)
       << Log(page.client);
   EXPECT_TRUE(desk.RunUntil([&] { return XFocus() == topXid || XFocus() == page.xid; }, kPeerWaitMs))
       << "the keyboard is on " << XFocus() << ", not in the host's window " << topXid;
-  const std::vector<std::string> asked = requested("_NET_ACTIVE_WINDOW");
-  EXPECT_TRUE(std::find(asked.begin(), asked.end(), topXid) != asked.end())
-      << "the window manager was not asked for the host's window " << topXid << ": asked for "
-      << ::testing::PrintToString(asked);
+  // The watcher may write the request down after the window manager has
+  // acted on it.
+  std::vector<std::string> asked;
+  EXPECT_TRUE(desk.RunUntil([&] {
+    asked = requested("_NET_ACTIVE_WINDOW");
+    return std::find(asked.begin(), asked.end(), topXid) != asked.end();
+  }, kPeerWaitMs)) << "the window manager was not asked for the host's window " << topXid << ": asked for "
+                   << ::testing::PrintToString(asked);
   const int f2 = Lines(host, "key 113");
   Xdo("key F2");
   EXPECT_TRUE(desk.RunUntil([&] { return Lines(host, "key 113") > f2; }, kPeerWaitMs))
@@ -652,17 +708,18 @@ TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseOutlastsTheProgramsMinimise) {
   ASSERT_TRUE(StartWindowManager(desk));
   HWND top = StartXWindow(desk, "xmain", u"X主窗口");
   ASSERT_NE(top, nullptr);
+  const Peer peer = last_;
   const std::string hex = HexId(top), id = "0x" + hex;
   auto width = [&] { return XWidth(hex); };
   auto maximisedOnScreen = [&] { return MaximisedOnScreen(hex); };
   auto iconic = [&] { return Iconic(hex); };
-  ASSERT_TRUE(desk.RunUntil([&] { return width() == 300; }, kPeerWaitMs)) << XInfo("-id " + id);
+  ASSERT_TRUE(desk.RunUntil([&] { return Managed(hex) && width() == 300; }, kPeerWaitMs)) << ScreenReport(hex, peer);
 
   WmMaximise(hex);
   ASSERT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
-      << XProp(hex) << XInfo("-id " + id);
+      << ScreenReport(hex, peer);
   ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0));
-  ASSERT_TRUE(desk.RunUntil(iconic, kPeerWaitMs)) << XProp(hex);
+  ASSERT_TRUE(desk.RunUntil(iconic, kPeerWaitMs)) << ScreenReport(hex, peer);
   ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0));
   ASSERT_TRUE(desk.RunUntil([&] { return !iconic(); }, kPeerWaitMs)) << XProp(hex);
   EXPECT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
@@ -688,13 +745,13 @@ TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseWhileIconifiedIsTakenAsTheWindow
   auto width = [&] { return XWidth(hex); };
   auto maximisedOnScreen = [&] { return MaximisedOnScreen(hex); };
   auto iconic = [&] { return Iconic(hex); };
-  ASSERT_TRUE(desk.RunUntil([&] { return width() == 300; }, kPeerWaitMs)) << XInfo("-id " + id);
+  ASSERT_TRUE(desk.RunUntil([&] { return Managed(hex) && width() == 300; }, kPeerWaitMs)) << ScreenReport(hex, peer);
 
   ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0));
-  ASSERT_TRUE(desk.RunUntil(iconic, kPeerWaitMs)) << XProp(hex);
+  ASSERT_TRUE(desk.RunUntil(iconic, kPeerWaitMs)) << ScreenReport(hex, peer);
   WmMaximise(hex);
   ASSERT_TRUE(desk.RunUntil([&] { return maximisedOnScreen() && width() == 1024; }, kPeerWaitMs))
-      << XProp(hex) << XInfo("-id " + id);
+      << ScreenReport(hex, peer);
   ASSERT_TRUE(iconic());
   const int told = Lines(peer, "size type 2");  // SIZE_MAXIMIZED
   ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -a " + id);
