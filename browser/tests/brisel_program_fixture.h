@@ -129,13 +129,14 @@ struct ViewBench {
     slot.DestroyWindow();
     host.DestroyWindow();
   }
-  bool Wait(const std::function<bool()>& pred) {
+  // A step due at a known moment (a key's effect) may wait less (boundMs).
+  bool Wait(const std::function<bool()>& pred, DWORD boundMs = kBriselWaitBoundMs) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
       desk.RunUntilIdle();
       if (pred()) return true;
-      if (ranOut || clock.elapsed() > kBriselWaitBoundMs) {
+      if (ranOut || clock.elapsed() > boundMs) {
         ranOut = true;
         return pred();
       }

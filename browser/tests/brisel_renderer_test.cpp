@@ -6,6 +6,8 @@
 // takes the keys typed.
 #include <signal.h>
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <QColor>
@@ -44,6 +46,28 @@ class ScreenKeyboard : public ScreenHost {
   void NativeChildDestroyed(HWND) override {}
 };
 
+// Where the keyboard lies, for a failure's message: the screen's holder,
+// Qt's focus window and focus widget, the layer's focus.
+std::string Where(const ScreenKeyboard& screen, BriselView& view, HWND viewWindow) {
+  QWebEngineView* web = view.WebView();
+  QWindow* pageWindow = web->windowHandle();
+  QWidget* proxy = web->focusProxy();
+  auto name = [&](const QObject* o) -> std::string {
+    if (!o) return "none";
+    if (o == web) return "the view";
+    if (o == proxy) return "the view's proxy";
+    if (o == pageWindow) return "the page's window";
+    return "another";  // (the engine's own objects are not asked what they are)
+  };
+  const std::uintptr_t pageId = pageWindow ? static_cast<std::uintptr_t>(pageWindow->winId()) : 0;
+  return "screen holder " + std::to_string(screen.holder) + (screen.holder == pageId ? " (the page's window)" : "") +
+         ", page's window " + std::to_string(pageId) + (pageWindow && pageWindow->isVisible() ? " shown" : " hidden") +
+         ", Qt's focus window " + name(QGuiApplication::focusWindow()) + ", Qt's focus widget " +
+         name(QApplication::focusWidget()) + ", the view's focus child " + name(web->focusWidget()) + ", proxy " +
+         (proxy && proxy->hasFocus() ? "has" : "has not") + " the focus, layer focus " +
+         (::GetFocus() == viewWindow ? "the view's window" : "elsewhere");
+}
+
 // How many pixels of the picture's middle band are lit (text), and whether
 // its corner is the terminal's black.
 struct Look {
@@ -58,6 +82,45 @@ Look LookOf(const QImage& picture) {
       if (qGray(picture.pixel(x, y)) > 100 && qGray(picture.pixel(x, y)) < 240) ++look.lit;
   look.cornerGrey = qGray(picture.pixel(2, 2));
   return look;
+}
+
+// How long a key's effect may take to show once it is typed, on a loaded
+// machine: far above the second it takes, far below the bound of a step
+// whose moment is not known.
+constexpr DWORD kKeyDueMs = 30000;
+
+// Types "a" as the screen gives a key: to the page's window when the screen
+// holds its keyboard there, else to the layer's focus. Then waits until the
+// page's text field (focused, empty) holds it, or until the key reaches the
+// terminal in its place; at most kKeyDueMs. The result says where the
+// keyboard lay as the key was typed and which way it went.
+::testing::AssertionResult TypedIntoTheField(ViewBench& bench, const ScreenKeyboard& screen, BriselView& view) {
+  const HWND window = view.ViewWindow();
+  bench.notify.reports.clear();
+  QWindow* pageWindow = view.WebView()->windowHandle();
+  const std::string before = Where(screen, view, window);
+  const bool toPage = pageWindow && screen.holder == static_cast<std::uintptr_t>(pageWindow->winId());
+  if (toPage) {
+    qt_handleKeyEvent(pageWindow, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false, 1);
+    qt_handleKeyEvent(pageWindow, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false, 1);
+  } else {
+    bench.desk.Key('A');
+  }
+  auto values = [&] {
+    view.CallScriptFunction(u"PingValues", {});
+    std::string tag;
+    for (const auto& r : bench.server.Requests())
+      if (r.path == "/test/ping") tag = r.query;
+    return tag;
+  };
+  auto toTerminal = [&] { return !bench.notify.Records(BRISEL_COPY_KEY).empty(); };
+  bench.Wait([&] { return toTerminal() || values() == "tag=values%7Ca%7C%7C%7C"; }, kKeyDueMs);
+  const std::string tag = values();
+  if (!toTerminal() && tag == "tag=values%7Ca%7C%7C%7C") return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << (toTerminal() ? "the key typed went to the terminal" : "the page's text field did not take the key typed")
+         << " (" << tag << "); " << (toPage ? "typed to the page's window" : "typed through the layer")
+         << "; as it was typed: " << before << "; now: " << Where(screen, view, window);
 }
 
 TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePageAgain) {
@@ -144,24 +207,7 @@ TEST(BriselViewRenderer, AViewWhoseRendererEndsShowsTheLineUntilAClickLoadsThePa
       QWidget* proxy = view.WebView()->focusProxy();
       return proxy && proxy->testAttribute(Qt::WA_InputMethodEnabled);
     })) << "the page's text field did not take the focus";
-    bench.notify.reports.clear();
-    QWindow* pageWindow = view.WebView()->windowHandle();
-    if (pageWindow && screen.holder == static_cast<std::uintptr_t>(pageWindow->winId())) {
-      qt_handleKeyEvent(pageWindow, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false, 1);
-      qt_handleKeyEvent(pageWindow, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false, 1);
-    } else {
-      bench.desk.Key('A');
-    }
-    auto values = [&] {
-      view.CallScriptFunction(u"PingValues", {});
-      std::string tag;
-      for (const auto& r : bench.server.Requests())
-        if (r.path == "/test/ping") tag = r.query;
-      return tag;
-    };
-    EXPECT_TRUE(wait([&] { return values() == "tag=values%7Ca%7C%7C%7C"; }))
-        << "the page's text field did not take the key typed (" << values() << ")";
-    EXPECT_TRUE(bench.notify.Records(BRISEL_COPY_KEY).empty()) << "the key typed went to the terminal";
+    EXPECT_TRUE(TypedIntoTheField(bench, screen, view));
   }
   SetScreenHost(nullptr);
 }

@@ -470,16 +470,15 @@ TEST_F(ScreenHostTest, AModifierWhoseReleaseWentElsewhereIsUpOnceAWindowGetsTheK
   popup.DestroyWindow();  // closed on F4; Alt comes up elsewhere
   altDown = false;
 
-  static TestDesktop* desk;
-  desk = &desktop;
   DLGPROC proc = [](HWND h, UINT msg, WPARAM w, LPARAM) -> INT_PTR {
     if (msg == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
       EndDialog(h, LOWORD(w));
       return TRUE;
     }
-    // A dialog still open when the steps ran out goes (their Esc comes
-    // with Alt held, as a system key).
-    if (msg == WM_SYSKEYDOWN && desk->StepsTimedOut()) EndDialog(h, IDABORT);
+    // Esc or Enter taken as a system key (Alt held still) ends the dialog
+    // at once, the wrong outcome, as does the steps' own Esc once they ran
+    // out (it comes with Alt held too).
+    if (msg == WM_SYSKEYDOWN) EndDialog(h, IDABORT);
     return FALSE;
   };
   const DialogTemplate about = {WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 0, 200, 120, u"版本信息", 9,

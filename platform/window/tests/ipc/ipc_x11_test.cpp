@@ -736,6 +736,7 @@ TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseOutlastsTheProgramsMinimise) {
 // brings back the rectangle it had and lifts the screen's state.
 TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseWhileIconifiedIsTakenAsTheWindowComesBack) {
   if (!OnPath("openbox") || !OnPath("wmctrl") || !OnPath("xprop")) GTEST_SKIP() << "openbox, wmctrl, xprop are needed";
+  constexpr DWORD kToldWithinMs = 30000;  // after the window's return
   TestDesktop desk;
   ASSERT_TRUE(StartWindowManager(desk));
   HWND top = StartXWindow(desk, "xmain", u"X主窗口");
@@ -756,7 +757,9 @@ TEST_F(IpcX11Test, WithAWindowManagerItsMaximiseWhileIconifiedIsTakenAsTheWindow
   const int told = Lines(peer, "size type 2");  // SIZE_MAXIMIZED
   ToolAnswer("wmctrl", "DISPLAY=" + display_ + " wmctrl -i -a " + id);
   ASSERT_TRUE(desk.RunUntil([&] { return !iconic(); }, kPeerWaitMs)) << XProp(hex);
-  EXPECT_TRUE(desk.RunUntil([&] { return Lines(peer, "size type 2") > told; }, kPeerWaitMs))
+  // Back on the screen, and maximised there: the peer reads the state with
+  // the window's return, within moments even on a loaded machine.
+  EXPECT_TRUE(desk.RunUntil([&] { return Lines(peer, "size type 2") > told; }, kToldWithinMs))
       << "the window was not told it is maximised: " << Log(peer);
   ASSERT_TRUE(PostMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0));
   EXPECT_TRUE(desk.RunUntil([&] { return !maximisedOnScreen() && width() == 300; }, kPeerWaitMs))
