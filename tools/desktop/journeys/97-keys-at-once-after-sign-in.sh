@@ -8,9 +8,9 @@
 # shows; Enter sends the sign-in and, the moment the main window is on the
 # screen, 600036 is typed: the keyboard search shows what 600036 typed on
 # the quote table shows, and the X input focus lies in the terminal. The
-# home page stays loading meanwhile: its page process is held (SIGSTOP, by
-# its process id, from the moment it starts; SIGCONT once the search was
-# seen, and from a trap on EXIT), so that the keys meet the main window
+# home page stays loading meanwhile: the page processes are held (SIGSTOP,
+# by process id, the moment they start; SIGCONT once the search was seen,
+# and from a trap on EXIT), so that the keys meet the main window
 # itself under the pointer, where a page on the screen would take them
 # (keys that reach a page's window go on to the terminal through the page,
 # whatever window has the X input focus).
@@ -60,33 +60,38 @@ search_shows_code() {
   return 1
 }
 
-home=""
+# The page processes the terminal starts after sign-in (the home page's
+# first) are stopped the moment they start by a watcher that looks for them
+# every 20 ms; their ids go to held.pids, one a line.
+: >"$WORK_DIR/held.pids"
+(
+  while :; do
+    for p in $(pgrep -P "$KORVANE_PID" -x Brisel); do
+      grep -qx "$p" "$WORK_DIR/held.pids" && continue
+      kill -STOP "$p" && echo "$p" >>"$WORK_DIR/held.pids"
+    done
+    sleep 0.02
+  done
+) &
+watcher=$!
 go_on() {
-  [[ -n "$home" ]] || return 0
-  kill -CONT "$home"
-  log "the home page's process (pid $home) went on"
-  home=""
+  kill "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
+  local p
+  for p in $(cat "$WORK_DIR/held.pids" 2>/dev/null); do kill -CONT "$p" && log "the page process $p went on"; done
+  : >"$WORK_DIR/held.pids"
 }
 trap go_on EXIT
-# hold_home: the home page's process, once it has started, is stopped.
-hold_home() {
-  [[ -z "$home" ]] || return 0
-  home=$(brisel_pids | head -n1)
-  [[ -n "$home" ]] || return 0
-  kill -STOP "$home" || die "the home page's process (pid $home) cannot be stopped"
-  log "the home page's process (pid $home) stopped"
-}
 
 step "type-at-once"
 keys Return
 main_shown() { MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000)); }
 deadline=$((SECONDS + 90))
-until hold_home && main_shown; do
+until main_shown; do
   ((SECONDS < deadline)) || die "no main window 90 s after the sign-in was sent"
 done
-hold_home
 type_text 600036
-log "600036 typed with the X input focus on $(focus_window), the main window $MAIN, pages on the screen: $(brisel_viewable | tr '\n' ' ')"
+log "600036 typed with the X input focus on $(focus_window), the main window $MAIN, page processes stopped: $(tr '\n' ' ' <"$WORK_DIR/held.pids"), pages on the screen: $(brisel_viewable | tr '\n' ' ')"
 wait_for 30 "the keyboard search to show 600036 typed as the main window showed (the X input focus: $(focus_window))" \
   search_shows_code
 shot search-at-once
