@@ -28,6 +28,7 @@ bool BriselDrawsInSoftware(const std::string& driFolder, const char* libglAlways
 }
 
 std::string BriselEngineFlags(bool software) {
-  if (!software) return {};
-  return "--disable-gpu --disable-gpu-compositing";
+  std::string flags = "--allow-pre-commit-input";
+  if (software) flags += " --disable-gpu --disable-gpu-compositing";
+  return flags;
 }

@@ -20,5 +20,8 @@ bool BriselDrawsInSoftware(const std::string& driFolder, const char* libglAlways
 
 // The engine's command-line switches for a page process (without the proxy
 // ones): with SOFTWARE the engine's GPU work is off and it composites in
-// software.
+// software. Always: the engine takes input that reaches a page before its
+// renderer committed the page's first frame (it would drop it: a key typed
+// into a field a page just loaded again after its renderer's end had
+// focused, as the page came back on a loaded machine, was lost).
 std::string BriselEngineFlags(bool software);

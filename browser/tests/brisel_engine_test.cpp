@@ -64,7 +64,11 @@ TEST(BriselEngine, SoftwareDrawingTurnsTheEngineGpuWorkOffAndAGpuKeepsIt) {
   // Nothing that would put two areas into one process or take the sandbox away.
   for (const char* never : {"--single-process", "--no-sandbox", "--no-zygote", "--process-per-site"})
     EXPECT_EQ(software.find(never), std::string::npos) << never;
-  EXPECT_EQ(BriselEngineFlags(false), "");
+  EXPECT_EQ(BriselEngineFlags(false).find("--disable-gpu"), std::string::npos);
+  // Either way a key typed into a page's focused field is never dropped for
+  // reaching the page before its first frame.
+  for (bool drawsInSoftware : {true, false})
+    EXPECT_NE(BriselEngineFlags(drawsInSoftware).find("--allow-pre-commit-input"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineLoadingInfo>
 
+#include "browser/brisel_engine.h"
 #include "browser/brisel_view.h"
 #include "browser/tests/brisel_program_fixture.h"
 
@@ -113,7 +114,9 @@ TEST(BriselViewKeys, KeysGoToTheHelperOutsideTextFieldsAndToThePageInThem) {
 // The web engine needs its settings and the application before the tests.
 int main(int argc, char** argv) {
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+  // The page program's own switches (but the GPU's: the test keeps the
+  // engine's compositing as it always had it).
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", ("--disable-gpu " + BriselEngineFlags(false)).c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QWebEngineUrlScheme gotoScheme("goto");
   gotoScheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
