@@ -166,6 +166,15 @@ class IpcX11Test : public IpcTest {
   // The window the X server gives the keyboard to, in decimal as xdotool
   // writes it ("0" or nothing for no window).
   std::string XFocus() { return Xdo("getwindowfocus -f"); }
+  // True while no window has the keyboard: the X server holds it on none,
+  // on the pointer's window (1) or on the screen's root window.
+  bool NoWindowHasTheKeyboard() {
+    const std::string at = XFocus();
+    if (at.empty() || at == "0" || at == "1") return true;
+    std::smatch rootId;
+    const std::string rootInfo = XInfo("-root");
+    return std::regex_search(rootInfo, rootId, std::regex("Window id: 0x([0-9a-f]+)")) && at == Decimal(rootId[1]);
+  }
   static std::string Decimal(const std::string& hex) { return std::to_string(std::stoull(hex, nullptr, 16)); }
   static std::string Hex(const std::string& decimal) {
     char hex[32];
@@ -458,16 +467,7 @@ TEST_F(IpcX11Test, ABoxTakesTheKeyboardOnlyFromTheProgramWithoutAWindowManager) 
   const Peer program = last_;
   const std::string otherXid = std::to_string(GetNativeWindowId(other));
   ASSERT_NE(otherXid, "0");
-  // No window has the keyboard: the X server holds it on none, on the
-  // pointer's window (1) or on the screen's root window.
-  std::smatch rootId;
-  const std::string rootInfo = XInfo("-root");
-  ASSERT_TRUE(std::regex_search(rootInfo, rootId, std::regex("Window id: 0x([0-9a-f]+)"))) << rootInfo;
-  const std::string root = Decimal(rootId[1]);
-  auto noWindow = [&] {
-    const std::string at = XFocus();
-    return at.empty() || at == "0" || at == "1" || at == root;
-  };
+  auto noWindow = [&] { return NoWindowHasTheKeyboard(); };
 
   enum class Holder { OtherProgram, Page, OurWindow, NoWindow };
   // Who asks: the host (a box its window owns), the page's process (a box
@@ -567,14 +567,7 @@ TEST_F(IpcX11Test, AWindowTakesTheKeyboardAsItShowsOnlyFromTheProgramWithoutAWin
   const Peer program = last_;
   const std::string otherXid = std::to_string(GetNativeWindowId(other));
   ASSERT_NE(otherXid, "0");
-  std::smatch rootId;
-  const std::string rootInfo = XInfo("-root");
-  ASSERT_TRUE(std::regex_search(rootInfo, rootId, std::regex("Window id: 0x([0-9a-f]+)"))) << rootInfo;
-  const std::string root = Decimal(rootId[1]);
-  auto noWindow = [&] {
-    const std::string at = XFocus();
-    return at.empty() || at == "0" || at == "1" || at == root;
-  };
+  auto noWindow = [&] { return NoWindowHasTheKeyboard(); };
   struct Case {
     const char* name;
     bool otherHasIt;  // another program's window has the keyboard, else no window
