@@ -21,28 +21,13 @@
 #include "tools/simbroker/market_server.h"
 #include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/stock_dataset.h"
+#include "tools/simbroker/tests/parsed_request.h"
 
 namespace b_shares_test {
 
 using namespace simbroker;
 
 namespace {
-
-JournalEntry Request(int type, const std::string& code, int market, std::vector<int64_t> numbers,
-                     std::vector<int> byteList, std::vector<int> fieldIds = {}) {
-  JournalEntry e;
-  e.kind = 2;
-  e.type = type;
-  e.connection = 1;
-  e.sequence = 9;
-  e.parsed.code = code;
-  e.parsed.market = market;
-  e.parsed.numbers = std::move(numbers);
-  e.parsed.byteList = std::move(byteList);
-  e.parsed.fieldIds = std::move(fieldIds);
-  e.parsedOk = true;
-  return e;
-}
 
 // A price as the views print it: two decimals when the key's byte is 2,
 // three otherwise.
@@ -75,7 +60,7 @@ class MarketServerBShares : public ::testing::Test {
     for (int id = 12; id <= 31; ++id) ids.push_back(id);
     for (int id = 400; id <= 419; ++id) ids.push_back(id);
     Bytes body;
-    EXPECT_TRUE(BuildStockFieldsReply(Data(), Request(33, code, market, {}, {}, ids), kReplyComplete, &body));
+    EXPECT_TRUE(BuildStockFieldsReply(Data(), ParsedRequest(33, code, market, {}, {}, ids), kReplyComplete, &body));
     auto area = std::make_unique<StockFieldsArea>();
     ReplyReader reader(body.data(), static_cast<int>(body.size()));
     DecodeStockFields(area.get(), &reader, 1);
@@ -142,7 +127,7 @@ TEST_F(MarketServerBShares, EveryReplyKeepsTheDecimalsOfTheStocksRow) {
     moved = moved || q.lastPrice != q.previousClose;
 
     Bytes body;
-    ASSERT_TRUE(BuildMinuteDataReply(Data(), Request(48, c.code, c.market, {0xFFFF}, {1, 2, 3, 4}),
+    ASSERT_TRUE(BuildMinuteDataReply(Data(), ParsedRequest(48, c.code, c.market, {0xFFFF}, {1, 2, 3, 4}),
                                      kReplyComplete, &body));
     auto minutes = std::make_unique<MinuteArea>();
     ReplyReader minuteReader(body.data(), static_cast<int>(body.size()));
@@ -153,7 +138,7 @@ TEST_F(MarketServerBShares, EveryReplyKeepsTheDecimalsOfTheStocksRow) {
     EXPECT_FLOAT_EQ(minutes->points[minutes->pointsHeld - 1].price, q.lastPrice) << "the last minute";
 
     body.clear();
-    ASSERT_TRUE(BuildTickReply(Data(), Request(38, c.code, c.market, {-1, 50}, {}), kReplyComplete, &body));
+    ASSERT_TRUE(BuildTickReply(Data(), ParsedRequest(38, c.code, c.market, {-1, 50}, {}), kReplyComplete, &body));
     auto ticks = std::make_unique<TickArea>();
     ReplyReader tickReader(body.data(), static_cast<int>(body.size()));
     DecodeLevel1Ticks(ticks.get(), &tickReader, 1, kTickRoom);
@@ -163,7 +148,7 @@ TEST_F(MarketServerBShares, EveryReplyKeepsTheDecimalsOfTheStocksRow) {
     EXPECT_FLOAT_EQ(ticks->ticks[ticks->ticksHeld - 1].price, q.lastPrice) << "the last tick";
 
     body.clear();
-    ASSERT_TRUE(BuildKLineBarsReply(Data(), Request(68, c.code, c.market, {33, 0, 512}, {1, 2, 3, 4, 5, 6, 7}),
+    ASSERT_TRUE(BuildKLineBarsReply(Data(), ParsedRequest(68, c.code, c.market, {33, 0, 512}, {1, 2, 3, 4, 5, 6, 7}),
                                     kReplyComplete, &body));
     auto bars = std::make_unique<KLineArea>();
     ReplyReader barReader(body.data(), static_cast<int>(body.size()));

@@ -31,6 +31,7 @@
 #include "tools/simbroker/market_server.h"
 #include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/stock_dataset.h"
+#include "tools/simbroker/tests/parsed_request.h"
 
 namespace simbroker {
 namespace {
@@ -42,22 +43,6 @@ struct Contract {
 };
 
 const Contract kContracts[] = {{"IM2404", 19, "1B0852"}, {"CU2405", 4, ""}};
-
-JournalEntry Request(int type, const std::string& code, int market, std::vector<int64_t> numbers,
-                     std::vector<int> byteList, std::vector<int> fieldIds = {}) {
-  JournalEntry e;
-  e.kind = 2;
-  e.type = type;
-  e.connection = 1;
-  e.sequence = 7;
-  e.parsed.code = code;
-  e.parsed.market = market;
-  e.parsed.numbers = std::move(numbers);
-  e.parsed.byteList = std::move(byteList);
-  e.parsed.fieldIds = std::move(fieldIds);
-  e.parsedOk = true;
-  return e;
-}
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,7 +86,7 @@ class MarketServerFuturesMarkets : public ::testing::Test {
   QuoteRecord Fields(const std::string& code, int market) {
     static const std::vector<int> kIds = {0, 4, 5, 6, 7, 8, 9, 11, 42, 700, 701, 702, 703, 704, 706, 707};
     Bytes body;
-    EXPECT_TRUE(BuildStockFieldsReply(Data(), Request(33, code, market, {}, {}, kIds), kReplyComplete, &body));
+    EXPECT_TRUE(BuildStockFieldsReply(Data(), ParsedRequest(33, code, market, {}, {}, kIds), kReplyComplete, &body));
     auto area = std::make_unique<StockFieldsArea>();
     ReplyReader reader(body.data(), static_cast<int>(body.size()));
     DecodeStockFields(area.get(), &reader, 1);
@@ -173,7 +158,7 @@ TEST_F(MarketServerFuturesMarkets, FuturesTicksAreWhatTheTerminalDecodes) {
   // The terminal's request: the newest 50 ticks, ids 0 to 8, one
   // subscription (sequence) per contract.
   auto request = [](size_t k) {
-    JournalEntry e = Request(67, kContracts[k].code, kContracts[k].market, {-1, 50}, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    JournalEntry e = ParsedRequest(67, kContracts[k].code, kContracts[k].market, {-1, 50}, {0, 1, 2, 3, 4, 5, 6, 7, 8});
     e.sequence = static_cast<int>(10 + k);
     return e;
   };
@@ -253,7 +238,7 @@ TEST_F(MarketServerFuturesMarkets, MinutePointsAndBarsCarryTheOpenInterest) {
     const std::vector<TapeTrade> tape = TradeTape(Data(), s);
     // Minute points, ids 1 to 8 as the terminal asks them.
     Bytes body;
-    ASSERT_TRUE(BuildMinuteDataReply(Data(), Request(48, c.code, c.market, {0xFFFF}, {1, 2, 3, 4, 5, 6, 7, 8}),
+    ASSERT_TRUE(BuildMinuteDataReply(Data(), ParsedRequest(48, c.code, c.market, {0xFFFF}, {1, 2, 3, 4, 5, 6, 7, 8}),
                                      kReplyComplete, &body));
     auto minutes = std::make_unique<MinuteArea>();
     ReplyReader reader(body.data(), static_cast<int>(body.size()));
@@ -269,7 +254,7 @@ TEST_F(MarketServerFuturesMarkets, MinutePointsAndBarsCarryTheOpenInterest) {
     // Day and one-minute bars with field 11.
     for (int period : {33, 34}) {
       Bytes bars;
-      ASSERT_TRUE(BuildKLineBarsReply(Data(), Request(68, c.code, c.market, {period, 0, 512}, {1, 2, 3, 4, 5, 6, 7, 11}),
+      ASSERT_TRUE(BuildKLineBarsReply(Data(), ParsedRequest(68, c.code, c.market, {period, 0, 512}, {1, 2, 3, 4, 5, 6, 7, 11}),
                                       kReplyComplete, &bars));
       auto area = std::make_unique<KLineArea>();
       ReplyReader barReader(bars.data(), static_cast<int>(bars.size()));
@@ -287,7 +272,7 @@ TEST_F(MarketServerFuturesMarkets, MinutePointsAndBarsCarryTheOpenInterest) {
     // A contract has no ex-rights events (the count after the key); the
     // stock has.
     Bytes events;
-    ASSERT_TRUE(BuildExRightsReply(Data(), Request(55, c.code, c.market, {}, {}), kReplyComplete, &events));
+    ASSERT_TRUE(BuildExRightsReply(Data(), ParsedRequest(55, c.code, c.market, {}, {}), kReplyComplete, &events));
     ASSERT_GE(events.size(), 35u);
     EXPECT_EQ((events[33] << 8 | events[34]) == 0, c.contract);
   }
