@@ -51,6 +51,19 @@ own_rows() {
 
 # show_own: the quote table on 自选 (the board bar's second item); waits for
 # its rows to settle and sets OWN_ROWS.
+# first_item_of_menu ROW WHAT PICTURE: a right click on the table's row ROW,
+# its stock menu (picture PICTURE), and its first item (加入自选 or
+# 移出自选), with the brokerage's upload count before it in sent.
+first_item_of_menu() {
+  mark_popups
+  xdotool mousemove $((px + 300)) "$(row_y "$1")" click 3
+  wait_for 30 "the stock menu of $2" popup_shown
+  read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
+  shot "$3"
+  sent=$(uploads)
+  choose_item 0 7
+}
+
 show_own() {
   show_quote_table
   local bar rows
@@ -112,13 +125,7 @@ keys Escape
 wait_for 30 "港股主板 again after Esc" quote_table_shown
 
 step "add"
-mark_popups
-xdotool mousemove $((px + 300)) "$(row_y 10)" click 3
-wait_for 30 "the stock menu of row 10" popup_shown
-read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
-shot stock-menu
-sent=$(uploads)
-choose_item 0 7   # 加入自选
+first_item_of_menu 10 "row 10" stock-menu   # 加入自选
 wait_for 30 "the stock menu to close on 加入自选" no_popup
 # The terminal uploads the stock as it adds it; the exit waits for that.
 wait_for 30 "the terminal's upload of 00700 after 加入自选" uploaded_since "$sent"
@@ -141,13 +148,7 @@ shot own-after-sign-in-page
 step "remove"
 keys Escape
 wait_for 30 "自选 again after Esc, its last row chosen" eval 'strip_is "$TABLE_STRIP" && row_chosen "$OWN_ROWS"'
-mark_popups
-xdotool mousemove $((px + 300)) "$(row_y "$OWN_ROWS")" click 3
-wait_for 30 "the stock menu of 自选's last row" popup_shown
-read -r POPUP_X POPUP_Y POPUP_W POPUP_H < <(geometry "$POPUP")
-shot own-menu
-sent=$(uploads)
-choose_item 0 7   # 移出自选
+first_item_of_menu "$OWN_ROWS" "自选's last row" own-menu   # 移出自选
 wait_for 30 "the stock menu to close on 移出自选" no_popup
 wait_for 30 "the terminal's upload after 移出自选" uploaded_since "$sent"
 wait_for 30 "00700 off the brokerage's list after 移出自选" eval '! brokerage_has_00700'
