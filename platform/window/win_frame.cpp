@@ -68,8 +68,7 @@ static void MoveLoop(HWND hwnd, POINT start) {
   MSG m{};
   while (GetCapture() == hwnd && GetMessageW(&m, nullptr, 0, 0)) {
     if (m.hwnd == hwnd && m.message == WM_MOUSEMOVE) {
-      POINT p{};
-      GetCursorPos(&p);
+      const POINT p = m.pt;  // where the pointer was at this move, whatever came behind it
       SetWindowPos(hwnd, nullptr, origin.left + p.x - start.x, origin.top + p.y - start.y, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       continue;

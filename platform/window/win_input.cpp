@@ -374,23 +374,33 @@ void ResetInputState() {
 // its msg.pt, whatever a handler asked of the pointer on the way (loops that
 // follow the mouse read it there), marked as input: a window disabled while
 // it waits takes it from no one (see PeekMessageW).
+// While a raw record is routed, its messages go in its place in the queue.
 static void PostMouseLocked(HWND target, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt) {
-  PostLocked(target, msg, wParam, lParam);
-  W().posted.back().pt = pt;
-  W().posted.back().lPrivate = MSG_INPUT;
+  Wm& w = W();
+  MSG m{target, msg, wParam, lParam, static_cast<DWORD>(UiTickCount64()), pt, MSG_INPUT};
+  auto at = w.posted.end();
+  if (w.routingRawMouse)
+    at = std::find_if(w.posted.begin(), w.posted.end(), [&](const MSG& q) {
+      return q.lPrivate == MSG_RAW_MOUSE && reinterpret_cast<std::uintptr_t>(q.hwnd) == w.routingRawMouse;
+    });
+  w.posted.insert(at, m);
+}
+
+static bool RawMouseWaitingLocked() {
+  return std::any_of(W().posted.begin(), W().posted.end(),
+                     [](const MSG& q) { return q.lPrivate == MSG_RAW_MOUSE; });
 }
 
 // A left press where the window answers a non-client hit code becomes
 // WM_NCLBUTTONDOWN, or WM_NCLBUTTONDBLCLK for the second of a double click
 // (whatever the class style), with the code and the screen point. False for
 // presses in the client area.
-static bool PostNonClientPress(HWND target, POINT pt) {
+static bool PostNonClientPress(HWND target, POINT pt, ULONGLONG now) {
   const LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
   if (hit == HTCLIENT || hit == HTTRANSPARENT || hit == HTNOWHERE || hit == HTERROR) return false;
   Guard g(W().lock);
   Wm& w = W();
   UINT msg = WM_NCLBUTTONDOWN;
-  const ULONGLONG now = UiTickCount64();
   const bool dbl = w.lastDownHwnd == target && w.lastDownMsg == WM_NCLBUTTONDOWN &&
                    now - w.lastDownTime <= GetDoubleClickTime() &&
                    std::abs(pt.x - w.lastDownPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
@@ -428,6 +438,8 @@ void BringForwardTheBoxOver(HWND top) {
   if (HWND box = ModalOver(top)) SetForegroundWindow(box);
 }
 
+static void RouteMouse(MouseInput kind, POINT pt, int wheelDelta, ULONGLONG time, HWND under, LRESULT hitCode);
+
 void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   InitUiThread();
   LRESULT hitCode = HTCLIENT;
@@ -461,7 +473,40 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
       w.hoverDue = UiTickCount64() + w.hoverTime;
     }
     if (leaveTarget) PostLocked(leaveTarget, WM_MOUSELEAVE, 0, 0);
+    if (w.capture || RawMouseWaitingLocked()) {
+      const ULONGLONG now = UiTickCount64();
+      MSG raw{reinterpret_cast<HWND>(w.nextRawMouse++), static_cast<UINT>(kind), static_cast<WPARAM>(now),
+              static_cast<LPARAM>(wheelDelta), static_cast<DWORD>(now), pt, MSG_RAW_MOUSE};
+      w.posted.push_back(raw);
+      WakeUi();
+      return;
+    }
   }
+  RouteMouse(kind, pt, wheelDelta, UiTickCount64(), under, hitCode);
+}
+
+void RouteWaitingMouse(const MSG& raw) {
+  const auto id = reinterpret_cast<std::uintptr_t>(raw.hwnd);
+  W().routingRawMouse = id;  // the UI thread's own field (only it posts in place)
+  LRESULT hitCode = HTCLIENT;
+  HWND under = HitTest(raw.pt, &hitCode);
+  RouteMouse(static_cast<MouseInput>(raw.message), raw.pt, static_cast<int>(raw.lParam), raw.wParam, under,
+             hitCode);
+  Guard g(W().lock);
+  Wm& w = W();
+  w.routingRawMouse = 0;
+  auto it = std::find_if(w.posted.begin(), w.posted.end(), [&](const MSG& q) {
+    return q.lPrivate == MSG_RAW_MOUSE && reinterpret_cast<std::uintptr_t>(q.hwnd) == id;
+  });
+  if (it != w.posted.end()) w.posted.erase(it);
+}
+
+// The routing of one mouse input, as it comes or, behind a capture, as the
+// queue reaches it: the capture or the window under the point (under, with
+// its hit code), activation, cursor questions, double clicks timed on when
+// the input came (a busy program takes a quick double click late, not
+// slowly), and the messages posted.
+static void RouteMouse(MouseInput kind, POINT pt, int wheelDelta, ULONGLONG time, HWND under, LRESULT hitCode) {
   HWND capture = GetCapture();
   HWND target = capture ? capture : under;
   if (!target) return;
@@ -521,7 +566,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   }
   // Other non-client presses (a caption, say) get WM_NCLBUTTONDOWN or
   // WM_NCLBUTTONDBLCLK.
-  if (kind == MouseInput::LeftDown && !capture && PostNonClientPress(target, pt)) return;
+  if (kind == MouseInput::LeftDown && !capture && PostNonClientPress(target, pt, time)) return;
   Guard g(W().lock);
   Wm& w = W();
   Win* t = Find(target);
@@ -529,7 +574,7 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
   if (down) {
     w.pressTarget = msg == WM_LBUTTONDOWN ? target : nullptr;
     w.focusBeforePress = focusBefore;
-    ULONGLONG now = UiTickCount64();
+    const ULONGLONG now = time;
     bool dbl = (t->cls->style & CS_DBLCLKS) && w.lastDownHwnd == target && w.lastDownMsg == msg &&
                now - w.lastDownTime <= GetDoubleClickTime() &&
                std::abs(pt.x - w.lastDownPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&

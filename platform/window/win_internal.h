@@ -33,7 +33,15 @@ enum class MouseInput { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, 
 // (or the capture), activation, double clicks by class style, cursor
 // questions, leave and hover notices; the messages are posted to the queue.
 // UI thread only.
+// Input that comes while a window has the capture (or behind such input)
+// waits in the queue and is routed when the queue reaches it
+// (RouteWaitingMouse), so that what follows the release that ends the
+// capture goes where it would go without it.
 void InjectMouse(MouseInput kind, POINT screenPt, int wheelDelta = 0);
+// Routes a raw mouse record the queue has reached (a copy; the record stays
+// in the queue until its messages have taken its place). UI thread only,
+// without the window lock.
+void RouteWaitingMouse(const MSG& raw);
 // When the top-level window is disabled by a modal box running over it (one
 // it owns, directly or through its own windows), brings that box forward
 // with the keyboard: what a press on the disabled window does. UI thread

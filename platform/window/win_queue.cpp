@@ -319,10 +319,23 @@ bool StaleMouseInputLocked(const MSG& m) {
 // The first posted message that matches, taken (removed when remove) into
 // msg. Mouse input whose window a box disabled while it waited is dropped on
 // the way; a dropped press stops the search with its top-level window in
-// *pressedTop, for the caller to bring the box forward. Window lock held.
-bool TakePostedLocked(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove, HWND* pressedTop) {
+// *pressedTop, for the caller to bring the box forward. A raw mouse record
+// reached stops it too, copied into *raw for the caller to route. Window
+// lock held.
+bool TakePostedLocked(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove, HWND* pressedTop, MSG* raw) {
   Wm& w = W();
   for (auto it = w.posted.begin(); it != w.posted.end();) {
+    // Raw mouse input is routed as the queue reaches it, whatever the
+    // filter (by the caller, outside the lock); a loop run while one is
+    // being routed passes it and those behind it by.
+    if (it->lPrivate == MSG_RAW_MOUSE) {
+      if (!w.routingRawMouse) {
+        *raw = *it;
+        return false;
+      }
+      ++it;
+      continue;
+    }
     // Keyboard input goes to the focus as the message is taken, not as it
     // was when the key arrived: a key typed right after a click reaches the
     // window the click gave the focus, though both waited in the queue.
@@ -419,10 +432,16 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT removeFlags) {
   const bool remove = (removeFlags & PM_REMOVE) != 0;
   for (;;) {
     HWND pressedTop = nullptr;
+    MSG raw{};
     {
       Guard g(W().lock);
-      if (TakePostedLocked(msg, hwnd, lo, hi, remove, &pressedTop)) return TRUE;
-      if (!pressedTop) return TakeMadeLocked(msg, hwnd, lo, hi, remove) ? TRUE : FALSE;
+      if (TakePostedLocked(msg, hwnd, lo, hi, remove, &pressedTop, &raw)) return TRUE;
+      if (!pressedTop && raw.lPrivate != MSG_RAW_MOUSE)
+        return TakeMadeLocked(msg, hwnd, lo, hi, remove) ? TRUE : FALSE;
+    }
+    if (raw.lPrivate == MSG_RAW_MOUSE) {
+      RouteWaitingMouse(raw);
+      continue;
     }
     // A press dropped from the queue brings the box forward, as a press on
     // the disabled window does (outside the lock).

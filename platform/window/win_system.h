@@ -137,6 +137,12 @@ struct Wm {
   DWORD hoverTime = 400;
   ULONGLONG hoverDue = 0;
   POINT hoverPt;
+  // Mouse input that comes while a window has the capture, and any input
+  // behind it, waits in `posted` as raw records (lPrivate MSG_RAW_MOUSE) and
+  // is routed only when the queue reaches it: input behind the release that
+  // ends a drag goes where it goes once the drag has ended.
+  std::uintptr_t nextRawMouse = 1;
+  std::uintptr_t routingRawMouse = 0;  // the record being routed: its messages take its place
   // Double-click detection.
   HWND lastDownHwnd = nullptr;
   UINT lastDownMsg = 0;
@@ -164,6 +170,10 @@ struct Wm {
   std::atomic<int> wakeFd{-1};  // event descriptor Qt's loop watches
   QTimer* wakeTimer = nullptr;  // ends Qt's wait when the next timer is due
 };
+
+// MSG::lPrivate of a raw mouse record: hwnd its id, message its MouseInput,
+// wParam the tick it came at, lParam the wheel's turn, pt where it came.
+constexpr DWORD MSG_RAW_MOUSE = 2;
 
 Wm& W();
 using Guard = std::lock_guard<std::recursive_mutex>;

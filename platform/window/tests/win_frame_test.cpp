@@ -6,6 +6,7 @@
 
 #include "platform/mfc/afx.h"
 #include "platform/window/win_desktop.h"
+#include "platform/window/win_internal.h"
 
 namespace win_frame_test {
 
@@ -19,6 +20,7 @@ class FrameWindow : public CWnd {
   bool defaultNcPaint = true;
   POINT maxSize{0, 0};                // WM_GETMINMAXINFO's maximised size when set
   std::vector<WPARAM> sizeTypes;      // the types of the WM_SIZE messages
+  std::vector<CPoint> clientPresses;  // where WM_LBUTTONDOWN came, in client coordinates
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
@@ -44,6 +46,9 @@ class FrameWindow : public CWnd {
         if (!defaultNcPaint) return 0;
         break;
       case WM_SIZE: sizeTypes.push_back(wParam); break;
+      case WM_LBUTTONDOWN:
+        clientPresses.emplace_back(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        break;
       default: break;
     }
     return CWnd::WindowProc(msg, wParam, lParam);
@@ -208,6 +213,93 @@ TEST(WinFrameWindow, NonClientPressesAndCaptionDefaults) {
   w.GetWindowRect(&rc);
   EXPECT_EQ(rc.TopLeft(), CPoint(130, 115));
   w.DestroyWindow();
+}
+
+// Input that came while a caption press moved the window waits in the queue
+// behind the move; what came after the release goes where it would have gone
+// had the move already ended, not to the window the move held the mouse for.
+// A busy program takes the user's double click on the caption of a restored
+// window in any of these batches, and each must maximise it.
+TEST(WinFrameWindow, ADoubleClickOnARestoredCaptionMaximisesWhateverInputWaitsBehindTheMove) {
+  struct Order {
+    const char* name;
+    std::vector<std::vector<MouseInput>> batches;  // after the first press, each batch taken once the loop idles
+  };
+  using enum MouseInput;
+  const Order orders[] = {
+      {"the whole double click queued before the first press is taken", {}},
+      {"the release and the second click queued behind the first press", {{LeftUp, LeftDown, LeftUp}}},
+      {"the release and the second press queued together, its release after", {{LeftUp, LeftDown}, {LeftUp}}},
+      {"the release taken before the second click", {{LeftUp}, {LeftDown, LeftUp}}},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    TestDesktop desk;  // its own steps: those a batch's end of the move left unrun go with it
+    FrameWindow w;
+    w.hitAnswer = HTCAPTION;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, u"f", WS_POPUP | WS_VISIBLE, CRect(100, 100, 500, 400), nullptr, 0));
+    desk.MoveMouse(w.GetSafeHwnd(), 50, 10);
+    POINT p{50, 10};
+    w.ClientToScreen(&p);
+    // Each batch comes when the running loop has nothing left to do; those
+    // left when the move has ended come after it.
+    size_t next = 0;
+    auto give = [&] {
+      if (next < order.batches.size())
+        for (MouseInput kind : order.batches[next++]) InjectMouse(kind, p);
+    };
+    if (order.batches.empty()) {
+      for (MouseInput kind : {LeftDown, LeftUp, LeftDown, LeftUp}) InjectMouse(kind, p);
+    } else {
+      for (size_t i = 0; i < order.batches.size(); ++i) desk.Then(give);
+      InjectMouse(LeftDown, p);
+    }
+    desk.RunUntilIdle();
+    while (next < order.batches.size()) {
+      give();
+      desk.RunUntilIdle();
+    }
+    EXPECT_FALSE(desk.StepsTimedOut());
+    EXPECT_TRUE(w.IsZoomed()) << "the second press was not taken as the caption's double click";
+    EXPECT_EQ(w.hits, (std::vector<WPARAM>{HTCAPTION, HTCAPTION}));
+    EXPECT_TRUE(w.clientPresses.empty());
+    w.DestroyWindow();
+  }
+}
+
+// A click queued behind the release that ends a caption drag reaches the
+// window under it, as a client press of its own.
+TEST(WinFrameWindow, AClickQueuedBehindTheEndOfACaptionDragReachesTheWindowUnderIt) {
+  TestDesktop desk;
+  FrameWindow moved;
+  FrameWindow other;
+  moved.hitAnswer = HTCAPTION;
+  ASSERT_TRUE(moved.CreateEx(0, nullptr, u"moved", WS_POPUP | WS_VISIBLE, CRect(100, 100, 500, 400), nullptr, 0));
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"other", WS_POPUP | WS_VISIBLE, CRect(600, 100, 900, 400), nullptr, 0));
+  desk.MoveMouse(moved.GetSafeHwnd(), 50, 10);
+  POINT press{50, 10};
+  moved.ClientToScreen(&press);
+  const POINT dropped{press.x + 30, press.y + 15};
+  POINT elsewhere{100, 200};
+  other.ClientToScreen(&elsewhere);
+  desk.Then([&] {
+    InjectMouse(MouseInput::Move, dropped);
+    InjectMouse(MouseInput::LeftUp, dropped);
+    InjectMouse(MouseInput::Move, elsewhere);
+    InjectMouse(MouseInput::LeftDown, elsewhere);
+    InjectMouse(MouseInput::LeftUp, elsewhere);
+  });
+  InjectMouse(MouseInput::LeftDown, press);
+  desk.RunUntilIdle();
+  CRect rc;
+  moved.GetWindowRect(&rc);
+  EXPECT_EQ(rc.TopLeft(), CPoint(130, 115)) << "the drag moved the window by the pointer's way to the release";
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_TRUE(moved.clientPresses.empty()) << "the press queued behind the drag reached the moved window";
+  EXPECT_EQ(other.clientPresses, std::vector<CPoint>{CPoint(100, 200)});
+  EXPECT_EQ(GetActiveWindow(), other.GetSafeHwnd());
+  moved.DestroyWindow();
+  other.DestroyWindow();
 }
 
 TEST(WinFrameWindow, NcPaintIsAskedAndItsDefaultDrawsTheFrame) {
