@@ -379,9 +379,9 @@ static void PostMouseLocked(HWND target, UINT msg, WPARAM wParam, LPARAM lParam,
   Wm& w = W();
   MSG m{target, msg, wParam, lParam, static_cast<DWORD>(UiTickCount64()), pt, MSG_INPUT};
   auto at = w.posted.end();
-  if (w.routingRawMouse)
+  if (!w.routingRawMouse.empty())
     at = std::find_if(w.posted.begin(), w.posted.end(), [&](const MSG& q) {
-      return q.lPrivate == MSG_RAW_MOUSE && reinterpret_cast<std::uintptr_t>(q.hwnd) == w.routingRawMouse;
+      return q.lPrivate == MSG_RAW_MOUSE && reinterpret_cast<std::uintptr_t>(q.hwnd) == w.routingRawMouse.back();
     });
   w.posted.insert(at, m);
 }
@@ -487,14 +487,17 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
 
 void RouteWaitingMouse(const MSG& raw) {
   const auto id = reinterpret_cast<std::uintptr_t>(raw.hwnd);
-  W().routingRawMouse = id;  // the UI thread's own field (only it posts in place)
+  {
+    Guard g(W().lock);
+    W().routingRawMouse.push_back(id);
+  }
   LRESULT hitCode = HTCLIENT;
   HWND under = HitTest(raw.pt, &hitCode);
   RouteMouse(static_cast<MouseInput>(raw.message), raw.pt, static_cast<int>(raw.lParam), raw.wParam, under,
              hitCode);
   Guard g(W().lock);
   Wm& w = W();
-  w.routingRawMouse = 0;
+  w.routingRawMouse.pop_back();
   auto it = std::find_if(w.posted.begin(), w.posted.end(), [&](const MSG& q) {
     return q.lPrivate == MSG_RAW_MOUSE && reinterpret_cast<std::uintptr_t>(q.hwnd) == id;
   });

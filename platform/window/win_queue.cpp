@@ -326,10 +326,11 @@ bool TakePostedLocked(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove, HWND* 
   Wm& w = W();
   for (auto it = w.posted.begin(); it != w.posted.end();) {
     // Raw mouse input is routed as the queue reaches it, whatever the
-    // filter (by the caller, outside the lock); a loop run while one is
-    // being routed passes it and those behind it by.
+    // filter (by the caller, outside the lock); a loop run by a handler
+    // while one is routed passes that one by.
     if (it->lPrivate == MSG_RAW_MOUSE) {
-      if (!w.routingRawMouse) {
+      const auto& routing = w.routingRawMouse;
+      if (std::find(routing.begin(), routing.end(), reinterpret_cast<std::uintptr_t>(it->hwnd)) == routing.end()) {
         *raw = *it;
         return false;
       }

@@ -142,7 +142,9 @@ struct Wm {
   // is routed only when the queue reaches it: input behind the release that
   // ends a drag goes where it goes once the drag has ended.
   std::uintptr_t nextRawMouse = 1;
-  std::uintptr_t routingRawMouse = 0;  // the record being routed: its messages take its place
+  // The records being routed, innermost last: its messages take its place
+  // (a loop run by a handler on the way routes those behind it).
+  std::vector<std::uintptr_t> routingRawMouse;
   // Double-click detection.
   HWND lastDownHwnd = nullptr;
   UINT lastDownMsg = 0;

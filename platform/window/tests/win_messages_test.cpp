@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -320,6 +321,66 @@ TEST_F(WindowTest, CaptureTakesTheMouseOutsideTheWindow) {
   EXPECT_EQ(GetCapture(), nullptr);
   desktop.Click(b, 5, 5);
   EXPECT_EQ(Messages(b, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+// Input that waits behind a capture is routed as the queue reaches it: a
+// press queued behind the release that ends a drag goes to the window under
+// it, and a handler that runs a loop of its own while such a press is routed
+// (here asked whether the press activates) takes the input behind it.
+TEST_F(WindowTest, InputQueuedBehindACaptureGoesWhereItWouldGoOnceTheCaptureEnds) {
+  Probe top, a, b, holder;
+  ASSERT_TRUE(top.MakeTop(0, 0, 300, 100));
+  ASSERT_TRUE(a.MakeChild(&top, 0, 0, 50, 50, 1));
+  ASSERT_TRUE(b.MakeChild(&top, 100, 0, 50, 50, 2));
+  ASSERT_TRUE(holder.MakeTop(400, 0, 100, 100));
+  a.onMessage = [&](UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_LBUTTONDOWN) a.SetCapture();
+    if (msg == WM_LBUTTONUP) ReleaseCapture();
+  };
+  desktop.RunUntilIdle();
+  Log().clear();
+  desktop.MouseDown(a, 10, 10);
+  ASSERT_EQ(GetCapture(), a.m_hWnd);
+  POINT inA{10, 10}, inB{5, 5};
+  a.ClientToScreen(&inA);
+  b.ClientToScreen(&inB);
+  for (MouseInput kind : {MouseInput::Move, MouseInput::LeftUp, MouseInput::LeftDown, MouseInput::LeftUp})
+    InjectMouse(kind, inB);
+  desktop.RunUntilIdle();
+  EXPECT_EQ(Messages(a, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  EXPECT_EQ(Messages(b, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+
+  // The holder's capture leaves a move waiting; the clicks behind it wait
+  // too. a's press runs a loop when asked whether it activates.
+  Log().clear();
+  desktop.Advance(1000);  // no double click with the first part's
+  bool bPressed = false;
+  bool looped = false;
+  bool pressedInLoop = false;
+  std::chrono::milliseconds waited{0};
+  b.onMessage = [&](UINT msg, WPARAM, LPARAM) { bPressed |= msg == WM_LBUTTONDOWN; };
+  a.onMessage = [&](UINT msg, WPARAM, LPARAM) {
+    if (msg != WM_MOUSEACTIVATE || looped) return;
+    looped = true;
+    const auto start = std::chrono::steady_clock::now();
+    MSG m;
+    while (!bPressed && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+      if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    pressedInLoop = bPressed;
+  };
+  holder.SetCapture();
+  InjectMouse(MouseInput::Move, inA);
+  ReleaseCapture();
+  for (auto [kind, pt] : {std::pair{MouseInput::LeftDown, inA}, std::pair{MouseInput::LeftUp, inA},
+                          std::pair{MouseInput::LeftDown, inB}, std::pair{MouseInput::LeftUp, inB}})
+    InjectMouse(kind, pt);
+  desktop.RunUntilIdle();
+  EXPECT_TRUE(looped);
+  EXPECT_TRUE(pressedInLoop) << "the loop run while a's press was routed never took the click behind it ("
+                        << waited.count() << " ms)";
+  EXPECT_EQ(Count(a, WM_LBUTTONDOWN), 1);
+  EXPECT_EQ(Count(holder, WM_MOUSEMOVE), 0);
 }
 
 TEST_F(WindowTest, DoubleClicksOnlyForClassesThatAskForThem) {
