@@ -321,39 +321,38 @@ TEST_F(WindowTest, CaptureTakesTheMouseOutsideTheWindow) {
   EXPECT_EQ(GetCapture(), nullptr);
   desktop.Click(b, 5, 5);
   EXPECT_EQ(Messages(b, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
-}
 
-// Input that waits behind a capture is routed as the queue reaches it: a
-// press queued behind the release that ends a drag goes to the window under
-// it, and a handler that runs a loop of its own while such a press is routed
-// (here asked whether the press activates) takes the input behind it.
-TEST_F(WindowTest, InputQueuedBehindACaptureGoesWhereItWouldGoOnceTheCaptureEnds) {
-  Probe top, a, b, holder;
-  ASSERT_TRUE(top.MakeTop(0, 0, 300, 100));
-  ASSERT_TRUE(a.MakeChild(&top, 0, 0, 50, 50, 1));
-  ASSERT_TRUE(b.MakeChild(&top, 100, 0, 50, 50, 2));
-  ASSERT_TRUE(holder.MakeTop(400, 0, 100, 100));
-  a.onMessage = [&](UINT msg, WPARAM, LPARAM) {
-    if (msg == WM_LBUTTONDOWN) a.SetCapture();
-    if (msg == WM_LBUTTONUP) ReleaseCapture();
-  };
-  desktop.RunUntilIdle();
+  // The drag's release and a click on b behind it wait in the queue
+  // together: the click goes to b, where it goes once the drag has ended.
+  desktop.Advance(1000);
   Log().clear();
   desktop.MouseDown(a, 10, 10);
   ASSERT_EQ(GetCapture(), a.m_hWnd);
-  POINT inA{10, 10}, inB{5, 5};
-  a.ClientToScreen(&inA);
+  POINT inB{5, 5};
   b.ClientToScreen(&inB);
   for (MouseInput kind : {MouseInput::Move, MouseInput::LeftUp, MouseInput::LeftDown, MouseInput::LeftUp})
     InjectMouse(kind, inB);
   desktop.RunUntilIdle();
   EXPECT_EQ(Messages(a, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
   EXPECT_EQ(Messages(b, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
 
+// Mouse input that waits behind a capture is routed as the queue reaches it;
+// a handler that runs a loop of its own while such a press is routed (here
+// asked whether the press activates) takes the input behind it.
+TEST_F(WindowTest, ALoopRunWhileQueuedInputIsRoutedTakesTheInputBehindIt) {
+  Probe top, a, b, holder;
+  ASSERT_TRUE(top.MakeTop(0, 0, 300, 100));
+  ASSERT_TRUE(a.MakeChild(&top, 0, 0, 50, 50, 1));
+  ASSERT_TRUE(b.MakeChild(&top, 100, 0, 50, 50, 2));
+  ASSERT_TRUE(holder.MakeTop(400, 0, 100, 100));
+  desktop.RunUntilIdle();
+  POINT inA{10, 10}, inB{5, 5};
+  a.ClientToScreen(&inA);
+  b.ClientToScreen(&inB);
   // The holder's capture leaves a move waiting; the clicks behind it wait
   // too. a's press runs a loop when asked whether it activates.
   Log().clear();
-  desktop.Advance(1000);  // no double click with the first part's
   bool bPressed = false;
   bool looped = false;
   bool pressedInLoop = false;
@@ -378,7 +377,7 @@ TEST_F(WindowTest, InputQueuedBehindACaptureGoesWhereItWouldGoOnceTheCaptureEnds
   desktop.RunUntilIdle();
   EXPECT_TRUE(looped);
   EXPECT_TRUE(pressedInLoop) << "the loop run while a's press was routed never took the click behind it ("
-                        << waited.count() << " ms)";
+                             << waited.count() << " ms)";
   EXPECT_EQ(Count(a, WM_LBUTTONDOWN), 1);
   EXPECT_EQ(Count(holder, WM_MOUSEMOVE), 0);
 }
