@@ -42,13 +42,17 @@ class HostWindow : public QRasterWindow {
   bool askedMinimized = false;
   // The window's rectangle before the screen's reports now being taken (one
   // geometry change, a resize and a move; while the window is iconified,
-  // all those until it comes back): a window manager reports its maximise's
-  // new rectangle before the state or after it, and the window is to come
-  // back to the rectangle it had before either.
+  // all those until it comes back; those that left it covering the work
+  // area, until the maximised state comes): a window manager reports its
+  // maximise's new rectangle before the state or after it, in the same read
+  // of the X queue or an earlier one, and the window is to come back to the
+  // rectangle it had before either.
   bool reporting = false;
+  bool ending = false;  // the reports' ending is asked for (EndReports)
   QRect beforeReports;
   // Ends the reports being taken (win_wm_state.cpp).
   void EndReports();
+  bool AwaitsMaximisedState() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

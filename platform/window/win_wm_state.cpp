@@ -6,16 +6,38 @@
 #include "platform/window/win_internal.h"
 #include "platform/window/win_x11.h"
 
+#include <QScreen>
 #include <QTimer>
 
 namespace winhost {
 
 // The reports end once the event loop runs its timers, unless the window
-// is iconified.
+// is iconified, or they left it covering the screen's work area without the
+// maximised state: a window manager's maximise whose state comes in a later
+// read of the X queue (one that sets _NET_WM_STATE a moment after its
+// configure), which is to come back to the rectangle the window had before
+// its reports. Those last until the state comes or a later report leaves
+// the window elsewhere. One ending is asked for at a time.
 void HostWindow::EndReports() {
+  if (ending) return;
+  ending = true;
   QTimer::singleShot(0, this, [this] {
-    if (!(windowStates() & Qt::WindowMinimized)) reporting = false;
+    ending = false;
+    if (windowStates() & Qt::WindowMinimized) return;
+    if (AwaitsMaximisedState()) return;
+    reporting = false;
   });
+}
+
+// Whether the reports left the window covering the work area, changed, while
+// neither the screen nor the layer has it maximised.
+bool HostWindow::AwaitsMaximisedState() const {
+  if ((windowStates() & Qt::WindowMaximized) || IsZoomed(hwnd_)) return false;
+  const QScreen* s = screen();
+  RECT rc{};
+  if (!s || !GetWindowRect(hwnd_, &rc)) return false;
+  const QRect now(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+  return now != beforeReports && frameGeometry().contains(s->availableGeometry());
 }
 
 // A report of the screen changes what it reports and nothing else: a
@@ -41,14 +63,16 @@ void HostWindow::moveEvent(QMoveEvent*) {
 
 // The first report of a geometry change keeps the rectangle the window had;
 // the change's reports (and a state change Qt reports with them) are all
-// taken before the event loop runs its timers. An iconified window's
-// reports last until it comes back (EndReports then).
+// taken before the event loop runs its timers (see EndReports for those
+// that last longer). An iconified window's reports last until it comes back
+// (EndReports then).
 void HostWindow::NoteReport() {
-  if (reporting) return;
-  RECT rc{};
-  if (!GetWindowRect(hwnd_, &rc)) return;
-  beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-  reporting = true;
+  if (!reporting) {
+    RECT rc{};
+    if (!GetWindowRect(hwnd_, &rc)) return;
+    beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    reporting = true;
+  }
   EndReports();
 }
 

@@ -682,31 +682,57 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
 
 // The window's state is the layer's alone, whatever the screen did last:
 // the program's restore right after the window manager's maximise restores
-// the window whichever of the state and its resize report came first, with
-// nothing else taken in between. A maximise or restore the window manager
-// makes while the window is iconified (a task bar's menu), its reports of
-// the new rectangle sent at once, is taken as the window comes back: the
-// window is told its state (its caption's button follows) and the
-// program's restore then brings back the rectangle it had before.
+// the window to the rectangle it had before that maximise began, whatever
+// order and batching its state and its resize report come in: the state
+// first, the reports first in the same batch, or the reports in one batch
+// and the state in a later one (the event loop run between them, as when a
+// window manager sets the state a moment after its configure). A move or
+// resize the user made before the maximise is the rectangle to come back
+// to; a window as large as the work area (a 1024 x 768 screen) is restored
+// all the same, leaving the screen's state. A maximise or restore the
+// window manager makes while the window is iconified (a task bar's menu),
+// its reports of the new rectangle sent at once, is taken as the window
+// comes back: the window is told its state (its caption's button follows)
+// and the program's restore then brings back the rectangle it had before.
 TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
-  const CRect normal(100, 80, 500, 380);
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-  enum class Way { kStateFirst, kReportsFirst, kWhileIconified, kRestoredWhileIconified };
+  const CRect normal(100, 80, 500, 380), resized(120, 90, 420, 290), moved(60, 50, 460, 350);
+  const CRect whole(work.left(), work.top(), work.right() + 1, work.bottom() + 1);
+  enum class Way { kStateFirst, kReportsFirst, kStateInALaterBatch, kWhileIconified, kRestoredWhileIconified };
   struct Case {
     const char* name;
     Way way;
+    CRect shown;        // the rectangle the window shows at
+    const CRect* user;  // the user's move or resize before the maximise (none: null)
   };
   const Case cases[] = {
-      {"the state, then its reports", Way::kStateFirst},
-      {"the reports, then the state", Way::kReportsFirst},
-      {"maximised while iconified", Way::kWhileIconified},
-      {"maximised, then restored while iconified", Way::kRestoredWhileIconified},
+      {"the state, then its reports", Way::kStateFirst, normal, nullptr},
+      {"the reports, then the state", Way::kReportsFirst, normal, nullptr},
+      {"the reports, then the state in a later batch", Way::kStateInALaterBatch, normal, nullptr},
+      {"resized by the user, then the state and its reports", Way::kStateFirst, normal, &resized},
+      {"resized by the user, then the reports and the state", Way::kReportsFirst, normal, &resized},
+      {"resized by the user, then the reports, the state in a later batch", Way::kStateInALaterBatch, normal,
+       &resized},
+      {"moved by the user, then the reports, the state in a later batch", Way::kStateInALaterBatch, normal, &moved},
+      {"as large as the work area, the state in a later batch", Way::kStateInALaterBatch, whole, nullptr},
+      {"as large as the work area, the state first", Way::kStateFirst, whole, nullptr},
+      {"maximised while iconified", Way::kWhileIconified, normal, nullptr},
+      {"maximised, then restored while iconified", Way::kRestoredWhileIconified, normal, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder main;
-    QWindow* qm = ShowMain(main, normal);
+    QWindow* qm = ShowMain(main, c.shown);
     ASSERT_NE(qm, nullptr);
+    CRect before = c.shown;
+    if (c.user) {
+      Report(qm, QRect(c.user->left, c.user->top, c.user->Width(), c.user->Height()));
+      desktop.RunUntilIdle();
+      before = *c.user;
+      CRect now;
+      main.GetWindowRect(&now);
+      ASSERT_EQ(Text(now), Text(before)) << "the user's change was not taken";
+    }
     // While the window is iconified, the window manager changes its state
     // and sends the reports of its new rectangle. The offscreen screen moves
     // only a window in no state: the window is put in none for them, the
@@ -734,6 +760,11 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
         Report(qm, work);
         qm->setWindowStates(Qt::WindowMaximized);
         break;
+      case Way::kStateInALaterBatch:
+        Report(qm, work);
+        desktop.RunUntilIdle();  // the event loop runs its timers in between
+        qm->setWindowStates(Qt::WindowMaximized);
+        break;
       case Way::kWhileIconified: whileIconified(Qt::WindowMaximized, work); break;
       case Way::kRestoredWhileIconified:
         qm->setWindowStates(Qt::WindowMaximized);
@@ -750,7 +781,7 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
       EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_MAXIMIZED)) << "the window was not told it is maximised";
       CRect now;
       main.GetWindowRect(&now);
-      EXPECT_EQ(Text(now), Text(CRect(work.left(), work.top(), work.right() + 1, work.bottom() + 1)));
+      EXPECT_EQ(Text(now), Text(whole));
       main.seen.clear();
       main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);  // the bar's restore
       desktop.RunUntilIdle();
@@ -760,9 +791,9 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
     }
     CRect back;
     main.GetWindowRect(&back);
-    EXPECT_EQ(Text(back), Text(normal)) << "not back to the rectangle it had";
+    EXPECT_EQ(Text(back), Text(before)) << "not back to the rectangle it had";
     const QRect onScreen = qm->geometry();
-    EXPECT_EQ(Text(CRect(onScreen.left(), onScreen.top(), onScreen.right() + 1, onScreen.bottom() + 1)), Text(normal))
+    EXPECT_EQ(Text(CRect(onScreen.left(), onScreen.top(), onScreen.right() + 1, onScreen.bottom() + 1)), Text(before))
         << "not back on the screen";
     main.DestroyWindow();
   }
