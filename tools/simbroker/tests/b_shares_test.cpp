@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,11 @@ class MarketServerBShares : public ::testing::Test {
     return area->record;
   }
 
-  const DatasetRow* Row(const std::string& code, int market) const {
+  // A copy: the dictionary's rows are made for each call.
+  std::optional<DatasetRow> Row(const std::string& code, int market) const {
     for (const DatasetRow& row : CurrentDictionaryRows(dataset))
-      if (row.code == code && row.market == market) return &row;
-    return nullptr;
+      if (row.code == code && row.market == market) return row;
+    return std::nullopt;
   }
 
   StockDataset dataset;
@@ -112,8 +114,8 @@ TEST_F(MarketServerBShares, EveryReplyKeepsTheDecimalsOfTheStocksRow) {
   bool moved = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    const DatasetRow* row = Row(c.code, c.market);
-    ASSERT_NE(row, nullptr);
+    const std::optional<DatasetRow> row = Row(c.code, c.market);
+    ASSERT_TRUE(row.has_value());
     ASSERT_EQ(DatasetPriceDecimals(*row), c.decimals);
     const double unit = std::pow(10.0, -c.decimals);
     auto onGrid = [unit](double price) { return std::fabs(price / unit - std::round(price / unit)) < 0.01; };
