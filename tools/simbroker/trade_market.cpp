@@ -9,7 +9,11 @@ namespace simbroker {
 
 namespace {
 
-long long Cents(double price) { return std::llround(price * 100.0); }
+// A price in thousandths of a yuan, on the stock's tick (a hundredth for a
+// two-decimal stock): the trade service's unit.
+long long Thousandths(double price, int decimals) {
+  return decimals >= 3 ? std::llround(price * 1000.0) : std::llround(price * 100.0) * 10;
+}
 
 }  // namespace
 
@@ -23,14 +27,14 @@ bool MarketTradeQuotes::Quote(const std::string& code, simtrade::TradeQuote* out
     out->name = s.name;
     // B shares: 900xxx in Shanghai, 200xxx in Shenzhen.
     out->market = market == 1 ? (code[0] == '9' ? 3 : 1) : (code[0] == '2' ? 4 : 2);
-    out->last = Cents(s.last);
-    out->prevClose = Cents(s.prevClose);
+    out->last = Thousandths(s.last, s.decimals);
+    out->prevClose = Thousandths(s.prevClose, s.decimals);
     for (int level = 1; level <= 5; ++level) {
       const BookLevel ask = BookLevelOf(s, level, true);
       const BookLevel bid = BookLevelOf(s, level, false);
-      out->ask[level - 1] = Cents(ask.price);
+      out->ask[level - 1] = Thousandths(ask.price, s.decimals);
       out->askVolume[level - 1] = ask.volume;
-      out->bid[level - 1] = Cents(bid.price);
+      out->bid[level - 1] = Thousandths(bid.price, s.decimals);
       out->bidVolume[level - 1] = bid.volume;
     }
     return true;

@@ -22,6 +22,7 @@
 #include "tools/simbroker/market_server.h"
 #include "tools/simbroker/minute_tick_replies.h"
 #include "tools/simbroker/stock_dataset.h"
+#include "tools/simbroker/trade_market.h"
 #include "tools/simbroker/tests/parsed_request.h"
 
 namespace b_shares_test {
@@ -98,6 +99,33 @@ TEST_F(MarketServerBShares, AShanghaiBShareIsQuotedInThousandths) {
   // The limits the exchange rounds to the same thousandth.
   EXPECT_EQ(Printed(r.limitUp, r.key.decimals), "0.816");
   EXPECT_EQ(Printed(r.limitDown, r.key.decimals), "0.668");
+}
+
+// The trade service trades at the quote's own prices: a B share's in
+// thousandths (0.742, its book 0.001 apart), an A share's on whole cents.
+TEST_F(MarketServerBShares, TheTradeServiceQuotesABShareAtTheBooksThousandths) {
+  const MarketTradeQuotes trade(Data());
+  struct Case {
+    const char* code;
+    int market;
+    int tradeMarket;  // 沪B, 沪A
+  } const cases[] = {{"900911", 1, 3}, {"600036", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const QuoteRecord q = Quote(c.code, c.market);
+    simtrade::TradeQuote t;
+    ASSERT_TRUE(trade.Quote(c.code, &t));
+    EXPECT_EQ(t.market, c.tradeMarket);
+    auto thousandths = [](float price) { return std::llround(static_cast<double>(price) * 1000.0); };
+    EXPECT_EQ(t.last, thousandths(q.lastPrice));
+    EXPECT_EQ(t.prevClose, thousandths(q.previousClose));
+    const float asks[] = {q.askPrice1, q.askPrice2, q.askPrice3, q.askPrice4, q.askPrice5};
+    const float bids[] = {q.bidPrice1, q.bidPrice2, q.bidPrice3, q.bidPrice4, q.bidPrice5};
+    for (int level = 0; level < 5; ++level) {
+      EXPECT_EQ(t.ask[level], thousandths(asks[level])) << "ask " << level + 1;
+      EXPECT_EQ(t.bid[level], thousandths(bids[level])) << "bid " << level + 1;
+    }
+  }
 }
 
 // Every reply that carries a stock key or prices says the decimals of the

@@ -24,6 +24,28 @@ long long RoundedQuotient(long long a, long long b) {
   return a >= 0 ? (2 * a + b) / (2 * b) : -((b - 2 * a) / (2 * b));
 }
 
+// A B share (沪B, 深B) is priced to three decimals, every other stock to two.
+int PriceDecimals(int market) { return market == 3 || market == 4 ? 3 : 2; }
+long long Tick(int market) { return PriceDecimals(market) == 3 ? 1 : 10; }
+
+// A price (thousandths) as the pages show it: "6.75", "0.742".
+std::string PriceText(long long price, int market) {
+  char text[40];
+  if (PriceDecimals(market) == 3) {
+    snprintf(text, sizeof(text), "%s%lld.%03lld", price < 0 ? "-" : "", std::llabs(price) / 1000,
+             std::llabs(price) % 1000);
+    return text;
+  }
+  return Money(RoundedQuotient(price, 10));
+}
+
+// The average price a share of a holding whose shares cost `cost` (cents,
+// all together), rounded once to the stock's decimals.
+std::string AveragePriceText(long long cost, long long shares, int market) {
+  const long long tick = Tick(market);
+  return PriceText(RoundedQuotient(cost * 10, shares * tick) * tick, market);
+}
+
 const char* MarketName(int market) {
   switch (market) {
     case 1: return "沪A";
@@ -36,9 +58,9 @@ const char* MarketName(int market) {
   }
 }
 
-// Parses a non-negative decimal amount with at most two decimals into cents;
-// false for anything else.
-bool ParseCents(const std::string& text, long long* cents) {
+// Parses a non-negative decimal amount with at most `decimals` decimals (2
+// or 3) into hundredths or thousandths; false for anything else.
+bool ParseDecimal(const std::string& text, int decimals, long long* value) {
   if (text.empty() || text.size() > 15) return false;
   long long whole = 0;
   long long fraction = 0;
@@ -52,14 +74,25 @@ bool ParseCents(const std::string& text, long long* cents) {
     if (ch < '0' || ch > '9') return false;
     if (fractionDigits < 0) {
       whole = whole * 10 + (ch - '0');
-    } else if (++fractionDigits <= 2) {
+    } else if (++fractionDigits <= decimals) {
       fraction = fraction * 10 + (ch - '0');
     } else {
       return false;
     }
   }
-  if (fractionDigits == 1) fraction *= 10;
-  *cents = whole * 100 + fraction;
+  long long scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  for (int i = std::max(fractionDigits, 0); i < decimals; ++i) fraction *= 10;
+  *value = whole * scale + fraction;
+  return true;
+}
+
+bool ParseCents(const std::string& text, long long* cents) { return ParseDecimal(text, 2, cents); }
+
+// An order's price in thousandths, to the stock's decimals.
+bool ParsePrice(const std::string& text, int market, long long* price) {
+  if (!ParseDecimal(text, PriceDecimals(market), price)) return false;
+  if (PriceDecimals(market) == 2) *price *= 10;
   return true;
 }
 
@@ -73,7 +106,7 @@ bool ParseCount(const std::string& text, long long* value) {
   return true;
 }
 
-// A fixed stock's quote: asks a cent apart above its price, bids a cent
+// A fixed stock's quote: asks a tick apart above its price, bids a tick
 // apart from it down.
 TradeQuote FixedQuote(const Stock& stock) {
   TradeQuote q;
@@ -84,18 +117,23 @@ TradeQuote FixedQuote(const Stock& stock) {
   q.prevClose = stock.prevClose;
   for (int level = 1; level <= 5; ++level) {
     if (stock.askKind != 1) {
-      q.ask[level - 1] = stock.last + level;
+      q.ask[level - 1] = stock.last + level * Tick(stock.market);
       q.askVolume[level - 1] = level * 100;
     }
-    q.bid[level - 1] = stock.last - (level - 1);
+    q.bid[level - 1] = stock.last - (level - 1) * Tick(stock.market);
     q.bidVolume[level - 1] = level * 200;
   }
   q.firstAskReadsZero = stock.askKind == 2;
   return q;
 }
 
-long long UpLimit(const TradeQuote& q) { return (q.prevClose * 110 + 50) / 100; }
-long long DownLimit(const TradeQuote& q) { return (q.prevClose * 90 + 50) / 100; }
+// percent of the previous close, rounded half up to the stock's tick.
+long long PartOfClose(const TradeQuote& q, int percent) {
+  const long long tick = Tick(q.market);
+  return RoundedQuotient(q.prevClose * percent, 100 * tick) * tick;
+}
+long long UpLimit(const TradeQuote& q) { return PartOfClose(q, 110); }
+long long DownLimit(const TradeQuote& q) { return PartOfClose(q, 90); }
 
 ReplyTable Error(const std::string& code, const std::string& message) {
   ReplyTable table;
@@ -139,7 +177,7 @@ Holding* FindHolding(Book& book, const std::string& code) {
 long long FrozenCash(const Book& book) {
   long long frozen = 0;
   for (const auto& order : book.orders) {
-    if (order.side == 0 && order.status == "未成") frozen += order.price * (order.quantity - order.filled);
+    if (order.side == 0 && order.status == "未成") frozen += AmountOf(order.price, order.quantity - order.filled);
   }
   return frozen;
 }
@@ -170,6 +208,11 @@ bool TradeService::QuoteOf(const std::string& code, TradeQuote* out) const {
 std::string TradeService::NameOf(const std::string& code) const {
   TradeQuote quote;
   return QuoteOf(code, &quote) ? quote.name : std::string();
+}
+
+int TradeService::MarketOf(const std::string& code) const {
+  TradeQuote quote;
+  return QuoteOf(code, &quote) ? quote.market : 0;
 }
 
 std::string TradeService::NewToken(const char* kind) {
@@ -213,7 +256,7 @@ void TradeService::StartingBooks(const std::vector<std::string>& codes, const st
   for (size_t i = 0; i < 4; ++i) {
     if (i >= codes.size() || !QuoteOf(codes[i], &q[i])) return;
   }
-  auto at = [](const TradeQuote& quote, int percent) { return (quote.prevClose * percent + 50) / 100; };
+  auto at = [](const TradeQuote& quote, int percent) { return PartOfClose(quote, percent); };
   auto holderOf = [&firstHolders](const TradeQuote& quote) {
     auto holder = firstHolders.find(quote.market);
     return holder == firstHolders.end() ? std::string() : holder->second;
@@ -257,7 +300,7 @@ void LinkFundFlow(Book* book) {
     lines.push_back({&transfer.date, 0, in ? "银行转入" : "银行转出", in ? transfer.amount : -transfer.amount});
   }
   for (const auto& deal : book->deals) {
-    const long long amount = deal.price * deal.quantity;
+    const long long amount = AmountOf(deal.price, deal.quantity);
     lines.push_back({&deal.date, 1, deal.side == 0 ? "证券买入" : "证券卖出", deal.side == 0 ? -amount : amount});
   }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
@@ -277,19 +320,20 @@ void TradeService::Fill(Book& book, Order& order, long long price) {
   order.status = "已成";
   book.deals.push_back({order.date, order.number, order.code, order.side, price, quantity});
   Holding* holding = FindHolding(book, order.code);
+  const long long amount = AmountOf(price, quantity);
   if (order.side == 0) {
-    book.cash -= price * quantity;
-    book.flows.push_back({order.date, "证券买入", -price * quantity, book.cash});
+    book.cash -= amount;
+    book.flows.push_back({order.date, "证券买入", -amount, book.cash});
     if (holding == nullptr) {
       book.holdings.push_back(HeldAt(order.code, quantity, 0, price));
     } else {
-      holding->cost += price * quantity;
+      holding->cost += amount;
       holding->shares += quantity;
     }
     return;
   }
-  book.cash += price * quantity;
-  book.flows.push_back({order.date, "证券卖出", price * quantity, book.cash});
+  book.cash += amount;
+  book.flows.push_back({order.date, "证券卖出", amount, book.cash});
   if (holding != nullptr) {
     // The shares left keep the average cost: their part of the cost stays.
     const long long left = std::max(0LL, holding->shares - quantity);
@@ -301,7 +345,7 @@ void TradeService::Fill(Book& book, Order& order, long long price) {
 
 Row TradeService::OrderRow(const Order& order) const {
   return {std::to_string(order.number), order.date, order.code, NameOf(order.code),
-          order.side == 0 ? "买入" : "卖出", Money(order.price), std::to_string(order.quantity),
+          order.side == 0 ? "买入" : "卖出", PriceText(order.price, order.market), std::to_string(order.quantity),
           std::to_string(order.filled), order.status, order.holder, MarketName(order.market)};
 }
 
@@ -372,7 +416,7 @@ ReplyTable TradeService::PlaceOrder(SimAccount& a, const DecodedRequest& request
   long long price = 0;
   bool limit = f[7] == "0";
   if (limit) {
-    if (!ParseCents(f[6], &price) || price <= 0) return Error("1036", "委托价格错误");
+    if (!ParsePrice(f[6], stock->market, &price) || price <= 0) return Error("1036", "委托价格错误");
     if (price > UpLimit(*stock) || price < DownLimit(*stock)) return Error("1037", "委托价格超出涨跌停限制");
   }
   // Nobody sells a stock at its upper limit: a buy cannot trade.
@@ -380,7 +424,7 @@ ReplyTable TradeService::PlaceOrder(SimAccount& a, const DecodedRequest& request
   if (side == 1 && stock->bid[0] <= 0) return Error("1044", "该证券跌停无买盘，不能卖出");
   if (!limit) price = side == 0 ? stock->ask[0] : stock->bid[0];
   Book& book = a.book;
-  if (side == 0 && price * quantity > book.cash - FrozenCash(book)) return Error("1038", "可用资金不足");
+  if (side == 0 && AmountOf(price, quantity) > book.cash - FrozenCash(book)) return Error("1038", "可用资金不足");
   Holding* holding = FindHolding(book, stock->code);
   if (side == 1 && (holding == nullptr || holding->shares - holding->frozen < quantity)) {
     return Error("1039", "可用股数不足");
@@ -426,9 +470,9 @@ ReplyTable TradeService::DoOrderInfo(SimAccount& a, const DecodedRequest& reques
   table.columns = {"股票代码", "股票名称", "市场代码", "可买数量", "可用股数", "可用金额",
                    options.recentPriceColumn ? "最近价格" : "当前价", "昨收盘"};
   Row row = {stock->code, stock->name, std::to_string(stock->market),
-             std::to_string(available / (stock->ask[0] <= 0 ? UpLimit(*stock) : stock->ask[0]) / 100 * 100),
+             std::to_string(available * 10 / (stock->ask[0] <= 0 ? UpLimit(*stock) : stock->ask[0]) / 100 * 100),
              std::to_string(holding != nullptr ? holding->shares - holding->frozen : 0), Money(available),
-             Money(stock->last), Money(stock->prevClose)};
+             PriceText(stock->last, stock->market), PriceText(stock->prevClose, stock->market)};
   for (int level = 5; level >= 1; --level) {
     table.columns.push_back("卖" + std::to_string(level) + "价");
     table.columns.push_back("卖" + std::to_string(level) + "量");
@@ -436,7 +480,7 @@ ReplyTable TradeService::DoOrderInfo(SimAccount& a, const DecodedRequest& reques
       row.insert(row.end(), {"", ""});
       continue;
     }
-    row.push_back(level == 1 && stock->firstAskReadsZero ? "0.00" : Money(stock->ask[level - 1]));
+    row.push_back(level == 1 && stock->firstAskReadsZero ? "0.00" : PriceText(stock->ask[level - 1], stock->market));
     row.push_back(std::to_string(stock->askVolume[level - 1]));
   }
   for (int level = 1; level <= 5; ++level) {
@@ -446,14 +490,14 @@ ReplyTable TradeService::DoOrderInfo(SimAccount& a, const DecodedRequest& reques
       row.insert(row.end(), {"", ""});
       continue;
     }
-    row.push_back(Money(stock->bid[level - 1]));
+    row.push_back(PriceText(stock->bid[level - 1], stock->market));
     row.push_back(std::to_string(stock->bidVolume[level - 1]));
   }
   table.columns.insert(table.columns.end(), {"涨停", "跌停", "涨幅"});
   char change[32];
   snprintf(change, sizeof(change), "%.2f%%", 100.0 * static_cast<double>(stock->last - stock->prevClose) /
                                                  static_cast<double>(stock->prevClose));
-  row.insert(row.end(), {Money(UpLimit(*stock)), Money(DownLimit(*stock)), change});
+  row.insert(row.end(), {PriceText(UpLimit(*stock), stock->market), PriceText(DownLimit(*stock), stock->market), change});
   table.rows = {row};
   return table;
 }
@@ -499,8 +543,8 @@ ReplyTable TradeService::OrderList(const Book& book, const DecodedRequest& reque
   for (const auto& deal : book.deals) {
     if (deal.date < from || deal.date > to) continue;
     table.rows.push_back({deal.date, std::to_string(deal.order), deal.code, NameOf(deal.code),
-                          deal.side == 0 ? "买入" : "卖出", Money(deal.price), std::to_string(deal.quantity),
-                          Money(deal.price * deal.quantity)});
+                          deal.side == 0 ? "买入" : "卖出", PriceText(deal.price, MarketOf(deal.code)),
+                          std::to_string(deal.quantity), Money(AmountOf(deal.price, deal.quantity))});
   }
   return table;
 }
@@ -555,8 +599,8 @@ ReplyTable TradeService::Query(SimAccount& a, const DecodedRequest& request) {
     for (const auto& holding : book.holdings) {
       TradeQuote stock;
       if (!QuoteOf(holding.code, &stock)) continue;
-      value += stock.last * holding.shares;
-      profit += stock.last * holding.shares - holding.cost;
+      value += AmountOf(stock.last, holding.shares);
+      profit += AmountOf(stock.last, holding.shares) - holding.cost;
     }
     long long available = book.cash - FrozenCash(book);
     table.columns = {"币种", "资金余额", "可用资金", "最新市值", "浮动盈亏", "可取资金"};
@@ -570,8 +614,9 @@ ReplyTable TradeService::Query(SimAccount& a, const DecodedRequest& request) {
       if (!QuoteOf(holding.code, &stock) || holding.shares == 0) continue;
       table.rows.push_back({holding.code, stock.name, std::to_string(holding.shares),
                             std::to_string(holding.shares - holding.frozen),
-                            Money(RoundedQuotient(holding.cost, holding.shares)), Money(stock.last),
-                            Money(stock.last * holding.shares), Money(stock.last * holding.shares - holding.cost),
+                            AveragePriceText(holding.cost, holding.shares, stock.market),
+                            PriceText(stock.last, stock.market), Money(AmountOf(stock.last, holding.shares)),
+                            Money(AmountOf(stock.last, holding.shares) - holding.cost),
                             a.holders.count(stock.market) ? a.holders[stock.market] : "", MarketName(stock.market)});
     }
     return Page(table, request.page);

@@ -54,15 +54,15 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   char digits[16];
   snprintf(digits, sizeof(digits), "%08u", (seed + runs++) % 100000000u);
   run = digits;
-  stocks = {{"600001", "甲钢股份", 1, 1050, 1030},
-            {"600002", "乙能源", 1, 2012, 2000},
-            {"000002", "丙地产", 2, 1234, 1250},
-            {"000001", "丁银行", 2, 1088, 1080},
-            {"200002", "戊电器B", 4, 856, 850},
-            {"900901", "庚机B股", 3, 52, 51},
-            {"600003", "辛科技", 1, 1100, 1000, 1},
-            {"600004", "壬药业", 1, 1520, 1500, 2},
-            {"600005", "癸电力", 1, 1000, 1000}};
+  stocks = {{"600001", "甲钢股份", 1, 10500, 10300},
+            {"600002", "乙能源", 1, 20120, 20000},
+            {"000002", "丙地产", 2, 12340, 12500},
+            {"000001", "丁银行", 2, 10880, 10800},
+            {"200002", "戊电器B", 4, 8560, 8500},
+            {"900901", "庚机B股", 3, 520, 510},
+            {"600003", "辛科技", 1, 11000, 10000, 1},
+            {"600004", "壬药业", 1, 15200, 15000, 2},
+            {"600005", "癸电力", 1, 10000, 10000}};
   const std::string& t = options.today;
   const std::map<int, std::string> holders = {
       {1, "A123456789"}, {2, "0123456789"}, {3, "C123456789"}, {4, "2123456789"}};
@@ -70,27 +70,27 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   // 600 - 100, 000001 100; its cash is 100,000.00 after them.
   Book first;
   first.cash = 10000000;
-  first.holdings = {HeldAt("600001", 1000, 100, 980), HeldAt("000002", 500, 0, 1300), HeldAt("000001", 100, 0, 1089)};
-  first.orders = {{901, DaysBefore(t, kFirstDealDaysBack), "600001", 0, 980, 900, 900, "已成", holders.at(1), 1},
-                  {902, DaysBefore(t, kSecondDealDaysBack), "000002", 0, 1300, 600, 600, "已成", holders.at(2), 2},
-                  {1001, t, "600001", 0, 1052, 100, 100, "已成", holders.at(1), 1},
-                  {1002, t, "000002", 1, 1234, 100, 100, "已成", holders.at(2), 2},
-                  {1003, t, "600002", 0, 1990, 200, 0, "未成", holders.at(1), 1},
-                  {1004, t, "000001", 0, 1089, 100, 100, "已成", holders.at(2), 2},
-                  {1005, t, "600001", 1, 1100, 100, 0, "未成", holders.at(1), 1},
-                  {1006, t, "000002", 0, 1200, 100, 0, "已撤", holders.at(2), 2}};
-  first.deals = {{DaysBefore(t, kFirstDealDaysBack), 901, "600001", 0, 980, 900},
-                 {DaysBefore(t, kSecondDealDaysBack), 902, "000002", 0, 1300, 600},
-                 {t, 1001, "600001", 0, 1051, 100},
-                 {t, 1002, "000002", 1, 1235, 100},
-                 {t, 1004, "000001", 0, 1089, 100}};
+  first.holdings = {HeldAt("600001", 1000, 100, 9800), HeldAt("000002", 500, 0, 13000), HeldAt("000001", 100, 0, 10890)};
+  first.orders = {{901, DaysBefore(t, kFirstDealDaysBack), "600001", 0, 9800, 900, 900, "已成", holders.at(1), 1},
+                  {902, DaysBefore(t, kSecondDealDaysBack), "000002", 0, 13000, 600, 600, "已成", holders.at(2), 2},
+                  {1001, t, "600001", 0, 10520, 100, 100, "已成", holders.at(1), 1},
+                  {1002, t, "000002", 1, 12340, 100, 100, "已成", holders.at(2), 2},
+                  {1003, t, "600002", 0, 19900, 200, 0, "未成", holders.at(1), 1},
+                  {1004, t, "000001", 0, 10890, 100, 100, "已成", holders.at(2), 2},
+                  {1005, t, "600001", 1, 11000, 100, 0, "未成", holders.at(1), 1},
+                  {1006, t, "000002", 0, 12000, 100, 0, "已撤", holders.at(2), 2}};
+  first.deals = {{DaysBefore(t, kFirstDealDaysBack), 901, "600001", 0, 9800, 900},
+                 {DaysBefore(t, kSecondDealDaysBack), 902, "000002", 0, 13000, 600},
+                 {t, 1001, "600001", 0, 10510, 100},
+                 {t, 1002, "000002", 1, 12350, 100},
+                 {t, 1004, "000001", 0, 10890, 100}};
   first.transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "01", "转入", 5000000}};
   // 880002 (沪A only): 50,000.00 transferred in, then one buy of 600002.
   const std::string other = "A987654321";
   Book second;
-  second.holdings = {HeldAt("600002", 500, 0, 1960)};
-  second.orders = {{903, DaysBefore(t, kOtherAccountDealDaysBack), "600002", 0, 1960, 500, 500, "已成", other, 1}};
-  second.deals = {{DaysBefore(t, kOtherAccountDealDaysBack), 903, "600002", 0, 1960, 500}};
+  second.holdings = {HeldAt("600002", 500, 0, 19600)};
+  second.orders = {{903, DaysBefore(t, kOtherAccountDealDaysBack), "600002", 0, 19600, 500, 500, "已成", other, 1}};
+  second.deals = {{DaysBefore(t, kOtherAccountDealDaysBack), 903, "600002", 0, 19600, 500}};
   second.transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "03", "转入", 5000000}};
   std::vector<Bank> banks = {{"01", "甲银行", "6222000011112222", "1", "0"},
                              {"02", "乙银行", "6228000033334444", "3", "2"}};
@@ -100,7 +100,7 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
     banks.push_back({code, "备用银行" + std::to_string(i + 1), "62100000" + std::to_string(1000 + i), "0", "0"});
   }
   if (options.market) StartingBooks(options.market->StartingCodes(), holders, &first, &second);
-  second.cash = 5000000 - second.deals[0].price * second.deals[0].quantity;
+  second.cash = 5000000 - AmountOf(second.deals[0].price, second.deals[0].quantity);
   LinkFundFlow(&first);
   LinkFundFlow(&second);
   accounts = {{"880001", "135790", "246810", "888888", holders, banks, first},

@@ -44,8 +44,10 @@
 
 namespace simtrade {
 
-// A stock as the market quotes it now. Prices in cents; a level without an
-// order has price and volume 0 (a stock at its upper limit has no asks).
+// A stock as the market quotes it now. Prices in thousandths of a yuan, on
+// the stock's own tick: an A share's on whole cents (6.75 is 6750), a B
+// share's on thousandths (0.742 is 742). A level without an order has price
+// and volume 0 (a stock at its upper limit has no asks).
 struct TradeQuote {
   std::string code;
   std::string name;
@@ -164,7 +166,7 @@ struct TradeAccountOrder {
   int number = 0;
   std::string code;
   int side = 0;          // 0 buy, 1 sell
-  long long price = 0;   // cents
+  long long price = 0;   // thousandths of a yuan
   long long quantity = 0;
   long long filled = 0;
   std::string status;    // 已成 未成 已撤

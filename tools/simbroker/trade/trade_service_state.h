@@ -26,10 +26,18 @@ struct Stock {
   std::string code;
   std::string name;
   int market;
-  long long last;       // cents
-  long long prevClose;  // cents
+  long long last;       // thousandths of a yuan, as TradeQuote's
+  long long prevClose;
   int askKind = 0;      // 0 five asks, 1 none (at the upper limit), 2 the first ask reads 0.00
 };
+
+// Prices are kept in thousandths of a yuan (on the stock's tick), money in
+// cents. What `quantity` shares at `price` come to, in cents, a half cent
+// away from zero (only an odd lot of a B share has one).
+inline long long AmountOf(long long price, long long quantity) {
+  const long long thousandths = price * quantity;
+  return thousandths >= 0 ? (thousandths + 5) / 10 : -((5 - thousandths) / 10);
+}
 
 // A holding keeps what its shares cost together, in cents: the sum of its
 // fills is exact, and the pages round the average a share only to show it
@@ -42,9 +50,9 @@ struct Holding {
   long long cost;    // cents, all the shares held together
 };
 
-// A holding of shares bought at centsAShare each.
-inline Holding HeldAt(std::string code, long long shares, long long frozen, long long centsAShare) {
-  return {std::move(code), shares, frozen, shares * centsAShare};
+// A holding of shares bought at priceAShare (thousandths) each.
+inline Holding HeldAt(std::string code, long long shares, long long frozen, long long priceAShare) {
+  return {std::move(code), shares, frozen, AmountOf(priceAShare, shares)};
 }
 
 struct Order {
@@ -52,7 +60,7 @@ struct Order {
   std::string date;
   std::string code;
   int side;  // 0 buy, 1 sell
-  long long price;
+  long long price;  // thousandths of a yuan
   long long quantity;
   long long filled;
   std::string status;  // 已成 未成 已撤
@@ -65,7 +73,7 @@ struct Deal {
   int order;
   std::string code;
   int side;
-  long long price;
+  long long price;  // thousandths of a yuan
   long long quantity;
 };
 
@@ -75,12 +83,12 @@ struct Bank {
 
 struct Transfer {
   std::string date, time, bankCode, direction;
-  long long amount;
+  long long amount;  // cents
 };
 
 struct FundFlow {
   std::string date, summary;
-  long long amount, balance;
+  long long amount, balance;  // cents
 };
 
 // What an account holds and did: its cash, holdings, orders (the history's
@@ -184,6 +192,8 @@ class TradeService {
   // The stock's quote now: the market's, else the fixed stock's.
   bool QuoteOf(const std::string& code, TradeQuote* out) const;
   std::string NameOf(const std::string& code) const;
+  // The trade market of the stock (1 沪A … 4 深B); 0 for an unknown code.
+  int MarketOf(const std::string& code) const;
   // "CAP"/"SES", the run and the next number: 23 characters.
   std::string NewToken(const char* kind);
   // The account a request past the sign-in is answered for: its session's

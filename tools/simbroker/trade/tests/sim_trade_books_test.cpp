@@ -364,31 +364,39 @@ TEST(SimTradeServiceBooks, TwoTerminalsTradeSideBySideEachInItsOwnBook) {
   }
 }
 
-// A market of one stock, 600000, whose last price and first ask the test
-// sets: asks from that one up and bids from the last price down, a cent
-// apart, plenty at every level. The
-// accounts' starting books keep the fixed stocks, which this market does
-// not quote, so the pages show only what the test trades.
+// A market of one stock whose last price and first ask the test sets: asks
+// from that one up and bids from the last price down, a tick apart, plenty
+// at every level. Prices in thousandths of a yuan, as the service keeps
+// them. The accounts' starting books keep the fixed stocks, which this
+// market does not quote, so the pages show only what the test trades.
 class OneStockMarket : public simtrade::TradeMarket {
  public:
+  struct Listing {
+    const char* code;
+    const char* name;
+    int market;  // the trade's: 1 沪A, 3 沪B
+    long long prevClose;
+    long long tick;
+  };
+  explicit OneStockMarket(const Listing& listing) : listing_(listing), last_(listing.prevClose) {}
   void Set(long long last, long long ask) {
     std::lock_guard<std::mutex> guard(lock_);
     last_ = last;
     ask_ = ask;
   }
   bool Quote(const std::string& code, simtrade::TradeQuote* out) const override {
-    if (code != "600000") return false;
+    if (code != listing_.code) return false;
     std::lock_guard<std::mutex> guard(lock_);
     *out = simtrade::TradeQuote{};
     out->code = code;
-    out->name = "浦发银行";
-    out->market = 1;
+    out->name = listing_.name;
+    out->market = listing_.market;
     out->last = last_;
-    out->prevClose = 703;
+    out->prevClose = listing_.prevClose;
     for (int level = 0; level < 5; ++level) {
-      out->ask[level] = ask_ + level;
+      out->ask[level] = ask_ + level * listing_.tick;
       out->askVolume[level] = 100000;
-      out->bid[level] = last_ - level;
+      out->bid[level] = last_ - level * listing_.tick;
       out->bidVolume[level] = 100000;
     }
     return true;
@@ -396,36 +404,73 @@ class OneStockMarket : public simtrade::TradeMarket {
   std::vector<std::string> StartingCodes() const override { return {}; }
 
  private:
+  const Listing listing_;
   mutable std::mutex lock_;
-  long long last_ = 703;  // cents
-  long long ask_ = 704;
+  long long last_;
+  long long ask_ = 0;
+};
+
+// One account signed in to a service trading one stock, its trades and its
+// pages.
+class OneStockAccount {
+ public:
+  explicit OneStockAccount(const OneStockMarket::Listing& listing)
+      : listing_(listing), market_(std::make_shared<OneStockMarket>(listing)), books_(market_), client_(books_) {}
+  OneStockMarket& Market() { return *market_; }
+  bool SignedIn() {
+    if (!books_.Running()) return false;
+    const Row login = client_.LogIn({"880001", "135790"});
+    auto holder = login.find(listing_.market == 3 ? "沪B" : "沪A");
+    if (holder == login.end()) return false;
+    holder_ = holder->second;
+    return true;
+  }
+  // An order at a limit price: the service's code and message.
+  std::string Trade(const char* side, const char* quantity, const char* price) {
+    std::string code, message;
+    client_.Ask(
+        [&](TradeSession* s, TradeNotify n, void* u) {
+          return RequestPlaceOrder(s, n, u, listing_.market, holder_.c_str(), listing_.code, side, quantity, price,
+                                   TradePriceTypeCode(listing_.market, 0));
+        },
+        nullptr, &code, &message);
+    return code + " " + message;
+  }
+  std::vector<Row> Holdings() {
+    return client_.AllPages(
+        [](TradeSession* s, TradeNotify n, void* u, int page) { return RequestHoldingsQuery(s, n, u, page); });
+  }
+  std::vector<Row> Funds() {
+    return client_.Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
+  }
+  std::vector<Row> OrderInfo() {
+    const char* code = listing_.code;
+    return client_.Ask([code](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, code, 1); });
+  }
+  std::vector<Row> TodaysDeals() {
+    return client_.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      return RequestDealQuery(s, n, u, "", "", page);
+    });
+  }
+
+ private:
+  const OneStockMarket::Listing listing_;
+  std::shared_ptr<OneStockMarket> market_;
+  Books books_;
+  Client client_;
+  std::string holder_;
 };
 
 // A holding's cost is what its fills cost: 1,000 bought at 6.75 and 100 at
 // 6.96 cost 7,446.00, 6.769… a share (6.77 shown), and at 6.95 they gain
 // 199.00, on the holdings page and in the funds line alike. A sell leaves
-// the shares kept at that average.
+// the shares kept at that average. A B share keeps its three decimals
+// throughout: 1,000 at 0.743 and 300 at 0.745 cost 966.50, 0.74346… a share
+// (0.743 shown), and at 0.744 gain 0.70.
 TEST(SimTradeServiceBooks, AHoldingCostsWhatItsFillsCost) {
-  auto market = std::make_shared<OneStockMarket>();
-  Books books(market);
-  ASSERT_TRUE(books.Running());
-  Client client(books);
-  const Row login = client.LogIn({"880001", "135790"});
-  ASSERT_TRUE(login.count("沪A"));
-  const std::string holder = login.at("沪A");
-  auto trade = [&](const char* side, const char* quantity, const char* price) {
-    std::string code, message;
-    client.Ask(
-        [&](TradeSession* s, TradeNotify n, void* u) {
-          return RequestPlaceOrder(s, n, u, 1, holder.c_str(), "600000", side, quantity, price,
-                                   TradePriceTypeCode(1, 0));
-        },
-        nullptr, &code, &message);
-    EXPECT_EQ(code, "0000") << side << " " << quantity << " at " << price << ": " << message;
-  };
   struct Step {
     const char* name;
-    long long last, ask;                   // the market before the trade, cents
+    long long last, ask;                   // the market before the trade, thousandths
     const char* side;                      // "0" buy, "1" sell
     const char* quantity;
     const char* price;
@@ -434,31 +479,74 @@ TEST(SimTradeServiceBooks, AHoldingCostsWhatItsFillsCost) {
     const char* cost;                      // 成本价
     const char* value;                     // 最新市值
     const char* profit;                    // 浮动盈亏
-  } const steps[] = {
-      {"1,000 at 6.75", 675, 675, "0", "1000", "6.75", 675, "1000", "6.75", "6750.00", "0.00"},
-      {"then 100 at 6.96", 696, 696, "0", "100", "6.96", 695, "1100", "6.77", "7645.00", "199.00"},
-      {"then 600 sold at 6.95", 695, 696, "1", "600", "6.95", 695, "500", "6.77", "3475.00", "90.45"},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.name);
-    market->Set(step.last, step.ask);
-    trade(step.side, step.quantity, step.price);
-    market->Set(step.lastAfter, step.lastAfter + 1);
-    const std::vector<Row> holdings = client.AllPages(
-        [](TradeSession* s, TradeNotify n, void* u, int page) { return RequestHoldingsQuery(s, n, u, page); });
-    ASSERT_EQ(holdings.size(), 1u);
-    const Row& h = holdings[0];
-    EXPECT_EQ(h.at("证券代码"), "600000");
-    EXPECT_EQ(h.at("股份余额"), step.shares);
-    EXPECT_EQ(h.at("成本价"), step.cost);
-    EXPECT_EQ(h.at("最新市值"), step.value);
-    EXPECT_EQ(h.at("浮动盈亏"), step.profit);
-    const std::vector<Row> funds =
-        client.Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
-    ASSERT_EQ(funds.size(), 1u);
-    EXPECT_EQ(funds[0].at("最新市值"), step.value);
-    EXPECT_EQ(funds[0].at("浮动盈亏"), step.profit) << "the account's";
+  const struct {
+    OneStockMarket::Listing listing;
+    std::vector<Step> steps;
+  } stocks[] = {
+      {{"600000", "浦发银行", 1, 7030, 10},
+       {{"1,000 at 6.75", 6750, 6750, "0", "1000", "6.75", 6750, "1000", "6.75", "6750.00", "0.00"},
+        {"then 100 at 6.96", 6960, 6960, "0", "100", "6.96", 6950, "1100", "6.77", "7645.00", "199.00"},
+        {"then 600 sold at 6.95", 6950, 6960, "1", "600", "6.95", 6950, "500", "6.77", "3475.00", "90.45"}}},
+      {{"900911", "金桥B股", 3, 744, 1},
+       {{"1,000 at 0.743", 742, 743, "0", "1000", "0.743", 742, "1000", "0.743", "742.00", "-1.00"},
+        {"then 300 at 0.745", 744, 745, "0", "300", "0.745", 744, "1300", "0.743", "967.20", "0.70"},
+        {"then 55 sold at 0.744", 744, 745, "1", "55", "0.744", 744, "1245", "0.743", "926.28", "0.67"}}},
+  };
+  for (const auto& stock : stocks) {
+    SCOPED_TRACE(stock.listing.code);
+    OneStockAccount account(stock.listing);
+    ASSERT_TRUE(account.SignedIn());
+    for (const Step& step : stock.steps) {
+      SCOPED_TRACE(step.name);
+      account.Market().Set(step.last, step.ask);
+      EXPECT_EQ(account.Trade(step.side, step.quantity, step.price).substr(0, 4), "0000");
+      account.Market().Set(step.lastAfter, step.lastAfter + stock.listing.tick);
+      const std::vector<Row> holdings = account.Holdings();
+      ASSERT_EQ(holdings.size(), 1u);
+      const Row& h = holdings[0];
+      EXPECT_EQ(h.at("证券代码"), stock.listing.code);
+      EXPECT_EQ(h.at("股份余额"), step.shares);
+      EXPECT_EQ(h.at("成本价"), step.cost);
+      EXPECT_EQ(h.at("最新市值"), step.value);
+      EXPECT_EQ(h.at("浮动盈亏"), step.profit);
+      const std::vector<Row> funds = account.Funds();
+      ASSERT_EQ(funds.size(), 1u);
+      EXPECT_EQ(funds[0].at("最新市值"), step.value);
+      EXPECT_EQ(funds[0].at("浮动盈亏"), step.profit) << "the account's";
+    }
   }
+}
+
+// A B share is traded at its own three decimals: the order form's prices
+// and limits, an order at a thousandth and its fill, the fill's amount; a
+// price finer than the stock's tick is refused, on either kind of share.
+TEST(SimTradeServiceBooks, ABShareTradesAtItsThreeDecimals) {
+  OneStockAccount b({"900911", "金桥B股", 3, 744, 1});
+  ASSERT_TRUE(b.SignedIn());
+  b.Market().Set(742, 743);
+  const std::vector<Row> info = b.OrderInfo();
+  ASSERT_EQ(info.size(), 1u);
+  for (const auto& [column, text] : std::vector<std::pair<const char*, const char*>>{
+           {"当前价", "0.742"}, {"昨收盘", "0.744"}, {"卖1价", "0.743"}, {"卖2价", "0.744"},
+           {"买1价", "0.742"}, {"买2价", "0.741"}, {"涨停", "0.818"}, {"跌停", "0.670"}}) {
+    EXPECT_EQ(info[0].at(column), text) << column;
+  }
+  EXPECT_EQ(b.Trade("0", "100", "0.7431").substr(0, 4), "1036") << "finer than a thousandth";
+  EXPECT_EQ(b.Trade("0", "100", "0.742").substr(0, 4), "0000") << "below the ask: it waits";
+  EXPECT_EQ(b.Trade("0", "1000", "0.743").substr(0, 4), "0000");
+  const std::vector<Row> deals = b.TodaysDeals();
+  ASSERT_FALSE(deals.empty());
+  const Row& fill = deals.back();
+  EXPECT_EQ(fill.at("证券代码"), "900911");
+  EXPECT_EQ(fill.at("成交价格"), "0.743");
+  EXPECT_EQ(fill.at("成交金额"), "743.00");
+
+  OneStockAccount a({"600000", "浦发银行", 1, 7030, 10});
+  ASSERT_TRUE(a.SignedIn());
+  a.Market().Set(7030, 7040);
+  EXPECT_EQ(a.Trade("0", "100", "7.035").substr(0, 4), "1036") << "finer than a cent";
+  EXPECT_EQ(a.Trade("0", "100", "7.04").substr(0, 4), "0000");
 }
 
 }  // namespace
