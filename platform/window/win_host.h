@@ -43,16 +43,20 @@ class HostWindow : public QRasterWindow {
   // The window's rectangle before the screen's reports now being taken (one
   // geometry change, a resize and a move; while the window is iconified,
   // all those until it comes back; those that left it covering the work
-  // area, until the maximised state comes): a window manager reports its
-  // maximise's new rectangle before the state or after it, in the same read
-  // of the X queue or an earlier one, and the window is to come back to the
+  // area, until the maximised state comes, at most kMaximisedStateWait
+  // after the last of them): a window manager reports its maximise's new
+  // rectangle before the state or after it, in the same read of the X
+  // queue or an earlier one, and the window is to come back to the
   // rectangle it had before either.
   bool reporting = false;
   bool ending = false;  // the reports' ending is asked for (EndReports)
+  bool awaitingState = false;  // the reports are open for a maximised state to come
+  ULONGLONG lastReport = 0;  // UiTickCount64 of the last report taken
   QRect beforeReports;
   // Ends the reports being taken (win_wm_state.cpp).
   void EndReports();
   bool AwaitsMaximisedState() const;
+  void EndLapsedWait();
 
  protected:
   void paintEvent(QPaintEvent*) override;

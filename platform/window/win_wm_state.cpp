@@ -11,22 +11,41 @@
 
 namespace winhost {
 
+// A window manager sets a maximise's state together with its configure (the
+// state may reach us in the next read of the X queue, behind whatever the
+// program did in between); reports that left the window covering the work
+// area with no state this long after the last of them were the user's
+// resize, or a window manager's maximise without _NET_WM_STATE: the window
+// comes back to that rectangle.
+constexpr ULONGLONG kMaximisedStateWait = 1000;
+
 // The reports end once the event loop runs its timers, unless the window
 // is iconified, or they left it covering the screen's work area without the
 // maximised state: a window manager's maximise whose state comes in a later
 // read of the X queue (one that sets _NET_WM_STATE a moment after its
 // configure), which is to come back to the rectangle the window had before
-// its reports. Those last until the state comes or a later report leaves
-// the window elsewhere. One ending is asked for at a time.
+// its reports. Those last until the state comes, a later report leaves the
+// window elsewhere or kMaximisedStateWait has passed since the last report
+// (EndLapsedWait, as the next report or state comes). One ending is asked
+// for at a time.
 void HostWindow::EndReports() {
   if (ending) return;
   ending = true;
   QTimer::singleShot(0, this, [this] {
     ending = false;
     if (windowStates() & Qt::WindowMinimized) return;
-    if (AwaitsMaximisedState()) return;
+    awaitingState = AwaitsMaximisedState();
+    if (awaitingState) return;
     reporting = false;
   });
+}
+
+// Ends the reports kept open for a maximised state that did not come in
+// time.
+void HostWindow::EndLapsedWait() {
+  if (!awaitingState || UiTickCount64() - lastReport < kMaximisedStateWait) return;
+  awaitingState = false;
+  reporting = false;
 }
 
 // Whether the reports left the window covering the work area, changed, while
@@ -67,12 +86,14 @@ void HostWindow::moveEvent(QMoveEvent*) {
 // that last longer). An iconified window's reports last until it comes back
 // (EndReports then).
 void HostWindow::NoteReport() {
+  EndLapsedWait();
   if (!reporting) {
     RECT rc{};
     if (!GetWindowRect(hwnd_, &rc)) return;
     beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     reporting = true;
   }
+  lastReport = UiTickCount64();
   EndReports();
 }
 
@@ -90,6 +111,7 @@ void ScreenStateChanged(HostWindow* w) {
   HostMinimizedTopLevel(w->hwnd_, minimized);
   w->askedMinimized = minimized;
   if (minimized) return;
+  w->EndLapsedWait();
   if (w->reporting) w->EndReports();
   const bool changed = maximized != w->screenMaximized;
   w->screenMaximized = maximized;

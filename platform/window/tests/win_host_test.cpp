@@ -684,12 +684,15 @@ TEST_F(ScreenHostTest, TheScreensMaximiseIsTheWindowsAndHolds) {
 // the program's restore right after the window manager's maximise restores
 // the window to the rectangle it had before that maximise began, whatever
 // order and batching its state and its resize report come in: the state
-// first, the reports first in the same batch, or the reports in one batch
-// and the state in a later one (the event loop run between them, as when a
+// first (its reports with it or in a later batch), the reports first in the
+// same batch, or the reports in one batch and the state in a later one (the
+// event loop run between them, half a second on a busy program, as when a
 // window manager sets the state a moment after its configure). A move or
 // resize the user made before the maximise is the rectangle to come back
-// to; a window as large as the work area (a 1024 x 768 screen) is restored
-// all the same, leaving the screen's state. A maximise or restore the
+// to, also one that covers the work area (the user turns to the maximise a
+// second later: a state that has not come by then is no maximise's); a
+// window as large as the work area (a 1024 x 768 screen) is restored all
+// the same, leaving the screen's state. A maximise or restore the
 // window manager makes while the window is iconified (a task bar's menu),
 // its reports of the new rectangle sent at once, is taken as the window
 // comes back: the window is told its state (its caption's button follows)
@@ -698,7 +701,14 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
   const CRect normal(100, 80, 500, 380), resized(120, 90, 420, 290), moved(60, 50, 460, 350);
   const CRect whole(work.left(), work.top(), work.right() + 1, work.bottom() + 1);
-  enum class Way { kStateFirst, kReportsFirst, kStateInALaterBatch, kWhileIconified, kRestoredWhileIconified };
+  enum class Way {
+    kStateFirst,
+    kReportsInALaterBatch,  // the state, then its reports once the event loop has run
+    kReportsFirst,
+    kStateInALaterBatch,
+    kWhileIconified,
+    kRestoredWhileIconified
+  };
   struct Case {
     const char* name;
     Way way;
@@ -714,6 +724,12 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
       {"resized by the user, then the reports, the state in a later batch", Way::kStateInALaterBatch, normal,
        &resized},
       {"moved by the user, then the reports, the state in a later batch", Way::kStateInALaterBatch, normal, &moved},
+      {"sized by the user to the work area, then the state", Way::kStateFirst, normal, &whole},
+      {"sized by the user to the work area, then the state, its reports in a later batch",
+       Way::kReportsInALaterBatch, normal, &whole},
+      {"sized by the user to the work area, then the reports and the state", Way::kReportsFirst, normal, &whole},
+      {"sized by the user to the work area, then the reports, the state in a later batch", Way::kStateInALaterBatch,
+       normal, &whole},
       {"as large as the work area, the state in a later batch", Way::kStateInALaterBatch, whole, nullptr},
       {"as large as the work area, the state first", Way::kStateFirst, whole, nullptr},
       {"maximised while iconified", Way::kWhileIconified, normal, nullptr},
@@ -732,6 +748,7 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
       CRect now;
       main.GetWindowRect(&now);
       ASSERT_EQ(Text(now), Text(before)) << "the user's change was not taken";
+      desktop.Advance(1000);  // the user turns to the maximise
     }
     // While the window is iconified, the window manager changes its state
     // and sends the reports of its new rectangle. The offscreen screen moves
@@ -756,13 +773,18 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
     main.seen.clear();
     switch (c.way) {
       case Way::kStateFirst: qm->setWindowStates(Qt::WindowMaximized); break;
+      case Way::kReportsInALaterBatch:
+        qm->setWindowStates(Qt::WindowMaximized);
+        desktop.RunUntilIdle();
+        Report(qm, work);
+        break;
       case Way::kReportsFirst:
         Report(qm, work);
         qm->setWindowStates(Qt::WindowMaximized);
         break;
       case Way::kStateInALaterBatch:
         Report(qm, work);
-        desktop.RunUntilIdle();  // the event loop runs its timers in between
+        desktop.Advance(500);  // the event loop runs its timers in between, a busy program late
         qm->setWindowStates(Qt::WindowMaximized);
         break;
       case Way::kWhileIconified: whileIconified(Qt::WindowMaximized, work); break;
