@@ -219,11 +219,14 @@ TEST(WinFrameWindow, NonClientPressesAndCaptionDefaults) {
 // behind the move; what came after the release goes where it would have gone
 // had the move already ended, not to the window the move held the mouse for.
 // A busy program takes the user's double click on the caption of a restored
-// window in any of these batches, and each must maximise it.
+// window in any of these batches, and each must maximise it, also when it
+// takes them long after they came (the double click is timed on when its
+// presses came, not on when the queue reached them).
 TEST(WinFrameWindow, ADoubleClickOnARestoredCaptionMaximisesWhateverInputWaitsBehindTheMove) {
   struct Order {
     const char* name;
     std::vector<std::vector<MouseInput>> batches;  // after the first press, each batch taken once the loop idles
+    DWORD lateMs = 0;  // the clock's step after each batch comes, before the loop takes it
   };
   using enum MouseInput;
   const Order orders[] = {
@@ -231,6 +234,7 @@ TEST(WinFrameWindow, ADoubleClickOnARestoredCaptionMaximisesWhateverInputWaitsBe
       {"the release and the second click queued behind the first press", {{LeftUp, LeftDown, LeftUp}}},
       {"the release and the second press queued together, its release after", {{LeftUp, LeftDown}, {LeftUp}}},
       {"the release taken before the second click", {{LeftUp}, {LeftDown, LeftUp}}},
+      {"the release and the second click taken 800 ms after they came", {{LeftUp, LeftDown, LeftUp}}, 800},
   };
   for (const Order& order : orders) {
     SCOPED_TRACE(order.name);
@@ -245,8 +249,9 @@ TEST(WinFrameWindow, ADoubleClickOnARestoredCaptionMaximisesWhateverInputWaitsBe
     // left when the move has ended come after it.
     size_t next = 0;
     auto give = [&] {
-      if (next < order.batches.size())
-        for (MouseInput kind : order.batches[next++]) InjectMouse(kind, p);
+      if (next >= order.batches.size()) return;
+      for (MouseInput kind : order.batches[next++]) InjectMouse(kind, p);
+      if (order.lateMs) desk.Advance(order.lateMs);
     };
     if (order.batches.empty()) {
       for (MouseInput kind : {LeftDown, LeftUp, LeftDown, LeftUp}) InjectMouse(kind, p);

@@ -403,6 +403,32 @@ TEST_F(WindowTest, DoubleClicksOnlyForClassesThatAskForThem) {
   desktop.Advance(600);
   desktop.Click(dbl, 5, 5);
   EXPECT_EQ(Count(dbl, WM_LBUTTONDBLCLK), 0);
+
+  // A double click is timed on when its presses came, not on when a busy
+  // program takes them: the window follows its press in a loop of its own
+  // (a drag), behind which the release and the second click wait and are
+  // taken 800 ms after they came.
+  desktop.Advance(1000);
+  Log().clear();
+  dbl.onMessage = [&](UINT msg, WPARAM, LPARAM) {
+    if (msg != WM_LBUTTONDOWN) return;
+    dbl.SetCapture();
+    MSG m;
+    while (GetCapture() == dbl.m_hWnd && GetMessageW(&m, nullptr, 0, 0)) {
+      if (m.message == WM_LBUTTONUP) ReleaseCapture();
+      DispatchMessageW(&m);
+    }
+  };
+  POINT p{5, 5};
+  dbl.ClientToScreen(&p);
+  desktop.Then([&] {
+    for (MouseInput kind : {MouseInput::LeftUp, MouseInput::LeftDown, MouseInput::LeftUp}) InjectMouse(kind, p);
+    desktop.Advance(800);
+  });
+  InjectMouse(MouseInput::LeftDown, p);
+  desktop.RunUntilIdle();
+  EXPECT_EQ(desktop.PendingSteps(), 0u);
+  EXPECT_EQ(Messages(dbl, clicks), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
 }
 
 TEST_F(WindowTest, LeaveAndHoverNotices) {
