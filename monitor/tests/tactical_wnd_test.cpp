@@ -713,21 +713,41 @@ TEST_F(TacticalServedTest, ChartDoubleClicksWaitForTheirListsRows) {
       if (board->Handle(role) != 0) return false;
     return true;
   };
+  // (type, code) of the requests the server has taken since the mark.
+  const auto askedSince = [&](size_t mark) {
+    const auto requests = Requests();
+    std::vector<std::pair<int, std::string>> asked;
+    for (size_t i = mark; i < requests.size(); ++i) asked.emplace_back(requests[i].type, requests[i].parsed.code);
+    return asked;
+  };
   const std::vector<QuoteRecord> before = board->MemberRecords();
 
-  // Another block: its members are on their way.
+  // Another block: its members are on their way. The requests of the
+  // choice may still be on their way to the server too when the double
+  // clicks come.
   server->HoldReplies({40});
+  const size_t mark = Requests().size();
   Send(WM_GRID_SELECT, 802, 1);
   const int64_t chosen = board->BlockRecords()[1].field1015;
+  const std::string block = board->BlockRecords()[1].key.code;
   EXPECT_TRUE(board->MemberRecords().empty()) << "the previous block's members are gone";
   const int members = board->Handle(CTacticalWnd::kRoleMembers);
   ASSERT_NE(members, 0);
-  const size_t asked = Requests().size();
   Send(WM_MINICHART_DBLCLK, 806, 1);
   Send(WM_MINICHART_DBLCLK, 806, 2);
   EXPECT_EQ(all(), 0u) << "nothing opened";
   EXPECT_EQ(board->Handle(CTacticalWnd::kRoleMembers), members) << "the new members are still awaited";
-  EXPECT_EQ(Requests().size(), asked);
+  // Another own stock: chart 3 asks for it on the same connection, after
+  // whatever the double clicks asked for. Once the server has taken that
+  // request it has taken every one before it.
+  const std::pair<int, std::string> ownChart{48, board->OwnStockKeys()[1].code};
+  Send(WM_GRID_SELECT, 800, 1);
+  ASSERT_TRUE(WaitFor([&] {
+    const auto asked = askedSince(mark);
+    return std::find(asked.begin(), asked.end(), ownChart) != asked.end();
+  })) << "chart 3 did not ask for " << ownChart.second;
+  EXPECT_EQ(askedSince(mark), (std::vector<std::pair<int, std::string>>{{40, ""}, {48, block}, ownChart}))
+      << "the members and chart 1 of the block chosen, then chart 3's own stock: the double clicks asked for nothing";
   server->ReleaseReplies();
   ASSERT_TRUE(WaitFor([&] {
     return !board->MemberRecords().empty() && board->Handle(CTacticalWnd::kRoleChart2) != 0;

@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
   simbroker::AddFuturesContractsToDataset(futures, &dictionaryRows);
   simbroker::InstallDictionaryService(dictionaryRows);
   httpOptions.boards = simbroker::BlockBoards(blocks);
-  httpOptions.stocks = simbroker::PageStocks(dictionaryRows);
+  httpOptions.stocks = simbroker::PageStocks(dictionaryRows, futures);
   // News links of the market data point at the HTTP site that runs here.
   if (startHttp && httpOptions.port != 0 && !httpOptions.sites.empty())
     options.httpBase = "http://" + httpOptions.sites.front().host + ":" + std::to_string(httpOptions.port);

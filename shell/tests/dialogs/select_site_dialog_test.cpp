@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include "foundation/config_store.h"
 #include "foundation/http_request.h"
 #include "foundation/server_directory.h"
@@ -174,6 +176,14 @@ TEST_F(SelectSiteTest, RefusedAndHeldSitesAndRecordsWithoutAddress) {
   ClickItem(desk, d, kRetest);
   ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 0, 2).empty() && !Cell(d, 2, 2).empty(); }, kWaitMs));
   EXPECT_NE(Status(d), u"测试完毕！");
+  // The time-out runs from the request's start: the clock moves on only
+  // once the held site has the request, which a loaded machine may send
+  // later than the other sites' replies come.
+  const auto held = [&] {
+    const auto requests = folders.Server().Requests("v2bin");
+    return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.site == 1; });
+  };
+  ASSERT_TRUE(desk.RunUntil(held, kWaitMs)) << "the held site was not asked";
   ASSERT_TRUE(AdvanceUntil([&] { return !Cell(d, 1, 2).empty(); }));
   EXPECT_EQ(Speed(d, 0)[1], u"闲");
   EXPECT_EQ(Speed(d, 1), (std::vector<WString>{u"连接超时|不可用", u"", u""}));

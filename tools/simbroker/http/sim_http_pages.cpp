@@ -316,8 +316,10 @@ std::string StockTable(const char* view) {
 }
 
 // The F10 page of a code asked under "sh" (Shanghai) or "sz" (every other
-// market): the stock and the market it is listed in come from the
-// dictionary; a code it lacks is named "股票<code>" in the address's market.
+// market): the stock and the market it is listed in come from the page
+// stocks (a futures contract with its own exchange); a code they lack is
+// named "股票<code>", its links take the address's market and the page
+// names no exchange.
 std::string F10Page(const SimHttpLayout& layout, const std::string& code, bool shanghai) {
   const SimStock* s = PageStock(layout, code, [&](int market) { return (market == 1) == shanghai; });
   const std::string name = s != nullptr ? s->name : "股票" + code;
@@ -328,7 +330,7 @@ std::string F10Page(const SimHttpLayout& layout, const std::string& code, bool s
   body += "<p><a href=\"goto::quote::min," + code + "," + market + "\">分时走势</a> | <a href=\"goto::quote::kline," +
           code + "," + market + "\">K线图</a></p>";
   body += "<table><tr><th>项目</th><th>内容</th></tr>";
-  body += "<tr><td>上市市场</td><td>" + std::string(ExchangeName(listed)) + "</td></tr>";
+  if (s != nullptr) body += "<tr><td>上市市场</td><td>" + std::string(ExchangeName(listed)) + "</td></tr>";
   body += "<tr><td>总股本（亿股）</td><td>" + Fixed(10.0 + seed % 2000 / 10.0, 2) + "</td></tr>";
   body += "<tr><td>流通股本（亿股）</td><td>" + Fixed(8.0 + seed % 1500 / 10.0, 2) + "</td></tr>";
   body += "<tr><td>每股收益（元）</td><td>" + Fixed(0.2 + seed % 300 / 100.0, 3) + "</td></tr>";

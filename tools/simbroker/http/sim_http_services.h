@@ -38,9 +38,10 @@ struct SimHttpOptions {
   // The market's blocks, served in the board configuration (none: the
   // market boards alone, as the seeded file has them).
   std::vector<SimBoard> boards;
-  // The market's dictionary, which the F10, F9 and news pages name a stock
-  // and its market from (with simbroker: Shanghai, Shenzhen, Hong Kong and
-  // the futures markets); none: the fixed table of SimStocks.
+  // The stocks the F10, F9 and news pages name a code by, with the market
+  // it is listed in (with simbroker: the market's dictionary of Shanghai,
+  // Shenzhen, Hong Kong and the futures markets, then the index futures of
+  // its contract list); none: the fixed table of SimStocks.
   std::vector<SimStock> stocks;
   // The file that keeps the demo accounts' watch lists between runs (read at
   // start, rewritten whole after each change: a temporary file renamed over

@@ -600,10 +600,15 @@ TEST_F(IpcX11Test, AWindowTakesTheKeyboardAsItShowsOnlyFromTheProgramWithoutAWin
     const int typedThere = Lines(program, "key 113"), typedHere = Lines(shown, "key 113");
     if (c.otherHasIt) {
       EXPECT_EQ(XFocus(), otherXid) << "the window took the keyboard from another program";
+      // The key ends the wait wherever it lands: in the window shown the
+      // test ends at once (the next case would wait in vain for the
+      // keyboard to leave it).
       Xdo("key F2");
-      EXPECT_TRUE(desk.RunUntil([&] { return Lines(program, "key 113") > typedThere; }, kPeerWaitMs))
-          << "F2 did not stay with the other program: the keyboard is on " << XFocus();
-      EXPECT_EQ(Lines(shown, "key 113"), typedHere);
+      ASSERT_TRUE(desk.RunUntil(
+          [&] { return Lines(program, "key 113") > typedThere || Lines(shown, "key 113") > typedHere; }, kPeerWaitMs))
+          << "F2 reached no window: the keyboard is on " << XFocus();
+      ASSERT_EQ(Lines(shown, "key 113"), typedHere) << "F2 reached the window shown: it took the keyboard";
+      EXPECT_GT(Lines(program, "key 113"), typedThere) << "F2 did not stay with the other program";
       continue;
     }
     ASSERT_TRUE(desk.RunUntil([&] { return XFocus() == topXid; }, kPeerWaitMs))

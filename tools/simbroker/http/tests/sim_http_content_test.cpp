@@ -314,11 +314,13 @@ TEST_F(SimHttpFixture, PagesUseGotoLinks) {
   }
 }
 
-// With the market's dictionary (the program's: the data set with Hong Kong
-// and the futures markets' contracts) the F10 page takes the code of any
-// length from its address without the closing slash and names the stock
-// and the exchange of the stock's own market, the F9 and news pages the
-// stock; the terminal asks every market but Shanghai under "sz".
+// With the program's page stocks (the data set with Hong Kong and the
+// futures markets' contracts, then the index futures of the contract list)
+// the F10 page takes the code of any length from its address without the
+// closing slash and names the stock and the exchange of the stock's own
+// market, the F9 and news pages the stock; the terminal asks every market
+// but Shanghai under "sz", and its F9 address names no market. A code none
+// of them knows names no exchange.
 TEST(SimHttpPages, NameTheStockOfItsOwnMarket) {
   simbroker::StockDataset data;
   simbroker::HongKongSet hongKong;
@@ -331,7 +333,7 @@ TEST(SimHttpPages, NameTheStockOfItsOwnMarket) {
   simbroker::AddFuturesContractsToDataset(futures, &data);
   SimHttpOptions options;
   options.port = 0;
-  options.stocks = simbroker::PageStocks(data);
+  options.stocks = simbroker::PageStocks(data, futures);
   SimHttpServer server(options);
   ASSERT_EQ(1, server.Start());
   httplib::Client client(server.BaseUrl());
@@ -349,7 +351,22 @@ TEST(SimHttpPages, NameTheStockOfItsOwnMarket) {
       {"/f10/sz/IM2404/", {"中证1000期指2404（IM2404）", "中国金融期货交易所", "goto::quote::min,IM2404,19\""}, {"深圳"}},
       {"/f10/sz/000002/", {"万科Ａ（000002）", "深圳证券交易所", "goto::quote::min,000002,2\""}, {"000002/"}},
       {"/f10/sh/600000/", {"浦发银行（600000）", "上海证券交易所", "goto::quote::min,600000,1\""}, {"深圳"}},
+      {"/f10/sz/IFLX00/",
+       {"<title>IF当月连续 F10</title>", "<h1>IF当月连续（IFLX00）公司概况</h1>",
+        "<td>上市市场</td><td>中国金融期货交易所</td>", "goto::quote::min,IFLX00,7\""},
+       {"股票", "深圳"}},
+      {"/f10/sz/IF2404/", {"沪深2404（IF2404）", "中国金融期货交易所", "goto::quote::kline,IF2404,7\""}, {"深圳"}},
+      {"/f10/sz/CU2405/",
+       {"<h1>沪铜2405（CU2405）公司概况</h1>", "<td>上市市场</td><td>上海期货交易所</td>", "goto::quote::min,CU2405,4\""},
+       {"深圳"}},
+      {"/f10/sz/ZZ9999/", {"<h1>股票ZZ9999（ZZ9999）公司概况</h1>", "goto::quote::min,ZZ9999,2\""}, {"上市市场", "交易所"}},
+      {"/f10/sh/IFLX00/", {"<h1>股票IFLX00（IFLX00）公司概况</h1>"}, {"上市市场", "交易所", "IF当月连续"}},
       {"/f9/stock/00700/stockmain.htm", {"<h1>腾讯控股 深度分析</h1>"}, {"00700/", "股票"}},
+      {"/f9/stock/600000/stockmain.htm", {"<title>浦发银行 深度F9</title>", "<h1>浦发银行 深度分析</h1>"}, {"股票"}},
+      {"/f9/stock/000002/stockmain.htm", {"<h1>万科Ａ 深度分析</h1>"}, {"股票"}},
+      {"/f9/stock/IFLX00/stockmain.htm", {"<title>IF当月连续 深度F9</title>", "<h1>IF当月连续 深度分析</h1>"}, {"股票"}},
+      {"/f9/stock/CU2405/stockmain.htm", {"<h1>沪铜2405 深度分析</h1>"}, {"股票"}},
+      {"/f9/stock/ZZ9999/stockmain.htm", {"<h1>股票ZZ9999 深度分析</h1>"}, {}},
       {"/news/00700-1.html", {"<h1>腾讯控股 公司公告</h1>", "goto::quote::min,00700,3\""}, {"股票"}},
   };
   for (const Case& c : cases) {
