@@ -31,7 +31,7 @@ class SelectSiteTest : public ::testing::Test {
           o.sites = {{"127.0.0.1", "演示站", "本地", "1"},
                      {"127.0.0.2", "电信主站", "电信", "3"},
                      {"127.0.0.3", "联通主站", "联通", "-1"}};
-          o.holdMs = 1500;  // a held site answers after 1.5 s of real time
+          o.holdMs = 600000;  // a held site answers when the test releases it
         }) {}
   void SetUp() override {
     ASSERT_TRUE(folders.Ok());
@@ -62,6 +62,15 @@ class SelectSiteTest : public ::testing::Test {
     simhttp::SimHttpScenario s;
     change(s);
     folders.Server().SetScenario(s);
+  }
+  // Waits until the held site has logged the speed test's request (a loaded
+  // machine may send it after the other sites have answered).
+  void WaitForTheHeldSite() {
+    const auto held = [&] {
+      const auto requests = folders.Server().Requests("v2bin");
+      return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.site == 1; });
+    };
+    ASSERT_TRUE(desk.RunUntil(held, kWaitMs)) << "the held site was not asked";
   }
   void Open(CSelectSiteDialog& dialog) {
     ASSERT_TRUE(dialog.Create(kTemplate, nullptr));
@@ -150,7 +159,9 @@ TEST_F(SelectSiteTest, SpeedTestTimesEverySiteFromTheRunsOneStart) {
   ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 0, 2).empty() && !Cell(d, 2, 2).empty(); }, kWaitMs));
   EXPECT_EQ(Status(d), u"正在对所有站点测速，请等待一会儿...") << "the held site has not answered yet";
   EXPECT_TRUE(Enabled(d, kRetest)) << "every reply enables 重新测试";
+  ASSERT_NO_FATAL_FAILURE(WaitForTheHeldSite());
   desk.Advance(2345);
+  folders.Server().ReleaseHeld();
   ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 1, 2).empty(); }, kWaitMs));
   EXPECT_EQ(Speed(d, 0), (std::vector<WString>{u"0秒0毫秒", u"闲", u"本地"}));
   EXPECT_EQ(Speed(d, 1), (std::vector<WString>{u"2秒345毫秒", u"忙", u"电信"}));
@@ -177,13 +188,8 @@ TEST_F(SelectSiteTest, RefusedAndHeldSitesAndRecordsWithoutAddress) {
   ASSERT_TRUE(desk.RunUntil([&] { return !Cell(d, 0, 2).empty() && !Cell(d, 2, 2).empty(); }, kWaitMs));
   EXPECT_NE(Status(d), u"测试完毕！");
   // The time-out runs from the request's start: the clock moves on only
-  // once the held site has the request, which a loaded machine may send
-  // later than the other sites' replies come.
-  const auto held = [&] {
-    const auto requests = folders.Server().Requests("v2bin");
-    return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.site == 1; });
-  };
-  ASSERT_TRUE(desk.RunUntil(held, kWaitMs)) << "the held site was not asked";
+  // once the held site has the request.
+  ASSERT_NO_FATAL_FAILURE(WaitForTheHeldSite());
   ASSERT_TRUE(AdvanceUntil([&] { return !Cell(d, 1, 2).empty(); }));
   EXPECT_EQ(Speed(d, 0)[1], u"闲");
   EXPECT_EQ(Speed(d, 1), (std::vector<WString>{u"连接超时|不可用", u"", u""}));

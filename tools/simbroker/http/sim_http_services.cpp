@@ -102,8 +102,9 @@ struct SimHttpServer::Impl {
   std::unique_ptr<SimSignUpSite> signUp; // while serving, when options.signUpPort >= 0
 
   mutable std::mutex mutex;              // guards everything below
-  std::condition_variable released;      // wakes held requests on Stop
+  std::condition_variable released;      // wakes held requests on Stop and ReleaseHeld
   bool stopping = false;
+  unsigned releases = 0;                 // ReleaseHeld calls so far
   SimHttpScenario scenario;
   std::vector<SimRequestRecord> log;
   std::map<std::string, std::vector<SimWatchEntry>> watchLists;
@@ -223,7 +224,9 @@ void SimHttpServer::Impl::Handle(int site, const httplib::Request& req, httplib:
     s = scenario;
     hold = s.silent.count(record.service) != 0 || s.silentSites.count(site) != 0;
     if (hold) {
-      released.wait_for(lock, std::chrono::milliseconds(options.holdMs), [this] { return stopping; });
+      const unsigned heldAt = releases;
+      released.wait_for(lock, std::chrono::milliseconds(options.holdMs),
+                        [&] { return stopping || releases != heldAt; });
     }
   }
   if (options.printRequests) {
@@ -490,6 +493,15 @@ void SimHttpServer::Stop() {
   d.released.notify_all();
   for (size_t i = 0; i < d.sites.size(); ++i) d.StopSite(i);
   d.signUp.reset();
+}
+
+void SimHttpServer::ReleaseHeld() {
+  Impl& d = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    ++d.releases;
+  }
+  d.released.notify_all();
 }
 
 int SimHttpServer::Port() const { return impl_->port; }

@@ -87,6 +87,11 @@ class SimHttpServer {
   int Start();
   // Stops every site; held requests are released at once. Safe to repeat.
   void Stop();
+  // Lets every request held at this moment answer now (a test that holds a
+  // silent service for longer than it can take releases it when its check
+  // is done, whatever the machine's load); requests that come later are
+  // held as before.
+  void ReleaseHeld();
 
   int Port() const;                      // the port every site answers on
   SimHttpLayout Layout() const;          // what the replies are built from

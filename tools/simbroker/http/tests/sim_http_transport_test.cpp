@@ -100,11 +100,23 @@ TEST_F(SimHttpFixture, SilentServiceHoldsItsReply) {
   ASSERT_TRUE(late);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kHoldMs));
   EXPECT_EQ(1u, server_->Requests("v2bin").size()) << "held requests are logged";
+  // ReleaseHeld lets a held request answer at once; one that comes after it
+  // is held again.
+  std::thread released([this] {
+    auto reply = Client(1, 2 * kHoldMs)->Post("/v2bin", "ver=r", "text/plain");
+    EXPECT_TRUE(reply && reply->status == 200) << "the released request answered";
+  });
+  nettest::WaitFor([this] { return server_->Requests("v2bin").size() >= 2; }, 30000);
+  auto releaseStarted = std::chrono::steady_clock::now();
+  server_->ReleaseHeld();
+  released.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - releaseStarted, std::chrono::milliseconds(kHoldMs / 2));
   // Stop releases a held request at once.
   std::thread waiter([this] { Client(1, 2 * kHoldMs)->Post("/v2bin", "ver=y", "text/plain"); });
   // Stopped once the request is held, however slow its start.
-  nettest::WaitFor([this] { return server_->Requests("v2bin").size() >= 2; }, 30000);
-  EXPECT_EQ(2u, server_->Requests("v2bin").size()) << "the held request came";
+  nettest::WaitFor([this] { return server_->Requests("v2bin").size() >= 3; }, 30000);
+  EXPECT_EQ(3u, server_->Requests("v2bin").size()) << "the held request came";
+  EXPECT_EQ(0, server_->Requests("v2bin")[2].status) << "a request after the release is held again";
   auto stopStarted = std::chrono::steady_clock::now();
   server_->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, std::chrono::milliseconds(kHoldMs / 2));
