@@ -148,13 +148,7 @@ step "sign-in-with-notice"
 sign_in_typed $((px + pw / 2)) $((CLIENT_Y + TAB_BAR_TOP + 16)) --http-silent checkmsg --http-hold-ms 8000
 # notice_mapped: the X server reported the new-message notice mapped since
 # the record began, and it shows (sets NOTICE).
-notice_mapped() {
-  local id
-  for id in $(shown_since_record); do
-    viewable "$id" && notice_window "$id" && { NOTICE=$id; return 0; }
-  done
-  return 1
-}
+notice_mapped() { notice_in_record && viewable "$NOTICE"; }
 start_root_record
 
 step "type-as-notice-shows"
