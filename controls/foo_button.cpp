@@ -261,10 +261,13 @@ void FooButton::OnLButtonDown(UINT flags, CPoint point) {
 // like the first (its arrow area recorded, its click sent on release).
 void FooButton::OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }
 
+// Only the release of the button's own press checks it, as only that one
+// clicks: a release that comes alone (its press closed a menu) would show a
+// tab checked over a page its command never switched.
 void FooButton::OnLButtonUp(UINT flags, CPoint point) {
   CRect client;
   GetClientRect(&client);
-  if (type_ >= 7 && type_ <= 10 && client.PtInRect(point)) {
+  if (pressed_ && type_ >= 7 && type_ <= 10 && client.PtInRect(point)) {
     int check = (type_ == 10 || !groupName_.empty()) ? 1 : !checked_;
     SetCheck(check);
   }

@@ -148,7 +148,10 @@ void CPopMsgDialog::ShowMessageCount(const MessageCheckReply& reply) {
   if (!m_hWnd) return;
   message_.SetWindowText(messageText_.c_str());
   Invalidate();
-  ShowWindow(SW_SHOW);
+  // Shown without taking the keyboard: it comes whenever a check answers,
+  // and the keys the user is typing (a code, its Enter) stay with the window
+  // they were meant for. A click on it still activates it.
+  ShowWindow(SW_SHOWNOACTIVATE);
 }
 
 LRESULT CPopMsgDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

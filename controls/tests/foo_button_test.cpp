@@ -209,6 +209,43 @@ TEST_F(FooButtonTest, CheckStatesAndRadioGroups) {
   EXPECT_EQ(parent.commands.back().check, 0);
 }
 
+// A check box or tab changes its check only on the release of its own press,
+// as it clicks only then: a release that comes alone (its press closed a
+// menu) changes nothing and sends nothing.
+TEST_F(FooButtonTest, AReleaseWithoutItsPressChecksNothing) {
+  struct Case {
+    const char* name;
+    int type;
+    bool grouped;
+  } const cases[] = {
+      {"toggle", 7, false}, {"flat toggle", 8, false}, {"check box", 9, false},
+      {"grouped toggle", 7, true}, {"tab of a group", 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FooButton b, checked;
+    Make(b, c.type, u"", 40, 20, 40);
+    Make(checked, c.type, u"", 40, 20, 41);
+    if (c.grouped) {
+      ASSERT_TRUE(b.SetGroup(u"页"));
+      ASSERT_TRUE(checked.SetGroup(u"页"));
+    }
+    checked.SetCheck(1);
+    parent.commands.clear();
+    desk.MouseUp(b.m_hWnd, 5, 5);
+    EXPECT_EQ(b.GetCheck(), 0);
+    EXPECT_EQ(checked.GetCheck(), 1);
+    EXPECT_TRUE(parent.commands.empty());
+    // Its own click checks it and tells the parent.
+    desk.Advance(600);
+    desk.Click(b.m_hWnd, 5, 5);
+    EXPECT_EQ(b.GetCheck(), 1);
+    EXPECT_EQ(checked.GetCheck(), c.grouped ? 0 : 1);
+    EXPECT_EQ(parent.Clicks(40), 1);
+    desk.Advance(600);
+  }
+}
+
 TEST_F(FooButtonTest, GroupBookkeeping) {
   const int before = FooButton::LiveCount();
   {

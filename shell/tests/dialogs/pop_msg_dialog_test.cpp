@@ -166,6 +166,52 @@ TEST_F(PopMsgTest, ButtonsAndEscape) {
   EXPECT_EQ(parent.messages.size(), 1u);
 }
 
+// The notice comes while the user types into the main window: it shows
+// without taking the keyboard, so the keys, Esc among them, go on reaching
+// the window that has the focus. Its buttons still work with a click, and
+// the main window is the active one again after each, its focus where it was.
+TEST_F(PopMsgTest, ShowsWithoutTakingTheKeyboard) {
+  parent.ShowWindow(SW_SHOW);
+  RecordingWindow typing{WM_KEYDOWN, WM_CHAR};
+  ASSERT_TRUE(typing.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 20), &parent, 1));
+  typing.SetFocus();
+  Make();
+  ASSERT_TRUE(Answered(1));
+  ASSERT_TRUE(Visible());
+  EXPECT_EQ(GetActiveWindow(), parent.m_hWnd);
+  EXPECT_EQ(GetFocus(), typing.m_hWnd);
+
+  desk.Type(u"600036");
+  desk.Key(VK_ESCAPE);
+  WString typed;
+  for (const auto& m : typing.messages)
+    if (m.message == WM_CHAR) typed += static_cast<char16_t>(m.wParam);
+  EXPECT_EQ(typed, u"600036\x1B") << "the code and Esc reach the focused window";
+  EXPECT_TRUE(Visible()) << "Esc was not the notice's";
+
+  struct Row {
+    const char* name;
+    int button;
+    size_t pages;  // WM_POP_HTML sent to the main window
+  } const rows[] = {{"查看", kOk, 1}, {"×", kClose, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MessageCheckReply reply;
+    reply.count = 1;
+    notice->ShowMessageCount(reply);
+    ASSERT_TRUE(Visible());
+    ASSERT_EQ(GetActiveWindow(), parent.m_hWnd);
+    parent.messages.clear();
+    desk.Advance(600);  // no double click with the row before
+    ClickItem(desk, notice->m_hWnd, row.button);
+    desk.RunUntilIdle();
+    EXPECT_FALSE(Visible());
+    EXPECT_EQ(parent.messages.size(), row.pages);
+    EXPECT_EQ(GetActiveWindow(), parent.m_hWnd);
+    EXPECT_EQ(GetFocus(), typing.m_hWnd);
+  }
+}
+
 TEST_F(PopMsgTest, OkWithoutAnAddressPostsAnEmptyOne) {
   folders.Scenario([](simhttp::SimHttpScenario& s) { s.rawBody["checkmsg"] = "{\"msgcount\":\"3\"}"; });
   Make();

@@ -1,25 +1,39 @@
-# Keys typed at once as the main window first shows after a sign-in reach
-# the terminal wherever the pointer lies: without a window manager the main
-# window takes the X input focus itself as it shows (a window manager gives
-# it the focus when one runs; left on the screen's root, the keys went to
-# whatever lay under the pointer, and the home page still loading there lost
-# them). The terminal is ended and started again, its login window filled,
-# and the pointer put in the middle of the page area, where the home page
-# shows; Enter sends the sign-in and, the moment the main window is on the
-# screen, 600036 is typed: the keyboard search shows what 600036 typed on
-# the quote table shows, and the X input focus lies in the terminal. The
-# home page stays loading meanwhile: the page processes are held (SIGSTOP,
-# by process id, the moment they start; SIGCONT once the search was seen,
-# and from a trap on EXIT), so that the keys meet the main window
-# itself under the pointer, where a page on the screen would take them
-# (keys that reach a page's window go on to the terminal through the page,
-# whatever window has the X input focus).
-# The new-message notice, shown active as it comes (right after sign-in),
-# takes the keys typed to the terminal's own windows from then on, with a
-# window manager or without: for the sign-in typed into, the brokerage
-# holds its new-message check's reply. Then the terminal and a brokerage as
-# the stage has them are started again and signed in; the stage goes on
-# with both.
+# Keys typed at once after a sign-in reach the terminal wherever the pointer
+# lies, in two sign-ins, each after the terminal was ended and started again
+# and its login window filled.
+#
+# The main window first: without a window manager it takes the X input
+# focus itself as it shows (a window manager gives it the focus when one
+# runs; left on the screen's root, the keys went to whatever lay under the
+# pointer, and the home page still loading there lost them). The pointer is
+# put in the middle of the page area, where the home page shows; Enter
+# sends the sign-in and, the moment the main window is on the screen, 600036
+# is typed: the keyboard search shows what 600036 typed on the quote table
+# shows, and the X input focus lies in the terminal. The home page stays
+# loading meanwhile: the page processes are held (SIGSTOP, by process id,
+# the moment they start; SIGCONT once the search was seen, and from a trap
+# on EXIT), so that the keys meet the main window itself under the pointer,
+# where a page on the screen would take them (keys that reach a page's
+# window go on to the terminal through the page, whatever window has the X
+# input focus). The brokerage holds its new-message check's reply for this
+# sign-in, so that the notice comes later. Enter in the search opens
+# 招商银行's stock page, whose name strip the second sign-in looks for.
+#
+# Then the new-message notice: it comes up after the sign-in and leaves the
+# keyboard where it is. The brokerage holds the check's reply 8 s (well
+# inside the check's 15 s), so that the notice shows once the main window is
+# up with the keyboard, as users saw it: one shown before the main window
+# lost the activation to it. The pointer rests on the tab bar, the
+# terminal's own window (over the home page the page would take the keys
+# and hand them on to the terminal, whatever window the terminal had given
+# them). 600036 is typed the moment the notice's window maps: the keyboard
+# search shows it, the X input focus stays on the main window, and Enter in
+# the search opens 招商银行's page; nothing else opens (a notice that took
+# the keys pressed its 查看 on Enter, and the message box's page opened).
+# Then the terminal and a brokerage as the stage has them are started again
+# and signed in; the stage goes on with both.
+
+source "$STAGE_LIB/chart.sh"
 
 step "reference"
 show_quote_table
@@ -31,21 +45,25 @@ shot search-on-quote-table
 keys Escape
 wait_for 30 "the keyboard search to close" no_popup
 read -r px py pw ph < <(page_area)
-pointer_x=$((px + pw / 2)) pointer_y=$((py + ph / 2))
 
-step "sign-out"
-end_terminal "the terminal, its pages and the brokerage" "$(cat "$WORK_DIR/broker.pid")"
-start_brokerage --http-silent checkmsg
-start_terminal
-
-step "login"
-login_window_up
-cx=$((lx + 262 * lw / 389 + 22)) cy=$((ly + 183 * lh / 217)) ch=$((12 * lh / 217))
-wait_for 60 "the captcha picture" area_has_detail "$cx" "$cy" 56 "$ch"
-login_keyboard
-fill_login demo demo123 1234
-xdotool mousemove "$pointer_x" "$pointer_y"
-shot typed
+# sign_in_typed X Y [BROKERAGE ARGUMENT...]: the terminal and the brokerage
+# ended and started again (the brokerage with the arguments), the login
+# window filled as a user fills it and the pointer put at X Y, where the
+# main window will show; Enter is left to the caller.
+sign_in_typed() {
+  local x=$1 y=$2
+  shift 2
+  end_terminal "the terminal, its pages and the brokerage" "$(cat "$WORK_DIR/broker.pid")"
+  start_brokerage "$@"
+  start_terminal
+  login_window_up
+  local cx=$((lx + 262 * lw / 389 + 22)) cy=$((ly + 183 * lh / 217)) ch=$((12 * lh / 217))
+  wait_for 60 "the captcha picture" area_has_detail "$cx" "$cy" 56 "$ch"
+  login_keyboard
+  fill_login demo demo123 1234
+  xdotool mousemove "$x" "$y"
+  shot typed
+}
 
 # search_shows_code: a window of the terminal besides its main window shows
 # what 600036 typed on the quote table showed (the keyboard search).
@@ -60,9 +78,27 @@ search_shows_code() {
   return 1
 }
 
+main_shown() { MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000)); }
+
+# until_at_once SECONDS WHAT CHECK...: wait_for with half its pause (100 ms)
+# between looks, for keys typed the moment CHECK holds; fails with WHAT.
+until_at_once() {
+  local deadline=$((SECONDS + $1)) what=$2
+  shift 2
+  if [[ -n "${DEADLINE:-}" ]] && ((DEADLINE < deadline)); then deadline=$DEADLINE; fi
+  until "$@" >/dev/null 2>&1; do
+    korvane_alive || die "the terminal ended while waiting: $what"
+    ((SECONDS < deadline)) || die "$what"
+    sleep 0.1
+  done
+}
+
+step "sign-out"
+sign_in_typed $((px + pw / 2)) $((py + ph / 2)) --http-silent checkmsg
+
 # The page processes the terminal starts after sign-in (the home page's
 # first) are stopped the moment they start by a watcher that looks for them
-# every 20 ms; their ids go to held.pids, one a line.
+# every 100 ms; their ids go to held.pids, one a line.
 : >"$WORK_DIR/held.pids"
 (
   while :; do
@@ -70,7 +106,7 @@ search_shows_code() {
       grep -qx "$p" "$WORK_DIR/held.pids" && continue
       kill -STOP "$p" && echo "$p" >>"$WORK_DIR/held.pids"
     done
-    sleep 0.02
+    sleep 0.1
   done
 ) &
 watcher=$!
@@ -85,11 +121,7 @@ trap go_on EXIT
 
 step "type-at-once"
 keys Return
-main_shown() { MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000)); }
-deadline=$((SECONDS + 90))
-until main_shown; do
-  ((SECONDS < deadline)) || die "no main window 90 s after the sign-in was sent"
-done
+until_at_once 90 "no main window 90 s after the sign-in was sent" main_shown
 type_text 600036
 log "600036 typed with the X input focus on $(focus_window), the main window $MAIN, page processes stopped: $(tr '\n' ' ' <"$WORK_DIR/held.pids"), pages on the screen: $(brisel_viewable | tr '\n' ' ')"
 wait_for 30 "the keyboard search to show 600036 typed as the main window showed (the X input focus: $(focus_window))" \
@@ -101,8 +133,46 @@ go_on
 # under the pointer, another program's window.
 wait_for 30 "the X input focus in a window of the terminal after sign-in (it is on $(focus_window))" \
   keyboard_in_terminal
-keys Escape
-wait_for 30 "the keyboard search to close" window_gone "$POPUP"
+
+step "stock-page"
+main_window
+read -r px py pw ph < <(page_area)
+before=$(name_strip)
+keys Return
+wait_for 30 "the keyboard search to close on Enter" window_gone "$POPUP"
+wait_for 60 "600036's stock page after Enter in the search" strip_is_not "$before"
+settled_look stock_strip name_strip "600036's name strip"
+shot stock-page
+
+step "sign-in-with-notice"
+sign_in_typed $((px + pw / 2)) $((CLIENT_Y + TAB_BAR_TOP + 16)) --http-silent checkmsg --http-hold-ms 8000
+# notice_mapped: the X server reported the new-message notice mapped since
+# the record began, and it shows (sets NOTICE).
+notice_mapped() { notice_in_record && viewable "$NOTICE"; }
+start_root_record
+
+step "type-as-notice-shows"
+keys Return
+until_at_once 90 "no main window 90 s after the sign-in was sent" main_shown
+wait_for 30 "the X input focus on the main window $MAIN (it is on $(focus_window))" keyboard_on "$MAIN"
+notice_mapped && log "the notice $NOTICE showed before the main window had the keyboard"
+until_at_once 60 "no new-message notice 60 s after the main window showed" notice_mapped
+type_text 600036
+viewable "$NOTICE" || die "the notice $NOTICE went before 600036 was typed"
+log "600036 typed with the notice $NOTICE up, the X input focus on $(focus_window), the main window $MAIN"
+stop_root_record
+wait_for 30 "the keyboard search to show 600036 typed as the notice showed (the X input focus: $(focus_window))" \
+  search_shows_code
+shot search-with-notice
+wait_for 30 "the X input focus on the main window $MAIN, the notice $NOTICE up (it is on $(focus_window))" \
+  keyboard_on "$MAIN"
+keys Return
+wait_for 30 "the keyboard search to close on Enter" window_gone "$POPUP"
+main_window
+read -r px py pw ph < <(page_area)
+wait_for 60 "招商银行's stock page after Enter in the search" strip_is "$stock_strip"
+shot stock-page-with-notice
+no_other_window || die "windows besides the main window and the notice (the message box's page?): $(other_windows | tr '\n' ' ')"
 
 step "sign-in-again"
 end_terminal "the terminal, its pages and the brokerage" "$(cat "$WORK_DIR/broker.pid")"

@@ -228,11 +228,10 @@ sign_in() {
   fill_login demo demo123 1234
   shot typed
   # The demo brokerage counts new messages at the first check, so the
-  # new-message notice comes up at the bottom right soon after sign-in and
-  # takes the activation (closing a drop-down menu that is open at that
-  # moment, as any window shown active does). It closes itself after 15 s,
-  # and on a loaded machine the main window can take longer than that to be
-  # seen: the notice is looked for from the moment Return is pressed, on the
+  # new-message notice comes up at the bottom right soon after sign-in (it
+  # leaves the keyboard where it is). It closes itself after 15 s, and on a
+  # loaded machine the main window can take longer than that to be seen:
+  # the notice is looked for from the moment Return is pressed, on the
   # screen and in the X server's own record of what was shown (a slow X
   # server can keep every look at the screen longer than the notice stays).
   start_root_record
@@ -251,20 +250,27 @@ sign_in() {
   main_window
   log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
   # It is closed here, as a user would, so that it cannot come up in the
-  # middle of a journey's click (closed with Esc or by itself, it shows again
-  # only for messages that come later).
+  # middle of a journey's click (closed by its × or by itself, it shows
+  # again only for messages that come later).
   step "message-notice"
   wait_for 60 "the new-message notice at the bottom right of the screen" look_for_notice
   NOTICE=$notice_seen
   if viewable "$NOTICE"; then
     shot notice
-    timeout 5 xdotool windowactivate --sync "$NOTICE" >/dev/null 2>&1 || timeout 5 xdotool windowfocus --sync "$NOTICE"
-    keys Escape
+    close_notice
   else
     log "the new-message notice $NOTICE came and closed itself before the main window was seen"
   fi
   wait_for 30 "the new-message notice to close" window_gone "$NOTICE"
   stop_root_record
+}
+
+# close_notice: a click on the × at the top right of the new-message notice
+# (NOTICE), 34 pixels wide and 26 high.
+close_notice() {
+  local x y w h
+  read -r x y w h < <(geometry "$NOTICE") || return 0
+  click $((x + w - 17)) $((y + 14))
 }
 
 # notice_up: a window of the terminal besides its main window lies in the
@@ -362,13 +368,14 @@ before_journey() {
 }
 
 # notice_window ID: the window is the new-message notice (the size of its
-# picture, in the screen's bottom right corner).
+# picture, in the screen's bottom right corner as in_notice_corner has it:
+# it stands on the full-screen client area's bottom, a caption's height and
+# more above the screen's).
 notice_window() {
-  local x y w h nw nh sw sh
+  local x y w h nw nh
   read -r nw nh < <(identify -format '%w %h\n' "$BUILD_DIR/res/popmsg_bg.png" 2>/dev/null) || return 1
   read -r x y w h < <(geometry "$1") || return 1
-  read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
-  ((w == nw && h == nh && x + w >= sw - 8 && y + h >= sh - 8))
+  ((w == nw && h == nh)) && in_notice_corner "$1"
 }
 
 # other_windows: the viewable top-level windows of the terminal besides its

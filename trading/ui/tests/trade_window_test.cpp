@@ -450,6 +450,41 @@ TEST_F(TradeWindow, PanelButtonsAndCommands) {
   for (UINT id : {4007u, 4008u, 4009u, 4010u, 4011u, 4013u}) EXPECT_EQ(panel->Button(id)->GetCheck(), 0) << id;
 }
 
+// A click on 卖出 that a menu's loop takes late: its press closes the menu,
+// and its release, reaching the tab alone, changes nothing: both tabs as
+// they were and the panel on the buy form. A click of its own switches.
+TEST_F(TradeWindow, AClickThatClosesAMenuLeavesTheTabsAsTheyWere) {
+  view->ShowWindow(SW_SHOW);
+  CTradeInfoView* panel = view->Panel();
+  FooButton* buy = panel->Button(CTradeInfoView::kBuyButton);
+  FooButton* sell = panel->Button(CTradeInfoView::kSellButton);
+  desk->Click(buy->m_hWnd, 10, 10);
+  ASSERT_EQ(buy->GetCheck(), 1);
+  desk->Advance(600);
+  TradePageJournal().clear();
+
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  ASSERT_TRUE(menu.AppendMenu(MF_STRING, 1, u"刷新"));
+  desk->Until([] { return FindWindowW(WC_POPUPMENU, nullptr) != nullptr; });
+  desk->Then([&] { desk->Click(sell->m_hWnd, 10, 10); });
+  menu.TrackPopupMenu(0, 600, 100, &main);
+  ASSERT_FALSE(desk->StepsTimedOut());
+  desk->RunUntilIdle();
+  EXPECT_EQ(buy->GetCheck(), 1);
+  EXPECT_EQ(sell->GetCheck(), 0);
+  EXPECT_EQ(TradePageJournal(), Journal{}) << "the panel stays on the buy form";
+  EXPECT_EQ(SelectedNav(), u"买入");
+
+  desk->Advance(600);
+  desk->Click(sell->m_hWnd, 10, 10);
+  EXPECT_EQ(buy->GetCheck(), 0);
+  EXPECT_EQ(sell->GetCheck(), 1);
+  EXPECT_EQ(TradePageJournal(),
+            (Journal{"order.SetKind(1)", "order.ClearForm(1)", "query.SetPage(1)", "order.FillShareholders"}));
+  EXPECT_EQ(SelectedNav(), u"卖出");
+}
+
 // Logins and log-outs in a row, every other login abandoned while its
 // reply is still on its way: replies come on the requests' worker threads
 // while the dialog and the window are driven (run under ThreadSanitizer).

@@ -452,6 +452,16 @@ class OneStockAccount {
       return RequestDealQuery(s, n, u, "", "", page);
     });
   }
+  std::vector<Row> TodaysOrders() {
+    return client_.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      return RequestOrderQuery(s, n, u, "", "", page);
+    });
+  }
+  std::vector<Row> TodaysFundFlow() {
+    return client_.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      return RequestFundFlowQuery(s, n, u, "", "", 0, page);
+    });
+  }
 
  private:
   const OneStockMarket::Listing listing_;
@@ -518,9 +528,25 @@ TEST(SimTradeServiceBooks, AHoldingCostsWhatItsFillsCost) {
   }
 }
 
-// A B share is traded at its own three decimals: the order form's prices
-// and limits, an order at a thousandth and its fill, the fill's amount; a
-// price finer than the stock's tick is refused, on either kind of share.
+// Thousandths of a yuan of a price text ("0.743", "7.04").
+long long Thousandths(const std::string& text) { return std::llround(std::strtod(text.c_str(), nullptr) * 1000.0); }
+
+// The order form's 可买数量 is what the cash available buys at the first
+// ask, in whole lots of 100: the lots it names fit the cash, one more does
+// not.
+void ExpectBuysWhatTheCashBuys(const Row& info) {
+  const long long shares = std::stoll(info.at("可买数量"));
+  const long long cash = Cents(info.at("可用金额")) * 10;  // thousandths, as the ask
+  const long long ask = Thousandths(info.at("卖1价"));
+  EXPECT_EQ(shares % 100, 0) << shares;
+  EXPECT_LE(shares * ask, cash) << shares << " at " << info.at("卖1价") << " for " << info.at("可用金额");
+  EXPECT_GT((shares + 100) * ask, cash) << shares << " at " << info.at("卖1价") << " for " << info.at("可用金额");
+}
+
+// A B share is traded at its own three decimals: the order form's prices,
+// limits and 可买数量, an order at a thousandth, its fill and the fill's
+// amount, the orders' 委托价格 among today's orders; a price finer than the
+// stock's tick is refused, on either kind of share.
 TEST(SimTradeServiceBooks, ABShareTradesAtItsThreeDecimals) {
   OneStockAccount b({"900911", "金桥B股", 3, 744, 1});
   ASSERT_TRUE(b.SignedIn());
@@ -532,6 +558,7 @@ TEST(SimTradeServiceBooks, ABShareTradesAtItsThreeDecimals) {
            {"买1价", "0.742"}, {"买2价", "0.741"}, {"涨停", "0.818"}, {"跌停", "0.670"}}) {
     EXPECT_EQ(info[0].at(column), text) << column;
   }
+  ExpectBuysWhatTheCashBuys(info[0]);
   EXPECT_EQ(b.Trade("0", "100", "0.7431").substr(0, 4), "1036") << "finer than a thousandth";
   EXPECT_EQ(b.Trade("0", "100", "0.742").substr(0, 4), "0000") << "below the ask: it waits";
   EXPECT_EQ(b.Trade("0", "1000", "0.743").substr(0, 4), "0000");
@@ -545,8 +572,49 @@ TEST(SimTradeServiceBooks, ABShareTradesAtItsThreeDecimals) {
   OneStockAccount a({"600000", "浦发银行", 1, 7030, 10});
   ASSERT_TRUE(a.SignedIn());
   a.Market().Set(7030, 7040);
+  const std::vector<Row> aInfo = a.OrderInfo();
+  ASSERT_EQ(aInfo.size(), 1u);
+  EXPECT_EQ(aInfo[0].at("卖1价"), "7.04");
+  ExpectBuysWhatTheCashBuys(aInfo[0]);
   EXPECT_EQ(a.Trade("0", "100", "7.035").substr(0, 4), "1036") << "finer than a cent";
   EXPECT_EQ(a.Trade("0", "100", "7.04").substr(0, 4), "0000");
+
+  struct Placed {
+    OneStockAccount* account;
+    const char* code;
+    std::vector<std::string> prices;  // 委托价格 of the stock's orders today, in order
+  } const placed[] = {{&b, "900911", {"0.742", "0.743"}}, {&a, "600000", {"7.04"}}};
+  for (const Placed& p : placed) {
+    std::vector<std::string> prices;
+    for (const Row& order : p.account->TodaysOrders())
+      if (order.at("证券代码") == p.code) prices.push_back(order.at("委托价格"));
+    EXPECT_EQ(prices, p.prices) << p.code;
+  }
+}
+
+// An odd lot of a B share comes to a half cent, 55 at 0.745 to 40.975, and
+// is 40.98 wherever it shows: the holding's value at 0.745, the sale among
+// today's deals and its line in the fund flow.
+TEST(SimTradeServiceBooks, AnOddLotOfABShareComesToTheSameCentEverywhere) {
+  OneStockAccount b({"900911", "金桥B股", 3, 744, 1});
+  ASSERT_TRUE(b.SignedIn());
+  b.Market().Set(745, 745);
+  ASSERT_EQ(b.Trade("0", "100", "0.745").substr(0, 4), "0000");
+  ASSERT_EQ(b.Trade("1", "45", "0.745").substr(0, 4), "0000");
+  const std::vector<Row> holdings = b.Holdings();
+  ASSERT_EQ(holdings.size(), 1u);
+  EXPECT_EQ(holdings[0].at("股份余额"), "55");
+  EXPECT_EQ(holdings[0].at("最新市值"), "40.98") << "the holding";
+
+  ASSERT_EQ(b.Trade("1", "55", "0.745").substr(0, 4), "0000");
+  const std::vector<Row> deals = b.TodaysDeals();
+  ASSERT_FALSE(deals.empty());
+  EXPECT_EQ(deals.back().at("成交数量"), "55");
+  EXPECT_EQ(deals.back().at("成交金额"), "40.98") << "today's deals";
+  const std::vector<Row> flows = b.TodaysFundFlow();
+  ASSERT_FALSE(flows.empty());
+  EXPECT_EQ(flows.back().at("摘要"), "证券卖出");
+  EXPECT_EQ(flows.back().at("发生金额"), "40.98") << "the fund flow";
 }
 
 }  // namespace
