@@ -271,9 +271,23 @@ void FooButton::OnLButtonUp(UINT flags, CPoint point) {
     int check = (type_ == 10 || !groupName_.empty()) ? 1 : !checked_;
     SetCheck(check);
   }
+  releasing_ = true;
   CButton::OnLButtonUp(flags, point);  // sends the click
+  releasing_ = false;
   arrowPressed_ = false;
   pressed_ = FALSE;
+  Repaint();
+}
+
+// The capture taken away in the middle of a press (a box or a menu that
+// starts) ends the press, as it ends the platform's own tracking: the
+// release that comes later is not the press's, and checks nothing.
+void FooButton::OnCaptureChanged(CWnd* to) {
+  if (!releasing_ && (!to || to->m_hWnd != m_hWnd)) {
+    pressed_ = FALSE;
+    arrowPressed_ = false;
+  }
+  CButton::OnCaptureChanged(to);
   Repaint();
 }
 

@@ -102,6 +102,7 @@ class FooButton : public CButton {
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
+  void OnCaptureChanged(CWnd* to) override;
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   void OnSetFocus(CWnd* oldWnd) override;
   void OnKillFocus(CWnd* newWnd) override;
@@ -129,6 +130,7 @@ class FooButton : public CButton {
   COLORREF textColor_;           // the colour the text is drawn in now
   BOOL hovering_ = FALSE;        // tracking the mouse for a leave notice
   BOOL pressed_ = FALSE;         // from a press inside the client to the release
+  bool releasing_ = false;       // in OnLButtonUp: the capture the release gives back ends nothing
   WString normalPicture_;
   WString pressedPicture_;
   WString disabledPicture_;

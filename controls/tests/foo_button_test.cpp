@@ -211,7 +211,8 @@ TEST_F(FooButtonTest, CheckStatesAndRadioGroups) {
 
 // A check box or tab changes its check only on the release of its own press,
 // as it clicks only then: a release that comes alone (its press closed a
-// menu) changes nothing and sends nothing.
+// menu, or a box took the capture from the press) changes nothing and sends
+// nothing.
 TEST_F(FooButtonTest, AReleaseWithoutItsPressChecksNothing) {
   struct Case {
     const char* name;
@@ -234,6 +235,16 @@ TEST_F(FooButtonTest, AReleaseWithoutItsPressChecksNothing) {
     parent.commands.clear();
     desk.MouseUp(b.m_hWnd, 5, 5);
     EXPECT_EQ(b.GetCheck(), 0);
+    EXPECT_EQ(checked.GetCheck(), 1);
+    EXPECT_TRUE(parent.commands.empty());
+    // A press whose capture another window took (a box that came up) is
+    // over: the release after it is alone too.
+    desk.Advance(600);
+    desk.MouseDown(b.m_hWnd, 5, 5);
+    ::SetCapture(checked.m_hWnd);
+    ::ReleaseCapture();
+    desk.MouseUp(b.m_hWnd, 5, 5);
+    EXPECT_EQ(b.GetCheck(), 0) << "the release of a press the capture left";
     EXPECT_EQ(checked.GetCheck(), 1);
     EXPECT_TRUE(parent.commands.empty());
     // Its own click checks it and tells the parent.
