@@ -102,7 +102,7 @@ struct SimHttpServer::Impl {
   std::unique_ptr<SimSignUpSite> signUp; // while serving, when options.signUpPort >= 0
 
   mutable std::mutex mutex;              // guards everything below
-  std::condition_variable released;      // wakes held requests on Stop
+  std::condition_variable released;      // wakes held requests on Stop and on a new scenario
   bool stopping = false;
   SimHttpScenario scenario;
   std::vector<SimRequestRecord> log;
@@ -224,6 +224,12 @@ void SimHttpServer::Impl::Handle(int site, const httplib::Request& req, httplib:
     hold = s.silent.count(record.service) != 0 || s.silentSites.count(site) != 0;
     if (hold) {
       released.wait_for(lock, std::chrono::milliseconds(options.holdMs), [this] { return stopping; });
+    }
+    const std::string target = record.path + (record.query.empty() ? "" : "?" + record.query);
+    if (!hold && s.heldRequests.count(target) != 0) {
+      hold = true;
+      released.wait_for(lock, std::chrono::milliseconds(options.holdMs),
+                        [&] { return stopping || scenario.heldRequests.count(target) == 0; });
     }
   }
   if (options.printRequests) {
@@ -388,6 +394,7 @@ void SimHttpServer::Impl::Answer(int site, const std::string& service, const htt
   if (req.path.rfind("/test/", 0) == 0 || req.path == "/success/success.html") {
     std::string type;
     std::string body = BuildTestPage(req.path, params, &type, &found);
+    if (req.path == "/test/uncached.html") res.set_header("Cache-Control", "no-store");
     res.status = found ? 200 : 404;
     res.set_content(body, type);
     return;
@@ -505,8 +512,11 @@ std::string SimHttpServer::SignUpCertificateSha256() const {
 }
 
 void SimHttpServer::SetScenario(const SimHttpScenario& scenario) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->scenario = scenario;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->scenario = scenario;
+  }
+  impl_->released.notify_all();  // held requests the new scenario lets go
 }
 
 SimHttpScenario SimHttpServer::Scenario() const {
