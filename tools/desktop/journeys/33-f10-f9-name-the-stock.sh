@@ -112,7 +112,7 @@ for i in "${!codes[@]}"; do
   fi
   learn strip_look "$code" "$last_strip"
   previous_strip=$last_strip
-  ((i % 5 == 4)) && shot "$((i + 1))-$code-$key"
+  ((i == 0 || i % 5 == 4)) && shot "$((i + 1))-$code-$key"
 done
 still_names
 shot last
