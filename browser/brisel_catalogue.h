@@ -11,7 +11,9 @@
 // child still runs posts BRISEL_MSG_ATTACH (slot window, helper window) to
 // its main thread. The browser puts its view into the slot, loads the start
 // address and posts BRISEL_MSG_VIEW_READY (view window) once; from then on
-// the helper sends its records to the view window.
+// the helper sends its records to the view window. The browser takes the
+// helper's thread messages and records in the order the helper gave them
+// (the platform takes a record before the posts that wait).
 #pragma once
 
 #include <cstdint>

@@ -125,6 +125,9 @@ class CBriselApp : public CWinApp {
       g_proxy = BriselProxy();
     }
     view_ = std::make_unique<BriselView>(g_proxyView, g_proxy);
+    view_->SetThreadMessageHandler([this](UINT message, WPARAM wParam, LPARAM lParam) {
+      OnThreadMessage(message, wParam, lParam);
+    });
     return TRUE;
   }
 

@@ -593,6 +593,9 @@ int BriselView::RunScriptCommand(const std::u16string& name) { return CallScript
 
 LRESULT BriselView::OnCopyData(const COPYDATASTRUCT* record) {
   if (!record) return 1;
+  MSG earlier;  // the helper's posts made before this record run first (see SetThreadMessageHandler)
+  while (threadMessages_ && TakeThreadMessagePostedBeforeSend(&earlier, BRISEL_MSG_NAVIGATE_START, BRISEL_MSG_ATTACH))
+    threadMessages_(earlier.message, earlier.wParam, earlier.lParam);
   switch (record->dwData) {
     case BRISEL_COPY_COOKIES:
       cookies_ = RecordText(record->lpData, record->cbData);

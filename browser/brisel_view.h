@@ -17,6 +17,7 @@
 #include <QWebEnginePage>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,14 @@ class BriselView : public QObject {
   void SetHostFlag(int flag) { hostFlag_ = flag; }
   void Repaint();
 
+  // The program's handler of the helper's thread messages. The helper's
+  // posts and records are taken in the order it gave them: a record first
+  // runs, through this handler, the thread messages posted before it that
+  // still wait (a record is taken before the posts that wait; the page sent
+  // back to its first entry and then navigated shows the new address).
+  void SetThreadMessageHandler(std::function<void(UINT, WPARAM, LPARAM)> handler) {
+    threadMessages_ = std::move(handler);
+  }
   // WM_COPYDATA records from the helper.
   LRESULT OnCopyData(const COPYDATASTRUCT* record);
   // Calls the page function of that name with texts as its arguments: 1
@@ -104,6 +113,7 @@ class BriselView : public QObject {
   std::unique_ptr<CWnd> pane_;  // on screen: the native window the page goes into
   QPointer<QWindow> paneWindow_;  // the pane's native window as Qt knows it
   HWND notify_ = nullptr;
+  std::function<void(UINT, WPARAM, LPARAM)> threadMessages_;
   std::string startAddress_;
   BriselRect start_;
   std::u16string cookies_;

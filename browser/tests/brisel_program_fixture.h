@@ -306,6 +306,17 @@ class BriselProgramTest : public ::testing::Test {
       if (r.path == "/test/ping") tag = r.query;
     return tag;
   }
+  // The tag of PingHere's ping ("tag=here" and the page's query, escaped)
+  // from the page shown now; "" from a page without it. (The server's log
+  // is kept: a request it holds is still in it when answered.)
+  std::string HereNow() {
+    const size_t before = Server()->Requests().size();
+    Call("PingHere");
+    const auto all = Server()->Requests();
+    for (size_t i = before; i < all.size(); ++i)
+      if (all[i].path == "/test/ping") return all[i].query;
+    return "";
+  }
   // Waits until the page function's ping carries exactly this tag.
   bool WaitPing(const std::string& function, const std::string& tag, DWORD ms = kWaitBoundMs) {
     return WaitFor([&] { return PingOf(function) == tag; }, ms);

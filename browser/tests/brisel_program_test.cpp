@@ -409,6 +409,95 @@ TEST_F(BriselProgramTest, ThreadMessagesMoveThroughHistoryResizeAndEndTheProcess
   pid_ = 0;
 }
 
+// The terminal sends a page back to its first entry (a posted thread
+// message) and then navigates it (a sent record). Both can reach the page
+// program before it looks at its queue (here it sends a page's command to
+// the terminal, which gives both before it answers), and a send is taken
+// before the posts that wait: the back-to-first must not come after the
+// navigation. The page shown, once every post before the test's last one
+// was taken, is the one navigated to, with or without a move between the
+// two; the history still starts at the first page.
+TEST_F(BriselProgramTest, ABackToFirstPostedBeforeANavigationIsTakenBeforeIt) {
+  ASSERT_TRUE(StartReady("about:blank"));
+  Navigate(Base() + "/test/brisel.html?first");
+  ASSERT_TRUE(WaitFor([&] { return HereNow() == "tag=here%3Ffirst"; }));
+  auto move = [&](std::int32_t width, std::int32_t height) {
+    std::int32_t box[4] = {0, 0, width, height};
+    COPYDATASTRUCT record{BRISEL_COPY_MOVE, 16, box};
+    EXPECT_EQ(::SendMessageW(view_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1);
+  };
+  auto sized = [&](int width, int height) {
+    CRect r;
+    return ::GetWindowRect(view_, &r) && r.Size() == CSize(width, height);
+  };
+  struct Row {
+    const char* name;
+    bool moved;  // a move between the back-to-first and the navigation
+  };
+  const Row rows[] = {{"the rectangle unchanged", false}, {"a move between", true}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string chosen = "tag=here%3Fchosen" + std::to_string(++n);
+    // Away from the start size: the start size again tells that the posts
+    // before the test's last one were taken.
+    move(300, 200);
+    bool given = false;
+    notify_.onRecord = [&](const Notify::Report& r) {
+      if (r.type != BRISEL_COPY_WEB_COMMAND || given) return;
+      given = true;
+      ::PostThreadMessageW(thread_, BRISEL_MSG_BACK_TO_FIRST, 0, 0);
+      if (row.moved) move(400, 300);
+      Navigate(Base() + "/test/brisel.html?chosen" + std::to_string(n));
+      ::PostThreadMessageW(thread_, BRISEL_MSG_MOVE_TO_START_RECT, 0, 0);
+    };
+    // The page's command comes as the page loads (it goes on to it).
+    Navigate(Base() + "/test/callback.html?to=goto%3A%3Aquote%3A%3Amin%2C600000%2C1");
+    ASSERT_TRUE(WaitFor([&] { return given && sized(800, 600); }));
+    notify_.onRecord = nullptr;
+    std::string shown;
+    ASSERT_TRUE(WaitFor([&] {
+      shown = HereNow();
+      return shown == chosen || shown == "tag=here%3Ffirst";
+    }));
+    EXPECT_EQ(shown, chosen);
+  }
+  ::PostThreadMessageW(thread_, BRISEL_MSG_BACK_TO_FIRST, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return HereNow() == "tag=here%3Ffirst"; }));
+}
+
+// The move back to the first page lands late: the first entry's page (one
+// no cache keeps) is held at the server while the page program goes back to
+// it, and the navigation that comes meanwhile loads. The page shown and
+// kept is the one navigated to, also once the first entry's page has come.
+TEST_F(BriselProgramTest, ANavigationWhileTheMoveBackToTheFirstPageWaitsShowsTheNavigatedPage) {
+  ASSERT_TRUE(StartReady("about:blank"));
+  const std::string first = "/test/uncached.html?first";
+  Navigate(Base() + first);
+  ASSERT_TRUE(WaitFor([&] { return HereNow() == "tag=here%3Ffirst"; }));
+  Navigate(Base() + "/test/brisel.html?second");
+  ASSERT_TRUE(WaitFor([&] { return HereNow() == "tag=here%3Fsecond"; }));
+  const simhttp::SimHttpScenario plain = Server()->Scenario();
+  simhttp::SimHttpScenario held = plain;
+  held.heldRequests.insert(first);
+  Server()->SetScenario(held);
+  struct Restore {
+    const simhttp::SimHttpScenario& plain;
+    ~Restore() { Server()->SetScenario(plain); }
+  } restore{plain};
+  const size_t asked = RequestsFor("/test/uncached.html").size();
+  ::PostThreadMessageW(thread_, BRISEL_MSG_BACK_TO_FIRST, 0, 0);
+  ASSERT_TRUE(WaitRequest("/test/uncached.html", asked + 1));  // the move back waits for its page
+  Navigate(Base() + "/test/brisel.html?chosen");
+  EXPECT_TRUE(WaitFor([&] { return HereNow() == "tag=here%3Fchosen"; }));
+  Server()->SetScenario(plain);
+  ASSERT_TRUE(WaitFor([&] { return RequestsFor("/test/uncached.html").back().status != 0; }));
+  EXPECT_EQ(HereNow(), "tag=here%3Fchosen");
+  // The page goes on taking navigations.
+  Navigate(Base() + "/test/brisel.html?after");
+  EXPECT_TRUE(WaitFor([&] { return HereNow() == "tag=here%3Fafter"; }));
+}
+
 TEST_F(BriselProgramTest, DestroyingTheSlotEndsTheBrowser) {
   ASSERT_TRUE(StartReady(Base() + "/test/brisel.html"));
   ASSERT_TRUE(WaitScriptReady());

@@ -91,6 +91,7 @@ void RunOnUiThread(const std::function<void()>& fn) {
   Wm& w = W();
   {
     Guard g(w.lock);
+    call->postsBefore = w.lastPostOrder;
     w.calls.push_back(call);
   }
   WakeUi();
@@ -103,6 +104,7 @@ void QueueUiCall(std::function<void()> fn) {
   call->fn = std::move(fn);
   {
     Guard g(W().lock);
+    call->postsBefore = W().lastPostOrder;
     W().calls.push_back(call);
   }
   WakeUi();
@@ -600,3 +602,21 @@ DWORD GetMessageTime() {
 }
 
 BOOL InSendMessage() { return IsUiThread() && g_inInterThreadSend; }
+
+namespace winsys {
+std::uint64_t g_callPostsBefore = 0;  // UI thread only
+}  // namespace winsys
+
+BOOL TakeThreadMessagePostedBeforeSend(MSG* msg, UINT first, UINT last) {
+  if (!msg || !InSendMessage()) return FALSE;
+  Guard g(W().lock);
+  std::deque<MSG>& posted = W().posted;
+  for (auto it = posted.begin(); it != posted.end(); ++it) {
+    const bool before = it->lOrder != 0 && it->lOrder <= g_callPostsBefore;
+    if (!before || it->hwnd || it->lPrivate != 0 || it->message < first || it->message > last) continue;
+    *msg = *it;
+    posted.erase(it);
+    return TRUE;
+  }
+  return FALSE;
+}

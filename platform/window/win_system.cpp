@@ -335,7 +335,10 @@ void RunCalls() {
       call = w.calls.front();
       w.calls.pop_front();
     }
+    const std::uint64_t outer = g_callPostsBefore;
+    g_callPostsBefore = call->postsBefore;
     call->fn();
+    g_callPostsBefore = outer;
     {
       Guard g(w.lock);
       call->done = true;
@@ -384,6 +387,7 @@ void PostLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m.lParam = lParam;
   m.time = static_cast<DWORD>(UiTickCount64());
   m.pt = W().mouse;
+  m.lOrder = ++W().lastPostOrder;
   W().posted.push_back(m);
 }
 

@@ -95,6 +95,7 @@ struct TimerRec {
 struct CrossCall {
   std::function<void()> fn;
   bool done = false;
+  std::uint64_t postsBefore = 0;  // the order of the last post queued before the call
 };
 
 struct HookRec {
@@ -114,6 +115,7 @@ struct Wm {
   std::uintptr_t nextHandle = 0x10010;
   ATOM nextAtom = 0xC000;
   std::deque<MSG> posted;
+  std::uint64_t lastPostOrder = 0;  // MSG::lOrder of the latest post
   std::deque<std::shared_ptr<CrossCall>> calls;
   std::vector<TimerRec> timers;
   UINT_PTR nextTimerId = 0x10000;
@@ -281,5 +283,6 @@ auto OnUi(Fn fn) -> decltype(fn()) {
 // Shared state of the queue (UI thread unless atomic).
 extern std::atomic<BOOL (*)(MSG*)> g_messageFilter;  // SetMessageFilter
 extern bool g_inInterThreadSend;                      // InSendMessage
+extern std::uint64_t g_callPostsBefore;               // CrossCall::postsBefore of the call running
 
 }  // namespace winsys

@@ -115,6 +115,7 @@ struct MSG {
   DWORD time = 0;
   POINT pt;
   DWORD lPrivate = 0;  // the layer's own: MSG_INPUT for messages made by keyboard or mouse input
+  std::uint64_t lOrder = 0;  // the layer's own: a posted message's place among the queue's posts (0: none)
 };
 using LPMSG = MSG*;
 // MSG::lPrivate of key and mouse messages that came from input (injected);
@@ -497,6 +498,15 @@ DWORD GetMessageTime();
 // with SendMessage; FALSE in a handler for a send from the UI thread itself
 // or for a posted message, and on any other thread.
 BOOL InSendMessage();
+// In a handler for a message another thread or process sent (InSendMessage
+// TRUE): takes out of the queue the first thread message (no window) with a
+// number in first..last that was posted before that send reached the queue,
+// into msg. Posts and sends of one sender reach the queue in the order they
+// were made (between processes too), and a send is taken before the posts
+// that wait: a handler that must come after its sender's earlier posts runs
+// these first. Runs nothing else (no send, input, paint or timer). FALSE
+// when none waits, and anywhere but in such a handler.
+BOOL TakeThreadMessagePostedBeforeSend(MSG* msg, UINT first, UINT last);
 
 // ---------------------------------------------------------------------------
 // Between processes.

@@ -4,6 +4,7 @@
 #include "platform/kernel/debug_sink.h"
 #include "platform/kernel/kernel_thread.h"
 #include "platform/window/win_desktop.h"
+#include "platform/window/win_remote.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,85 @@ TEST(WindowThreads, InSendMessageTellsAnotherThreadsSendApart) {
   EXPECT_EQ(a.answers, (std::vector<std::pair<UINT, BOOL>>{
                            {WM_APP + 1, TRUE}, {WM_APP + 1, TRUE}, {WM_APP + 3, FALSE}, {WM_APP + 4, FALSE}}));
   EXPECT_EQ(b.answers, (std::vector<std::pair<UINT, BOOL>>{{WM_APP + 2, FALSE}}));
+}
+
+// A handler of another thread's or process's send takes the thread
+// messages of its numbers that were posted before the send reached the
+// queue, in their order; not a window's post, not one of other numbers, not
+// one posted after the send; and nothing in a handler of a posted message
+// or of the UI thread's own send.
+class Taker : public CWnd {
+ public:
+  static constexpr UINT kFirst = WM_APP + 10, kLast = WM_APP + 11;
+  std::vector<WPARAM> taken;  // wParam of each message taken, in order
+  std::vector<WPARAM> seen;   // wParam of each kFirst posted to the window and dispatched
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == kFirst) seen.push_back(w);
+    if (msg != WM_APP + 1 && msg != kFirst) return CWnd::WindowProc(msg, w, l);
+    // One more, posted while the send is handled: after it.
+    if (msg == WM_APP + 1) PostThreadMessageW(GetUiThreadId(), kFirst, 90, 0);
+    MSG m;
+    while (TakeThreadMessagePostedBeforeSend(&m, kFirst, kLast)) taken.push_back(m.wParam);
+    return 0;
+  }
+};
+
+TEST(WindowThreads, ASendsHandlerTakesTheThreadMessagesPostedBeforeTheSend) {
+  TestDesktop desktop;
+  Taker t;
+  ASSERT_TRUE(t.CreateEx(0, nullptr, u"t", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  const DWORD ui = GetUiThreadId();
+  const HWND window = t.m_hWnd;
+  struct Row {
+    const char* name;
+    bool fromWorker;  // a worker's SendMessageW; else a call queued as the port queues another process's send
+  };
+  for (const Row& row : {Row{"another process's send", false}, Row{"a worker thread's send", true}}) {
+    SCOPED_TRACE(row.name);
+    desktop.RunUntilIdle();
+    t.taken.clear();
+    t.seen.clear();
+    PostThreadMessageW(ui, Taker::kFirst, 1, 0);
+    PostMessageW(window, Taker::kFirst, 2, 0);      // a window's post
+    PostThreadMessageW(ui, Taker::kLast + 1, 3, 0);  // another number
+    std::atomic<bool> done{false};
+    std::thread worker;
+    if (row.fromWorker) {
+      worker = std::thread([&] {
+        PostThreadMessageW(ui, Taker::kLast, 4, 0);  // the sender's own post before its send
+        SendMessageW(window, WM_APP + 1, 0, 0);
+        done = true;
+      });
+      // As a UI thread waiting in a send of its own: only sends run.
+      while (!done) {
+        RunQueuedCalls();
+        std::this_thread::yield();
+      }
+      worker.join();
+    } else {
+      PostThreadMessageW(ui, Taker::kLast, 4, 0);
+      QueueUiCall([window] { CallWindowAsSend(window, WM_APP + 1, 0, 0); });
+      PostThreadMessageW(ui, Taker::kFirst, 5, 0);  // after the send came
+      RunQueuedCalls();
+    }
+    EXPECT_EQ(t.taken, (std::vector<WPARAM>{1, 4}));
+    // The rest stays for the queue, in its order.
+    std::vector<WPARAM> left;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, Taker::kFirst, Taker::kLast + 1, PM_REMOVE)) {
+      if (m.hwnd) DispatchMessageW(&m);
+      else left.push_back(m.wParam);
+    }
+    EXPECT_EQ(left, row.fromWorker ? (std::vector<WPARAM>{3, 90}) : (std::vector<WPARAM>{3, 5, 90}));
+    EXPECT_EQ(t.seen, (std::vector<WPARAM>{2}));
+    EXPECT_EQ(t.taken, (std::vector<WPARAM>{1, 4})) << "the window's post took nothing";
+  }
+  // The UI thread's own send takes nothing.
+  PostThreadMessageW(ui, Taker::kFirst, 6, 0);
+  t.taken.clear();
+  SendMessageW(window, WM_APP + 1, 0, 0);
+  EXPECT_TRUE(t.taken.empty());
+  desktop.RunUntilIdle();
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ struct SimHttpScenario {
   SimGlobalIndex globalIndex = SimGlobalIndex::kNormal;  // shape of the "PCGlobalIndex" reply
   std::set<std::string> silent;      // services that hold their reply (by name, see below)
   std::set<int> silentSites;         // sites (by index) that hold every reply
+  // Requests ("/path?query", or "/path" without a query) that hold their
+  // reply until a later scenario leaves them out (or for holdMs at most).
+  std::set<std::string> heldRequests;
   std::map<std::string, int> status; // services answered with this status and no body
   std::map<std::string, std::string> rawBody;  // services answered 200 with this body, as given
                                                // ("update.ini": a description written by a test)

@@ -102,11 +102,12 @@ struct SimHttpServer::Impl {
   std::unique_ptr<SimSignUpSite> signUp; // while serving, when options.signUpPort >= 0
 
   mutable std::mutex mutex;              // guards everything below
-  std::condition_variable released;      // wakes held requests on Stop and ReleaseHeld
+  std::condition_variable released;      // wakes held requests on Stop, ReleaseHeld and a new scenario
   bool stopping = false;
   unsigned releases = 0;                 // ReleaseHeld calls so far
   SimHttpScenario scenario;
   std::vector<SimRequestRecord> log;
+  size_t logCleared = 0;                 // entries ClearRequests dropped so far (a held request's place)
   std::map<std::string, std::vector<SimWatchEntry>> watchLists;
 
   // Reads the kept lists of the demo accounts (mutex held).
@@ -219,7 +220,7 @@ void SimHttpServer::Impl::Handle(int site, const httplib::Request& req, httplib:
   bool hold = false;
   {
     std::unique_lock<std::mutex> lock(mutex);
-    logIndex = log.size();
+    logIndex = logCleared + log.size();
     log.push_back(record);
     s = scenario;
     hold = s.silent.count(record.service) != 0 || s.silentSites.count(site) != 0;
@@ -227,6 +228,12 @@ void SimHttpServer::Impl::Handle(int site, const httplib::Request& req, httplib:
       const unsigned heldAt = releases;
       released.wait_for(lock, std::chrono::milliseconds(options.holdMs),
                         [&] { return stopping || releases != heldAt; });
+    }
+    const std::string target = record.path + (record.query.empty() ? "" : "?" + record.query);
+    if (!hold && s.heldRequests.count(target) != 0) {
+      hold = true;
+      released.wait_for(lock, std::chrono::milliseconds(options.holdMs),
+                        [&] { return stopping || scenario.heldRequests.count(target) == 0; });
     }
   }
   if (options.printRequests) {
@@ -246,8 +253,10 @@ void SimHttpServer::Impl::Handle(int site, const httplib::Request& req, httplib:
     Answer(site, record.service, req, s, res, &note);
   }
   std::lock_guard<std::mutex> lock(mutex);
-  log[logIndex].status = res.status;
-  log[logIndex].deciphered = note;
+  // A request held over ClearRequests has no entry to complete any more.
+  if (logIndex < logCleared || logIndex - logCleared >= log.size()) return;
+  log[logIndex - logCleared].status = res.status;
+  log[logIndex - logCleared].deciphered = note;
 }
 
 void SimHttpServer::Impl::Answer(int site, const std::string& service, const httplib::Request& req,
@@ -391,6 +400,7 @@ void SimHttpServer::Impl::Answer(int site, const std::string& service, const htt
   if (req.path.rfind("/test/", 0) == 0 || req.path == "/success/success.html") {
     std::string type;
     std::string body = BuildTestPage(req.path, params, &type, &found);
+    if (req.path == "/test/uncached.html") res.set_header("Cache-Control", "no-store");
     res.status = found ? 200 : 404;
     res.set_content(body, type);
     return;
@@ -517,8 +527,11 @@ std::string SimHttpServer::SignUpCertificateSha256() const {
 }
 
 void SimHttpServer::SetScenario(const SimHttpScenario& scenario) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->scenario = scenario;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->scenario = scenario;
+  }
+  impl_->released.notify_all();  // held requests the new scenario lets go
 }
 
 SimHttpScenario SimHttpServer::Scenario() const {
@@ -559,6 +572,7 @@ std::vector<SimRequestRecord> SimHttpServer::Requests(const std::string& service
 
 void SimHttpServer::ClearRequests() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->logCleared += impl_->log.size();
   impl_->log.clear();
 }
 

@@ -6,8 +6,9 @@
 // chunked; bodies the terminal cannot unpack are never compressed, whatever
 // the request's Accept-Encoding says. Scenario switches are set per test
 // with SetScenario (the demo program maps its command line onto the same
-// record); a silent service holds its reply for `holdMs`, a stopped site
-// refuses connections. Every request is logged before it is answered.
+// record); a silent service or site holds its reply for `holdMs` or until
+// ReleaseHeld, a held request until a later scenario lets it go (`holdMs` at
+// most), a stopped site refuses connections. Every request is logged before it is answered.
 //
 // Threads: each site serves on its own thread pool; the scenario, the log
 // and the watch lists are guarded by one mutex, never held while a reply is

@@ -1,7 +1,8 @@
 // The pages the browser program's tests load: a page with everything the
 // view reacts to (element "news", page functions, text fields, a new-window
 // link, a sub-resource script and picture, script errors in the page and in
-// a frame, a password field), a page whose "news" element has only a name, a page that
+// a frame, a password field; also as a page no cache keeps, so that a move
+// through the history asks for it again), a page whose "news" element has only a name, a page that
 // navigates on after loading, a PDF file, a ping that is only logged, and
 // the token vendor's success page. Each page with a script has a function
 // named after it that answers 1 and touches nothing: a test probes it to
@@ -112,7 +113,7 @@ std::string BuildTestPage(const std::string& path, const std::map<std::string, s
                           std::string* contentType, int* found) {
   *found = 1;
   *contentType = "text/html; charset=utf-8";
-  if (path == "/test/brisel.html") return kBriselPage;
+  if (path == "/test/brisel.html" || path == "/test/uncached.html") return kBriselPage;
   if (path == "/test/frame.html") return kFramePage;
   if (path == "/test/named.html") return kNamedPage;
   if (path == "/test/tall.html") return kTallPage;

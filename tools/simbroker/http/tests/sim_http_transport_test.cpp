@@ -123,6 +123,24 @@ TEST_F(SimHttpFixture, SilentServiceHoldsItsReply) {
   waiter.join();
 }
 
+// A request held while the log is cleared answers into no entry: the log
+// holds what came after the clearing, each with its own status.
+TEST_F(SimHttpFixture, ARequestHeldOverAClearedLogCompletesNoOtherEntry) {
+  SimHttpScenario s;
+  s.silent = {"v2bin"};
+  Set(s);
+  std::thread held([this] { Client(0, 2 * kHoldMs)->Post("/v2bin", "ver=h", "text/plain"); });
+  nettest::WaitFor([this] { return server_->Requests("v2bin").size() >= 1; }, 30000);
+  server_->ClearRequests();
+  EXPECT_FALSE(Get("/marquee").empty());
+  server_->ReleaseHeld();
+  held.join();
+  const auto log = server_->Requests();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ("marquee", log[0].service);
+  EXPECT_EQ(200, log[0].status);
+}
+
 TEST_F(SimHttpFixture, SilentSiteHoldsEveryReplyWhileTheOthersAnswer) {
   SimHttpScenario s;
   s.silentSites = {1};
