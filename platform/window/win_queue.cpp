@@ -131,10 +131,25 @@ bool NextTimerDue(ULONGLONG* due) {
   return any;
 }
 
+namespace {
+// True when a posted message or a raw mouse record waits for a loop to take
+// it: the records being routed do not (a loop run by a handler on the way
+// passes them by, and would never wait). Window lock held.
+bool PostedWorkWaitingLocked() {
+  const Wm& w = W();
+  if (w.routingRawMouse.empty()) return !w.posted.empty();
+  return std::any_of(w.posted.begin(), w.posted.end(), [&](const MSG& m) {
+    return m.lPrivate != MSG_RAW_MOUSE || std::find(w.routingRawMouse.begin(), w.routingRawMouse.end(),
+                                                    reinterpret_cast<std::uintptr_t>(m.hwnd)) ==
+                                              w.routingRawMouse.end();
+  });
+}
+}  // namespace
+
 bool HasPendingWork() {
   Guard g(W().lock);
   Wm& w = W();
-  if (!w.posted.empty() || !w.calls.empty()) return true;
+  if (PostedWorkWaitingLocked() || !w.calls.empty()) return true;
   if (NextPaintWindowLocked()) return true;
   ULONGLONG now = UiTickCount64();
   for (auto& t : w.timers)
@@ -145,7 +160,7 @@ bool HasPendingWork() {
 void WaitForWork(DWORD timeoutMs) {
   Wm& w = W();
   std::unique_lock<std::recursive_mutex> lk(w.lock);
-  if (!w.posted.empty() || !w.calls.empty() || NextPaintWindowLocked()) return;
+  if (PostedWorkWaitingLocked() || !w.calls.empty() || NextPaintWindowLocked()) return;
   w.wake.wait_for(lk, std::chrono::milliseconds(timeoutMs));
 }
 
