@@ -198,6 +198,30 @@ namespace {
 // told from any other by its wParam and a number of its own.
 constexpr WPARAM kPumpMark = 0x4D41524B;  // "MARK"
 
+// The screen's events (Qt's: the user's input, the window manager's reports,
+// exposures) are taken in whenever the queue runs dry, and at least this
+// often while it never does: a program kept busy by its own posted work,
+// timers or paints (a loaded machine makes every program so) would leave the
+// user's input with the screen for as long as the work lasts. Taken in, the
+// input waits behind the messages queued before it, as the queue's order has
+// it.
+constexpr auto kScreenEventsEvery = std::chrono::milliseconds(10);
+std::chrono::steady_clock::time_point g_screenEventsTaken;  // UI thread only
+
+// Lets Qt deliver what the screen has given (flags: whether to wait for it).
+// UI thread only.
+void TakeScreenEvents(QEventLoop::ProcessEventsFlags flags) {
+  QCoreApplication::processEvents(flags);
+  g_screenEventsTaken = std::chrono::steady_clock::now();
+}
+
+// Takes the screen's events in when the loop has not for kScreenEventsEvery.
+void TakeScreenEventsWhenDue() {
+  if (!QCoreApplication::instance() || !IsUiThread()) return;
+  if (std::chrono::steady_clock::now() - g_screenEventsTaken < kScreenEventsEvery) return;
+  TakeScreenEvents(QEventLoop::AllEvents);
+}
+
 // The filters, translation and dispatch of one message taken by a pump.
 void RunTaken(MSG* msg) {
   if (RunModuleMessageFilter(msg)) return;
@@ -209,8 +233,7 @@ void RunTaken(MSG* msg) {
 }
 
 void EndPump(bool idle) {
-  if (QCoreApplication::instance() && IsUiThread())
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (QCoreApplication::instance() && IsUiThread()) TakeScreenEvents(QEventLoop::AllEvents);
   FlushScreens();
   if (idle) RunIdleCleanups();
 }
@@ -224,6 +247,7 @@ int Pump(int maxMessages, std::chrono::steady_clock::time_point until, LPARAM ma
   MSG msg;
   const bool timed = until != std::chrono::steady_clock::time_point::max();
   while (count < maxMessages && !(timed && std::chrono::steady_clock::now() >= until)) {
+    TakeScreenEventsWhenDue();
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       idle = true;  // with a mark, a nested loop took the marker
       break;
@@ -474,6 +498,7 @@ void SetIdleHook(std::function<bool()> hook) { g_idleHook = std::move(hook); }
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi) {
   InitUiThread();
   for (;;) {
+    TakeScreenEventsWhenDue();
     if (PeekMessageW(msg, hwnd, lo, hi, PM_REMOVE)) return msg->message != WM_QUIT;
     FlushScreens();
     RunIdleCleanups();
@@ -495,7 +520,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi) {
     QTimer* timer = W().wakeTimer;
     if (timer && IsUiThread()) {
       timer->start(static_cast<int>(wait));
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+      TakeScreenEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       timer->stop();
     } else {
       WaitForWork(wait);
