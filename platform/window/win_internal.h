@@ -91,7 +91,8 @@ bool WindowRectInBacking(HWND hwnd, QRect* rect);
 
 // Due time of the earliest timer or hover notice; false when none.
 bool NextTimerDue(ULONGLONG* due);
-// True when a message, a cross-thread call, a paint or a due timer waits.
+// True when a message, a cross-thread call, a paint or a due timer waits (a
+// raw mouse record being routed does not: a loop on the way passes it by).
 bool HasPendingWork();
 // Waits (UI thread) until another thread posts, invalidates or asks for a
 // call, or until timeoutMs passes.

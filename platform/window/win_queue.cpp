@@ -133,10 +133,25 @@ bool NextTimerDue(ULONGLONG* due) {
   return any;
 }
 
+namespace {
+// True when a posted message or a raw mouse record waits for a loop to take
+// it: the records being routed do not (a loop run by a handler on the way
+// passes them by, and would never wait). Window lock held.
+bool PostedWorkWaitingLocked() {
+  const Wm& w = W();
+  if (w.routingRawMouse.empty()) return !w.posted.empty();
+  return std::any_of(w.posted.begin(), w.posted.end(), [&](const MSG& m) {
+    return m.lPrivate != MSG_RAW_MOUSE || std::find(w.routingRawMouse.begin(), w.routingRawMouse.end(),
+                                                    reinterpret_cast<std::uintptr_t>(m.hwnd)) ==
+                                              w.routingRawMouse.end();
+  });
+}
+}  // namespace
+
 bool HasPendingWork() {
   Guard g(W().lock);
   Wm& w = W();
-  if (!w.posted.empty() || !w.calls.empty()) return true;
+  if (PostedWorkWaitingLocked() || !w.calls.empty()) return true;
   if (NextPaintWindowLocked()) return true;
   ULONGLONG now = UiTickCount64();
   for (auto& t : w.timers)
@@ -147,7 +162,7 @@ bool HasPendingWork() {
 void WaitForWork(DWORD timeoutMs) {
   Wm& w = W();
   std::unique_lock<std::recursive_mutex> lk(w.lock);
-  if (!w.posted.empty() || !w.calls.empty() || NextPaintWindowLocked()) return;
+  if (PostedWorkWaitingLocked() || !w.calls.empty() || NextPaintWindowLocked()) return;
   w.wake.wait_for(lk, std::chrono::milliseconds(timeoutMs));
 }
 
@@ -185,6 +200,30 @@ namespace {
 // told from any other by its wParam and a number of its own.
 constexpr WPARAM kPumpMark = 0x4D41524B;  // "MARK"
 
+// The screen's events (Qt's: the user's input, the window manager's reports,
+// exposures) are taken in whenever the queue runs dry, and at least this
+// often while it never does: a program kept busy by its own posted work,
+// timers or paints (a loaded machine makes every program so) would leave the
+// user's input with the screen for as long as the work lasts. Taken in, the
+// input waits behind the messages queued before it, as the queue's order has
+// it.
+constexpr auto kScreenEventsEvery = std::chrono::milliseconds(10);
+std::chrono::steady_clock::time_point g_screenEventsTaken;  // UI thread only
+
+// Lets Qt deliver what the screen has given (flags: whether to wait for it).
+// UI thread only.
+void TakeScreenEvents(QEventLoop::ProcessEventsFlags flags) {
+  QCoreApplication::processEvents(flags);
+  g_screenEventsTaken = std::chrono::steady_clock::now();
+}
+
+// Takes the screen's events in when the loop has not for kScreenEventsEvery.
+void TakeScreenEventsWhenDue() {
+  if (!QCoreApplication::instance() || !IsUiThread()) return;
+  if (std::chrono::steady_clock::now() - g_screenEventsTaken < kScreenEventsEvery) return;
+  TakeScreenEvents(QEventLoop::AllEvents);
+}
+
 // The filters, translation and dispatch of one message taken by a pump.
 void RunTaken(MSG* msg) {
   if (RunModuleMessageFilter(msg)) return;
@@ -196,8 +235,7 @@ void RunTaken(MSG* msg) {
 }
 
 void EndPump(bool idle) {
-  if (QCoreApplication::instance() && IsUiThread())
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (QCoreApplication::instance() && IsUiThread()) TakeScreenEvents(QEventLoop::AllEvents);
   FlushScreens();
   if (idle) RunIdleCleanups();
 }
@@ -211,6 +249,7 @@ int Pump(int maxMessages, std::chrono::steady_clock::time_point until, LPARAM ma
   MSG msg;
   const bool timed = until != std::chrono::steady_clock::time_point::max();
   while (count < maxMessages && !(timed && std::chrono::steady_clock::now() >= until)) {
+    TakeScreenEventsWhenDue();
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       idle = true;  // with a mark, a nested loop took the marker
       break;
@@ -461,6 +500,7 @@ void SetIdleHook(std::function<bool()> hook) { g_idleHook = std::move(hook); }
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi) {
   InitUiThread();
   for (;;) {
+    TakeScreenEventsWhenDue();
     if (PeekMessageW(msg, hwnd, lo, hi, PM_REMOVE)) return msg->message != WM_QUIT;
     FlushScreens();
     RunIdleCleanups();
@@ -482,7 +522,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT lo, UINT hi) {
     QTimer* timer = W().wakeTimer;
     if (timer && IsUiThread()) {
       timer->start(static_cast<int>(wait));
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+      TakeScreenEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       timer->stop();
     } else {
       WaitForWork(wait);

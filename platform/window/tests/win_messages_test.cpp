@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <time.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace win_messages_test {
@@ -44,6 +50,13 @@ int Count(HWND hwnd, UINT msg) {
   int n = 0;
   for (const Entry& e : Log()) n += (e.hwnd == hwnd && e.msg == msg);
   return n;
+}
+
+// The CPU time the calling thread has used, in milliseconds.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // A window that logs every message and paints its client area in a colour.
@@ -380,6 +393,83 @@ TEST_F(WindowTest, ALoopRunWhileQueuedInputIsRoutedTakesTheInputBehindIt) {
                              << waited.count() << " ms)";
   EXPECT_EQ(Count(a, WM_LBUTTONDOWN), 1);
   EXPECT_EQ(Count(holder, WM_MOUSEMOVE), 0);
+}
+
+// The record being routed is no work waiting: a loop that a's handler runs
+// while a press queued behind a capture is routed (a loop of its own, or a
+// box it opens) waits for its next message, as any loop does, and lets the
+// screen's events run (a Qt timer) until another thread ends it. A loop that
+// never waits spins on the CPU and holds every input the screen has for the
+// program.
+TEST_F(WindowTest, ALoopRunWhileQueuedInputIsRoutedWaitsForItsNextMessage) {
+  constexpr UINT kEndLoop = WM_APP + 40;
+  constexpr auto kWatched = std::chrono::milliseconds(1500);
+  struct Case {
+    const char* name;
+    std::function<void(HWND owner)> loop;  // on the UI thread
+    std::function<bool()> end;             // from another thread: false while there is nothing to end yet
+  };
+  const DWORD ui = GetUiThreadId();
+  const Case cases[] = {
+      {"a GetMessageW loop",
+       [](HWND) {
+         MSG m;
+         while (GetMessageW(&m, nullptr, 0, 0) && m.message != kEndLoop) DispatchMessageW(&m);
+       },
+       [ui] { return PostThreadMessageW(ui, kEndLoop, 0, 0) != FALSE; }},
+      {"a message box", [](HWND owner) { MessageBoxW(owner, u"输入有误", u"校验", MB_OK); },
+       [] {
+         HWND box = FindWindowW(nullptr, u"校验");
+         return box && PostMessageW(box, WM_COMMAND, IDOK, 0);
+       }},
+  };
+  desktop.ShowRealBoxes(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log().clear();
+    Probe top, a, holder;
+    ASSERT_TRUE(top.MakeTop(0, 0, 300, 100));
+    ASSERT_TRUE(a.MakeChild(&top, 0, 0, 50, 50, 1));
+    ASSERT_TRUE(holder.MakeTop(400, 0, 100, 100));
+    desktop.RunUntilIdle();
+    bool looped = false;
+    bool qtTimerRan = false;
+    bool qtTimerRanInLoop = false;
+    double loopCpuMs = 0;
+    std::chrono::milliseconds loopWall{0};
+    a.onMessage = [&](UINT msg, WPARAM, LPARAM) {
+      if (msg != WM_MOUSEACTIVATE || looped) return;
+      looped = true;
+      QTimer::singleShot(100, QCoreApplication::instance(), [&] { qtTimerRan = true; });
+      const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadCpuMs();
+      std::thread ender([&] {
+        std::this_thread::sleep_for(kWatched);  // the span the loop is watched for, not a wait for a state
+        while (!c.end()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      });
+      c.loop(top);
+      loopCpuMs = ThreadCpuMs() - cpuStart;
+      qtTimerRanInLoop = qtTimerRan;
+      loopWall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      ender.join();
+    };
+    POINT inA{10, 10};
+    a.ClientToScreen(&inA);
+    holder.SetCapture();
+    InjectMouse(MouseInput::Move, inA);
+    ReleaseCapture();
+    InjectMouse(MouseInput::LeftDown, inA);
+    desktop.RunUntilIdle();
+    ASSERT_TRUE(looped);
+    EXPECT_TRUE(qtTimerRanInLoop) << "the screen's events never ran in the loop (" << loopWall.count() << " ms)";
+    // A loaded machine gives the thread less CPU, never more: half the wall
+    // time holds in any build, and a loop that never waits takes all of it.
+    EXPECT_LT(loopCpuMs, loopWall.count() / 2.0)
+        << "the loop took " << loopCpuMs << " ms of CPU in " << loopWall.count() << " ms";
+    EXPECT_GE(loopWall, kWatched);
+    desktop.MouseUp(a, 10, 10);
+    EXPECT_EQ(Messages(a, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  }
 }
 
 TEST_F(WindowTest, DoubleClicksOnlyForClassesThatAskForThem) {
