@@ -47,6 +47,14 @@ window_report() {
   done
 }
 
+# poll_pause: the pause after a look that did not find what it looked for,
+# in every polling loop of the stage (wait_for and waits pause 0.2 s; a
+# journey's own loop, which times what it sees, calls this). A look starts
+# X tool processes: back to back, they take a core from the programs under
+# test on a loaded machine.
+POLL_PAUSE=0.1
+poll_pause() { sleep "$POLL_PAUSE"; }
+
 # wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails the
 # journey with WHAT once SECONDS have passed. Polling is the wait: no fixed
 # sleeps anywhere else.
