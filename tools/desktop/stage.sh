@@ -162,6 +162,7 @@ fi
 # (korvane.pid tells it).
 start_terminal() {
   step "terminal"
+  rm -f "$WORK_DIR/$STOCK_TAB_NOTE"
   # The crash trace (tools/desktop/crash_trace.c), where this build has it:
   # a crash writes its stack to the log.
   local trace="$BUILD_DIR/tools/desktop/libstage_crash_trace.so"
