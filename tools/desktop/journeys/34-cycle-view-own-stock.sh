@@ -4,8 +4,8 @@
 # view's first chart names its stock in yellow at its top left ("招商银行
 # (600036)"):
 #   shanghai: 600036 → 周期共振 → F4 (大盘分析): the cycle view names another
-#     stock than 招商银行, the one the index's own 周期共振 tab (a click on
-#     it) names, with the same tab highlighted;
+#     stock than 招商银行, as the index's own 周期共振 tab (a click on it)
+#     does, with the same tab highlighted;
 #   shenzhen: 00700 → 周期共振 → a double click on 深证 in the status bar:
 #     the same, for 深证成指;
 #   ticks: 600036 → 分时成交 → F4: the full tick list shown and the tab
@@ -14,36 +14,37 @@
 source "$STAGE_LIB/chart.sh"
 read -r px py pw ph < <(page_area)
 
+# Looks kept as pictures: the cycle view's title and the tab column.
 # The cycle view covers the page right of the 22-pixel tab column; its first
 # chart (today's minutes) lies 4 pixels in and draws its stock's name and
-# code in yellow 74 pixels right of its left edge, in its top 15 rows.
-title_x=$((px + 22 + 4 + 74)) title_y=$((py + 4))
-cycle_title() {
-  screen_area "$title_x" "$title_y" 240 15 | convert miff:- -fuzz 20% -fill white -opaque '#FFFF00' \
-    -fill black +opaque white rgb:- | md5sum | cut -d' ' -f1
-}
-title_drawn() { (($(pixels_near "$title_x" "$title_y" 240 15 '#FFFF00') >= 40)); }
-# title_other LOOK: a title is drawn, and it is not LOOK.
-title_other() { title_drawn && [[ "$(cycle_title)" != "$1" ]]; }
-# The tab column as drawn, the chosen tab's picture on top of the others:
-# tabs_save NAME keeps its look once it settles, as $looks/NAME.png;
-# tabs_other NAME: it looks otherwise now. (A tab repainted alone after a
-# click and the column painted whole differ in a few pixels where the tabs
-# overlap.)
+# code in yellow 74 pixels right of its left edge, in its top 15 rows (the
+# chart's lines may cross them). The tab column draws the chosen tab's
+# picture on top of the others (a tab repainted alone after a click and the
+# column painted whole differ in a few pixels where the tabs overlap).
 looks="$WORK_DIR/cycle-view-looks"
 mkdir -p "$looks"
-tabs_now() { region_save "$px" "$py" 22 $((98 * 6)) "$looks/$1.png"; }
-tabs_save() {
-  tabs_now "$1"
-  tabs_settled() {
-    tabs_now now
-    regions_alike "$looks/now.png" "$looks/$1.png" && return 0
-    mv "$looks/now.png" "$looks/$1.png"
+title_x=$((px + 22 + 4 + 74)) title_y=$((py + 4))
+title_now() {
+  screen_area "$title_x" "$title_y" 240 15 | convert miff:- -fuzz 20% -fill white -opaque '#FFFF00' \
+    -fill black +opaque white "png:$1"
+}
+title_drawn() { (($(pixels_near "$title_x" "$title_y" 240 15 '#FFFF00') >= 40)); }
+tabs_now() { region_save "$px" "$py" 22 $((98 * 6)) "$1"; }
+# keep WHAT NAME: WHAT (title or tabs) once two looks in a row are alike,
+# kept as NAME; like WHAT NAME: WHAT looks now as NAME was kept. (The
+# names of keep's own variables are not wait_for's, which its check sees.)
+keep() {
+  local kept_what=$1 kept_name=$2
+  "${kept_what}_now" "$looks/$kept_name.png"
+  settled() {
+    "${kept_what}_now" "$looks/now.png"
+    regions_alike "$looks/now.png" "$looks/$kept_name.png" && return 0
+    mv "$looks/now.png" "$looks/$kept_name.png"
     return 1
   }
-  wait_for 30 "the tab column to settle" tabs_settled "$1"
+  wait_for 60 "the $kept_what to settle" settled
 }
-tabs_other() { tabs_now now && ! regions_alike "$looks/now.png" "$looks/$1.png"; }
+like() { "${1}_now" "$looks/now.png" && regions_alike "$looks/now.png" "$looks/$2.png"; }
 # The full tick list: red rows right across its top and under its header
 # (20 pixels down), from the tab column to the right-hand column.
 tick_list_shown() {
@@ -60,68 +61,58 @@ open_on_chart() {
   wait_for 60 "the page of $1 on a chart" eval 'labels_drawn || minute_chart_shown'
 }
 
-# on_cycle NAME: the stock's page on 周期共振; its title's look in NAME.
+# on_cycle: the stock's page on 周期共振, its title kept as stock.
 on_cycle() {
   stock_tab 5
   wait_for 60 "the cycle view's title" title_drawn
-  settled_look "$1" cycle_title "the cycle view's title"
+  keep title stock
 }
 
-# index_tab_agrees TAB TITLE: a click on the index's tab TAB leaves the tab
-# column as it was (its look kept as carried) and, for 周期共振, the cycle
-# view's title (TITLE).
-index_tab_agrees() {
-  local tab=$1 title=$2 now
-  stock_tab "$tab"
-  if [[ -n "$title" ]]; then
-    wait_for 60 "the cycle view's title after a click on the index's 周期共振" title_drawn
-    settled_look now cycle_title "the cycle view's title"
-    [[ "$now" == "$title" ]] || die "the cycle view named another stock than the index's own 周期共振 does"
-  fi
-  tabs_save clicked
+# index_cycle_carried WHAT: the cycle view names another stock than the
+# stock's (kept) after WHAT; a click on the index's 周期共振 shows that title
+# again and leaves the tab column as it was.
+index_cycle_carried() {
+  wait_for 60 "the cycle view to name another stock than the stock's after $1" eval 'title_drawn && ! like title stock'
+  keep title index
+  keep tabs carried
+  shot "$2"
+  stock_tab 3
+  wait_for 60 "the title of the index's own 周期共振" like title index
+  keep tabs clicked
   regions_alike "$looks/clicked.png" "$looks/carried.png" ||
-    die "the tab carried to the index was not its tab $tab highlighted"
+    die "the tab carried to the index after $1 was not its 周期共振 highlighted"
 }
 
 step "shanghai"
 open_on_chart 600036
-on_cycle stock_title
+on_cycle
 shot 600036-cycle
 keys F4
-wait_for 60 "the cycle view to name another stock than 招商银行 after F4" title_other "$stock_title"
-settled_look index_title cycle_title "the index's cycle title"
-tabs_save carried
-shot analysis-cycle
-index_tab_agrees 3 "$index_title"
+index_cycle_carried F4 analysis-cycle
+# The index's 分时成交, as a click shows it, for the last step.
+stock_tab 2
+wait_for 60 "the index's full tick list" tick_list_shown
+keep tabs index-ticks
 stock_tab 0
 
 step "shenzhen"
 RIGHT_W=270
 open_on_chart 00700
-on_cycle stock_title
 RIGHT_W=""
+on_cycle
 shot 00700-cycle
 xdotool mousemove $((CLIENT_X + 480)) $((CLIENT_Y + CLIENT_H - STATUS_HEIGHT / 2)) click --repeat 2 --delay 80 1
-wait_for 60 "the cycle view to name another stock than 腾讯控股 after a double click on 深证" \
-  title_other "$stock_title"
-settled_look index_title cycle_title "the index's cycle title"
-tabs_save carried
-shot shenzhen-cycle
-index_tab_agrees 3 "$index_title"
+index_cycle_carried "a double click on 深证" shenzhen-cycle
 stock_tab 0
 
 step "ticks"
 open_on_chart 600036
 stock_tab 4
 wait_for 60 "600036's full tick list" tick_list_shown
-tabs_save stock
 keys F4
-wait_for 60 "the index's tab column after F4" tabs_other stock
-tabs_save carried
-tick_list_shown || die "no full tick list on 大盘分析 after F4 on 分时成交"
+wait_for 60 "the index's 分时成交 highlighted after F4" like tabs index-ticks
+wait_for 60 "the full tick list on 大盘分析" tick_list_shown
 shot analysis-ticks
-index_tab_agrees 2 ""
-tick_list_shown || die "no full tick list on the index's 分时成交"
 stock_tab 0
 
 step "first-tab"

@@ -40,8 +40,8 @@ screen_area() {
     import -silent -window root -depth 8 "miff:$LOOK.part" && mv -f "$LOOK.part" "$LOOK" || return 1
   fi
   # The picture's size is in its header ("columns=1920  rows=1080  depth=8").
-  local line n sw="" sh x0 y0 x1 y1
-  for n in 1 2 3 4 5; do
+  local line sw="" sh x0 y0 x1 y1
+  for _ in 1 2 3 4 5; do
     read -r line || break
     [[ "$line" =~ columns=([0-9]+)\ +rows=([0-9]+) ]] && { sw=${BASH_REMATCH[1]} sh=${BASH_REMATCH[2]}; break; }
   done <"$LOOK"
