@@ -10,7 +10,7 @@
 #     the same, for 深证成指;
 #   ticks: 600036 → 分时成交 → F4: the full tick list shown and the tab
 #     column as a click on the index's 分时成交 leaves it.
-# At the end the stock page is back on K线图.
+# At the end the stock page is back on 分时图, the tab a session starts it on.
 source "$STAGE_LIB/chart.sh"
 read -r px py pw ph < <(page_area)
 
@@ -115,5 +115,5 @@ wait_for 60 "the full tick list on 大盘分析" tick_list_shown
 shot analysis-ticks
 stock_tab 0
 
-step "first-tab"
-stock_page_first_tab
+step "tab-back"
+stock_page_tab_back
