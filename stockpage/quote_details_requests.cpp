@@ -101,12 +101,19 @@ void CQuoteDetailsView::ShowStock(const StockKey& key, int keepAlerts) {
   }
   for (IBriselHelper* b : {newsBrowser_.get(), researchBrowser_.get()})
     if (b) b->BackToFirstPage();
-  // 8. The kind's tab items.
+  // 8. The kind's tab items. A stock's 分时成交 and 周期共振 stay the tab
+  // shown on an index's shorter bar (its third and fourth): kept as they
+  // are, they would count past the index's tabs and leave the stock's cycle
+  // charts on the page.
   infoBar_.SetCurSel(0);
   klineBar_.SetItems(u"MACD,BOLL,KDJ,RSI,WR,BIAS,CCI,DMA,BRAR,PSY");
   if (index) {
     infoBar_.SetItems(u"资讯,投顾专区");
+    const int item = mainBar_.GetCurSel();
+    const bool fromStock = mainBar_.GetCount() == quote_details::kStockMainTabs;
     mainBar_.SetItems(u"K\n线图,分时图,分时成交,周期共振");
+    if (fromStock && item >= quote_details::kF10Tab + quote_details::kF10Tabs)
+      mainBar_.SetCurSel(item - quote_details::kF10Tabs);
   } else {
     infoBar_.SetItems(u"资讯,关联报价,投顾专区");
     mainBar_.SetItems(u"K\n线图,分时图,基础资料,深度F9,分时成交,周期共振");

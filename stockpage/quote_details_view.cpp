@@ -424,7 +424,7 @@ void CQuoteDetailsView::ShowInfoArea(bool show) {
 
 void CQuoteDetailsView::SelectMainTab(int index) {
   mainBar_.SetCurSel(index);
-  const int c = IsIndex() && index > 1 ? index + 2 : index;
+  const int c = IsIndex() && index >= quote_details::kF10Tab ? index + quote_details::kF10Tabs : index;
   auto hideF10 = [&] {
     if (f10Browser_) f10Browser_->ShowBrowser(SW_HIDE);
     Show(F10View(), false);

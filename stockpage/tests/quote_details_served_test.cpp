@@ -239,6 +239,96 @@ TEST_F(QuoteDetailsServed, TheCycleAndF10PanelsAreTheRealViews) {
   SaveSnapshot("quote_details_600000_cycle");
 }
 
+// 大盘分析 opened from a stock's page sets the index while the page is
+// hidden, and the main bar changes between the stock's six tabs and the
+// index's four: the tab carried is the same tab of the other bar where both
+// have it (a stock's 分时成交 and 周期共振 are the index's third and fourth),
+// highlighted and showing the index. From an index to a stock the item is
+// kept as it is (the index's 周期共振, item 3, is the stock's 深度F9).
+TEST_F(QuoteDetailsServed, TheTabCarriedBetweenAStockAndAnIndexShowsTheNewOne) {
+  const StockKey stock = Key("600036", "招商银行", 1, 2), index = Key("1A0001", "上证指数", 1, 1);
+  struct Case {
+    const char* name;
+    StockKey from, to;
+    int item;     // chosen on the first
+    int carried;  // the main bar's item on the second
+    bool ticks, cycle, f10Browser;
+  } const cases[] = {
+      {"a stock's 分时成交 to an index", stock, index, 4, 2, true, false, false},
+      {"a stock's 周期共振 to an index", stock, index, 5, 3, false, true, false},
+      {"an index's 周期共振 to a stock", index, stock, 3, 3, false, false, true},
+  };
+  auto shown = [](CWnd* w) { return w && w->m_hWnd && w->IsWindowVisible(); };
+  auto cycle = dynamic_cast<CCycleResView*>(page->CycleView());
+  ASSERT_NE(cycle, nullptr);
+  auto cycleFilled = [&] {
+    return desk->RunUntil(
+        [&] {
+          for (int cell = 0; cell < CCycleResView::kCells; ++cell)
+            if (!cycle->CellHasData(cell)) return false;
+          return true;
+        },
+        engine_test::kLoopbackWaitMs);
+  };
+  const WPARAM mainBar = reinterpret_cast<WPARAM>(&page->MainBar());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->ShowStock(c.from, 0);
+    ASSERT_TRUE(Served());
+    page->SendMessage(WM_TABLEBAR_SELECT, mainBar, c.item);
+    desk->RunUntilIdle();
+    // The first one's charts served: what the server sees from here on was
+    // asked for the second.
+    if (shown(cycle)) {
+      ASSERT_TRUE(cycleFilled());
+    }
+    DrawnTextLog log;
+    const size_t mark = server->Journal().size();
+    page->ShowWindow(SW_HIDE);
+    page->ShowStock(c.to, 0);
+    page->ShowWindow(SW_SHOW);
+    desk->RunUntilIdle();
+    EXPECT_EQ(page->MainBar().GetCurSel(), c.carried);
+    EXPECT_EQ(page->MainBar().GetCount(), c.to.kind == 1 ? 4 : 6);
+    EXPECT_EQ(shown(&page->FullTickList()), c.ticks);
+    EXPECT_EQ(shown(cycle), c.cycle);
+    EXPECT_EQ(helpers[0]->shows, c.f10Browser ? SW_SHOW : SW_HIDE);
+    if (c.ticks) {
+      // The index's trades (the market moved on) fill the list's rows under
+      // its header.
+      Advance(5);
+      CDetailView& list = page->FullTickList();
+      ASSERT_TRUE(desk->RunUntil(
+          [&] {
+            list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            for (const DrawnText& t : log.InWindow(list.m_hWnd))
+              if (t.rect.top >= CDetailView::kHeaderHeight) return true;
+            return false;
+          },
+          engine_test::kLoopbackWaitMs));
+    }
+    if (!c.cycle) continue;
+    // The view asked its eight bar charts of the index and filled every
+    // chart; its minute chart names the index, nothing in it the stock.
+    ASSERT_TRUE(cycleFilled());
+    std::vector<int> periods;
+    for (const auto& e : RequestsSince(mark)) {
+      if (e.type != 49) continue;
+      EXPECT_EQ(e.parsed.code.substr(0, 6), "1A0001");
+      if (!e.parsed.numbers.empty()) periods.push_back(static_cast<int>(e.parsed.numbers[0]));
+    }
+    std::sort(periods.begin(), periods.end());
+    EXPECT_EQ(periods, (std::vector<int>{33, 34, 35, 36, 37, 38, 39, 40}));
+    host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    desk->RunUntilIdle();
+    std::u16string texts;
+    for (int cell = 0; cell < CCycleResView::kCells; ++cell)
+      for (const DrawnText& t : log.InWindow(cycle->Cell(cell).m_hWnd)) texts += t.text + u" ";
+    EXPECT_NE(texts.find(u"上证指数(1A0001)"), std::u16string::npos) << WideToUtf8(texts);
+    EXPECT_EQ(texts.find(u"600036"), std::u16string::npos) << WideToUtf8(texts);
+  }
+}
+
 TEST_F(QuoteDetailsServed, TheAlertListShowsTheMarketsAlertsAndAPickKeepsThem) {
   // Another stock's "大笔买入", the newest alert when the page asks.
   ASSERT_TRUE(server->InjectAlert("600036", 1, 3, 101500, "+1.23%"));

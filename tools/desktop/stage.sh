@@ -37,7 +37,7 @@ if [[ -n "${DESKTOP_PRIVATE:-}" ]]; then
   ip link set lo up || { echo "desktop: cannot bring up loopback in the private namespace" >&2; exit 1; }
 fi
 
-for tool in Xvfb xwininfo xprop xdotool wmctrl import convert; do
+for tool in Xvfb xwininfo xprop xdotool wmctrl import convert stream; do
   command -v "$tool" >/dev/null || { echo "desktop: $tool is missing (tools/debian-packages.txt)" >&2; exit 1; }
 done
 wm=${DESKTOP_WM:-openbox}
@@ -162,6 +162,7 @@ fi
 # (korvane.pid tells it).
 start_terminal() {
   step "terminal"
+  rm -f "$WORK_DIR/$STOCK_TAB_NOTE"
   # The crash trace (tools/desktop/crash_trace.c), where this build has it:
   # a crash writes its stack to the log.
   local trace="$BUILD_DIR/tools/desktop/libstage_crash_trace.so"

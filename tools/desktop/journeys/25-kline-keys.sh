@@ -38,19 +38,19 @@ step "open-stock"
 # The stock page opens on the chart it showed last: Enter goes from the
 # K-line to the minute chart, where this journey starts.
 open_stock 600000
-wait_for 30 "a chart of the stock page drawn" eval 'minute_chart_shown || labels_drawn'
+wait_on "a chart of the stock page drawn" eval 'minute_chart_shown || labels_drawn'
 minute_chart_shown || keys Return
-wait_for 30 "the minute chart drawn" minute_chart_shown
+wait_on "the minute chart drawn" minute_chart_shown
 shot minute
 
 step "kline"
 keys Return
-wait_for 30 "the period labels over the K-line" labels_drawn
+wait_on "the period labels over the K-line" labels_drawn
 shot kline
 
 step "cursor"
 keys Left
-wait_for 30 "the tip's date, whole" tip_date_whole
+wait_on "the tip's date, whole" tip_date_whole
 labels_drawn || die "the period labels went after ←"
 dates_shown || die "no date under the chart's right end"
 before=$(dates_hash)
@@ -64,8 +64,8 @@ for press in first second; do
   first_before=$(first_date_hash)
   keys Down
   zoomed_out() { [[ "$(first_date_hash)" != "$first_before" ]]; }
-  wait_for 30 "the chart zoomed out after the $press ↓ (the first bar's date changed)" zoomed_out
-  wait_for 30 "the tip's date, whole, after the $press ↓" tip_date_whole
+  wait_on "the chart zoomed out after the $press ↓ (the first bar's date changed)" zoomed_out
+  wait_on "the tip's date, whole, after the $press ↓" tip_date_whole
   labels_drawn || die "the period labels went after the $press ↓"
 done
 shot zoomed
@@ -75,10 +75,10 @@ shot zoomed
 # its labels (where the minute chart had drawn its own texts meanwhile).
 step "kline-again"
 keys Return
-wait_for 30 "the minute chart in the labels' place" eval '! labels_drawn'
+wait_on "the minute chart in the labels' place" eval '! labels_drawn'
 keys Down
 keys Return
-wait_for 30 "the period labels over the K-line shown again" labels_drawn
+wait_on "the period labels over the K-line shown again" labels_drawn
 shot kline-again
 
 keys Escape

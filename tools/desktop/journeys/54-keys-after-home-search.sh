@@ -34,6 +34,7 @@ kline_within() {
     fi
     ((now - $2 <= $1)) ||
       die "no K-line $((now - $2)) ms after ↓ and Enter; the X input focus: $(focus_window)"
+    poll_pause
   done
 }
 

@@ -4,7 +4,7 @@
 # trade window along the bottom of the main window stays whole when a web
 # tab is chosen: the page ends at its top.
 #
-# The trade window (as 60-trade-window.sh): 280 pixels high above the
+# The trade window (as 61-trade-window.sh): 280 pixels high above the
 # 20-pixel status bar, the navigation list 200 pixels wide on its left, the
 # panel's 30-pixel tool strip at its top, the close button at its right end.
 

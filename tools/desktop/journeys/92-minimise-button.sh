@@ -30,6 +30,7 @@ within() {
   while ! "$@" >/dev/null 2>&1; do
     now=$(date +%s%3N)
     ((now - clicked <= ms)) || die "not $what $((now - clicked)) ms after the click ($(main_state))"
+    poll_pause
   done
 }
 

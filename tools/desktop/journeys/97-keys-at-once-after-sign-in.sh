@@ -89,7 +89,7 @@ until_at_once() {
   until "$@" >/dev/null 2>&1; do
     korvane_alive || die "the terminal ended while waiting: $what"
     ((SECONDS < deadline)) || die "$what"
-    sleep 0.1
+    poll_pause
   done
 }
 
@@ -106,7 +106,7 @@ sign_in_typed $((px + pw / 2)) $((py + ph / 2)) --http-silent checkmsg
       grep -qx "$p" "$WORK_DIR/held.pids" && continue
       kill -STOP "$p" && echo "$p" >>"$WORK_DIR/held.pids"
     done
-    sleep 0.1
+    poll_pause
   done
 ) &
 watcher=$!

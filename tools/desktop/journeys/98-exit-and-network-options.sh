@@ -1,6 +1,6 @@
 # 系统设置 → 退出 answered with Enter ends the terminal, with a window manager
 # and without one, though a click had given the home page the keyboard (Esc
-# on the same question: 67-system-menu-questions.sh).
+# on the same question: 70-system-menu-questions.sh).
 # Started again, its login window's 网络设置 opens 通讯设置, whose 代理测试
 # tells its result in a box without owner: the box has the keyboard as it
 # shows, Enter closes it, and so does Esc the second time; each time the

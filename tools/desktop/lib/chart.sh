@@ -25,6 +25,17 @@ stock_chart() {
   CX=$((px + 22)) CY=$py CR=$((px + pw - $(right_w))) CB=$((py + ph - 202))
 }
 
+# stock_tab N: a click on the stock page's main tab N, from 0 (K线图, 分时图,
+# then a stock's 基础资料, 深度F9, 分时成交 and 周期共振, an index's 分时成交
+# and 周期共振), in its 22-pixel column at the page area's left, 98 pixels a
+# tab. A tab past the charts is noted for the restore (note_stock_tab).
+stock_tab() {
+  local px py pw ph
+  read -r px py pw ph < <(page_area)
+  (($1 < 2)) || note_stock_tab
+  click $((px + 11)) $((py + 98 * $1 + 49))
+}
+
 # minute_chart_shown: the minute chart's vertical grid lines (red, dotted or
 # solid, right across its price area; the K-line's grid has none): at least
 # eight of the area's columns are that red over two fifths of its height.

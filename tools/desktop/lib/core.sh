@@ -47,18 +47,39 @@ window_report() {
   done
 }
 
+# poll_pause: the pause after a look that did not find what it looked for,
+# in every polling loop of the stage (wait_for and waits pause 0.2 s; a
+# journey's own loop, which times what it sees, calls this). A look starts
+# X tool processes: back to back, they take a core from the programs under
+# test on a loaded machine.
+POLL_PAUSE=0.1
+poll_pause() { sleep "$POLL_PAUSE"; }
+
 # wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails the
 # journey with WHAT once SECONDS have passed. Polling is the wait: no fixed
 # sleeps anywhere else.
+# Each poll reads the screen at most once, into the file LOOK, which the
+# poll's screen_area calls share (pictures.sh).
 wait_for() {
   local seconds=$1 what=$2; shift 2
   local deadline=$((SECONDS + seconds))
   if [[ -n "${DEADLINE:-}" ]] && ((DEADLINE < deadline)); then deadline=$DEADLINE; fi
-  while ! "$@" >/dev/null 2>&1; do
-    korvane_alive || die "the terminal ended while waiting for: $what"
-    ((SECONDS < deadline)) || die "timed out waiting for: $what (${seconds}s allowed)"
+  local LOOK="${WORK_DIR:-${TMPDIR:-/tmp}}/look.$BASHPID.$RANDOM.miff"
+  while rm -f "$LOOK"; ! "$@" >/dev/null 2>&1; do
+    korvane_alive || { rm -f "$LOOK"; die "the terminal ended while waiting for: $what"; }
+    ((SECONDS < deadline)) || { rm -f "$LOOK"; die "timed out waiting for: $what (${seconds}s allowed)"; }
     sleep 0.2
   done
+  rm -f "$LOOK"
+}
+
+# wait_on WHAT COMMAND...: polls COMMAND as wait_for does for as long as the
+# part it is in may take (DEADLINE: a journey's bound): for what is sure to
+# come and only comes later on a loaded machine, where a bound of its own
+# would measure the load rather than the program.
+wait_on() {
+  local what=$1; shift
+  wait_for $((${DEADLINE:-$((SECONDS + 600))} - SECONDS)) "$what" "$@"
 }
 
 # waits SECONDS COMMAND...: polls COMMAND as wait_for does; fails (status 1)
@@ -66,10 +87,13 @@ wait_for() {
 waits() {
   local deadline=$((SECONDS + $1)); shift
   if [[ -n "${DEADLINE:-}" ]] && ((DEADLINE < deadline)); then deadline=$DEADLINE; fi
-  while ! "$@" >/dev/null 2>&1; do
-    korvane_alive && ((SECONDS < deadline)) || return 1
+  local LOOK="${WORK_DIR:-${TMPDIR:-/tmp}}/look.$BASHPID.$RANDOM.miff" status=0
+  while rm -f "$LOOK"; ! "$@" >/dev/null 2>&1; do
+    korvane_alive && ((SECONDS < deadline)) || { status=1; break; }
     sleep 0.2
   done
+  rm -f "$LOOK"
+  return "$status"
 }
 
 # bounded_run SECONDS COMMAND...: runs COMMAND (a function of the stage: the

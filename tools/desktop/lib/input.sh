@@ -28,7 +28,15 @@ click_in() {
 # or moved) or a button left down.
 
 # keys KEY...: key presses as xdotool names them (Return, Escape, F10...).
-keys() { xdotool key "$@"; }
+# F10 and F9 take the stock page to its 基础资料 or 深度F9 tab, which it
+# keeps for the next stock: noted for the restore (note_stock_tab).
+keys() {
+  local key
+  for key in "$@"; do
+    [[ "$key" == F10 || "$key" == F9 ]] && note_stock_tab
+  done
+  xdotool key "$@"
+}
 
 # type_text TEXT: typed a key at a time as a user types.
 type_text() { xdotool type --delay 60 -- "$1"; }

@@ -23,9 +23,36 @@ shot() {
 # search, the notice, any other program's window) come out black or as the
 # page, though the screen shows them.
 
-# screen_area X Y W H: an area of the screen, in ImageMagick's own format on
-# standard output.
-screen_area() { import -silent -window root -crop "${3}x${4}+${1}+${2}" +repage miff:-; }
+# screen_area X Y W H: an area of the screen, 8 bits a channel, in
+# ImageMagick's own format on standard output (cut to the screen).
+#
+# One read of the screen a poll: wait_for and waits name a file for each
+# poll (LOOK, core.sh). The first screen_area of the poll reads the whole
+# screen into it (a read costs as much whatever its size) and every
+# screen_area of that poll cuts its area from there, which starts no X
+# tool: a check of several areas reads the screen once and sees them all
+# at one moment. Outside a wait every screen_area reads the screen. Both
+# give the same bytes for the same pixels, so a digest taken outside a
+# wait compares with one taken in it.
+screen_area() {
+  [[ -n "${LOOK:-}" ]] || { import -silent -window root -crop "${3}x${4}+${1}+${2}" +repage -depth 8 miff:-; return; }
+  if [[ ! -s "$LOOK" ]]; then
+    import -silent -window root -depth 8 "miff:$LOOK.part" && mv -f "$LOOK.part" "$LOOK" || return 1
+  fi
+  # The picture's size is in its header ("columns=1920  rows=1080  depth=8").
+  local line sw="" sh x0 y0 x1 y1
+  for _ in 1 2 3 4 5; do
+    read -r line || break
+    [[ "$line" =~ columns=([0-9]+)\ +rows=([0-9]+) ]] && { sw=${BASH_REMATCH[1]} sh=${BASH_REMATCH[2]}; break; }
+  done <"$LOOK"
+  [[ -n "$sw" ]] || return 1
+  x0=$(($1 < 0 ? 0 : $1)) y0=$(($2 < 0 ? 0 : $2))
+  x1=$(($1 + $3 > sw ? sw : $1 + $3)) y1=$(($2 + $4 > sh ? sh : $2 + $4))
+  ((x1 > x0 && y1 > y0)) || return 1
+  printf 'id=ImageMagick\nclass=DirectClass colors=0\ncolumns=%d rows=%d depth=8\ncolorspace=sRGB\ncompression=None\n\f\n:\032' \
+    $((x1 - x0)) $((y1 - y0))
+  stream -map rgb -storage-type char -extract "$((x1 - x0))x$((y1 - y0))+$x0+$y0" "$LOOK" -
+}
 
 # grab_screen FILE: the root window's pixels as a PNG.
 grab_screen() { import -silent -window root "png:$1"; }

@@ -356,6 +356,11 @@ before_journey() {
   # A trade window left docked is logged out first: dragged up to the menus
   # it leaves the page area no room to show the home page in.
   log_out_trade_window
+  if stock_tab_noted; then
+    stock_page_tab_back
+    close_other_tabs
+    click_tab 0
+  fi
   wait_for 60 "the home page inside the page area" page_shown
   local home id pid
   home=$(pid_of "$PAGE") || die "the home page's window $PAGE names no process"
@@ -365,6 +370,30 @@ before_journey() {
   done
   step "start"
   mark_popups
+}
+
+# The stock page keeps its main tab for the next stock (one opened by the
+# keyboard search shows the tab shown last), and a journey looking for a
+# chart would find a page instead. A journey that takes it past its charts
+# (F10 and F9 through keys, a click through stock_tab) leaves a note for the
+# restore, whether it ends well or fails on the way: note_stock_tab, then
+# stock_tab_noted. A terminal started anew has none (start_terminal).
+STOCK_TAB_NOTE=stock-tab-moved
+note_stock_tab() { [[ -z "${WORK_DIR:-}" ]] || : >"$WORK_DIR/$STOCK_TAB_NOTE"; }
+stock_tab_noted() { [[ -n "${WORK_DIR:-}" && -f "$WORK_DIR/$STOCK_TAB_NOTE" ]]; }
+
+# stock_page_tab_back: the stock page back on the tab a session starts it
+# on, 分时图 (the one a stock opened by the search shows after sign-in): a
+# stock opened by the keyboard search, a click on 分时图 and its minute
+# chart seen; the note goes.
+stock_page_tab_back() {
+  source "$STAGE_LIB/chart.sh"
+  open_stock 600000
+  stock_chart
+  stock_tab 1
+  wait_for 60 "the stock page's minute chart after a click on 分时图" minute_chart_shown
+  rm -f "$WORK_DIR/$STOCK_TAB_NOTE"
+  log "the stock page is back on 分时图"
 }
 
 # notice_window ID: the window is the new-message notice (the size of its

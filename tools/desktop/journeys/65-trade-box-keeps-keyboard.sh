@@ -7,7 +7,7 @@
 # "没有下一页！" once; Enter answers it and no other box follows. The close
 # button logs out at the end.
 #
-# The trade window (as 60-trade-window.sh): 280 pixels high above the
+# The trade window (as 61-trade-window.sh): 280 pixels high above the
 # 20-pixel status bar, the panel right of the 200-pixel navigation list with
 # its 30-pixel tool strip; the open orders' page has 撤单, 上一页 and 下一页
 # (60 pixels wide, 65 apart) at the right end of its band, 2 pixels down.

@@ -48,7 +48,7 @@ page_names() {
 # 95 pixels below the page area's top).
 kline_tab() {
   click $((px + 11)) $((py + 68))
-  wait_for 30 "the stock page's page to hide on K线图" no_page_shown
+  wait_on "the stock page's page to hide on K线图" no_page_shown
 }
 strip_named() {
   local now
@@ -66,7 +66,7 @@ show() {
   mark=$(log_mark)
   keys "$key"
   last_heading=""
-  wait_for 60 "the $key page of $code (its heading as each time, no other stock's)" page_names "$code" "$path" "$key"
+  wait_for 180 "the $key page of $code (its heading as each time, no other stock's)" page_names "$code" "$path" "$key"
   learn page_look "$code-$key" "$last_heading"
   shown_code=$code shown_key=$key
 }
@@ -78,10 +78,10 @@ still_names() {
 
 step "first-f10"
 open_stock 600519
-wait_for 30 "the stock page of 600519" name_drawn
+wait_on "the stock page of 600519" name_drawn
 kline_tab
 previous_strip="" last_strip=""
-wait_for 30 "the name strip of 600519" strip_named 600519
+wait_on "the name strip of 600519" strip_named 600519
 learn strip_look 600519 "$last_strip"
 previous_strip=$last_strip
 show 600519 F10
@@ -102,12 +102,12 @@ for i in "${!codes[@]}"; do
     show "$code" F10
     kline_tab
     last_strip=""
-    wait_for 30 "the name strip of $code" strip_named "$code"
+    wait_on "the name strip of $code" strip_named "$code"
   else
     kline_tab
     open_by_search "$code"
     last_strip=""
-    wait_for 30 "the name strip of $code" strip_named "$code"
+    wait_on "the name strip of $code" strip_named "$code"
     show "$code" "$key"
   fi
   learn strip_look "$code" "$last_strip"

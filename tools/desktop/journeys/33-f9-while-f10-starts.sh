@@ -55,10 +55,11 @@ for moment in window loading loaded; do
   keys F10
   case $moment in
     window)
-      # Looked for without a pause: F9 goes in as the window appears.
+      # Looked for at the shortest pause: F9 goes in as the window appears.
       deadline=$((SECONDS + 60))
       until area_window; do
         ((SECONDS < deadline)) || { kill -CONT "$broker"; die "the 基础资料 area's process showed no window"; }
+        poll_pause
       done
       click $((area_x + area_w / 2)) $((area_y + area_h / 2))
       waits 30 keyboard_in_area || { kill -CONT "$broker"; die "the click gave the area's page process no keyboard"; }

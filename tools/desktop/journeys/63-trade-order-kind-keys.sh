@@ -5,7 +5,7 @@
 # again, ↓ and Esc close it keeping the kind ↓ chose. The close button logs
 # out at the end.
 #
-# The trade window (as 60-trade-window.sh): 280 pixels high above the
+# The trade window (as 61-trade-window.sh): 280 pixels high above the
 # 20-pixel status bar, the panel right of the 200-pixel navigation list with
 # its 30-pixel tool strip (买入 first) over the order form. In the form the
 # code field lies at 100, 40 and the order kinds' field from 65 to 215 at
