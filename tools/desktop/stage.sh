@@ -77,11 +77,12 @@ for part in core x11 pictures input terminal trade; do
   source "$STAGE_LIB/$part.sh"
 done
 
-# Time is bounded per part, not for the whole stage: the setup, the sign-in
-# and each journey (its restore included) have a bound of their own, so a slow
-# machine that goes on progressing fails nothing. Every wait is bounded by
-# the bound of the part it is in (DEADLINE, set by bounded_run in lib/core.sh); a
-# part still running 30 s after its bound (a command that hangs) is ended.
+# Time is bounded per part, not for the whole stage: the setup and each step
+# of the sign-in and of a journey (its restore included) have a bound of their
+# own, so a slow machine that goes on progressing fails nothing. Every wait is
+# bounded by the bound of the step it is in (DEADLINE, set by bounded_run and
+# step in lib/core.sh); a step still running 30 s after its bound (a command
+# that hangs) is ended.
 journey_seconds=${DESKTOP_JOURNEY_SECONDS:-1800}
 sign_in_seconds=${DESKTOP_SIGN_IN_SECONDS:-900}
 export DEADLINE=$((SECONDS + 180))

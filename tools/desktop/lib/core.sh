@@ -18,9 +18,13 @@ SHOT_COUNT=0
 log() { printf '[%s] %s/%s: %s\n' "$(date +%H:%M:%S)" "$JOURNEY" "$STEP" "$*"; }
 
 # step NAME: names what the journey does next (in messages and pictures).
+# In a part run by bounded_run, each step has the part's bound of its own:
+# its waits end by BOUND seconds from the step's start (DEADLINE), and the
+# watch over the part counts from the step file's last change.
 step() {
   STEP=$1
   log "step"
+  [[ -z "${BOUND:-}" ]] || DEADLINE=$((SECONDS + BOUND))
   [[ -z "${WORK_DIR:-}" ]] || echo "$STEP" >"$WORK_DIR/step"
 }
 
@@ -74,9 +78,9 @@ wait_for() {
 }
 
 # wait_on WHAT COMMAND...: polls COMMAND as wait_for does for as long as the
-# part it is in may take (DEADLINE: a journey's bound): for what is sure to
-# come and only comes later on a loaded machine, where a bound of its own
-# would measure the load rather than the program.
+# step it is in may take (DEADLINE: the bound of a journey's step): for what
+# is sure to come and only comes later on a loaded machine, where a bound of
+# its own would measure the load rather than the program.
 wait_on() {
   local what=$1; shift
   wait_for $((${DEADLINE:-$((SECONDS + 600))} - SECONDS)) "$what" "$@"
@@ -98,18 +102,22 @@ waits() {
 
 # bounded_run SECONDS COMMAND...: runs COMMAND (a function of the stage: the
 # sign-in, a journey) in a subshell of its own whose waits end by SECONDS
-# from now (DEADLINE); what still runs 30 s after that (a command that hangs
-# rather than a wait that times out) is ended with everything it started,
-# and fails. Its status is COMMAND's.
+# from now (DEADLINE), or from the start of its latest step (step); what
+# still runs 30 s after that (a command that hangs rather than a wait that
+# times out) is ended with everything it started, and fails. Its status is
+# COMMAND's.
 bounded_run() {
   local bound=$1; shift
-  local start=$SECONDS
-  (DEADLINE=$((SECONDS + bound)); "$@") &
+  local since=$EPOCHSECONDS changed
+  (BOUND=$bound DEADLINE=$((SECONDS + bound)); "$@") &
   local pid=$! p
   while kill -0 "$pid" 2>/dev/null; do
-    if ((SECONDS > start + bound + 30)); then
+    if ((EPOCHSECONDS > since + bound + 30)); then
+      changed=$(stat -c %Y "$WORK_DIR/step" 2>/dev/null) && ((changed > since)) && since=$changed
+    fi
+    if ((EPOCHSECONDS > since + bound + 30)); then
       printf 'FAIL %s/%s: still running %s s after its bound of %s s; ended\n' \
-        "$JOURNEY" "$(cat "$WORK_DIR/step" 2>/dev/null)" $((SECONDS - start)) "$bound" >&2
+        "$JOURNEY" "$(cat "$WORK_DIR/step" 2>/dev/null)" $((EPOCHSECONDS - since)) "$bound" >&2
       [[ -z "${WORK_DIR:-}" ]] || : >"$WORK_DIR/failed"
       for p in $(descendants "$pid") "$pid"; do kill -KILL "$p" 2>/dev/null; done
       wait "$pid" 2>/dev/null
