@@ -45,12 +45,14 @@ keep() {
   wait_for 60 "the $kept_what to settle" settled
 }
 like() { "${1}_now" "$looks/now.png" && regions_alike "$looks/now.png" "$looks/$2.png"; }
-# The full tick list: red rows right across its top and under its header
-# (20 pixels down), from the tab column to the right-hand column.
+# The full tick list: a red row right across under its header (20 pixels
+# down), from the tab column to the right-hand column. Its top row is the
+# tab bar's bottom row as well (the pages start a row above the bar's end),
+# which shows the list's red or the bar's blue line, whichever of the two
+# windows lies above: not looked at.
 tick_list_shown() {
   local w=$((pw - 22 - $(right_w)))
-  (($(pixels_near $((px + 22)) "$py" "$w" 1 '#FF0000') >= w * 98 / 100)) &&
-    (($(pixels_near $((px + 22)) $((py + 20)) "$w" 1 '#FF0000') >= w * 98 / 100))
+  (($(pixels_near $((px + 22)) $((py + 20)) "$w" 1 '#FF0000') >= w * 98 / 100))
 }
 
 # open_on_chart CODE: the stock's page opened by the keyboard search, on a
