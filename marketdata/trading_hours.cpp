@@ -11,6 +11,26 @@ constexpr int kTradingHoursRoom = 32;
 
 int MinuteOfDay(int hhmm) { return hhmm / 100 * 60 + hhmm % 100; }
 
+// The usual sessions: firstopen .. thirdclose, market id, midscale.
+struct DefaultSessions {
+  int32_t firstOpen, firstClose, secondOpen, secondClose;
+  int32_t marketId;
+  int32_t midScale;
+};
+constexpr DefaultSessions kDefaultSessions[] = {
+    {930, 1130, 1300, 1500, 1, 1130},   // Shanghai
+    {930, 1130, 1300, 1500, 2, 1130},   // Shenzhen
+    {930, 1200, 1300, 1600, 3, 1200},   // Hong Kong
+    {930, 1130, 1300, 1500, 7, 1130},   // index futures
+    {930, 1130, 1300, 1500, 19, 1130},  // stock-index futures
+};
+
+void AppendEntry(TradingHoursTable* table, TradingHoursEntry entry) {
+  entry.minutesPerDay = TradingMinutes(entry);
+  if (entry.minutesPerDay > table->maxMinutes) table->maxMinutes = entry.minutesPerDay;
+  table->entries[table->count++] = entry;
+}
+
 int32_t Attribute(const XmlNode* node, const char* name) {
   const char* value = FindXmlAttribute(node->attributes, name);
   return value ? static_cast<int32_t>(std::strtol(value, nullptr, 10)) : 0;
@@ -34,7 +54,7 @@ void LoadTradingHours(const char* text, TradingHoursTable* table) {
   std::memset(table, 0, sizeof *table);
   for (XmlNode* node = FindXmlSibling(root, "Market"); node; node = FindXmlNextSibling(node, "Market")) {
     if (table->count >= kTradingHoursRoom) break;  // entries beyond the table are ignored
-    TradingHoursEntry& e = table->entries[table->count];
+    TradingHoursEntry e{};
     e.firstOpen = Attribute(node, "firstopen");
     e.firstClose = Attribute(node, "firstclose");
     e.secondOpen = Attribute(node, "secondopen");
@@ -43,11 +63,24 @@ void LoadTradingHours(const char* text, TradingHoursTable* table) {
     e.thirdClose = Attribute(node, "thirdclose");
     e.midScale = Attribute(node, "midscale");
     e.marketId = Attribute(node, "id");
-    e.minutesPerDay = TradingMinutes(e);
-    if (e.minutesPerDay > table->maxMinutes) table->maxMinutes = e.minutesPerDay;
-    ++table->count;
+    AppendEntry(table, e);
   }
   FreeXmlTree(root);
+}
+
+void SetDefaultTradingHours(TradingHoursTable* table) {
+  if (!table) return;
+  std::memset(table, 0, sizeof *table);
+  for (const DefaultSessions& d : kDefaultSessions) {
+    TradingHoursEntry e{};
+    e.firstOpen = d.firstOpen;
+    e.firstClose = d.firstClose;
+    e.secondOpen = d.secondOpen;
+    e.secondClose = d.secondClose;
+    e.marketId = d.marketId;
+    e.midScale = d.midScale;
+    AppendEntry(table, e);
+  }
 }
 
 const TradingHoursEntry* FindTradingHours(const TradingHoursTable* table, int marketId) {
