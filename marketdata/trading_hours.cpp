@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/xml_reader.h"
 
@@ -11,19 +12,16 @@ constexpr int kTradingHoursRoom = 32;
 
 int MinuteOfDay(int hhmm) { return hhmm / 100 * 60 + hhmm % 100; }
 
-// The usual sessions: firstopen .. thirdclose, market id, midscale.
-struct DefaultSessions {
-  int32_t firstOpen, firstClose, secondOpen, secondClose;
-  int32_t marketId;
-  int32_t midScale;
+// The usual sessions: firstopen .. thirdclose, market id, midscale (the
+// minutes are counted when an entry is stored).
+constexpr TradingHoursEntry kDefaultSessions[] = {
+    {930, 1130, 1300, 1500, 0, 0, 1, 1130, 0},   // Shanghai
+    {930, 1130, 1300, 1500, 0, 0, 2, 1130, 0},   // Shenzhen
+    {930, 1200, 1300, 1600, 0, 0, 3, 1200, 0},   // Hong Kong
+    {930, 1130, 1300, 1500, 0, 0, 7, 1130, 0},   // index futures
+    {930, 1130, 1300, 1500, 0, 0, 19, 1130, 0},  // stock-index futures
 };
-constexpr DefaultSessions kDefaultSessions[] = {
-    {930, 1130, 1300, 1500, 1, 1130},   // Shanghai
-    {930, 1130, 1300, 1500, 2, 1130},   // Shenzhen
-    {930, 1200, 1300, 1600, 3, 1200},   // Hong Kong
-    {930, 1130, 1300, 1500, 7, 1130},   // index futures
-    {930, 1130, 1300, 1500, 19, 1130},  // stock-index futures
-};
+static_assert(std::size(kDefaultSessions) <= kTradingHoursRoom);
 
 void AppendEntry(TradingHoursTable* table, TradingHoursEntry entry) {
   entry.minutesPerDay = TradingMinutes(entry);
@@ -71,16 +69,7 @@ void LoadTradingHours(const char* text, TradingHoursTable* table) {
 void SetDefaultTradingHours(TradingHoursTable* table) {
   if (!table) return;
   std::memset(table, 0, sizeof *table);
-  for (const DefaultSessions& d : kDefaultSessions) {
-    TradingHoursEntry e{};
-    e.firstOpen = d.firstOpen;
-    e.firstClose = d.firstClose;
-    e.secondOpen = d.secondOpen;
-    e.secondClose = d.secondClose;
-    e.marketId = d.marketId;
-    e.midScale = d.midScale;
-    AppendEntry(table, e);
-  }
+  for (const TradingHoursEntry& e : kDefaultSessions) AppendEntry(table, e);
 }
 
 const TradingHoursEntry* FindTradingHours(const TradingHoursTable* table, int marketId) {
