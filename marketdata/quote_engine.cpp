@@ -11,6 +11,7 @@
 #include "marketdata/own_stocks.h"
 #include "marketdata/quote_requests.h"
 #include "marketdata/quote_transport.h"
+#include "marketdata/trading_hours.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void WriteDefaults(QuoteEngine* e) {
   e->viewListParams.compactForm = 1;
   for (auto& p : e->alertRecordParams) SetByteRange(&p.fields, 1, 20);
   SetByteRange(&e->alertQueryParams.fields, 1, 20);
+  SetDefaultTradingHours(&e->tradingHours);
 }
 
 // Every result area of the engine, in one list that allocation and freeing

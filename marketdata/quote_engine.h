@@ -357,7 +357,7 @@ struct QuoteEngine {
 
   MarketStateTable latestMarkets;  // of the latest type-3 reply (connection thread)
   MarketStateTable savedMarkets;   // saved states (connection thread)
-  TradingHoursTable tradingHours;  // loaded once by the quote view
+  TradingHoursTable tradingHours;  // the usual sessions until the quote view loads the list
 
   // Sequence counter and send buffer (under buildLock).
   uint32_t sequenceCounter;     // starts at 1001, never reset
@@ -392,8 +392,8 @@ struct QuoteEngine {
 };
 
 // A new engine with every default (the slots and areas described at the top
-// of this header), the
-// watch list and the saved market states loaded; null when out of memory.
+// of this header, the usual trading hours), the watch list and the saved
+// market states loaded; null when out of memory.
 // Freed with FreeQuoteEngine.
 QuoteEngine* CreateQuoteEngine();
 

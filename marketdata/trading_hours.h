@@ -12,6 +12,11 @@
 //
 // The table (TradingHoursTable of the engine) holds 32 entries; Market
 // elements beyond them are ignored.
+//
+// Until a list is loaded the engine's table holds the usual sessions of the
+// markets the terminal quotes (SetDefaultTradingHours), so a session that
+// has no stored server list still sizes its minute axes; a loaded list
+// replaces them whole.
 #pragma once
 
 #include "marketdata/quote_engine.h"
@@ -21,6 +26,12 @@
 // every Market element from the first top-level one on (a missing attribute
 // leaves its field 0). Null text or table does nothing.
 void LoadTradingHours(const char* text, TradingHoursTable* table);
+
+// Clears the table and fills it with the usual sessions: Shanghai (1),
+// Shenzhen (2), the index futures (7) and the stock-index futures (19)
+// 09:30-11:30 and 13:00-15:00 (242 points), Hong Kong (3) 09:30-12:00 and
+// 13:00-16:00 (332). Null does nothing.
+void SetDefaultTradingHours(TradingHoursTable* table);
 
 // The first entry with this market id, or null (also for a null table).
 const TradingHoursEntry* FindTradingHours(const TradingHoursTable* table, int marketId);

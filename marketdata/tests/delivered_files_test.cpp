@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -90,6 +91,16 @@ TEST(DemoSeed, TradingHoursAndWatchList) {
   EXPECT_EQ(FindTradingHours(&table, 19)->minutesPerDay, 242);
   ASSERT_NE(FindTradingHours(&table, 4), nullptr);
   EXPECT_EQ(FindTradingHours(&table, 4)->minutesPerDay, 483) << "241 at night, 151 and 91 by day";
+  // A session without a stored list uses the same sessions for the markets
+  // it knows by default.
+  TradingHoursTable defaults{};
+  SetDefaultTradingHours(&defaults);
+  for (int i = 0; i < defaults.count; ++i) {
+    const TradingHoursEntry& d = defaults.entries[i];
+    const TradingHoursEntry* served = FindTradingHours(&table, d.marketId);
+    ASSERT_NE(served, nullptr) << d.marketId;
+    EXPECT_EQ(std::memcmp(served, &d, sizeof d), 0) << "market " << d.marketId;
+  }
   EXPECT_EQ(FileText(folder + "own.data").size() % 7, 0u);
   const std::string servers = FileText(folder + "server.data");
   EXPECT_NE(servers.find("<DownCenter>127.0.0.1:8111</DownCenter>"), std::string::npos);

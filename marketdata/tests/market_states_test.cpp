@@ -172,6 +172,68 @@ TEST(TradingHours, MinuteCountsAndLookup) {
   EXPECT_EQ(FindTradingHours(nullptr, 1), nullptr);
 }
 
+// A new engine's table holds the usual sessions of the markets the terminal
+// quotes, so minute charts have their axis before any server list arrived;
+// a received list replaces them whole, and text without nodes keeps them.
+class TradingHoursEngine : public EngineFixture {};
+
+TEST_F(TradingHoursEngine, UsualSessionsUntilAListReplacesThem) {
+  struct Market {
+    const char* name;
+    int market;
+    TradingHoursEntry expected;  // firstopen .. thirdclose, id, midscale, minutes
+  } const markets[] = {
+      {"Shanghai", 1, {930, 1130, 1300, 1500, 0, 0, 1, 1130, 242}},
+      {"Shenzhen", 2, {930, 1130, 1300, 1500, 0, 0, 2, 1130, 242}},
+      {"Hong Kong", 3, {930, 1200, 1300, 1600, 0, 0, 3, 1200, 332}},
+      {"index futures", 7, {930, 1130, 1300, 1500, 0, 0, 7, 1130, 242}},
+      {"stock-index futures", 19, {930, 1130, 1300, 1500, 0, 0, 19, 1130, 242}},
+  };
+  TradingHoursTable table;
+  std::memset(&table, 0x5A, sizeof table);
+  SetDefaultTradingHours(&table);
+  for (const Market& m : markets) {
+    const TradingHoursEntry* e = FindTradingHours(&table, m.market);
+    ASSERT_NE(e, nullptr) << m.name;
+    EXPECT_EQ(std::memcmp(e, &m.expected, sizeof *e), 0)
+        << m.name << ": " << e->firstOpen << "-" << e->firstClose << " " << e->secondOpen << "-" << e->secondClose
+        << " third " << e->thirdOpen << "-" << e->thirdClose << " mid " << e->midScale << ", " << e->minutesPerDay
+        << " points";
+  }
+  EXPECT_EQ(table.count, static_cast<int>(std::size(markets)));
+  EXPECT_EQ(table.maxMinutes, 332);
+  EXPECT_EQ(table.entries[table.count].marketId, 0) << "room past the entries is cleared";
+  SetDefaultTradingHours(nullptr);
+
+  // The engine starts with them.
+  EXPECT_EQ(std::memcmp(&engine->tradingHours, &table, sizeof table), 0);
+
+  struct Received {
+    const char* name;
+    const char* text;
+    int count;          // entries after the load
+    int shanghai;       // market 1's minutes; 0: no entry
+    int maxMinutes;
+  } const lists[] = {
+      {"another market only",
+       "<Market id=\"8\" firstopen=\"900\" firstclose=\"1130\" secondopen=\"1330\" secondclose=\"1500\"/>", 1, 0,
+       150 + 90 + 2},
+      {"Shanghai on other hours", "<Market id=\"1\" firstopen=\"1000\" firstclose=\"1100\"/>", 1, 60 + 2, 62},
+      {"no nodes", "", 5, 242, 332},
+  };
+  for (const Received& r : lists) {
+    SetDefaultTradingHours(&engine->tradingHours);
+    LoadTradingHours(r.text, &engine->tradingHours);
+    EXPECT_EQ(engine->tradingHours.count, r.count) << r.name;
+    EXPECT_EQ(engine->tradingHours.maxMinutes, r.maxMinutes) << r.name;
+    const TradingHoursEntry* shanghai = FindTradingHours(&engine->tradingHours, 1);
+    EXPECT_EQ(shanghai ? shanghai->minutesPerDay : 0, r.shanghai) << r.name;
+    if (r.count == 1) {
+      EXPECT_EQ(FindTradingHours(&engine->tradingHours, 3), nullptr) << r.name << ": Hong Kong's default is gone";
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace market_states_test

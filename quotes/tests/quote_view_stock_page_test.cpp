@@ -21,6 +21,9 @@ const char kV2bin[] =
 
 class QuoteViewStockPage : public QuoteViewFixture {
  protected:
+  // The stored server list the session starts with; null: none.
+  virtual const char* StoredV2bin() const { return kV2bin; }
+
   void SetUp() override {
     QuoteViewFixture::SetUp();
     // The pages' pictures are "res\..." paths of the program folder, and the
@@ -33,7 +36,8 @@ class QuoteViewStockPage : public QuoteViewFixture {
     ChooseUiFontFace(dc);
     ReleaseDC(nullptr, dc);
     WriteUserFiles("<host>127.0.0.1</host><level>0</level>",
-                   "<PCQuote>演示站点|http://127.0.0.1:8110/quote|http://127.0.0.2:8110/quote</PCQuote>", kV2bin);
+                   "<PCQuote>演示站点|http://127.0.0.1:8110/quote|http://127.0.0.2:8110/quote</PCQuote>",
+                   StoredV2bin());
     server = StartServer();
     ASSERT_NE(server, nullptr);
     MakeWindows(server->Port(), MakeQuotePagesWithPlaceholderBoards());
@@ -142,6 +146,40 @@ TEST_F(QuoteViewStockPage, ATableRowOpensThePageOnItsStockAndPageDownBrowsesTheL
   desk.RunUntilIdle();
   EXPECT_EQ(view->VisiblePage(), CQuoteView::kTablePage);
   EXPECT_FALSE(page->IsWindowVisible());
+}
+
+// A first start while the brokerage could not be reached writes no
+// res\v2bin.data: the session's minute charts are sized by the usual
+// sessions of the market.
+class QuoteViewStockPageWithoutList : public QuoteViewStockPage {
+ protected:
+  const char* StoredV2bin() const override { return nullptr; }
+};
+
+TEST_F(QuoteViewStockPageWithoutList, TheMinuteChartHasTheUsualDay) {
+  FileBlob* stored = ReadDataFile("res\\v2bin.data");
+  FreeFileBlob(stored);
+  ASSERT_EQ(stored, nullptr);
+  ASSERT_TRUE(PostShowStock(view->m_hWnd, 1, MakeStockKey("600036", 1, 2, 2)));
+  ASSERT_TRUE(PageServed("600036"));
+  CMinView& minute = page->MinuteChart();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<CriticalSection> hold(minute.DataLock());
+    return MinuteChartPointCount(minute.Chart()) > 0 && std::string(minute.Chart()->Data->key.code) == "600036";
+  }));
+  for (int i = 0; i < 30; ++i) server->Tick();
+  desk.RunUntilIdle();
+  Save("quote_view_stock_page_without_list");
+  std::lock_guard<CriticalSection> hold(minute.DataLock());
+  const MinuteChart* chart = minute.Chart();
+  const TradingHoursEntry* hours = GetMinuteChartHours(chart);
+  ASSERT_NE(hours, nullptr) << "no sessions for 600036's market: its minute axis has no size";
+  EXPECT_EQ(hours->minutesPerDay, 242);
+  EXPECT_EQ(chart->PointCount, 242);
+  // The price line and its labels are drawn from the points.
+  EXPECT_GT(chart->PriceScale[0], chart->PriceScale[kMinutePriceRows - 1]);
+  EXPECT_GT(chart->PriceScale[kMinutePriceRows - 1], 0.f);
+  EXPECT_GT(chart->PriceLine[0].y, 0);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-# The terminal started while the demo brokerage is down: its login window
-# tells 获取服务器地址列表失败，请检查网络连接！ on its status line. Without the
-# server list there is no login: with the brokerage started again and the
-# fields filled, a click on 登录 sends no sign-in, and no captcha picture is
-# asked for. A click on 记住密码 after it, seen to change the check box,
-# tells that the terminal has taken the click on 登录; the brokerage's log is
-# then watched for a while. The terminal ended and started again signs in as
-# usual; the stage goes on with this terminal and this brokerage (a new demo
-# day, as new_market_day starts one).
+# The terminal started while the demo brokerage is down, from fresh
+# per-user folders (as a new user's first start): its login window tells
+# 获取服务器地址列表失败，请检查网络连接！ on its status line. Without the
+# server list there is no login by the button: with the brokerage started
+# again and the fields filled, a click on 登录 sends no sign-in, and no
+# captcha picture is asked for. A click on 记住密码 after it, seen to change
+# the check box, tells that the terminal has taken the click on 登录; the
+# brokerage's log is then watched for a while. Enter in the fields then
+# signs in with the seeded service addresses; the session has no stored
+# server list (no res/v2bin.data, and so none of its trading hours), and
+# 600036's minute chart still draws its day: its price line and its price
+# labels around the previous close. The stage goes on with this terminal
+# and this brokerage (a new demo day, as new_market_day starts one).
 #
 # The login window's template is 389 x 217 units: 登录 at 335, 171, 54 x 46,
 # 记住密码 at 136, 197, 40 x 13; the animation with its status band above
@@ -37,8 +41,15 @@ status_is_failure() {
 # (its log runs on over the whole stage).
 requests_logged() { grep -c " $1\( \|?\)" "$WORK_DIR/simbroker.log" 2>/dev/null || true; }
 
+source "$STAGE_LIB/chart.sh"
+
+# The terminal's per-user folders (pellune/Tamsel with its data/, res/ and
+# temp/), made and seeded again at its start.
+user_folders="$XDG_DATA_HOME/pellune"
+
 step "brokerage-down"
 end_terminal "the terminal, its pages and the brokerage" "$(cat "$WORK_DIR/broker.pid")"
+rm -rf "$user_folders"
 start_terminal
 login_window_up
 wait_for 30 "the login window's face" area_has_detail "$lx" "$ly" "$lw" "$lh"
@@ -77,7 +88,17 @@ korvane_alive || die "the terminal ended after the click on 登录"
 status_is_failure || die "the status line no longer shows the server list's failure after the click on 登录"
 shot clicked
 
-step "start-again"
-end_terminal "the terminal and its pages"
-start_terminal
-sign_in
+step "enter-in-fields"
+# Enter in the captcha field (clicked: 记住密码 has the keyboard).
+read -r x y < <(in_login $((228 + 10)) $((183 + 6)))
+click "$x" "$y"
+enter_to_main_window
+[[ ! -e "$user_folders/Tamsel/res/v2bin.data" ]] ||
+  die "the session signed in by Enter has a stored server list (res/v2bin.data): it came from elsewhere than this start"
+
+step "minute-chart"
+open_stock 600036
+stock_chart
+wait_for 60 "600036's minute chart" minute_chart_shown
+wait_for 90 "600036's minute chart with its price line and its price labels (not 0.00)" minute_chart_drawn
+shot minute-chart

@@ -47,6 +47,20 @@ minute_chart_shown() {
   ((n >= 8))
 }
 
+# minute_chart_drawn: the minute chart (stock_chart first) shows the day's
+# data: its price line (white) inside the price panel, which takes the
+# chart's upper three fifths less its 70-pixel label column on the left and
+# 60-pixel one on the right; and price labels on both sides of the
+# previous close, red ones above it in the upper quarter of the left
+# column, green ones below it further down. A chart without its day's
+# length draws its grid alone, with a green 0.00 on every price line.
+minute_chart_drawn() {
+  local h=$((CB - CY))
+  (($(pixels_near $((CX + 72)) $((CY + 17)) $((CR - CX - 134)) $((h * 11 / 20 - 17)) '#FFFFFF') >= 10)) &&
+    (($(pixels_near "$CX" $((CY + 2)) 70 $((h / 4)) '#FF0000') >= 20)) &&
+    (($(pixels_near "$CX" $((CY + h * 7 / 20)) 70 $((h / 5)) '#00C800') >= 20))
+}
+
 # labels_drawn: the K-line's two period labels at the chart's top right, by
 # their red frames: the first one's left edge and the edge between them (the
 # minute chart's texts left where the labels go have detail too, not these

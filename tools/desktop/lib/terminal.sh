@@ -213,7 +213,8 @@ fill_login() {
 }
 
 # sign_in: the login window as a user fills it: account, password and the
-# captcha the picture shows, then Enter; waits for the main window.
+# captcha the picture shows, then Enter; waits for the main window
+# (enter_to_main_window).
 sign_in() {
   step "login-window"
   local lx ly lw lh
@@ -227,6 +228,13 @@ sign_in() {
   login_keyboard
   fill_login demo demo123 1234
   shot typed
+  enter_to_main_window
+}
+
+# enter_to_main_window: Enter in the login window's fields (filled, the
+# window with the keyboard); waits for the main window and closes the
+# new-message notice.
+enter_to_main_window() {
   # The demo brokerage counts new messages at the first check, so the
   # new-message notice comes up at the bottom right soon after sign-in (it
   # leaves the keyboard where it is). It closes itself after 15 s, and on a
