@@ -108,6 +108,17 @@ void QuoteAs(SimStock* continuous, SimStock quoted) {
 
 double RoundTo(double value, double unit) { return std::round(value / unit) * unit; }
 
+// Where a step of the walk takes a stock: on its tick and within its day's
+// limits (an index, which has none, within 10% of its previous close).
+double WalkTo(const SimStock& s, double next) {
+  double up = 0, down = 0;
+  if (!DayLimits(s, &up, &down)) {
+    up = s.prevClose * 1.1;
+    down = s.prevClose * 0.9;
+  }
+  return RoundTo(std::clamp(next, down, up), std::pow(10.0, -s.decimals));
+}
+
 // Index futures trade in steps of 0.2 points.
 constexpr double kFuturesTick = 0.2;
 
@@ -126,9 +137,8 @@ bool ClockTo(SimStock* s, int n) {
 
 void MarketData::Walk(SimStock* s, int64_t traded) {
   std::normal_distribution<double> move(0.0, 0.002);
-  double next = s->last * (1.0 + move(extraRandom_));
-  next = std::clamp(next, s->prevClose * 0.9, s->prevClose * 1.1);
-  if (ClockTo(s, steps_)) Trade(s, RoundTo(next, std::pow(10.0, -s->decimals)), traded);
+  const double next = WalkTo(*s, s->last * (1.0 + move(extraRandom_)));
+  if (ClockTo(s, steps_)) Trade(s, next, traded);
 }
 
 void MarketData::Step() {
@@ -137,10 +147,7 @@ void MarketData::Step() {
   std::normal_distribution<double> move(0.0, 0.002);
   std::uniform_int_distribution<int64_t> lots(1, 500);
   for (SimStock& s : stocks_) {
-    double next = s.last * (1.0 + move(random_));
-    next = std::clamp(next, s.prevClose * 0.9, s.prevClose * 1.1);
-    double unit = std::pow(10.0, -s.decimals);
-    next = std::round(next / unit) * unit;
+    const double next = WalkTo(s, s.last * (1.0 + move(random_)));
     int64_t traded = lots(random_) * 100;
     if (ClockTo(&s, steps_)) Trade(&s, next, traded);
   }
@@ -595,6 +602,12 @@ bool BookField(int id, int* level, bool* ask, bool* price) {
 
 }  // namespace
 
+int LimitPercent(const SimStock& s) {
+  const bool growth = s.market == 2 && (s.code.rfind("300", 0) == 0 || s.code.rfind("301", 0) == 0);
+  const bool star = s.market == 1 && s.code.rfind("688", 0) == 0;
+  return s.kind == 2 && s.multiplier == 0 && (growth || star) ? 20 : 10;
+}
+
 bool DayLimits(const SimStock& s, double* up, double* down) {
   *up = *down = 0;
   if (s.kind == 1) return false;
@@ -603,8 +616,9 @@ bool DayLimits(const SimStock& s, double* up, double* down) {
   // In units of the last decimal, so that a half rounds up exactly.
   const int64_t scale = std::llround(std::pow(10.0, std::clamp(s.decimals, 0, 6)));
   const int64_t units = std::llround(reference * static_cast<double>(scale));
-  *up = static_cast<double>((units * 110 + 50) / 100) / static_cast<double>(scale);
-  *down = static_cast<double>((units * 90 + 50) / 100) / static_cast<double>(scale);
+  const int64_t percent = LimitPercent(s);
+  *up = static_cast<double>((units * (100 + percent) + 50) / 100) / static_cast<double>(scale);
+  *down = static_cast<double>((units * (100 - percent) + 50) / 100) / static_cast<double>(scale);
   return true;
 }
 

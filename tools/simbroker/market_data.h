@@ -89,9 +89,9 @@ class MarketData {
   // Drops the market's trade tapes with it.
   ~MarketData();
 
-  // Moves every price one step of its walk (within the day's limits): one
-  // trading minute of the market's clock (MarketClockAt). A market whose
-  // day is over no longer trades. An index listed in both markets (the same
+  // Moves every price one step of its walk (within the day's limits,
+  // DayLimits): one trading minute of the market's clock (MarketClockAt).
+  // A market whose day is over no longer trades. An index listed in both markets (the same
   // name and previous close, as 沪深300 is) moves with the first one listed.
   void Step();
   // Steps taken so far (the clock's position).
@@ -200,10 +200,17 @@ void PutStockKey(Bytes* out, const SimStock& stock);
 // what trades beside the fixed stocks so that every block has its members.
 std::vector<SimStock> DatasetStocksBeside(const StockDataset& dataset, const MarketData& known);
 
+// How far a stock's price may move in a day, in percent of its previous
+// close: 20 for a 创业板 (Shenzhen 300xxx, 301xxx) or 科创板 (Shanghai
+// 688xxx) stock, 10 for every other stock, fund (B shares included) and
+// contract.
+int LimitPercent(const SimStock& stock);
+
 // The day's price limits of a stock, fund or contract: its previous close
-// (a contract's previous settlement) plus and minus 10%, rounded half up to
-// its price decimals as the exchange rounds them (10.55: 11.61 and 9.50).
-// False, and both 0, for an index or a block, which have no limits.
+// (a contract's previous settlement) plus and minus its LimitPercent,
+// rounded half up to its price decimals as the exchange rounds them (10.55:
+// 11.61 and 9.50; 300750 at 181.02: 217.22 and 144.82). False, and both 0,
+// for an index or a block, which have no limits.
 bool DayLimits(const SimStock& stock, double* up, double* down);
 
 // Appends the value of quote field id for the stock, in the id's form

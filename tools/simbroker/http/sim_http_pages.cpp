@@ -331,8 +331,12 @@ std::string F10Page(const SimHttpLayout& layout, const std::string& code, bool s
           code + "," + market + "\">K线图</a></p>";
   body += "<table><tr><th>项目</th><th>内容</th></tr>";
   if (s != nullptr) body += "<tr><td>上市市场</td><td>" + std::string(ExchangeName(listed)) + "</td></tr>";
-  body += "<tr><td>总股本（亿股）</td><td>" + Fixed(10.0 + seed % 2000 / 10.0, 2) + "</td></tr>";
-  body += "<tr><td>流通股本（亿股）</td><td>" + Fixed(8.0 + seed % 1500 / 10.0, 2) + "</td></tr>";
+  // The float is a part of the total, from half of it to all of it, in
+  // hundredths of 亿股 so that it never rounds above it.
+  const uint32_t total = (100 + seed % 2000) * 10;
+  const uint32_t floating = total * (50 + seed / 2000 % 51) / 100;
+  body += "<tr><td>总股本（亿股）</td><td>" + Fixed(total / 100.0, 2) + "</td></tr>";
+  body += "<tr><td>流通股本（亿股）</td><td>" + Fixed(floating / 100.0, 2) + "</td></tr>";
   body += "<tr><td>每股收益（元）</td><td>" + Fixed(0.2 + seed % 300 / 100.0, 3) + "</td></tr>";
   body += "<tr><td>每股净资产（元）</td><td>" + Fixed(3.0 + seed % 2000 / 100.0, 2) + "</td></tr>";
   body += "<tr><td>主营业务</td><td>以公开披露信息为准，本页为模拟数据。</td></tr></table>";

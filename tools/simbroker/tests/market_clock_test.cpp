@@ -263,9 +263,51 @@ TEST(MarketServerClock, TheBookHasNothingBeyondTheDaysLimits) {
   EXPECT_EQ(QuoteFieldValue(near, 20), 0) << "the third ask would be above the limit";
 }
 
+// The walk keeps every stock within its own day's limits: a 创业板 or
+// 科创板 stock that stands 15% from its previous close walks on from there,
+// one beyond 20% is brought back to it, and one of the main board beyond
+// 10% to that (a step moves a price by a fraction of a percent).
+TEST(MarketServerClock, TheWalkKeepsEachStockWithinItsOwnLimits) {
+  MarketData data(7);
+  struct Case {
+    const char* code;
+    int market;
+    double start;      // the last price before the step, as a part of the previous close
+    double low, high;  // where it may stand after the step, the same way
+  } const cases[] = {
+      {"300997", 2, 1.15, 1.12, 1.18}, {"301997", 2, 0.85, 0.82, 0.88}, {"688997", 1, 1.15, 1.12, 1.18},
+      {"300996", 2, 1.30, 1.17, 1.20}, {"688996", 1, 0.70, 0.80, 0.83}, {"600997", 1, 1.15, 1.07, 1.10},
+      {"000997", 2, 0.85, 0.90, 0.93},
+  };
+  std::vector<SimStock> added;
+  for (const Case& c : cases) {
+    SimStock s{};
+    s.code = c.code;
+    s.name = "测试股份";
+    s.market = c.market;
+    s.kind = 2;
+    s.decimals = 2;
+    s.prevClose = s.open = s.low = 20.00;
+    s.high = s.last = std::round(20.00 * c.start * 100.0) / 100.0;
+    added.push_back(s);
+  }
+  data.AddStocks(added);
+  for (int step = 0; step < 5; ++step) {
+    data.Step();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.code) + " step " + std::to_string(step));
+      SimStock s;
+      ASSERT_TRUE(data.Find(c.code, c.market, &s));
+      EXPECT_GE(s.last, 20.00 * c.low - 0.005) << s.last;
+      EXPECT_LE(s.last, 20.00 * c.high + 0.005) << s.last;
+    }
+  }
+}
+
 // Fields 44 and 45 are the exchange's limits, 10% either side of the
-// previous close rounded half up to the price's decimals; an index and a
-// block have none and send 0.
+// previous close (20% for 创业板, 300xxx and 301xxx, and 科创板, 688xxx)
+// rounded half up to the price's decimals; an index and a block have none
+// and send 0.
 TEST(MarketServerClock, LimitFieldsAreTheRoundedLimitsAndNoneForAnIndex) {
   MarketData data(2);
   LoadDemoMarket(&data);
@@ -285,6 +327,14 @@ TEST(MarketServerClock, LimitFieldsAreTheRoundedLimitsAndNoneForAnIndex) {
       {"000001", 2, 116100, 95000},  // 10.55: 11.605 and 9.495 round up
       {"600000", 1, 77300, 63300},   // 7.03: 7.733 and 6.327
       {"510998", 1, 11060, 9050},    // 1.005: 1.1055 and 0.9045 at three decimals
+      {"159915", 2, 19930, 16310},   // 创业板ETF, a fund, 1.812: 1.9932 and 1.6308
+      {"300750", 2, 2172200, 1448200},  // 181.02: 217.224 and 144.816
+      {"301269", 2, 1109800, 739800},   // 92.48: 110.976 and 73.984
+      {"688981", 1, 483000, 322000},    // 40.25: 48.30 and 32.20
+      {"688111", 1, 3220800, 2147200},  // 268.40: 322.08 and 214.72
+      {"600519", 1, 18834200, 15409800},  // 1712.20: 1883.42 and 1540.98
+      {"900901", 1, 3500, 2860},     // a B share, 0.318: 0.3498 and 0.2862 at three decimals
+      {"200011", 2, 68970, 56430},   // 6.27: 6.897 and 5.643
       {"1A0001", 1, 0, 0},           // 上证指数
       {"399001", 2, 0, 0},           // 深证成指
   };

@@ -4,8 +4,10 @@
 #include "tools/simbroker/trade/trade_service_state.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "tools/simbroker/cipher/sim_blowfish.h"
 #include "trading/trade_key.h"
@@ -132,8 +134,6 @@ long long PartOfClose(const TradeQuote& q, int percent) {
   const long long tick = Tick(q.market);
   return RoundedQuotient(q.prevClose * percent, 100 * tick) * tick;
 }
-long long UpLimit(const TradeQuote& q) { return PartOfClose(q, 110); }
-long long DownLimit(const TradeQuote& q) { return PartOfClose(q, 90); }
 
 ReplyTable Error(const std::string& code, const std::string& message) {
   ReplyTable table;
@@ -173,15 +173,6 @@ Holding* FindHolding(Book& book, const std::string& code) {
   return nullptr;
 }
 
-// Cash under the book's open buys.
-long long FrozenCash(const Book& book) {
-  long long frozen = 0;
-  for (const auto& order : book.orders) {
-    if (order.side == 0 && order.status == "未成") frozen += AmountOf(order.price, order.quantity - order.filled);
-  }
-  return frozen;
-}
-
 bool CredentialsOk(const SimAccount& a, const DecodedRequest& request) {
   return request.fields.size() >= 3 && request.fields[1] == a.account && request.fields[2] == a.password;
 }
@@ -195,14 +186,97 @@ bool HoldsCode(const SimAccount& a, const std::string& holder) {
 
 }  // namespace
 
-bool TradeService::QuoteOf(const std::string& code, TradeQuote* out) const {
-  if (options.market) return options.market->Quote(code, out) && out->prevClose > 0;
-  for (const auto& stock : stocks) {
-    if (stock.code != code) continue;
-    *out = FixedQuote(stock);
-    return true;
+long long FrozenCash(const Book& book) {
+  long long frozen = 0;
+  for (const auto& order : book.orders) {
+    if (order.side == 0 && order.status == "未成") frozen += AmountOf(order.price, order.quantity - order.filled);
   }
-  return false;
+  return frozen;
+}
+
+long long SharesUnderOpenSells(const Book& book, const std::string& code) {
+  long long held = 0;
+  for (const auto& order : book.orders) {
+    if (order.side == 1 && order.status == "未成" && order.code == code) held += order.quantity - order.filled;
+  }
+  return held;
+}
+
+long long AvailableShares(const Book& book, const Holding& holding) {
+  return holding.shares - SharesUnderOpenSells(book, holding.code);
+}
+
+bool BookIsSound(const Book& book) {
+  for (const auto& holding : book.holdings) {
+    if (holding.shares < 0 || holding.cost < 0 || AvailableShares(book, holding) < 0) return false;
+  }
+  for (const auto& order : book.orders) {
+    if (order.side != 1 || order.status != "未成") continue;
+    const auto held = std::find_if(book.holdings.begin(), book.holdings.end(),
+                                   [&order](const Holding& holding) { return holding.code == order.code; });
+    if (held == book.holdings.end()) return false;  // a sell of shares never held
+  }
+  return book.cash >= FrozenCash(book);
+}
+
+void HoldFill(Book* book, const std::string& code, int side, long long price, long long quantity) {
+  Holding* holding = FindHolding(*book, code);
+  if (side == 0) {
+    if (holding == nullptr) {
+      book->holdings.push_back({code, quantity, AmountOf(price, quantity)});
+      return;
+    }
+    holding->cost += AmountOf(price, quantity);
+    holding->shares += quantity;
+    return;
+  }
+  if (holding == nullptr) return;
+  // The shares left keep the average cost: their part of the cost stays.
+  const long long left = std::max(0LL, holding->shares - quantity);
+  holding->cost = holding->shares > 0 ? RoundedQuotient(holding->cost * left, holding->shares) : 0;
+  holding->shares = left;
+}
+
+void HoldingsOfDeals(Book* book) {
+  std::vector<const Deal*> deals;
+  for (const auto& deal : book->deals) deals.push_back(&deal);
+  std::stable_sort(deals.begin(), deals.end(), [](const Deal* a, const Deal* b) { return a->date < b->date; });
+  book->holdings.clear();
+  for (const Deal* deal : deals) HoldFill(book, deal->code, deal->side, deal->price, deal->quantity);
+}
+
+bool TradeService::QuoteOf(const std::string& code, TradeQuote* out) const {
+  bool found = false;
+  if (options.market) {
+    found = options.market->Quote(code, out) && out->prevClose > 0;
+  } else {
+    for (const auto& stock : stocks) {
+      if (stock.code != code) continue;
+      *out = FixedQuote(stock);
+      found = true;
+      break;
+    }
+  }
+  if (!found) return false;
+  if (out->upLimit <= 0) out->upLimit = PartOfClose(*out, 110);
+  if (out->downLimit <= 0) out->downLimit = PartOfClose(*out, 90);
+  return true;
+}
+
+ReplyTable TradeService::NotTraded(const std::string& code, const char* unknownCode) const {
+  if (options.market && options.market->IsFund(code)) return Error("1045", "演示券商不交易基金");
+  return Error(unknownCode, "证券代码不存在");
+}
+
+std::string TradeService::ClockTime() const {
+  std::string time = options.market ? options.market->ClockTime() : std::string();
+  if (!time.empty()) return time;
+  const time_t now = ::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  snprintf(text, sizeof(text), "%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
 }
 
 std::string TradeService::NameOf(const std::string& code) const {
@@ -263,9 +337,8 @@ void TradeService::StartingBooks(const std::vector<std::string>& codes, const st
   };
   const std::string& t = options.today;
   const std::string firstDay = DaysBefore(t, kFirstDealDaysBack), secondDay = DaysBefore(t, kSecondDealDaysBack);
-  // What the fills below leave: [0] 900 + 100, [1] 600 - 100, [3] 100.
-  first->holdings = {HeldAt(q[0].code, 1000, 100, at(q[0], 96)), HeldAt(q[1].code, 500, 0, at(q[1], 103)),
-                     HeldAt(q[3].code, 100, 0, at(q[3], 100))};
+  // The holdings are what the fills below leave: [0] 900 + 100, [1] 600 -
+  // 100, [3] 100 (HoldingsOfDeals, once the books are set).
   first->orders = {{901, firstDay, q[0].code, 0, at(q[0], 95), 900, 900, "已成", holderOf(q[0]), q[0].market},
                    {902, secondDay, q[1].code, 0, at(q[1], 103), 600, 600, "已成", holderOf(q[1]), q[1].market},
                    {1001, t, q[0].code, 0, at(q[0], 100), 100, 100, "已成", holderOf(q[0]), q[0].market},
@@ -282,7 +355,6 @@ void TradeService::StartingBooks(const std::vector<std::string>& codes, const st
   // 880002 holds [2], a 沪A stock.
   const std::string otherDay = DaysBefore(t, kOtherAccountDealDaysBack);
   const std::string other = second->orders.front().holder;
-  second->holdings = {HeldAt(q[2].code, 500, 0, at(q[2], 98))};
   second->orders = {{903, otherDay, q[2].code, 0, at(q[2], 98), 500, 500, "已成", other, q[2].market}};
   second->deals = {{otherDay, 903, q[2].code, 0, at(q[2], 98), 500}};
 }
@@ -314,33 +386,19 @@ void LinkFundFlow(Book* book) {
   }
 }
 
+// The order fills whole at price: its deal, its cash and fund-flow line, and
+// the holding. Once it is 已成 it holds nothing any more, so a sell takes
+// off the holding exactly the shares it held.
 void TradeService::Fill(Book& book, Order& order, long long price) {
-  long long quantity = order.quantity - order.filled;
+  const long long quantity = order.quantity - order.filled;
   order.filled = order.quantity;
   order.status = "已成";
   book.deals.push_back({order.date, order.number, order.code, order.side, price, quantity});
-  Holding* holding = FindHolding(book, order.code);
   const long long amount = AmountOf(price, quantity);
-  if (order.side == 0) {
-    book.cash -= amount;
-    book.flows.push_back({order.date, "证券买入", -amount, book.cash});
-    if (holding == nullptr) {
-      book.holdings.push_back(HeldAt(order.code, quantity, 0, price));
-    } else {
-      holding->cost += amount;
-      holding->shares += quantity;
-    }
-    return;
-  }
-  book.cash += amount;
-  book.flows.push_back({order.date, "证券卖出", amount, book.cash});
-  if (holding != nullptr) {
-    // The shares left keep the average cost: their part of the cost stays.
-    const long long left = std::max(0LL, holding->shares - quantity);
-    holding->cost = holding->shares > 0 ? RoundedQuotient(holding->cost * left, holding->shares) : 0;
-    holding->shares = left;
-    holding->frozen = std::max(0LL, holding->frozen - quantity);
-  }
+  book.cash += order.side == 0 ? -amount : amount;
+  book.flows.push_back({order.date, order.side == 0 ? "证券买入" : "证券卖出", order.side == 0 ? -amount : amount,
+                        book.cash});
+  HoldFill(&book, order.code, order.side, price, quantity);
 }
 
 Row TradeService::OrderRow(const Order& order) const {
@@ -405,7 +463,8 @@ ReplyTable TradeService::PlaceOrder(SimAccount& a, const DecodedRequest& request
   auto holder = a.holders.find(static_cast<int>(market));
   if (holder == a.holders.end() || holder->second != f[1]) return Error("1033", "股东代码错误");
   TradeQuote quote;
-  if (!QuoteOf(f[3], &quote) || quote.market != market) return Error("1034", "证券代码不存在");
+  if (!QuoteOf(f[3], &quote)) return NotTraded(f[3], "1034");
+  if (quote.market != market) return Error("1034", "证券代码不存在");
   const TradeQuote* stock = &quote;
   if (f[4] != "0" && f[4] != "1") return Error("1040", "买卖方向错误");
   int side = f[4] == "0" ? 0 : 1;
@@ -417,7 +476,7 @@ ReplyTable TradeService::PlaceOrder(SimAccount& a, const DecodedRequest& request
   bool limit = f[7] == "0";
   if (limit) {
     if (!ParsePrice(f[6], stock->market, &price) || price <= 0) return Error("1036", "委托价格错误");
-    if (price > UpLimit(*stock) || price < DownLimit(*stock)) return Error("1037", "委托价格超出涨跌停限制");
+    if (price > stock->upLimit || price < stock->downLimit) return Error("1037", "委托价格超出涨跌停限制");
   }
   // Nobody sells a stock at its upper limit: a buy cannot trade.
   if (side == 0 && stock->ask[0] <= 0) return Error("1043", "该证券涨停无卖盘，不能买入");
@@ -425,19 +484,16 @@ ReplyTable TradeService::PlaceOrder(SimAccount& a, const DecodedRequest& request
   if (!limit) price = side == 0 ? stock->ask[0] : stock->bid[0];
   Book& book = a.book;
   if (side == 0 && AmountOf(price, quantity) > book.cash - FrozenCash(book)) return Error("1038", "可用资金不足");
-  Holding* holding = FindHolding(book, stock->code);
-  if (side == 1 && (holding == nullptr || holding->shares - holding->frozen < quantity)) {
+  const Holding* holding = FindHolding(book, stock->code);
+  if (side == 1 && (holding == nullptr || AvailableShares(book, *holding) < quantity)) {
     return Error("1039", "可用股数不足");
   }
   Order order{nextOrder++, options.today, stock->code, side, price, quantity, 0, "未成", f[1], static_cast<int>(market)};
   // A buy at or above the ask fills at the ask, a sell at or below the bid
-  // at the bid; any other limit waits for the market.
+  // at the bid; any other limit waits for the market, holding its shares
+  // or its cash while it is open.
   const bool fills = side == 0 ? price >= stock->ask[0] : price <= stock->bid[0];
-  if (fills) {
-    Fill(book, order, side == 0 ? stock->ask[0] : stock->bid[0]);
-  } else if (side == 1) {
-    holding->frozen += quantity;
-  }
+  if (fills) Fill(book, order, side == 0 ? stock->ask[0] : stock->bid[0]);
   book.orders.push_back(order);
   return Error("0000", "委托成功，委托序号：" + std::to_string(order.number));
 }
@@ -449,11 +505,8 @@ ReplyTable TradeService::Cancel(SimAccount& a, const DecodedRequest& request) {
     if (std::to_string(order.number) != f[3]) continue;
     if (order.status != "未成") return Error("1022", "该委托不可撤");
     if (std::to_string(order.market) != f[0] || order.holder != f[1]) return Error("1023", "股东代码与市场不符");
+    // Cancelled, it holds nothing any more: its shares or cash are free again.
     order.status = "已撤";
-    if (order.side == 1) {
-      Holding* holding = FindHolding(a.book, order.code);
-      if (holding != nullptr) holding->frozen = std::max(0LL, holding->frozen - (order.quantity - order.filled));
-    }
     return Error("0000", "撤单成功");
   }
   return Error("1021", "委托不存在");
@@ -461,7 +514,7 @@ ReplyTable TradeService::Cancel(SimAccount& a, const DecodedRequest& request) {
 
 ReplyTable TradeService::DoOrderInfo(SimAccount& a, const DecodedRequest& request) {
   TradeQuote quote;
-  if (!QuoteOf(request.fields[3], &quote)) return Error("1041", "证券代码不存在");
+  if (!QuoteOf(request.fields[3], &quote)) return NotTraded(request.fields[3], "1041");
   const TradeQuote* stock = &quote;
   const Holding* holding = FindHolding(a.book, stock->code);
   long long available = a.book.cash - FrozenCash(a.book);
@@ -470,8 +523,8 @@ ReplyTable TradeService::DoOrderInfo(SimAccount& a, const DecodedRequest& reques
   table.columns = {"股票代码", "股票名称", "市场代码", "可买数量", "可用股数", "可用金额",
                    options.recentPriceColumn ? "最近价格" : "当前价", "昨收盘"};
   Row row = {stock->code, stock->name, std::to_string(stock->market),
-             std::to_string(available * 10 / (stock->ask[0] <= 0 ? UpLimit(*stock) : stock->ask[0]) / 100 * 100),
-             std::to_string(holding != nullptr ? holding->shares - holding->frozen : 0), Money(available),
+             std::to_string(available * 10 / (stock->ask[0] <= 0 ? stock->upLimit : stock->ask[0]) / 100 * 100),
+             std::to_string(holding != nullptr ? AvailableShares(a.book, *holding) : 0), Money(available),
              PriceText(stock->last, stock->market), PriceText(stock->prevClose, stock->market)};
   for (int level = 5; level >= 1; --level) {
     table.columns.push_back("卖" + std::to_string(level) + "价");
@@ -497,7 +550,7 @@ ReplyTable TradeService::DoOrderInfo(SimAccount& a, const DecodedRequest& reques
   char change[32];
   snprintf(change, sizeof(change), "%.2f%%", 100.0 * static_cast<double>(stock->last - stock->prevClose) /
                                                  static_cast<double>(stock->prevClose));
-  row.insert(row.end(), {PriceText(UpLimit(*stock), stock->market), PriceText(DownLimit(*stock), stock->market), change});
+  row.insert(row.end(), {PriceText(stock->upLimit, stock->market), PriceText(stock->downLimit, stock->market), change});
   table.rows = {row};
   return table;
 }
@@ -519,7 +572,7 @@ ReplyTable TradeService::DoTransfer(SimAccount& a, const DecodedRequest& request
   Book& book = a.book;
   if (f[5] == "0" && amount > book.cash - FrozenCash(book)) return Error("1055", "可取资金不足");
   book.cash += f[5] == "1" ? amount : -amount;
-  book.transfers.push_back({options.today, "093000", bank->code, f[5] == "1" ? "转入" : "转出", amount});
+  book.transfers.push_back({options.today, ClockTime(), bank->code, f[5] == "1" ? "转入" : "转出", amount});
   book.flows.push_back(
       {options.today, f[5] == "1" ? "银行转入" : "银行转出", f[5] == "1" ? amount : -amount, book.cash});
   return Error("0000", "转账成功");
@@ -613,7 +666,7 @@ ReplyTable TradeService::Query(SimAccount& a, const DecodedRequest& request) {
       TradeQuote stock;
       if (!QuoteOf(holding.code, &stock) || holding.shares == 0) continue;
       table.rows.push_back({holding.code, stock.name, std::to_string(holding.shares),
-                            std::to_string(holding.shares - holding.frozen),
+                            std::to_string(AvailableShares(book, holding)),
                             AveragePriceText(holding.cost, holding.shares, stock.market),
                             PriceText(stock.last, stock.market), Money(AmountOf(stock.last, holding.shares)),
                             Money(AmountOf(stock.last, holding.shares) - holding.cost),
@@ -713,6 +766,8 @@ Answer TradeService::Process(const std::string& received) {
     table = Error("1042", "非交易时间");
   } else {
     table = Dispatch(request, &token);
+    assert(std::all_of(accounts.begin(), accounts.end(), [](const SimAccount& a) { return BookIsSound(a.book); }) &&
+           "a request left a book beyond its invariants");
   }
   std::string body = EncodeReplyBody(table);
   if (body.size() > kMaxReplyBody) body = EncodeReplyBody(Error("9002", "返回数据过长"));

@@ -66,11 +66,11 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   const std::string& t = options.today;
   const std::map<int, std::string> holders = {
       {1, "A123456789"}, {2, "0123456789"}, {3, "C123456789"}, {4, "2123456789"}};
-  // 880001: the holdings are what its fills leave: 600001 900 + 100, 000002
-  // 600 - 100, 000001 100; its cash is 100,000.00 after them.
+  // 880001: the holdings are what its fills leave (HoldingsOfDeals below):
+  // 600001 900 + 100, 000002 600 - 100, 000001 100; its cash is 100,000.00
+  // after them.
   Book first;
   first.cash = 10000000;
-  first.holdings = {HeldAt("600001", 1000, 100, 9800), HeldAt("000002", 500, 0, 13000), HeldAt("000001", 100, 0, 10890)};
   first.orders = {{901, DaysBefore(t, kFirstDealDaysBack), "600001", 0, 9800, 900, 900, "已成", holders.at(1), 1},
                   {902, DaysBefore(t, kSecondDealDaysBack), "000002", 0, 13000, 600, 600, "已成", holders.at(2), 2},
                   {1001, t, "600001", 0, 10520, 100, 100, "已成", holders.at(1), 1},
@@ -88,7 +88,6 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   // 880002 (沪A only): 50,000.00 transferred in, then one buy of 600002.
   const std::string other = "A987654321";
   Book second;
-  second.holdings = {HeldAt("600002", 500, 0, 19600)};
   second.orders = {{903, DaysBefore(t, kOtherAccountDealDaysBack), "600002", 0, 19600, 500, 500, "已成", other, 1}};
   second.deals = {{DaysBefore(t, kOtherAccountDealDaysBack), 903, "600002", 0, 19600, 500}};
   second.transfers = {{DaysBefore(t, kTransferDaysBack), "100000", "03", "转入", 5000000}};
@@ -101,8 +100,10 @@ TradeService::TradeService(const TradeServiceOptions& opts) : options(opts) {
   }
   if (options.market) StartingBooks(options.market->StartingCodes(), holders, &first, &second);
   second.cash = 5000000 - AmountOf(second.deals[0].price, second.deals[0].quantity);
-  LinkFundFlow(&first);
-  LinkFundFlow(&second);
+  for (Book* book : {&first, &second}) {
+    HoldingsOfDeals(book);
+    LinkFundFlow(book);
+  }
   accounts = {{"880001", "135790", "246810", "888888", holders, banks, first},
               {"880002", "112233", "445566", "666666", {{1, other}},
                {{"03", "丙银行", "6217000055556666", "0", "1"}, {"04", "丁银行", "6215000077778888", "2", "3"}},
@@ -357,7 +358,7 @@ TradeAccountSnapshot TradeServiceAccount(TradeService* service) {
   snapshot.account = a.account;
   snapshot.cash = a.book.cash;
   for (const auto& holding : a.book.holdings)
-    snapshot.holdings.push_back({holding.code, holding.shares, holding.shares - holding.frozen});
+    snapshot.holdings.push_back({holding.code, holding.shares, AvailableShares(a.book, holding)});
   for (const auto& order : a.book.orders)
     snapshot.orders.push_back({order.number, order.code, order.side, order.price, order.quantity, order.filled, order.status});
   return snapshot;

@@ -8,13 +8,17 @@
 // market it is given (TradeServiceOptions::market), else fixed stocks in
 // markets 1, 2, 3 and 4 (600003 stands at its upper limit with no asks,
 // 600004 offers its first ask at "0.00", 600005 trades at its previous close
-// 10.00); a buy when nobody sells (no ask) is refused, and once the market's
-// day is over every new order ("01", and the order form's "31"/"32") is
-// refused with "1042" 非交易时间; holdings; six of today's orders
-// (two open, so cancellable); deals, fund flow, allotments; banks "01"
+// 10.00); a buy when nobody sells (no ask) is refused, an order priced
+// beyond the stock's day's limits too, a fund of the market ("01", and the
+// order form's "31"/"32") with "1045" 演示券商不交易基金, and once the
+// market's day is over every new order with "1042" 非交易时间; a sell may
+// sell only the shares no open sell holds; holdings (what the fills leave);
+// six of today's orders (two open, so cancellable); deals, fund flow,
+// allotments; banks "01"
 // (转入 flag "1", 转出 "0") and "02" (转入 "3", 转出 "2") with bank password
 // "888888"; its history: two buys (orders 901 and 902), a transfer in, and
-// the fund flow of its transfers and fills, ending at its cash.
+// the fund flow of its transfers and fills, ending at its cash. A transfer
+// made here is recorded at the market's clock (TradeMarket::ClockTime).
 // A second account, "880002" (trade password "112233", fund password
 // "445566", bank password "666666"), has only the 沪A shareholder code
 // "A987654321" and the banks "03" (转入 "0", 转出 "1") and "04" (转入 "2",
@@ -59,6 +63,10 @@ struct TradeQuote {
   long long bid[5] = {};
   long long bidVolume[5] = {};
   bool firstAskReadsZero = false;  // the order information shows the first ask as "0.00"
+  // The day's limits, on the stock's tick; 0: 10% either side of the
+  // previous close, rounded half up to the tick.
+  long long upLimit = 0;
+  long long downLimit = 0;
 };
 
 // The market the service trades in. Called from the service's threads with
@@ -66,9 +74,12 @@ struct TradeQuote {
 class TradeMarket {
  public:
   virtual ~TradeMarket() = default;
-  // The tradable stock (A or B share, fund) of this code; false for an
-  // unknown code, an index or a block.
+  // The tradable stock (A or B share) of this code; false for an unknown
+  // code, an index, a block or a fund.
   virtual bool Quote(const std::string& code, TradeQuote* out) const = 0;
+  // The code is a fund of the market, which the service does not trade: an
+  // order for it, and the order form's question, are refused as such.
+  virtual bool IsFund(const std::string& /*code*/) const { return false; }
   // The stocks the demo account starts with: [0] a 沪A stock held (1,000
   // shares, one of today's fills and an open sell), [1] a 深A stock held
   // (500), [2] a 沪A stock with an open buy, [3] a 深A stock bought today.
@@ -76,6 +87,10 @@ class TradeMarket {
   // The market's day is over (its clock has reached the close): the service
   // answers new orders as the closed-market fault does; open orders stay.
   virtual bool DayOver() const { return false; }
+  // hhmmss of the market's clock now (a bank transfer is recorded at it);
+  // empty for a market without a clock, whose service takes this
+  // computer's time of day.
+  virtual std::string ClockTime() const { return std::string(); }
 };
 
 struct TradeServiceOptions {

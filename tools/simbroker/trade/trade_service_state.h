@@ -42,18 +42,15 @@ inline long long AmountOf(long long price, long long quantity) {
 // A holding keeps what its shares cost together, in cents: the sum of its
 // fills is exact, and the pages round the average a share only to show it
 // (1,000 at 6.75 and 100 at 6.96: 6.769… a share, shown 6.77; kept a share
-// in whole cents it would lose 0.009 a share).
+// in whole cents it would lose 0.009 a share). What of it is free to sell is
+// never kept: it is the shares less what the open sells still hold
+// (AvailableShares), so that no fill, cancel or order can let two orders
+// sell the same shares.
 struct Holding {
   std::string code;
   long long shares;
-  long long frozen;  // under open sell orders
-  long long cost;    // cents, all the shares held together
+  long long cost;  // cents, all the shares held together
 };
-
-// A holding of shares bought at priceAShare (thousandths) each.
-inline Holding HeldAt(std::string code, long long shares, long long frozen, long long priceAShare) {
-  return {std::move(code), shares, frozen, AmountOf(priceAShare, shares)};
-}
 
 struct Order {
   int number;
@@ -93,6 +90,12 @@ struct FundFlow {
 
 // What an account holds and did: its cash, holdings, orders (the history's
 // before today's), fills, bank transfers and the fund flow they make.
+//
+// Invariants (BookIsSound), kept by every request that changes a book:
+// each holding's shares are at least what its open sells still hold, and
+// the cash at least what the open buys hold. An order is refused when it
+// would break them; a fill of an open order takes from the holding or the
+// cash only what that order held.
 struct Book {
   long long cash = 0;  // cents
   std::vector<Holding> holdings;
@@ -105,6 +108,28 @@ struct Book {
 // The fund flow of a book's transfers and fills in date order (a day's
 // transfers before its fills), its balances ending at the book's cash.
 void LinkFundFlow(Book* book);
+
+// The holdings the book's fills leave, replayed in date order (a day's in
+// the order listed) in place of any it had: a buy adds its shares and its
+// amount, a sell takes its shares off at the average cost.
+void HoldingsOfDeals(Book* book);
+
+// Adds one fill to the book's holding of code (made when missing): a buy
+// adds its shares and amount to the cost, a sell takes its shares off and
+// leaves the shares kept at their average cost. Cash is the caller's.
+void HoldFill(Book* book, const std::string& code, int side, long long price, long long quantity);
+
+// The unfilled shares of the book's open sells of code.
+long long SharesUnderOpenSells(const Book& book, const std::string& code);
+
+// The shares of the holding no open sell holds: what a new sell may sell.
+long long AvailableShares(const Book& book, const Holding& holding);
+
+// Cash under the book's open buys, in cents.
+long long FrozenCash(const Book& book);
+
+// The book keeps its invariants (see Book).
+bool BookIsSound(const Book& book);
 
 // One account the service knows: its credentials, shareholder codes by
 // market, banks and book. Requests act on it through the sessions signed in
@@ -189,7 +214,9 @@ class TradeService {
   bool WaitReadable(int fd, int timeoutMs);
   ReplyTable Dispatch(const DecodedRequest& request, std::string* token);
   ReplyTable Page(ReplyTable table, int page);
-  // The stock's quote now: the market's, else the fixed stock's.
+  // The stock's quote now: the market's, else the fixed stock's, with its
+  // day's limits (10% either side of the previous close where the market
+  // gives none).
   bool QuoteOf(const std::string& code, TradeQuote* out) const;
   std::string NameOf(const std::string& code) const;
   // The trade market of the stock (1 沪A … 4 深B); 0 for an unknown code.
@@ -203,6 +230,11 @@ class TradeService {
   SimAccount* AccountOf(const DecodedRequest& request);
   // Open orders of every account that the market has reached fill at its price.
   void MatchOpenOrders();
+  // The refusal of a code QuoteOf does not know: a fund's own (the service
+  // trades none), else unknownCode with "证券代码不存在".
+  ReplyTable NotTraded(const std::string& code, const char* unknownCode) const;
+  // hhmmss now: the market's clock, else this computer's time of day.
+  std::string ClockTime() const;
   // The accounts' books in the market's stocks (first 880001's, then
   // 880002's); unchanged when the market lacks one of the codes.
   void StartingBooks(const std::vector<std::string>& codes, const std::map<int, std::string>& firstHolders,

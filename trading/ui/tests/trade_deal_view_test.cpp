@@ -96,6 +96,44 @@ class TradeDeal : public trade_ui_test::TradeWindowFixture {
   static bool Black(QColor c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; }
 };
 
+// A market that quotes no stock and knows two funds, which the demo does
+// not trade.
+class FundsMarket : public simtrade::TradeMarket {
+ public:
+  bool Quote(const std::string&, simtrade::TradeQuote*) const override { return false; }
+  bool IsFund(const std::string& code) const override { return code == "510050" || code == "159915"; }
+  std::vector<std::string> StartingCodes() const override { return {}; }
+};
+
+class TradeDealFunds : public TradeDeal {
+ protected:
+  void ConfigureService(simtrade::TradeServiceOptions* options) override {
+    options->market = std::make_shared<FundsMarket>();
+  }
+};
+
+// A fund's code ends in the service's refusal, shown as the form shows it:
+// the sell form a page's 卖出 link opens for 159915 (the trade window with
+// the stock), and 510050 typed into the buy form.
+TEST_F(TradeDealFunds, AFundsCodeEndsInTheDemosRefusal) {
+  size_t before = BoxCount();
+  StockKey fund{};
+  snprintf(fund.code, sizeof(fund.code), "%s", "159915");
+  fund.market = 2;
+  view->ShowTrade(&fund, 1);
+  ASSERT_TRUE(desk->RunUntil([&] { return BoxArrived(before); }, kWait));
+  EXPECT_EQ(Last("32").fields[3], "159915");
+  EXPECT_EQ(LastBox(), "演示券商不交易基金");
+  EXPECT_EQ(LastCaption(), "提示");
+
+  Open(0);
+  before = BoxCount();
+  Enter(u"510050");
+  ASSERT_TRUE(desk->RunUntil([&] { return BoxArrived(before); }, kWait));
+  EXPECT_EQ(Last("31").fields[3], "510050");
+  EXPECT_EQ(LastBox(), "演示券商不交易基金");
+}
+
 TEST_F(TradeDeal, TheSixthCharacterAsksOnceAndTheReplyFillsFormAndPanel) {
   for (int side : {0, 1}) {
     SCOPED_TRACE(side);

@@ -86,6 +86,9 @@ class TradeUiFixture : public ::testing::Test {
   // A reply of the loopback trade service reaching the windows.
   static constexpr DWORD kWaitMs = 20000;
 
+  // The service's options before it starts (a fixture may give it a market).
+  virtual void ConfigureService(simtrade::TradeServiceOptions*) {}
+
   void SetUp() override {
     folders_ = std::make_unique<TempUserFolders>("tradeui");
     ASSERT_TRUE(folders_->Ok());
@@ -100,6 +103,7 @@ class TradeUiFixture : public ::testing::Test {
     desk = std::make_unique<TestDesktop>();
     orvtest::UseProgramFonts();
     simtrade::TradeServiceOptions options;
+    ConfigureService(&options);
     service = simtrade::RunTradeService(options);
     ASSERT_NE(service, nullptr);
     WriteServerList(simtrade::TradeServiceServerDataLine(options, simtrade::TradeServicePort(service)));

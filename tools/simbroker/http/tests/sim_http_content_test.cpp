@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 #include <regex>
 
@@ -314,6 +315,38 @@ TEST_F(SimHttpFixture, PagesUseGotoLinks) {
   }
 }
 
+// A server of the program's page stocks (the committed data set with Hong
+// Kong and the futures markets' contracts, then the index futures of the
+// contract list) and a client of it.
+class SimHttpPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    simbroker::StockDataset data;
+    simbroker::HongKongSet hongKong;
+    simbroker::IndexFuturesSet futures;
+    std::string error;
+    ASSERT_TRUE(simbroker::LoadStockDataset(simbroker::DefaultStockDatasetPath(), &data, &error)) << error;
+    ASSERT_TRUE(simbroker::LoadHongKongSet(simbroker::DefaultHongKongPath(), &hongKong, &error)) << error;
+    ASSERT_TRUE(simbroker::LoadIndexFuturesSet(simbroker::DefaultIndexFuturesPath(), &futures, &error)) << error;
+    simbroker::AddHongKongToDataset(hongKong, &data);
+    simbroker::AddFuturesContractsToDataset(futures, &data);
+    SimHttpOptions options;
+    options.port = 0;
+    options.stocks = stocks = simbroker::PageStocks(data, futures);
+    server = std::make_unique<SimHttpServer>(options);
+    ASSERT_EQ(1, server->Start());
+    client = std::make_unique<httplib::Client>(server->BaseUrl());
+    client->set_read_timeout(30, 0);
+  }
+  void TearDown() override {
+    if (server) server->Stop();
+  }
+
+  std::vector<SimStock> stocks;
+  std::unique_ptr<SimHttpServer> server;
+  std::unique_ptr<httplib::Client> client;
+};
+
 // With the program's page stocks (the data set with Hong Kong and the
 // futures markets' contracts, then the index futures of the contract list)
 // the F10 page takes the code of any length from its address without the
@@ -321,23 +354,7 @@ TEST_F(SimHttpFixture, PagesUseGotoLinks) {
 // market, the F9 and news pages the stock; the terminal asks every market
 // but Shanghai under "sz", and its F9 address names no market. A code none
 // of them knows names no exchange.
-TEST(SimHttpPages, NameTheStockOfItsOwnMarket) {
-  simbroker::StockDataset data;
-  simbroker::HongKongSet hongKong;
-  simbroker::IndexFuturesSet futures;
-  std::string error;
-  ASSERT_TRUE(simbroker::LoadStockDataset(simbroker::DefaultStockDatasetPath(), &data, &error)) << error;
-  ASSERT_TRUE(simbroker::LoadHongKongSet(simbroker::DefaultHongKongPath(), &hongKong, &error)) << error;
-  ASSERT_TRUE(simbroker::LoadIndexFuturesSet(simbroker::DefaultIndexFuturesPath(), &futures, &error)) << error;
-  simbroker::AddHongKongToDataset(hongKong, &data);
-  simbroker::AddFuturesContractsToDataset(futures, &data);
-  SimHttpOptions options;
-  options.port = 0;
-  options.stocks = simbroker::PageStocks(data, futures);
-  SimHttpServer server(options);
-  ASSERT_EQ(1, server.Start());
-  httplib::Client client(server.BaseUrl());
-  client.set_read_timeout(30, 0);
+TEST_F(SimHttpPages, NameTheStockOfItsOwnMarket) {
   struct Case {
     const char* target;
     std::vector<std::string> holds;
@@ -371,13 +388,30 @@ TEST(SimHttpPages, NameTheStockOfItsOwnMarket) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    auto r = client.Get(c.target);
+    auto r = client->Get(c.target);
     ASSERT_TRUE(r);
     EXPECT_EQ(200, r->status);
     for (const std::string& text : c.holds) EXPECT_NE(std::string::npos, r->body.find(text)) << text << "\n" << r->body;
     for (const std::string& text : c.lacks) EXPECT_EQ(std::string::npos, r->body.find(text)) << text << "\n" << r->body;
   }
-  server.Stop();
+}
+
+// The F10 page of every stock, fund, index and contract of the program
+// keeps its free float within its total shares.
+TEST_F(SimHttpPages, TheF10FloatIsWithinTheTotalShares) {
+  const std::regex total("<td>总股本（亿股）</td><td>([0-9]+\\.[0-9]{2})</td>");
+  const std::regex floating("<td>流通股本（亿股）</td><td>([0-9]+\\.[0-9]{2})</td>");
+  for (const SimStock& stock : stocks) {
+    const std::string target = std::string(stock.market == 1 ? "/f10/sh/" : "/f10/sz/") + stock.code + "/";
+    SCOPED_TRACE(target);
+    auto r = client->Get(target);
+    ASSERT_TRUE(r);
+    std::smatch whole, part;
+    ASSERT_TRUE(std::regex_search(r->body, whole, total)) << r->body;
+    ASSERT_TRUE(std::regex_search(r->body, part, floating)) << r->body;
+    EXPECT_LE(std::stod(part[1].str()), std::stod(whole[1].str()))
+        << stock.name << ": 流通股本 " << part[1].str() << " above 总股本 " << whole[1].str();
+  }
 }
 
 // 修改密码 sends the form's fields back to the page: the demo answers the

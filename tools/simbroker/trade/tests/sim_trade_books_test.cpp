@@ -4,6 +4,7 @@
 // only its own shareholder codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -170,7 +171,17 @@ class Client {
   Replies replies_;
 };
 
-TEST(SimTradeServiceBooks, EveryFillHasItsOrderAndItsFundFlowLine) {
+// An account's pages over the week of its history (every page of each list)
+// as a client signed in to it reads them.
+struct WeekPages {
+  Row login;
+  std::vector<Row> orders, deals, flows, holdings, funds;
+};
+
+// Reads the week of each account's starting book (880001's, then
+// 880002's, through one client) on a service of the fixed stocks and on one
+// trading the market, and hands each to check with the service's name.
+void ForEachStartingWeek(const std::function<void(const char* service, const Account&, const WeekPages&)>& check) {
   simbroker::MarketData market(5);
   const struct {
     const char* name;
@@ -182,70 +193,168 @@ TEST(SimTradeServiceBooks, EveryFillHasItsOrderAndItsFundFlowLine) {
     Books books(service.market);
     ASSERT_TRUE(books.Running());
     Client client(books);
-    std::map<std::string, std::set<std::string>> ordersOf;  // account -> order numbers
     for (const Account& a : accounts) {
       SCOPED_TRACE(a.account);
-      const std::set<std::string> codes = ShareholderCodes(client.LogIn(a));
-      ASSERT_FALSE(codes.empty());
-      const std::vector<Row> orders = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      WeekPages week;
+      week.login = client.LogIn(a);
+      ASSERT_FALSE(week.login.empty()) << "not signed in";
+      week.orders = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
         return RequestOrderQuery(s, n, u, "20240301", "20240315", page);
       });
-      const std::vector<Row> deals = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      week.deals = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
         return RequestDealQuery(s, n, u, "20240301", "20240315", page);
       });
-      const std::vector<Row> flows = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
+      week.flows = client.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
         return RequestFundFlowQuery(s, n, u, "20240301", "20240315", 0, page);
       });
-      const std::vector<Row> holdings = client.AllPages(
+      week.holdings = client.AllPages(
           [](TradeSession* s, TradeNotify n, void* u, int page) { return RequestHoldingsQuery(s, n, u, page); });
-      const std::vector<Row> funds =
-          client.Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
-      ASSERT_FALSE(deals.empty());
-      ASSERT_EQ(funds.size(), 1u);
-
-      // Each fill: its order (number, date, stock, side, no more than ordered)
-      // and a fund-flow line of its day and amount, each line used once.
-      std::vector<bool> used(flows.size(), false);
-      for (const Row& deal : deals) {
-        SCOPED_TRACE("fill of order " + deal.at("委托序号") + " on " + deal.at("成交日期"));
-        const Row* order = nullptr;
-        for (const Row& o : orders)
-          if (o.at("委托序号") == deal.at("委托序号")) order = &o;
-        ASSERT_NE(order, nullptr) << "no order for the fill";
-        EXPECT_EQ(order->at("委托日期"), deal.at("成交日期"));
-        EXPECT_EQ(order->at("证券代码"), deal.at("证券代码"));
-        EXPECT_EQ(order->at("买卖标志"), deal.at("买卖标志"));
-        EXPECT_LE(std::stoll(deal.at("成交数量")), std::stoll(order->at("委托数量")));
-        const bool buy = deal.at("买卖标志") == "买入";
-        const long long amount = (buy ? -1 : 1) * Cents(deal.at("成交金额"));
-        bool found = false;
-        for (size_t k = 0; k < flows.size() && !found; ++k) {
-          if (used[k] || flows[k].at("发生日期") != deal.at("成交日期") ||
-              flows[k].at("摘要") != (buy ? "证券买入" : "证券卖出") || Cents(flows[k].at("发生金额")) != amount)
-            continue;
-          used[k] = found = true;
-        }
-        EXPECT_TRUE(found) << "no fund-flow line of " << amount << " cents";
-      }
-      // The balances follow the amounts, dates in order, and end at the cash.
-      ASSERT_FALSE(flows.empty());
-      for (size_t k = 1; k < flows.size(); ++k) {
-        EXPECT_LE(flows[k - 1].at("发生日期"), flows[k].at("发生日期")) << k;
-        EXPECT_EQ(Cents(flows[k].at("资金余额")), Cents(flows[k - 1].at("资金余额")) + Cents(flows[k].at("发生金额")))
-            << "line " << k;
-      }
-      EXPECT_EQ(Cents(flows.back().at("资金余额")), Cents(funds[0].at("资金余额")));
-      // Only the account's own shareholder codes.
-      for (const Row& o : orders) {
-        EXPECT_TRUE(codes.count(o.at("股东代码"))) << "order " << o.at("委托序号") << ": " << o.at("股东代码");
-        ordersOf[a.account].insert(o.at("委托序号"));
-      }
-      for (const Row& h : holdings)
-        EXPECT_TRUE(codes.count(h.at("股东代码"))) << "holding " << h.at("证券代码") << ": " << h.at("股东代码");
+      week.funds = client.Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
+      ASSERT_FALSE(week.deals.empty());
+      ASSERT_EQ(week.funds.size(), 1u);
+      check(service.name, a, week);
     }
-    // The two accounts' orders are their own.
-    for (const std::string& number : ordersOf["880002"]) EXPECT_FALSE(ordersOf["880001"].count(number)) << number;
   }
+}
+
+TEST(SimTradeServiceBooks, EveryFillHasItsOrderAndItsFundFlowLine) {
+  // service -> account -> its order numbers
+  std::map<std::string, std::map<std::string, std::set<std::string>>> ordersOf;
+  ForEachStartingWeek([&](const char* service, const Account& a, const WeekPages& week) {
+    const std::set<std::string> codes = ShareholderCodes(week.login);
+    ASSERT_FALSE(codes.empty());
+    const std::vector<Row>& orders = week.orders;
+    const std::vector<Row>& deals = week.deals;
+    const std::vector<Row>& flows = week.flows;
+    const std::vector<Row>& holdings = week.holdings;
+    const std::vector<Row>& funds = week.funds;
+
+    // Each fill: its order (number, date, stock, side, no more than ordered)
+    // and a fund-flow line of its day and amount, each line used once.
+    std::vector<bool> used(flows.size(), false);
+    for (const Row& deal : deals) {
+      SCOPED_TRACE("fill of order " + deal.at("委托序号") + " on " + deal.at("成交日期"));
+      const Row* order = nullptr;
+      for (const Row& o : orders)
+        if (o.at("委托序号") == deal.at("委托序号")) order = &o;
+      ASSERT_NE(order, nullptr) << "no order for the fill";
+      EXPECT_EQ(order->at("委托日期"), deal.at("成交日期"));
+      EXPECT_EQ(order->at("证券代码"), deal.at("证券代码"));
+      EXPECT_EQ(order->at("买卖标志"), deal.at("买卖标志"));
+      EXPECT_LE(std::stoll(deal.at("成交数量")), std::stoll(order->at("委托数量")));
+      const bool buy = deal.at("买卖标志") == "买入";
+      const long long amount = (buy ? -1 : 1) * Cents(deal.at("成交金额"));
+      bool found = false;
+      for (size_t k = 0; k < flows.size() && !found; ++k) {
+        if (used[k] || flows[k].at("发生日期") != deal.at("成交日期") ||
+            flows[k].at("摘要") != (buy ? "证券买入" : "证券卖出") || Cents(flows[k].at("发生金额")) != amount)
+          continue;
+        used[k] = found = true;
+      }
+      EXPECT_TRUE(found) << "no fund-flow line of " << amount << " cents";
+    }
+    // The balances follow the amounts, dates in order, and end at the cash.
+    ASSERT_FALSE(flows.empty());
+    for (size_t k = 1; k < flows.size(); ++k) {
+      EXPECT_LE(flows[k - 1].at("发生日期"), flows[k].at("发生日期")) << k;
+      EXPECT_EQ(Cents(flows[k].at("资金余额")), Cents(flows[k - 1].at("资金余额")) + Cents(flows[k].at("发生金额")))
+          << "line " << k;
+    }
+    EXPECT_EQ(Cents(flows.back().at("资金余额")), Cents(funds[0].at("资金余额")));
+    // Only the account's own shareholder codes.
+    for (const Row& o : orders) {
+      EXPECT_TRUE(codes.count(o.at("股东代码"))) << "order " << o.at("委托序号") << ": " << o.at("股东代码");
+      ordersOf[service][a.account].insert(o.at("委托序号"));
+    }
+    for (const Row& h : holdings)
+      EXPECT_TRUE(codes.count(h.at("股东代码"))) << "holding " << h.at("证券代码") << ": " << h.at("股东代码");
+  });
+  // The two accounts' orders are their own.
+  for (auto& [service, accounts] : ordersOf) {
+    for (const std::string& number : accounts["880002"])
+      EXPECT_FALSE(accounts["880001"].count(number)) << service << ": " << number;
+  }
+}
+
+// A price or money text in units of its last decimal ("6.715" 6715, "0.74"
+// 74) and how many decimals it has.
+long long Units(const std::string& text, int* decimals) {
+  const size_t dot = text.find('.');
+  *decimals = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+  std::string digits = text;
+  if (dot != std::string::npos) digits.erase(dot, 1);
+  return std::stoll(digits);
+}
+
+// The starting books hold what their fills leave. Replayed here from each
+// account's 历史成交 alone: a buy adds its shares and its amount to the
+// cost, a sell takes its shares off at the average cost. The holdings page
+// shows each holding's 股份余额, its 成本价 (the cost a share, rounded half
+// up to the decimals the page gives 当前价), 最新市值 and 浮动盈亏 (its
+// value less the cost), 可用股数 (less its open sells' unfilled shares), and
+// the funds line the holdings' 浮动盈亏 together.
+TEST(SimTradeServiceBooks, TheStartingHoldingsAreWhatTheStartingFillsLeave) {
+  ForEachStartingWeek([](const char*, const Account&, const WeekPages& week) {
+    std::vector<Row> deals = week.deals;
+    const std::vector<Row>& orders = week.orders;
+    const std::vector<Row>& holdings = week.holdings;
+    const std::vector<Row>& funds = week.funds;
+
+    struct Held {
+      long long shares = 0;
+      long long cost = 0;  // cents
+    };
+    std::map<std::string, Held> held;
+    std::stable_sort(deals.begin(), deals.end(),
+                     [](const Row& x, const Row& y) { return x.at("成交日期") < y.at("成交日期"); });
+    for (const Row& deal : deals) {
+      Held& h = held[deal.at("证券代码")];
+      const long long quantity = std::stoll(deal.at("成交数量"));
+      if (deal.at("买卖标志") == "买入") {
+        h.shares += quantity;
+        h.cost += Cents(deal.at("成交金额"));
+        continue;
+      }
+      ASSERT_LE(quantity, h.shares) << "a sale of shares never bought: " << deal.at("证券代码");
+      const long long left = h.shares - quantity;
+      h.cost = (2 * h.cost * left + h.shares) / (2 * h.shares);
+      h.shares = left;
+    }
+    std::map<std::string, long long> underOpenSells;
+    for (const Row& order : orders) {
+      if (order.at("委托状态") == "未成" && order.at("买卖标志") == "卖出")
+        underOpenSells[order.at("证券代码")] += std::stoll(order.at("委托数量")) - std::stoll(order.at("成交数量"));
+    }
+
+    std::set<std::string> shown, expected;
+    for (const auto& [code, h] : held)
+      if (h.shares > 0) expected.insert(code);
+    long long profits = 0;
+    for (const Row& row : holdings) {
+      const std::string& code = row.at("证券代码");
+      SCOPED_TRACE(code);
+      shown.insert(code);
+      const Held h = held[code];
+      if (h.shares == 0) continue;
+      EXPECT_EQ(row.at("股份余额"), std::to_string(h.shares));
+      int decimals = 0;
+      const long long last = Units(row.at("当前价"), &decimals);
+      long long scale = 1;
+      for (int i = 0; i < decimals; ++i) scale *= 10;
+      // The cost a share in the price's units, rounded half up.
+      const long long costAShare = (2 * h.cost * scale + 100 * h.shares) / (200 * h.shares);
+      int costDecimals = 0;
+      EXPECT_EQ(Units(row.at("成本价"), &costDecimals), costAShare) << "成本价 " << row.at("成本价");
+      EXPECT_EQ(costDecimals, decimals);
+      const long long value = (2 * last * h.shares * 100 + scale) / (2 * scale);  // cents
+      EXPECT_EQ(Cents(row.at("最新市值")), value) << "最新市值 " << row.at("最新市值");
+      EXPECT_EQ(Cents(row.at("浮动盈亏")), value - h.cost) << "浮动盈亏 " << row.at("浮动盈亏");
+      EXPECT_EQ(row.at("可用股数"), std::to_string(h.shares - underOpenSells[code]));
+      profits += value - h.cost;
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(Cents(funds[0].at("浮动盈亏")), profits) << "the funds line";
+  });
 }
 
 // Order numbers of rows.
@@ -443,9 +552,21 @@ class OneStockAccount {
   std::vector<Row> Funds() {
     return client_.Ask([](TradeSession* s, TradeNotify n, void* u) { return RequestFundsQuery(s, n, u, 1); });
   }
-  std::vector<Row> OrderInfo() {
+  // The order form's question for the stock: side 1 the buy form's, 2 the sell form's.
+  std::vector<Row> OrderInfo(int side = 1) {
     const char* code = listing_.code;
-    return client_.Ask([code](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, code, 1); });
+    return client_.Ask(
+        [code, side](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, code, side); });
+  }
+  // A 撤单 of the order: the service's code and message.
+  std::string Cancel(const std::string& number) {
+    std::string code, message;
+    client_.Ask(
+        [&](TradeSession* s, TradeNotify n, void* u) {
+          return RequestCancelOrder(s, n, u, holder_.c_str(), listing_.market, number.c_str());
+        },
+        nullptr, &code, &message);
+    return code + " " + message;
   }
   std::vector<Row> TodaysDeals() {
     return client_.AllPages([](TradeSession* s, TradeNotify n, void* u, int page) {
@@ -525,6 +646,55 @@ TEST(SimTradeServiceBooks, AHoldingCostsWhatItsFillsCost) {
       EXPECT_EQ(funds[0].at("最新市值"), step.value);
       EXPECT_EQ(funds[0].at("浮动盈亏"), step.profit) << "the account's";
     }
+  }
+}
+
+// What open sells hold stays theirs: a sell that fills as it is placed
+// takes only the shares no other order holds, a resting sell that the
+// market fills later gives up only its own, and a 撤单 gives back what its
+// order held. After every step the holdings page's 可用股数 and the sell
+// form's (its 最大可卖) are 股份余额 less the unfilled open sells.
+TEST(SimTradeServiceBooks, OpenSellsKeepTheSharesTheyHold) {
+  struct Step {
+    const char* name;
+    long long last, ask;   // the market from this step on (0: as it was), thousandths
+    const char* side;      // "0" buy, "1" sell, "cancel" the last order placed, null nothing
+    const char* quantity;
+    const char* price;
+    const char* reply;     // its code and the start of its message
+    const char* shares;    // 股份余额 after it
+    const char* available; // 可用股数 after it
+  } const steps[] = {
+      {"500 bought", 7390, 7400, "0", "500", "7.40", "0000 委托成功", "500", "500"},
+      {"166 to sell above the bid", 0, 0, "1", "166", "7.50", "0000 委托成功", "500", "334"},
+      {"167 sold at the bid", 0, 0, "1", "167", "7.39", "0000 委托成功", "333", "167"},
+      {"168 more: what the open sell holds is not free", 0, 0, "1", "168", "7.39", "1039 可用股数不足", "333", "167"},
+      {"the market reaches the open sell's price", 7500, 7510, nullptr, nullptr, nullptr, "", "167", "167"},
+      {"100 to sell above the bid", 0, 0, "1", "100", "7.60", "0000 委托成功", "167", "67"},
+      {"its 撤单", 0, 0, "cancel", nullptr, nullptr, "0000 撤单成功", "167", "167"},
+  };
+  OneStockAccount account({"600000", "浦发银行", 1, 7030, 10});
+  ASSERT_TRUE(account.SignedIn());
+  const std::string placed = "0000 委托成功，委托序号：";
+  std::string lastOrder;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.last > 0) account.Market().Set(step.last, step.ask);
+    std::string reply;
+    if (step.side != nullptr && std::string(step.side) == "cancel") {
+      reply = account.Cancel(lastOrder);
+    } else if (step.side != nullptr) {
+      reply = account.Trade(step.side, step.quantity, step.price);
+      if (reply.rfind(placed, 0) == 0) lastOrder = reply.substr(placed.size());
+    }
+    EXPECT_EQ(reply.substr(0, std::string(step.reply).size()), step.reply) << reply;
+    const std::vector<Row> holdings = account.Holdings();
+    ASSERT_EQ(holdings.size(), 1u);
+    EXPECT_EQ(holdings[0].at("股份余额"), step.shares);
+    EXPECT_EQ(holdings[0].at("可用股数"), step.available) << "the holdings page";
+    const std::vector<Row> sellForm = account.OrderInfo(2);
+    ASSERT_EQ(sellForm.size(), 1u);
+    EXPECT_EQ(sellForm[0].at("可用股数"), step.available) << "the sell form's 最大可卖";
   }
 }
 

@@ -456,7 +456,17 @@ class TradeEndToEndMarket : public TradeEndToEnd {
     limitUp.prevClose = 10.00;
     limitUp.open = limitUp.low = 10.00;
     limitUp.high = limitUp.last = 11.00;
-    market_.AddStocks({limitUp});
+    // 科创板 and 创业板 stocks beside 300750.
+    simbroker::SimStock star = limitUp;
+    star.code = "688981";
+    star.name = "中芯国际";
+    star.prevClose = star.open = star.high = star.low = star.last = 40.25;
+    simbroker::SimStock growth = star;
+    growth.code = "301269";
+    growth.name = "华大九天";
+    growth.market = 2;
+    growth.prevClose = growth.open = growth.high = growth.low = growth.last = 92.48;
+    market_.AddStocks({limitUp, star, growth});
     options->market = std::make_shared<simbroker::MarketTradeQuotes>(market_);
   }
 
@@ -594,31 +604,132 @@ TEST_F(TradeEndToEndMarket, AnOrderAt1459FillsAndOneAt1500IsRefused) {
   EXPECT_EQ(open.count(std::to_string(after.orders.back().number)), 1u) << "still open, so cancellable";
 }
 
-// The limits the quote sends (fields 44 and 45) are the ones the service
-// checks and shows: 平安银行 closed at 10.55, so 11.61 and 9.50.
-TEST_F(TradeEndToEndMarket, TheQuotesLimitsAreTheServicesLimits) {
+// The demo trades no funds: the order form's questions for a fund (buy and
+// sell) and an order for one are refused as such, not as an unknown code;
+// an index still is unknown to the order form.
+TEST_F(TradeEndToEndMarket, AFundIsRefusedAsOneTheDemoDoesNotTrade) {
   LogIn();
-  const simbroker::SimStock bank = Stock("000001", 2);
-  ASSERT_DOUBLE_EQ(bank.prevClose, 10.55);
-  const std::string up = Money(static_cast<double>(simbroker::QuoteFieldValue(bank, 44)) / 10000.0);
-  const std::string down = Money(static_cast<double>(simbroker::QuoteFieldValue(bank, 45)) / 10000.0);
-  EXPECT_EQ(up, "11.61");
-  EXPECT_EQ(down, "9.50");
-  Owner::Got got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, "000001", 2); });
-  ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
-  EXPECT_EQ(Cell(got.reply.get(), 0, "涨停"), up);
-  EXPECT_EQ(Cell(got.reply.get(), 0, "跌停"), down);
   struct Case {
-    const char* price;
     const char* code;
-  } const cases[] = {{"11.62", "1037"}, {"9.49", "1037"}, {"11.61", "0000"}, {"9.50", "0000"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.price);
-    got = Call([&](TradeSession* s, TradeNotify n, void* u) {
-      return RequestPlaceOrder(s, n, u, 2, "0123456789", "000001", "0", "100", c.price, TradePriceTypeCode(2, 0));
+    int market;
+    const char* holder;
+  } const funds[] = {{"510050", 1, "A123456789"}, {"159915", 2, "0123456789"}};
+  const std::string refused = "演示券商不交易基金";
+  for (const Case& c : funds) {
+    SCOPED_TRACE(c.code);
+    for (int side : {1, 2}) {
+      Owner::Got got = Call([&](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, c.code, side); });
+      ASSERT_EQ(got.status, 0);
+      EXPECT_STREQ(got.reply->errorCode, "1045") << "side " << side;
+      EXPECT_EQ(got.reply->message, refused) << "side " << side;
+    }
+    Owner::Got got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+      return RequestPlaceOrder(s, n, u, c.market, c.holder, c.code, "0", "100", "1.800", TradePriceTypeCode(c.market, 0));
     });
     ASSERT_EQ(got.status, 0);
-    EXPECT_STREQ(got.reply->errorCode, c.code) << got.reply->message;
+    EXPECT_STREQ(got.reply->errorCode, "1045");
+    EXPECT_EQ(got.reply->message, refused);
+  }
+  Owner::Got got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, "1A0001", 1); });
+  ASSERT_EQ(got.status, 0);
+  EXPECT_STREQ(got.reply->errorCode, "1041");
+  EXPECT_STREQ(got.reply->message, "证券代码不存在");
+}
+
+// 转账查询 gives a transfer the time the market's clock read when it was
+// made: in the morning, in the afternoon, and once the day is over its close.
+TEST_F(TradeEndToEndMarket, ATransferIsRecordedAtTheMarketsClock) {
+  LogIn();
+  Owner::Got got = Call([](TradeSession* s, TradeNotify n, void* u) { return RequestBankList(s, n, u); });
+  ASSERT_STREQ(got.reply->errorCode, "0000");
+  BankList banks;
+  GetTradeBankList(session_, &banks);
+  ASSERT_GE(banks.count, 1);
+  const std::string bankCode = banks.text[0][kBankCode];
+  const std::string bankAccount = banks.text[0][kBankAccount];
+  struct Transfer {
+    const char* name;
+    int steps;              // the market's steps before it
+    const char* direction;  // "1" in, "0" out
+    const char* fundPassword;
+  } const transfers[] = {
+      {"at 10:15", simbroker::MarketStepAt(1, 1015) + 1, "1", "246810"},
+      {"at 13:30", simbroker::MarketStepAt(1, 1330) + 1, "0", ""},
+      {"after the close", simbroker::TradingMinutesOf(1) + 5, "1", "246810"},
+  };
+  int row = 1;  // after the account's earlier transfer
+  for (const Transfer& t : transfers) {
+    SCOPED_TRACE(t.name);
+    while (market_.Steps() < t.steps) market_.Step();
+    char clock[16];
+    snprintf(clock, sizeof clock, "%06d", static_cast<int>(Stock("600000", 1).time));
+    got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+      return RequestBankTransfer(s, n, u, t.fundPassword, bankCode.c_str(), bankAccount.c_str(), t.direction, "",
+                                 "100.00", "人民币");
+    });
+    ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+    // A few steps later: the record keeps the time it was made at.
+    for (int step = 0; step < 3; ++step) market_.Step();
+    const int page = row / 3 + 1;
+    got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+      return RequestTransferQuery(s, n, u, bankCode.c_str(), bankAccount.c_str(), "人民币", page);
+    });
+    ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+    EXPECT_EQ(Cell(got.reply.get(), row % 3, "转账方向"), std::string(t.direction) == "1" ? "转入" : "转出");
+    EXPECT_EQ(Cell(got.reply.get(), row % 3, "转账时间"), clock);
+    ++row;
+  }
+}
+
+// The limits the quote sends (fields 44 and 45) are the ones the service
+// checks and shows: 10% either side of the previous close on the main
+// boards, 20% on 创业板 (300xxx, 301xxx) and 科创板 (688xxx), rounded half up
+// to the cent (平安银行 closed at 10.55: 11.61 and 9.50).
+TEST_F(TradeEndToEndMarket, TheQuotesLimitsAreTheServicesLimits) {
+  LogIn();
+  struct Case {
+    const char* code;
+    int market;      // the quote's
+    int tradeMarket;
+    const char* holder;
+    int percent;
+    const char* up;
+    const char* down;
+  } const cases[] = {
+      {"000001", 2, 2, "0123456789", 10, "11.61", "9.50"},
+      {"600000", 1, 1, "A123456789", 10, "7.73", "6.33"},
+      {"300750", 2, 2, "0123456789", 20, "217.22", "144.82"},
+      {"301269", 2, 2, "0123456789", 20, "110.98", "73.98"},
+      {"688981", 1, 1, "A123456789", 20, "48.30", "32.20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const simbroker::SimStock stock = Stock(c.code, c.market);
+    // The limits from the previous close, in cents, a half cent up.
+    const long long close = std::llround(stock.prevClose * 100.0);
+    const long long up = (close * (100 + c.percent) + 50) / 100, down = (close * (100 - c.percent) + 50) / 100;
+    ASSERT_EQ(Money(static_cast<double>(up) / 100.0), c.up);
+    ASSERT_EQ(Money(static_cast<double>(down) / 100.0), c.down);
+    EXPECT_EQ(simbroker::QuoteFieldValue(stock, 44), up * 100) << "the quote's 涨停";
+    EXPECT_EQ(simbroker::QuoteFieldValue(stock, 45), down * 100) << "the quote's 跌停";
+    Owner::Got got = Call([&](TradeSession* s, TradeNotify n, void* u) { return RequestOrderInfo(s, n, u, c.code, 1); });
+    ASSERT_STREQ(got.reply->errorCode, "0000") << got.reply->message;
+    EXPECT_EQ(Cell(got.reply.get(), 0, "涨停"), c.up);
+    EXPECT_EQ(Cell(got.reply.get(), 0, "跌停"), c.down);
+    const struct {
+      long long price;  // cents
+      const char* code;
+    } orders[] = {{up + 1, "1037"}, {down - 1, "1037"}, {up, "0000"}, {down, "0000"}};
+    for (const auto& order : orders) {
+      const std::string price = Money(static_cast<double>(order.price) / 100.0);
+      SCOPED_TRACE(price);
+      got = Call([&](TradeSession* s, TradeNotify n, void* u) {
+        return RequestPlaceOrder(s, n, u, c.tradeMarket, c.holder, c.code, "0", "100", price.c_str(),
+                                 TradePriceTypeCode(c.tradeMarket, 0));
+      });
+      ASSERT_EQ(got.status, 0);
+      EXPECT_STREQ(got.reply->errorCode, order.code) << got.reply->message;
+    }
   }
 }
 
