@@ -9,6 +9,7 @@ endif()
 set(SHELL_FRAME_TEST_SOURCES
   tests/frame/frame_commands_test.cpp
   tests/frame/frame_keys_test.cpp
+  tests/frame/frame_key_order_test.cpp
   tests/frame/frame_placeholders_test.cpp
   tests/frame/frame_readers_test.cpp
   tests/frame/frame_trade_test.cpp

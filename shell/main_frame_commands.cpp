@@ -329,8 +329,13 @@ void CMainFrame::OnKeyCommand(int key) {
     wizard_->Window()->ShowWindow(SW_SHOW);
     wizard_->Window()->SetFocus();
     wizard_->SetDatabase(db_);
+    // A letter or digit key goes to the search as the keys after it do: the
+    // message loop's translation makes its character, with the case typed.
+    // Any other key value of the range keeps its own character.
+    const bool keyed = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
     const char16_t typed[2] = {static_cast<char16_t>(key), 0};
-    wizard_->SetSearchText(typed);
+    wizard_->SetSearchText(keyed ? u"" : typed);
+    if (keyed) PassKeyToWizard(key);
     return;
   }
   CWnd* view = quoteView_->Window();

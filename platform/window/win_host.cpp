@@ -584,6 +584,11 @@ class QtHost final : public ScreenHost {
     window->requestActivate();
     return true;
   }
+  bool KeyboardInside(HWND top) override {
+    auto it = windows_.find(top);
+    if (it == windows_.end() || !x11::Connection()) return false;
+    return x11::FocusInside(static_cast<xcb_window_t>(it->second->winId()));
+  }
   // The open menu shown last takes the pointer and the keyboard, as the
   // platform's menus do: a press anywhere else, in another program too, comes
   // to the menu loop as a press outside its menus and dismisses them (input

@@ -89,6 +89,15 @@ BOOL GiveKeyboardToNativeWindow(std::uintptr_t nativeId) {
   return host && nativeId && host->GiveKeyboard(nativeId) ? TRUE : FALSE;
 }
 
+bool KeyboardInsideOnScreen(HWND top) {
+  ScreenHost* host;
+  {
+    Guard g(W().lock);
+    host = W().host;
+  }
+  return host && top && host->KeyboardInside(top);
+}
+
 void SetScreenHost(ScreenHost* host) {
   Guard g(W().lock);
   W().host = host;

@@ -597,6 +597,14 @@ static void RouteMouse(MouseInput kind, POINT pt, int wheelDelta, ULONGLONG time
   WakeUi();
 }
 
+// A key or character taken from the screen (just posted): input, and typed
+// input of its own, whatever the handler that took it in comes of.
+static void MarkTypedInputLocked(MSG* m) {
+  m->lPrivate = MSG_INPUT;
+  m->lInput = m->lOrder;
+  m->lInputHops = 0;
+}
+
 void InjectKey(UINT vk, bool down, int repeat) {
   InitUiThread();
   Guard g(W().lock);
@@ -618,7 +626,7 @@ void InjectKey(UINT vk, bool down, int repeat) {
   if (alt) l |= 1 << 29;
   UINT msg = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
   PostLocked(target, msg, vk, l);
-  w.posted.back().lPrivate = MSG_INPUT;
+  MarkTypedInputLocked(&w.posted.back());
   WakeUi();
 }
 
@@ -628,6 +636,6 @@ void InjectChar(WCHAR ch) {
   HWND target = w.focus ? w.focus : w.active;
   if (!target) return;
   PostLocked(target, WM_CHAR, ch, 1);
-  w.posted.back().lPrivate = MSG_INPUT;
+  MarkTypedInputLocked(&w.posted.back());
   WakeUi();
 }

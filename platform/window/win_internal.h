@@ -156,7 +156,14 @@ class ScreenHost {
   // Gives the keyboard to a native window of this process
   // (GiveKeyboardToNativeWindow).
   virtual bool GiveKeyboard(std::uintptr_t /*nativeId*/) { return false; }
+  // Whether the screen's keyboard lies in the top-level window or a window
+  // inside it (a question to the screen, answered after every event it gave
+  // before it).
+  virtual bool KeyboardInside(HWND /*top*/) { return false; }
 };
+// Asks the screen host, when one runs, whether the keyboard lies in the
+// top-level window (false without a host).
+bool KeyboardInsideOnScreen(HWND top);
 // Asks the screen host, when one runs, to embed a top-level window.
 bool EmbedTopLevelOnScreen(HWND top, std::uintptr_t nativeParent);
 void SetScreenHost(ScreenHost* host);

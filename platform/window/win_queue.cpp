@@ -133,26 +133,150 @@ bool NextTimerDue(ULONGLONG* due) {
   return any;
 }
 
+namespace winsys {
+InputHandled g_inputHandled;  // UI thread only
+
+std::uint64_t NewInputOrder() {
+  Guard g(W().lock);
+  return ++W().lastPostOrder;
+}
+}  // namespace winsys
+
 namespace {
+bool IsKeyboardMessage(UINT m) {
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_CHAR;
+}
+
+// What holds input back (see InputHandled and KeyHandOver): the earliest
+// input that something queued (no input itself) comes of, among the
+// messages a loop's filter takes; and the keys that wait for a hand-over.
+struct InputOrder {
+  std::uint64_t earliest = 0;       // 0: nothing queued comes of input
+  bool handOver = false;            // a hand-over is under way ...
+  std::uint64_t handOverAfter = 0;  // ... and keys taken in after this wait
+};
+
+// The keys taken in after `after` take their place behind what came of the
+// input handled so far: they count as typed now. Window lock held.
+void RetypeKeysTakenAfterLocked(std::uint64_t after) {
+  Wm& w = W();
+  for (MSG& m : w.posted)
+    if (m.lPrivate == MSG_INPUT && IsKeyboardMessage(m.message) && m.lOrder > after) m.lInput = ++w.lastPostOrder;
+}
+
+// A hand-over that has waited kHandOverBoundMs ends as if answered (the
+// page is gone or hangs): its keys wait no longer. Window lock held.
+void EndOverdueHandOversLocked() {
+  Wm& w = W();
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = w.keyHandOvers.begin(); it != w.keyHandOvers.end();) {
+    if (now - it->since < std::chrono::milliseconds(kHandOverBoundMs)) {
+      ++it;
+      continue;
+    }
+    Trace("a page that lost the keyboard did not say it passed on its keys in time; the keys typed since go on");
+    const std::uint64_t after = it->after;
+    it = w.keyHandOvers.erase(it);
+    RetypeKeysTakenAfterLocked(after);
+  }
+}
+
+InputOrder InputOrderLocked(HWND hwnd, UINT lo, UINT hi) {
+  Wm& w = W();
+  InputOrder order;
+  for (const MSG& m : w.posted) {
+    if (m.lInput == 0 || m.lPrivate != 0 || !Matches(m, hwnd, lo, hi)) continue;
+    if (order.earliest == 0 || m.lInput < order.earliest) order.earliest = m.lInput;
+  }
+  if (!w.keyHandOvers.empty()) EndOverdueHandOversLocked();
+  for (const KeyHandOver& h : w.keyHandOvers) {
+    if (order.handOver && h.after >= order.handOverAfter) continue;
+    order.handOver = true;
+    order.handOverAfter = h.after;
+  }
+  return order;
+}
+
+// Whether a queued message waits: a key while something that comes of an
+// earlier input is queued, or while the keyboard is handed back from a page
+// whose keys may still come; a message that comes of input while something
+// that comes of an earlier input is queued. Input behind a key that waits
+// waits too (the caller's business), so that input keeps its order.
+bool WaitsLocked(const MSG& m, const InputOrder& order) {
+  if (m.lPrivate == MSG_INPUT && IsKeyboardMessage(m.message))
+    return (order.earliest != 0 && m.lInput > order.earliest) || (order.handOver && m.lOrder > order.handOverAfter);
+  return m.lPrivate == 0 && m.lInput != 0 && order.earliest != 0 && m.lInput > order.earliest;
+}
+
 // True when a posted message or a raw mouse record waits for a loop to take
 // it: the records being routed do not (a loop run by a handler on the way
-// passes them by, and would never wait). Window lock held.
+// passes them by, and would never wait), nor input held back behind what
+// comes of earlier input or a hand-over. Window lock held.
 bool PostedWorkWaitingLocked() {
-  const Wm& w = W();
-  if (w.routingRawMouse.empty()) return !w.posted.empty();
-  return std::any_of(w.posted.begin(), w.posted.end(), [&](const MSG& m) {
-    return m.lPrivate != MSG_RAW_MOUSE || std::find(w.routingRawMouse.begin(), w.routingRawMouse.end(),
-                                                    reinterpret_cast<std::uintptr_t>(m.hwnd)) ==
-                                              w.routingRawMouse.end();
-  });
+  Wm& w = W();
+  if (w.posted.empty()) return false;
+  const InputOrder order = InputOrderLocked(nullptr, 0, 0);
+  bool inputHeld = false;
+  for (const MSG& m : w.posted) {
+    const bool input = m.lPrivate == MSG_INPUT || m.lPrivate == MSG_RAW_MOUSE;
+    if (input && inputHeld) continue;
+    if (m.lPrivate == MSG_RAW_MOUSE) {
+      const bool routing = std::find(w.routingRawMouse.begin(), w.routingRawMouse.end(),
+                                     reinterpret_cast<std::uintptr_t>(m.hwnd)) != w.routingRawMouse.end();
+      if (!routing) return true;
+      continue;
+    }
+    if (WaitsLocked(m, order)) {
+      inputHeld = inputHeld || input;
+      continue;
+    }
+    return true;
+  }
+  return false;
 }
 }  // namespace
+
+std::uint32_t BeginKeyHandOver() {
+  static std::atomic<std::uint32_t> lastToken{0};
+  const std::uint32_t token = ++lastToken;
+  Guard g(W().lock);
+  Wm& w = W();
+  w.keyHandOvers.push_back(KeyHandOver{token, w.lastPostOrder, std::chrono::steady_clock::now()});
+  return token;
+}
+
+void EndKeyHandOver(std::uint32_t token) {
+  {
+    Guard g(W().lock);
+    Wm& w = W();
+    auto it = std::find_if(w.keyHandOvers.begin(), w.keyHandOvers.end(),
+                           [&](const KeyHandOver& h) { return h.token == token; });
+    if (it == w.keyHandOvers.end()) return;
+    const std::uint64_t after = it->after;
+    w.keyHandOvers.erase(it);
+    RetypeKeysTakenAfterLocked(after);
+  }
+  WakeUi();
+}
+
+BOOL PostFromAnotherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  {
+    Guard g(W().lock);
+    if (hwnd && !Find(hwnd)) return FALSE;
+    PostLocked(hwnd, msg, wParam, lParam);
+    MSG& m = W().posted.back();
+    m.lInput = m.lOrder;
+    m.lInputHops = 0;
+  }
+  WakeUi();
+  return TRUE;
+}
 
 bool HasPendingWork() {
   Guard g(W().lock);
   Wm& w = W();
   if (PostedWorkWaitingLocked() || !w.calls.empty()) return true;
-  if (NextPaintWindowLocked()) return true;
+  if (NextPaintWindowLocked() || KeyHandOverAnswerDue()) return true;
   ULONGLONG now = UiTickCount64();
   for (auto& t : w.timers)
     if (t.due <= now) return true;
@@ -215,12 +339,16 @@ std::chrono::steady_clock::time_point g_screenEventsTaken;  // UI thread only
 void TakeScreenEvents(QEventLoop::ProcessEventsFlags flags) {
   QCoreApplication::processEvents(flags);
   g_screenEventsTaken = std::chrono::steady_clock::now();
+  // Every key the screen gave before now has been handled (a page passes
+  // its keys on as they come): a host waiting for them can be told.
+  AnswerKeyHandOvers();
 }
 
-// Takes the screen's events in when the loop has not for kScreenEventsEvery.
+// Takes the screen's events in when the loop has not for kScreenEventsEvery,
+// or at once when a host waits for the keys of an intake.
 void TakeScreenEventsWhenDue() {
   if (!QCoreApplication::instance() || !IsUiThread()) return;
-  if (std::chrono::steady_clock::now() - g_screenEventsTaken < kScreenEventsEvery) return;
+  if (std::chrono::steady_clock::now() - g_screenEventsTaken < kScreenEventsEvery && !KeyHandOverAnswerDue()) return;
   TakeScreenEvents(QEventLoop::AllEvents);
 }
 
@@ -299,6 +427,9 @@ LRESULT CallProcAsSend(bool fromOtherThread, HWND hwnd, UINT msg, WPARAM wParam,
 }  // namespace winsys
 
 LRESULT CallWindowAsSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // A send of another process is typed input of its own: a page passes the
+  // keys typed on it on by such sends.
+  HandlingInput fromAnotherProcess(InputHandled{NewInputOrder(), 0});
   return CallProcAsSend(true, hwnd, msg, wParam, lParam);
 }
 
@@ -335,10 +466,6 @@ void PostQuitMessage(int exitCode) {
 }
 
 namespace {
-bool IsKeyboardMessage(UINT m) {
-  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_CHAR;
-}
-
 bool IsMousePress(UINT m) {
   return m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDOWN || m == WM_RBUTTONDBLCLK ||
          m == WM_MBUTTONDOWN || m == WM_MBUTTONDBLCLK || m == WM_NCLBUTTONDOWN || m == WM_NCLBUTTONDBLCLK;
@@ -365,7 +492,16 @@ bool StaleMouseInputLocked(const MSG& m) {
 // lock held.
 bool TakePostedLocked(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove, HWND* pressedTop, MSG* raw) {
   Wm& w = W();
+  // Input waits behind what comes of earlier input (InputHandled), and once
+  // one input message waits, all input behind it does.
+  const InputOrder order = InputOrderLocked(hwnd, lo, hi);
+  bool inputHeld = false;
   for (auto it = w.posted.begin(); it != w.posted.end();) {
+    const bool input = it->lPrivate == MSG_INPUT || it->lPrivate == MSG_RAW_MOUSE;
+    if (input && inputHeld) {
+      ++it;
+      continue;
+    }
     // Raw mouse input is routed as the queue reaches it, whatever the
     // filter (by the caller, outside the lock); a loop run by a handler
     // while one is routed passes that one by.
@@ -384,6 +520,11 @@ bool TakePostedLocked(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove, HWND* 
     if (it->lPrivate == MSG_INPUT && IsKeyboardMessage(it->message)) {
       HWND now = w.focus ? w.focus : w.active;
       if (now) it->hwnd = now;
+    }
+    if (WaitsLocked(*it, order)) {
+      inputHeld = inputHeld || input;
+      ++it;
+      continue;
     }
     if (!Matches(*it, hwnd, lo, hi)) {
       ++it;
@@ -586,6 +727,8 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessageW(const MSG* msg) {
   ProcRunning running;
+  // What the handler posts comes of the input this message comes of.
+  HandlingInput handling(msg ? InputHandled{msg->lInput, msg->lInputHops} : InputHandled{});
   if (!msg || !msg->hwnd) {
     if (msg && msg->message == WM_TIMER && msg->lParam)
       reinterpret_cast<TIMERPROC>(msg->lParam)(nullptr, WM_TIMER, msg->wParam, msg->time);

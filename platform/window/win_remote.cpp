@@ -49,6 +49,8 @@ enum Op : std::uint32_t {
   kOpPost = 20,
   kOpSlotState = 21,
   kOpSlotGone = 22,
+  kOpHandOnKeys = 23,    // host to client: the slot hid or went; say when your keys are passed on
+  kOpKeysHandedOn = 24,  // client to host: they are
 };
 
 constexpr DWORD kFindAnswerMs = 500;  // a process slower than this is skipped by FindWindowW
@@ -120,6 +122,7 @@ struct SlotClient {
   std::uint32_t instance;
   HWND client;
   int pid;
+  bool shown;  // as the client was last told
 };
 struct EmbeddedIn {
   HWND slot;
@@ -131,15 +134,52 @@ std::mutex& g_embedLock = *new std::mutex;
 std::map<HWND, SlotClient>& g_slots = *new std::map<HWND, SlotClient>;      // host side: slot -> its client
 std::map<HWND, EmbeddedIn>& g_embedded = *new std::map<HWND, EmbeddedIn>;  // client side: own window -> where it lives
 
-void SendSlotState(HWND slot, const SlotClient& c) {
+// Tells the client its slot's size and visibility; false when the slot has
+// no native window (then *visible is left alone).
+bool SendSlotState(HWND slot, const SlotClient& c, bool* visible) {
   QRect rect;
-  bool visible = false;
-  if (!GetNativeChildInfo(slot, nullptr, &rect, &visible)) return;
+  if (!GetNativeChildInfo(slot, nullptr, &rect, visible)) return false;
   PortWriter req = Request(kOpSlotState, c.client);
   req.U32(static_cast<std::uint32_t>(rect.width()));
   req.U32(static_cast<std::uint32_t>(rect.height()));
-  req.U32(visible ? 1 : 0);
+  req.U32(*visible ? 1 : 0);
   PortSend(c.instance, kPortPost, req.Data());
+  return true;
+}
+
+// Host side, UI thread: the client's window hid with its slot or went (the
+// keyboard, if the page had it, is back with this process), while the keys
+// typed on the page before may still be on their way. The keys taken from
+// the screen from now on wait until the client says it has passed on every
+// key it took before (kOpKeysHandedOn), so that they reach the windows
+// after those.
+void HandKeyboardBack(HWND slot, const SlotClient& c) {
+  const std::uint32_t token = BeginKeyHandOver();
+  PortWriter req = Request(kOpHandOnKeys, c.client);
+  req.U64(reinterpret_cast<std::uintptr_t>(slot));
+  req.U32(token);
+  if (!PortSend(c.instance, kPortPost, req.Data())) EndKeyHandOver(token);
+}
+
+// Client side: the hosts to answer (UI thread; the lock for
+// KeyHandOverAnswerDue's callers).
+struct OwedHandOver {
+  HWND own;             // the client's window that lost its slot
+  HWND slot;            // the host's slot (its handle names the host)
+  std::uint32_t token;  // the host's
+  bool checked;         // the screen was asked where the keyboard lies
+  bool ready;           // it lay elsewhere: answered after the next intake
+  ULONGLONG since;      // real time it was owed
+};
+std::mutex& g_owedLock = *new std::mutex;
+std::vector<OwedHandOver>& g_owed = *new std::vector<OwedHandOver>;
+// A host that has given up waiting forgets its token; the client stops
+// looking after this long.
+constexpr ULONGLONG kOwedForgottenMs = 30000;
+
+void OweKeysHandedOn(HWND own, HWND slot, std::uint32_t token) {
+  std::lock_guard<std::mutex> g(g_owedLock);
+  g_owed.push_back(OwedHandOver{own, slot, token, false, false, RealTickCount64()});
 }
 
 // Client side, UI thread.
@@ -277,7 +317,7 @@ void AnswerCall(std::uint64_t conn, std::uint32_t callId, std::uint32_t op, HWND
       {
         std::lock_guard<std::mutex> g(g_embedLock);
         g_slots[hwnd] = SlotClient{instance, reinterpret_cast<HWND>(static_cast<std::uintptr_t>(client)),
-                                   static_cast<int>(pid)};
+                                   static_cast<int>(pid), visible};
       }
       out.U32(1);
       out.U64(id);
@@ -327,6 +367,27 @@ void OnFrame(std::uint64_t conn, PortFrame frame) {
       QueueUiCall([hwnd] { EndEmbedding(hwnd); });
       return;
     }
+    if (op == kOpHandOnKeys) {
+      std::uint64_t slot = 0;
+      std::uint32_t token = 0;
+      if (!in.U64(&slot) || !in.U32(&token) || !IsForeignHandle(reinterpret_cast<HWND>(slot))) {
+        Trace("a bad hand-over");
+        return;
+      }
+      QueueUiCall([hwnd, slot, token] { OweKeysHandedOn(hwnd, reinterpret_cast<HWND>(slot), token); });
+      return;
+    }
+    if (op == kOpKeysHandedOn) {
+      std::uint32_t token = 0;
+      if (!in.U32(&token)) {
+        Trace("a bad hand-over answer");
+        return;
+      }
+      // A call of the UI thread's, behind the calls (the page's sends) that
+      // came before it.
+      QueueUiCall([token] { EndKeyHandOver(token); });
+      return;
+    }
     if (op != kOpPost || !in.U32(&msg) || !in.U64(&w) || !in.U64(&l)) {
       Trace("a bad post");
       return;
@@ -335,7 +396,7 @@ void OnFrame(std::uint64_t conn, PortFrame frame) {
       Trace("a post for a window of another process dropped");
       return;
     }
-    if (!PostMessageW(hwnd, msg, static_cast<WPARAM>(w), static_cast<LPARAM>(l)))
+    if (!PostFromAnotherProcess(hwnd, msg, static_cast<WPARAM>(w), static_cast<LPARAM>(l)))
       Trace("a post to a window that no longer exists dropped");
     return;
   }
@@ -598,7 +659,15 @@ void EmbeddingSlotChanged(HWND slot) {
     if (it == g_slots.end()) return;
     client = it->second;
   }
-  SendSlotState(slot, client);
+  bool visible = false;
+  if (!SendSlotState(slot, client, &visible)) return;
+  {
+    std::lock_guard<std::mutex> g(g_embedLock);
+    auto it = g_slots.find(slot);
+    if (it == g_slots.end() || it->second.client != client.client) return;
+    it->second.shown = visible;
+  }
+  if (client.shown && !visible) HandKeyboardBack(slot, client);
 }
 
 void EmbeddingSlotDestroyed(HWND slot) {
@@ -610,8 +679,44 @@ void EmbeddingSlotDestroyed(HWND slot) {
     client = it->second;
     g_slots.erase(it);
   }
+  if (client.shown) HandKeyboardBack(slot, client);
   PortWriter req = Request(kOpSlotGone, client.client);
   PortSend(client.instance, kPortPost, req.Data());
+}
+
+void AnswerKeyHandOvers() {
+  std::vector<OwedHandOver> owed;
+  {
+    std::lock_guard<std::mutex> g(g_owedLock);
+    if (g_owed.empty()) return;
+    owed.swap(g_owed);
+  }
+  // Once the screen says the keyboard lies elsewhere, every key it gave
+  // this process before is read (the answer comes behind them), and the
+  // intake after that passes them on (a page does so as they come, by
+  // sends): then the host is told. The screen is asked at every intake
+  // until then.
+  std::vector<OwedHandOver> left;
+  const ULONGLONG now = RealTickCount64();
+  for (OwedHandOver& o : owed) {
+    if (o.ready) {
+      PortWriter req = Request(kOpKeysHandedOn, o.slot);
+      req.U32(o.token);
+      PortSend(InstanceOf(o.slot), kPortPost, req.Data());
+      continue;
+    }
+    if (now - o.since > kOwedForgottenMs) continue;
+    o.checked = true;
+    o.ready = !IsWindow(o.own) || !KeyboardInsideOnScreen(o.own);
+    left.push_back(o);
+  }
+  std::lock_guard<std::mutex> g(g_owedLock);
+  g_owed.insert(g_owed.begin(), left.begin(), left.end());
+}
+
+bool KeyHandOverAnswerDue() {
+  std::lock_guard<std::mutex> g(g_owedLock);
+  return std::any_of(g_owed.begin(), g_owed.end(), [](const OwedHandOver& o) { return !o.checked || o.ready; });
 }
 
 std::vector<EmbeddingInfo> CurrentEmbeddings() {

@@ -16,8 +16,8 @@ bool IsForeignHandle(HWND hwnd);
 
 // FindWindowW over this process's windows only.
 HWND FindLocalWindow(LPCWSTR className, LPCWSTR title);
-// Runs a window procedure as for a send from another thread or process
-// (InSendMessage answers TRUE inside).
+// Runs a window procedure as for a send from another process (InSendMessage
+// answers TRUE inside); what it posts comes of typed input of its own.
 LRESULT CallWindowAsSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Queues a call for the UI thread's next look at its queue without waiting
 // for it; RunQueuedCalls runs the queued calls now (UI thread).
@@ -36,6 +36,22 @@ BOOL RemotePostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lPa
 // *ok (optional) tells success from failure (GetLastError set then).
 LRESULT RemoteSendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, bool* ok);
 std::uintptr_t RemoteNativeWindowId(HWND hwnd);
+
+// A post from another process (the port's thread): typed input of its own
+// (see InputHandled in win_system.h), as a page's key passed on is.
+BOOL PostFromAnotherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The keyboard handed back from a page of another process (win_queue.cpp):
+// from BeginKeyHandOver on, the keys taken from the screen wait until
+// EndKeyHandOver with its token, or until the bound passes.
+std::uint32_t BeginKeyHandOver();
+void EndKeyHandOver(std::uint32_t token);
+// A client's side of it (win_remote.cpp, UI thread): after each intake of
+// the screen's events, answers the hosts whose slot it lost once it has
+// passed on every key it took before it lost the keyboard. True while an
+// answer waits for the next intake.
+void AnswerKeyHandOvers();
+bool KeyHandOverAnswerDue();
 
 // The child-process message-box switch: when ORV_TEST_BOXES names a file,
 // appends the box to it, sets *answer (ORV_TEST_BOX_ANSWER, default IDOK)

@@ -337,7 +337,12 @@ void RunCalls() {
     }
     const std::uint64_t outer = g_callPostsBefore;
     g_callPostsBefore = call->postsBefore;
-    call->fn();
+    {
+      // Another thread's call is no typed input, whatever the handler
+      // running now (a loop of a key's handler, say) comes of.
+      HandlingInput none(InputHandled{});
+      call->fn();
+    }
     g_callPostsBefore = outer;
     {
       Guard g(w.lock);
@@ -388,6 +393,12 @@ void PostLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m.time = static_cast<DWORD>(UiTickCount64());
   m.pt = W().mouse;
   m.lOrder = ++W().lastPostOrder;
+  // A handler's post comes of the input the handler comes of (window lock
+  // held, so the UI thread's record reads as this thread's own).
+  if (IsUiThread() && g_inputHandled.input != 0 && g_inputHandled.hops < kInputHops) {
+    m.lInput = g_inputHandled.input;
+    m.lInputHops = g_inputHandled.hops + 1;
+  }
   W().posted.push_back(m);
 }
 

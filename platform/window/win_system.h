@@ -24,6 +24,7 @@
 #include <QRegion>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -103,6 +104,35 @@ struct HookRec {
   HOOKPROC proc;
 };
 
+// Typed input, and what comes of it. A key taken from the screen is typed
+// input, and so is every message of another process (a page program passes
+// the keys typed on its page on by them). What the handling of typed input
+// posts comes of it, and so does what the handling of that posts in turn, up
+// to kInputHops posts deep (MSG::lInput names the input, MSG::lInputHops the
+// posts between). The queue takes what comes of earlier input first: a key
+// waits while anything that comes of an earlier input is queued, and of two
+// messages that come of different inputs the one of the earlier input goes
+// first; so however many windows pass a key on by posts, a key typed later
+// never reaches a window before one typed earlier. What no input made
+// (timers, paints, other threads' posts) keeps its place.
+constexpr DWORD kInputHops = 8;
+struct InputHandled {
+  std::uint64_t input = 0;  // MSG::lInput of the message being handled, 0 for none
+  DWORD hops = 0;
+};
+
+// The keyboard handed back from a page of another process (its slot hidden
+// or destroyed while the page may have had it): keys that page took before
+// it lost the keyboard may still be on their way, as its messages. The keys
+// taken from the screen after `after` wait until the page says it has passed
+// on what it had (EndKeyHandOver) or kHandOverBoundMs have passed.
+struct KeyHandOver {
+  std::uint32_t token = 0;
+  std::uint64_t after = 0;                      // Wm::lastPostOrder when it began
+  std::chrono::steady_clock::time_point since;  // when it began
+};
+constexpr int kHandOverBoundMs = 3000;
+
 // The window system's state. Every field is guarded by `lock` except the
 // atomics (wakePosted, wakeFd) and the Qt objects (waker, wakeTimer), which
 // only the UI thread touches.
@@ -173,6 +203,9 @@ struct Wm {
   std::atomic<bool> wakePosted{false};
   std::atomic<int> wakeFd{-1};  // event descriptor Qt's loop watches
   QTimer* wakeTimer = nullptr;  // ends Qt's wait when the next timer is due
+  // The keyboard handed back from pages of other processes whose keys may
+  // still be on their way (win_queue.cpp, KeyHandOver).
+  std::vector<KeyHandOver> keyHandOvers;
 };
 
 // MSG::lPrivate of a raw mouse record: hwnd its id, message its MouseInput,
@@ -284,5 +317,22 @@ auto OnUi(Fn fn) -> decltype(fn()) {
 extern std::atomic<BOOL (*)(MSG*)> g_messageFilter;  // SetMessageFilter
 extern bool g_inInterThreadSend;                      // InSendMessage
 extern std::uint64_t g_callPostsBefore;               // CrossCall::postsBefore of the call running
+extern InputHandled g_inputHandled;                   // the typed input the running handler comes of
+
+// While it lives, the UI thread's handlers come of the given input (posts
+// they make carry it on); the previous one comes back when it ends.
+class HandlingInput {
+ public:
+  explicit HandlingInput(InputHandled input) : outer_(g_inputHandled) { g_inputHandled = input; }
+  ~HandlingInput() { g_inputHandled = outer_; }
+  HandlingInput(const HandlingInput&) = delete;
+  HandlingInput& operator=(const HandlingInput&) = delete;
+
+ private:
+  InputHandled outer_;
+};
+// A new input's order (from the posts' count), for a message of another
+// process handled now.
+std::uint64_t NewInputOrder();
 
 }  // namespace winsys

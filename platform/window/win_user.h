@@ -116,6 +116,11 @@ struct MSG {
   POINT pt;
   DWORD lPrivate = 0;  // the layer's own: MSG_INPUT for messages made by keyboard or mouse input
   std::uint64_t lOrder = 0;  // the layer's own: a posted message's place among the queue's posts (0: none)
+  // The layer's own: the typed input this message comes from (the lOrder of
+  // a key taken from the screen, or the order given to a message of another
+  // process), 0 for none, and the posts between that input and this message.
+  std::uint64_t lInput = 0;
+  DWORD lInputHops = 0;
 };
 using LPMSG = MSG*;
 // MSG::lPrivate of key and mouse messages that came from input (injected);

@@ -200,7 +200,10 @@ TEST(PortFiles, ALivePortKeepsItsFileWhileScansAndSendersRace) {
   SetPortListenHookForTesting(HoldUntilScanned);
   std::atomic<bool> stop{false};
   std::atomic<int> made{0}, lost{0}, connected{0}, failed{0};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // The race runs for a number of ports, not for a time: a loaded machine
+  // makes fewer in a second. The bound only ends a run that hangs.
+  constexpr int kPorts = 200;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 
   std::thread scanner([&] {
     while (!stop) {
@@ -238,7 +241,7 @@ TEST(PortFiles, ALivePortKeepsItsFileWhileScansAndSendersRace) {
   for (int i = 0; i < 2; ++i)
     makers.emplace_back([&] {
       std::deque<Made> live;
-      while (std::chrono::steady_clock::now() < end) {
+      while (made.load() < kPorts && std::chrono::steady_clock::now() < end) {
         std::uint32_t instance = 0;
         const int fd = MakePortListener(folder.Path(), &instance);
         if (fd < 0) {
@@ -269,7 +272,7 @@ TEST(PortFiles, ALivePortKeepsItsFileWhileScansAndSendersRace) {
   g_scans = nullptr;
 
   EXPECT_EQ(failed.load(), 0);
-  EXPECT_GT(made.load(), 20) << "the race ran";
+  EXPECT_GE(made.load(), kPorts) << "the race ran";
   EXPECT_EQ(lost.load(), 0) << "of " << made.load() << " ports made (" << connected.load() << " connections)";
 }
 

@@ -16,13 +16,20 @@ namespace {
 
 TEST_F(FrameTest, LettersAndDigitsOpenTheWizardAtTheBottomRight) {
   MakeFrame();
-  for (int key : {int{'6'}, 96 + 6, int{'A'}, int{'z'}}) {
-    SCOPED_TRACE(key);
-    frame_->SendMessage(WM_KEY_COMMAND, 0, key);
+  // A letter or digit key is typed into the new search as the keys after it
+  // are (the loop's translation makes its character, A without Shift as a);
+  // a key value without a key of its own (z) is given as the first text.
+  struct Case {
+    int key;
+    char16_t shown;
+  } const cases[] = {{'6', u'6'}, {96 + 6, u'6'}, {'A', u'a'}, {'z', u'z'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    frame_->SendMessage(WM_KEY_COMMAND, 0, c.key);
+    desk_->RunUntilIdle();
     PlaceholderFindStockView* wizard = made_.wizards.back();
     EXPECT_EQ(frame_->Wizard(), static_cast<IFindStockView*>(wizard));
-    const char16_t typed = key == 96 + 6 ? u'6' : static_cast<char16_t>(key);
-    EXPECT_EQ(wizard->searchText, std::u16string(1, typed));
+    EXPECT_EQ(wizard->searchText, std::u16string(1, c.shown));
     EXPECT_EQ(wizard->ownerFrame, frame_.get());
     EXPECT_EQ(wizard->database, frame_->Database());
     CRect frameRc, wizardRc;
@@ -66,6 +73,7 @@ TEST_F(FrameTest, KeysThatComeAsCommandsWhileTheSearchIsOpenAreTypedIntoIt) {
     searches.back()->ShowWindow(SW_HIDE);
   }
   frame_->SendMessage(WM_KEY_COMMAND, 0, 'B');
+  desk_->RunUntilIdle();
   ASSERT_EQ(searches.size(), std::size(cases) + 1);
   EXPECT_EQ(searches.back()->Edit()->GetWindowText(), u"b");
 }

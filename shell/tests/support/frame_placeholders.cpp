@@ -226,6 +226,11 @@ void PlaceholderFindStockView::SetSearchText(const WCHAR* text) {
   SetDetail(searchText);
 }
 
+void PlaceholderFindStockView::OnChar(UINT ch, UINT, UINT) {
+  searchText.push_back(static_cast<char16_t>(ch));
+  SetDetail(searchText);
+}
+
 // ---------------------------------------------------------------------------
 
 BOOL PlaceholderPopQuote::CreatePopQuote(CWnd* parent) {

@@ -137,7 +137,10 @@ class PlaceholderFindStockView : public PlaceholderWindow, public IFindStockView
   CWnd* ownerFrame = nullptr;
   QuoteEngine* engine = nullptr;
   sqlite3* database = nullptr;
-  std::u16string searchText;
+  std::u16string searchText;  // set, then each character typed into it added
+
+ protected:
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
 };
 
 class PlaceholderPopQuote : public PlaceholderWindow, public IPopQuote {

@@ -22,7 +22,10 @@
 //                                    ends when its window is destroyed; its
 //                                    window answers kAskBox as a window's does
 //                                    and passes the keys it gets to the window
-//                                    "X宿主", as a page passes them to the terminal
+//                                    "X宿主", as a page passes them to the terminal;
+//                                    kKeysOnTheirWay leaves keys with the screen
+//                                    (Qt's queue) until a file exists, and passes
+//                                    them on by sends as they come, as a page does
 //   report [args...]                 reports its arguments, folder and
 //                                    ORV_PEER_X, then exits with 5
 //   starter                          starts two sleepers with ports, the first
@@ -40,6 +43,8 @@
 #include "platform/window/win_internal.h"
 #include "platform/controls/win_controls.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWindow>
 
 #include <fcntl.h>
@@ -72,6 +77,13 @@ constexpr UINT kTouchLastCopy = WM_USER + 15;  // reads the last WM_COPYDATA's b
 // "dialog N" logged as they are answered.
 constexpr UINT kAskBox = WM_USER + 16;
 constexpr UINT kShowSelf = WM_USER + 17;  // posted: ShowWindow(window, wParam), as the program shows its own
+// Posted to an embedded window: the keys in wParam (one byte each, lowest
+// first) wait in Qt's queue as the screen's keys would; "keys queued" is
+// logged, and the thread waits until the file ORV_PEER_GO names exists.
+// Each key then comes as Qt delivers it, and is sent to the window "X宿主"
+// as kPageKey (as a page program sends its keys on as records).
+constexpr UINT kKeysOnTheirWay = WM_USER + 18;
+constexpr UINT kPageKey = WM_USER + 19;
 
 const volatile char* g_lastCopy = nullptr;
 constexpr UINT kThreadPost = WM_USER + 20;
@@ -189,10 +201,36 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
+// A key the screen gave, as Qt delivers it.
+class ScreenKey : public QEvent {
+ public:
+  explicit ScreenKey(int key) : QEvent(static_cast<QEvent::Type>(QEvent::User + 1)), key(key) {}
+  int key;
+};
+class KeySender : public QObject {
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User + 1) return QObject::event(e);
+    if (HWND host = FindWindowW(nullptr, u"X宿主")) SendMessageW(host, kPageKey, 0, static_cast<ScreenKey*>(e)->key);
+    return true;
+  }
+};
+
+void LeaveKeysWithTheScreen(WPARAM keys) {
+  static KeySender* sender = new KeySender;
+  for (; keys != 0; keys >>= 8) QCoreApplication::postEvent(sender, new ScreenKey(static_cast<int>(keys & 0xFF)));
+  Log("keys queued");
+  const char* go = std::getenv("ORV_PEER_GO");
+  for (int waited = 0; go && waited < 60000 && !FileExists(go); waited += 5) Sleep(5);
+}
+
 LRESULT EmbedProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case kAskBox:
       return PeerProc(hwnd, msg, w, l);
+    case kKeysOnTheirWay:
+      LeaveKeysWithTheScreen(w);
+      return 0;
     case WM_KEYDOWN:
       if (HWND host = FindWindowW(nullptr, u"X宿主")) PostMessageW(host, WM_KEYDOWN, w, l);
       return 0;
