@@ -44,14 +44,14 @@ class HostWindow : public QRasterWindow {
   // geometry change, a resize and a move; while the window is iconified,
   // all those until it comes back; those that left it covering the work
   // area, until the maximised state comes, at most kMaximisedStateWait
-  // after the last of them): a window manager reports its maximise's new
-  // rectangle before the state or after it, in the same read of the X
-  // queue or an earlier one, and the window is to come back to the
+  // after the handling of the last of them): a window manager reports its
+  // maximise's new rectangle before the state or after it, in the same read
+  // of the X queue or an earlier one, and the window is to come back to the
   // rectangle it had before either.
   bool reporting = false;
   bool ending = false;  // the reports' ending is asked for (EndReports)
   bool awaitingState = false;  // the reports are open for a maximised state to come
-  ULONGLONG lastReport = 0;  // UiTickCount64 of the last report taken
+  ULONGLONG lastReport = 0;  // UiTickCount64 as the handling of the last report ended
   QRect beforeReports;
   // Ends the reports being taken (win_wm_state.cpp).
   void EndReports();
@@ -77,6 +77,7 @@ class HostWindow : public QRasterWindow {
   void resizeEvent(QResizeEvent*) override;
   void moveEvent(QMoveEvent*) override;
   void NoteReport();
+  void ReportTaken();
   void closeEvent(QCloseEvent* e) override;
 };
 

@@ -16,7 +16,11 @@ namespace winhost {
 // program did in between); reports that left the window covering the work
 // area with no state this long after the last of them were the user's
 // resize, or a window manager's maximise without _NET_WM_STATE: the window
-// comes back to that rectangle.
+// comes back to that rectangle. The time counts from the end of the
+// program's handling of the last report: the screen gives no time with a
+// report (X's configure carries none, nor do Qt's resize and move events),
+// and the window's layout that a resize runs may take a second on a loaded
+// machine, while the state waits in the X queue behind it.
 constexpr ULONGLONG kMaximisedStateWait = 1000;
 
 // The reports end once the event loop runs its timers, unless the window
@@ -25,9 +29,9 @@ constexpr ULONGLONG kMaximisedStateWait = 1000;
 // read of the X queue (one that sets _NET_WM_STATE a moment after its
 // configure), which is to come back to the rectangle the window had before
 // its reports. Those last until the state comes, a later report leaves the
-// window elsewhere or kMaximisedStateWait has passed since the last report
-// (EndLapsedWait, as the next report or state comes). One ending is asked
-// for at a time.
+// window elsewhere or kMaximisedStateWait has passed since the handling of
+// the last report ended (EndLapsedWait, as the next report or state comes).
+// One ending is asked for at a time.
 void HostWindow::EndReports() {
   if (ending) return;
   ending = true;
@@ -72,12 +76,14 @@ void HostWindow::resizeEvent(QResizeEvent*) {
   sizing = true;
   HostResizedTopLevel(hwnd_, geometry().size());
   sizing = false;
+  ReportTaken();
 }
 
 void HostWindow::moveEvent(QMoveEvent*) {
   if (applying) return;
   NoteReport();
   HostMovedTopLevel(hwnd_, geometry().topLeft());
+  ReportTaken();
 }
 
 // The first report of a geometry change keeps the rectangle the window had;
@@ -87,12 +93,16 @@ void HostWindow::moveEvent(QMoveEvent*) {
 // (EndReports then).
 void HostWindow::NoteReport() {
   EndLapsedWait();
-  if (!reporting) {
-    RECT rc{};
-    if (!GetWindowRect(hwnd_, &rc)) return;
-    beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-    reporting = true;
-  }
+  if (reporting) return;
+  RECT rc{};
+  if (!GetWindowRect(hwnd_, &rc)) return;
+  beforeReports = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+  reporting = true;
+}
+
+// A report's handling (the window's WM_SIZE, its layout) has ended.
+void HostWindow::ReportTaken() {
+  if (!reporting) return;
   lastReport = UiTickCount64();
   EndReports();
 }

@@ -1,5 +1,6 @@
 // The on-screen host on the offscreen Qt platform: top-level windows become
 // QRasterWindows, and Qt's input becomes the platform's messages.
+#include "platform/kernel/kernel_clock.h"
 #include "platform/mfc/afx_controls.h"
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_icons.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <string>
@@ -38,10 +40,12 @@ namespace {
 class Recorder : public CWnd {
  public:
   std::vector<MSG> seen;
+  DWORD layoutTakes = 0;  // each WM_SIZE's handling, in the test desktop's clock (a large layout, a loaded machine)
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_SIZE ||
         msg == WM_CLOSE)
       seen.push_back(MSG{m_hWnd, msg, w, l, 0, POINT{}});
+    if (msg == WM_SIZE && layoutTakes) Sleep(layoutTakes);
     if (msg == WM_CLOSE) return 0;
     return CWnd::WindowProc(msg, w, l);
   }
@@ -817,6 +821,135 @@ TEST_F(ScreenHostTest, TheProgramsRestoreFollowsTheScreensLastMaximise) {
     const QRect onScreen = qm->geometry();
     EXPECT_EQ(Text(CRect(onScreen.left(), onScreen.top(), onScreen.right() + 1, onScreen.bottom() + 1)), Text(before))
         << "not back on the screen";
+    main.DestroyWindow();
+  }
+}
+
+// A window whose layout takes long (a large frame on a loaded machine)
+// waits for the maximise's state a second from the end of the layout its
+// resize report ran, not from the report's coming: the state that comes in
+// the next read of the screen's queue is still the maximise's, and the
+// program's restore brings back the rectangle the window had before it.
+// The reports come as Qt delivers them (the window at the work area's corner
+// is only resized); every way through the wait keeps its outcome: the state
+// first, the state right behind its report, the report and the state in a
+// later batch, a report that takes the window elsewhere before any state
+// (the user's resize then move, a maximise later), a report with no state
+// for a second (the user's resize, or a window manager that maximises
+// without _NET_WM_STATE: a maximise later comes back to the work area),
+// and a maximise made while the window is iconified.
+TEST_F(ScreenHostTest, TheWaitForAMaximisesStateCountsFromTheEndOfTheLayout) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  const CRect corner(work.left(), work.top(), work.left() + 400, work.top() + 300);
+  const CRect elsewhere(60, 50, 460, 350);
+  const CRect whole(work.left(), work.top(), work.right() + 1, work.bottom() + 1);
+  constexpr DWORD kLayoutTakes = 1500;
+  enum class Way {
+    kStateFirst,
+    kStateBehindTheReport,  // in the same batch
+    kStateInTheNextBatch,
+    kStateLater,            // 0.9 s after the layout ended
+    kMovedElsewhere,        // before any state; the maximise a second later
+    kNoState,               // for a second; the maximise's state later
+    kWhileIconified,
+  };
+  struct Case {
+    const char* name;
+    Way way;
+    const CRect& back;  // the rectangle the program's restore brings back
+  };
+  const Case cases[] = {
+      {"the state, then its report", Way::kStateFirst, corner},
+      {"the report, the state right behind it", Way::kStateBehindTheReport, corner},
+      {"the report, the state in the next batch", Way::kStateInTheNextBatch, corner},
+      {"the report, the state 0.9 s after the layout", Way::kStateLater, corner},
+      {"the report, then one moving the window elsewhere", Way::kMovedElsewhere, elsewhere},
+      {"the report and no state for a second", Way::kNoState, whole},
+      {"maximised while iconified", Way::kWhileIconified, corner},
+  };
+  const auto rectOf = [](const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder main;
+    QWindow* qm = ShowMain(main, corner);
+    ASSERT_NE(qm, nullptr);
+    main.layoutTakes = kLayoutTakes;
+    // The window manager's report of the window's new rectangle, taken as
+    // the event loop next runs; the loop then goes on to what it was asked
+    // to run at once (a later batch of the screen's events comes after).
+    const auto report = [&](const CRect& r) {
+      qm->setGeometry(rectOf(r));
+      desktop.RunUntilIdle();
+      bool passed = false;
+      QTimer::singleShot(0, qm, [&] { passed = true; });
+      ASSERT_TRUE(desktop.RunUntil([&] { return passed; }));
+      CRect now;
+      main.GetWindowRect(&now);
+      ASSERT_EQ(Text(now), Text(r)) << "the report was not taken";
+    };
+    const auto maximise = [&] { qm->setWindowStates(Qt::WindowMaximized); };
+    main.seen.clear();
+    switch (c.way) {
+      case Way::kStateFirst: maximise(); break;
+      case Way::kStateBehindTheReport: {
+        // Qt tells the new height right after the window's resize report.
+        QMetaObject::Connection behind;
+        behind = QObject::connect(qm, &QWindow::heightChanged, [&](int) {
+          QObject::disconnect(behind);
+          maximise();
+        });
+        report(whole);
+        break;
+      }
+      case Way::kStateInTheNextBatch:
+        report(whole);
+        maximise();
+        break;
+      case Way::kStateLater:
+        report(whole);
+        desktop.Advance(900);
+        maximise();
+        break;
+      case Way::kMovedElsewhere:
+        report(whole);
+        report(elsewhere);
+        desktop.Advance(1000);
+        maximise();
+        break;
+      case Way::kNoState:
+        report(whole);
+        desktop.Advance(1000);
+        EXPECT_FALSE(main.IsZoomed());
+        maximise();
+        break;
+      case Way::kWhileIconified:
+        // The offscreen screen moves only a window in no state (see above).
+        qm->setWindowStates(Qt::WindowMinimized);
+        desktop.RunUntilIdle();
+        ASSERT_TRUE(main.IsIconic());
+        qm->blockSignals(true);
+        qm->setWindowStates(Qt::WindowNoState);
+        report(whole);
+        qm->setWindowStates(Qt::WindowMinimized | Qt::WindowMaximized);
+        desktop.RunUntilIdle();
+        qm->blockSignals(false);
+        ASSERT_TRUE(main.IsIconic());
+        maximise();  // back
+        break;
+    }
+    desktop.RunUntilIdle();
+    EXPECT_TRUE(main.IsZoomed()) << "the screen's maximise was not taken";
+    EXPECT_TRUE(main.Saw(WM_SIZE, SIZE_MAXIMIZED)) << "the window was not told it is maximised";
+    CRect now;
+    main.GetWindowRect(&now);
+    EXPECT_EQ(Text(now), Text(whole));
+    main.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);  // the bar's restore
+    desktop.RunUntilIdle();
+    EXPECT_FALSE(main.IsZoomed());
+    EXPECT_FALSE(MaximisedOnScreen(qm)) << "the program's restore left the screen's maximise";
+    CRect back;
+    main.GetWindowRect(&back);
+    EXPECT_EQ(Text(back), Text(c.back)) << "not back to the rectangle it had before the maximise";
     main.DestroyWindow();
   }
 }

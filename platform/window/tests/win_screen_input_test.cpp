@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace win_screen_input_test {
 
@@ -25,8 +26,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr UINT kNextPiece = WM_APP + 1;
 constexpr int kButtonId = 7;
-// Far above the time the input takes with a sanitizer build on a loaded
-// machine (tens of milliseconds); input the screen keeps never comes.
+// Each piece of work lasts at least this long, so a loop that takes in the
+// screen's events every 10 ms takes them in within the next few pieces,
+// however slow the machine (a loaded one makes the pieces longer, not the
+// input later in pieces).
+constexpr auto kPieceLasts = std::chrono::milliseconds(1);
+// Input given through the screen that has not come this many pieces later
+// is kept from the busy program: far above the dozen or so it takes, yet
+// a fraction of a second in all.
+constexpr int kPiecesLate = 150;
+// Far above the time a loop takes to start with a sanitizer build on a
+// loaded machine; a loop that never lets the input be given ends here.
 constexpr auto kBound = std::chrono::seconds(10);
 
 // What a case waits for (noted by the handler that sees it).
@@ -35,14 +45,15 @@ struct Arrival {
   void Note() { came = true; }
 };
 
-// Keeps the queue from running dry: each piece of work posts the next while
-// onPiece (the case's turn: giving the input, ending the loop at the bound)
-// says to go on.
+// Keeps the queue from running dry: each piece of work (kPieceLasts) posts
+// the next while onPiece (the case's turn: giving the input, ending the loop
+// when the input is late) says to go on.
 class Stream : public CWnd {
  public:
   std::function<bool()> onPiece;
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     if (msg != kNextPiece) return CWnd::WindowProc(msg, w, l);
+    std::this_thread::sleep_for(kPieceLasts);
     if (onPiece && onPiece()) PostMessageW(m_hWnd, kNextPiece, 0, 0);
     return 0;
   }
@@ -224,15 +235,17 @@ TEST_F(ScreenInputTest, InputReachesABusyProgramInEveryLoop) {
     desktop.RunUntilIdle();
     Loop loop{main, arrival, ended};
     bool given = false;
+    int piecesSince = 0;  // since the input was given
     Clock::time_point givenAt;
     const Clock::time_point startedAt = Clock::now();
     stream.onPiece = [&] {
+      if (given) ++piecesSince;
       if (!given && c.ready(loop)) {
         c.give(loop);
         given = true;
         givenAt = Clock::now();
       }
-      if (!ended && Clock::now() - startedAt > kBound) {
+      if (!ended && (piecesSince > kPiecesLate || Clock::now() - startedAt > kBound)) {
         ended = true;
         c.end(loop);
       }
@@ -244,6 +257,7 @@ TEST_F(ScreenInputTest, InputReachesABusyProgramInEveryLoop) {
     ASSERT_TRUE(given) << "the loop never ran";
     EXPECT_TRUE(arrival.came && !ended)
         << "the input given through the screen did not reach the busy program while its loop ran ("
+        << piecesSince << " pieces of work, "
         << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - givenAt).count()
         << " ms after it was given)";
     stream.onPiece = nullptr;
