@@ -43,6 +43,10 @@ constexpr int kKeyTabToggle = 40124;   // the main frame's code for the typed "0
 
 constexpr int kOpenFromMultiStock = 515;
 constexpr int kIndexKind = 1;
+// The stock page's 分时成交 on its main tab bar: a stock's fifth tab, an
+// index's third (an index's bar has only K线图, 分时图, 分时成交, 周期共振).
+constexpr int kStockTickTab = 4;
+constexpr int kIndexTickTab = 2;
 constexpr int kTableFieldType = '+';   // the index field table
 
 // Delays of the reconnection timer by the number of tries so far.
@@ -698,7 +702,9 @@ LRESULT CQuoteView::OnKeyCommand(WPARAM wParam, LPARAM lParam) {
     case kKeyEscape: OnEscape(); break;
     case kKeyPageUp: StepBrowse(-1); break;
     case kKeyPageDown: StepBrowse(+1); break;
-    case kKeyF1: SelectMainTab(4); break;
+    case kKeyF1:
+      SelectMainTab(pages_.stock->GetStockKey().kind == kIndexKind ? kIndexTickTab : kStockTickTab);
+      break;
     case kKeyF3: ShowIndexOfKey("1A0001", 1); break;
     case kKeyF4: ShowIndexOfKey("399001", 2); break;
     case kKeyF5: {

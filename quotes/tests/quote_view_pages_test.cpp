@@ -273,6 +273,11 @@ TEST_F(QuoteViewPages, FunctionKeys) {
     EXPECT_EQ(TakeCalls(), c.calls) << c.name;
     EXPECT_TRUE(main.Take().empty()) << c.name;
   }
+  // On an index F1 is the index's 分时成交, the third of its four tabs.
+  Stock()->SetStockKey(MakeStockKey("1A0001", 1, 1, 2));
+  TakeCalls();
+  Key(40112);
+  EXPECT_EQ(TakeCalls(), (Calls{"stock.SetMainTabItem(2)", "stock.WM_TABLEBAR_SELECT(main,2)"}));
   // F6: the own-stock board of the quote table; the main window's tab bar
   // is told the table is on show.
   TakeCalls();

@@ -2,15 +2,23 @@
 // server through the view's own engine: a row of the main table opens the
 // page on that stock with its data, the page's keys browse the table's list,
 // and snapshots of both charts inside the main window.
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "foundation/draw_helpers.h"
+#include "foundation/string_helpers.h"
+#include "platform/gdi/drawn_text_log.h"
 #include "quotes/quote_grid_view.h"
 #include "quotes/tests/quote_view_test_support.h"
+#include "stockpage/cycle_res_view.h"
 #include "stockpage/quote_details_view.h"
 
 namespace quoteview_test {
 namespace {
+
+// The keys as the main view hands them to the quote view.
+constexpr LPARAM kF1 = 40112, kF3 = 40114, kF4 = 40115;
 
 // Trading hours of both exchanges, as the sign-in's server list carries them.
 const char kV2bin[] =
@@ -81,6 +89,50 @@ class QuoteViewStockPage : public QuoteViewFixture {
     return false;
   }
 
+  // A key handled by the view (and what it posts to itself).
+  void Key(LPARAM key) {
+    view->SendMessage(WM_KEY_COMMAND, 0, key);
+    desk.RunUntilIdle();
+  }
+
+  // F3 or F4: the view asks the main window for 大盘分析, whose tab shows
+  // the index on the stock page.
+  bool OpenIndex(LPARAM key) {
+    main.Take();
+    Key(key);
+    bool asked = false;
+    for (const Posted& p : main.Take()) asked = asked || p.msg == WM_OPEN_ANALYSIS_TAB;
+    if (!asked) return false;
+    view->ShowMarketAnalysis();
+    desk.RunUntilIdle();
+    return true;
+  }
+
+  // Rows of trades the tests wait to see in the full tick list.
+  static constexpr int kTickRows = 3;
+
+  // The rows of ticks the full tick list draws under its header (one text
+  // a row at least), from a repaint now.
+  int TickRowsDrawn(const DrawnTextLog& log) {
+    CDetailView& list = page->FullTickList();
+    list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    std::set<std::pair<int, int>> rows;  // column, row
+    for (const DrawnText& t : log.InWindow(list.m_hWnd))
+      if (t.rect.top >= CDetailView::kHeaderHeight)
+        rows.insert({static_cast<int>(t.rect.left) / list.ColumnWidth(),
+                     (static_cast<int>(t.rect.top) - CDetailView::kHeaderHeight) / CDetailView::kRowHeight});
+    return static_cast<int>(rows.size());
+  }
+
+  // Every cell of the cycle view has its chart's data.
+  bool CycleFilled() {
+    auto* cycle = dynamic_cast<CCycleResView*>(page->CycleView());
+    if (!cycle) return false;
+    for (int cell = 0; cell < CCycleResView::kCells; ++cell)
+      if (!cycle->CellHasData(cell)) return false;
+    return true;
+  }
+
   void Save(const char* name) {
     main.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     desk.RunUntilIdle();
@@ -146,6 +198,98 @@ TEST_F(QuoteViewStockPage, ATableRowOpensThePageOnItsStockAndPageDownBrowsesTheL
   desk.RunUntilIdle();
   EXPECT_EQ(view->VisiblePage(), CQuoteView::kTablePage);
   EXPECT_FALSE(page->IsWindowVisible());
+}
+
+// F1 opens the stock page's 分时成交: a stock's fifth main tab, an index's
+// third (an index's bar has four tabs: K线图, 分时图, 分时成交, 周期共振).
+// The tab stays highlighted for the next index, and the next stock keeps
+// the item (its 基础资料). Each tab is checked as soon as the key is
+// handled, before the wait for the page's data.
+TEST_F(QuoteViewStockPage, F1OnAnIndexOpensItsTickListAndTheNextPagesKeepATab) {
+  CTableBar& bar = page->MainBar();
+  CDetailView& ticks = page->FullTickList();
+  DrawnTextLog log;
+  ASSERT_TRUE(OpenIndex(kF3));
+  ASSERT_TRUE(PageServed("1A0001"));
+  Key(kF1);
+  ASSERT_EQ(bar.GetCount(), 4);
+  ASSERT_EQ(bar.GetCurSel(), 2) << "F1 on an index: its 分时成交";
+  EXPECT_EQ(page->GetCurrentTab(), 2);
+  ASSERT_TRUE(ticks.IsWindowVisible()) << "the full tick list";
+  EXPECT_FALSE(page->MinuteChart().IsWindowVisible());
+  // The list draws the index's trades as the market moves on.
+  ASSERT_TRUE(StepUntil(server, [&] { return TickRowsDrawn(log) >= kTickRows; }));
+  Save("quote_view_index_f1_ticks");
+
+  // Another index (F4, 深证成指) opens on its 分时成交 too.
+  ASSERT_TRUE(OpenIndex(kF4));
+  ASSERT_EQ(std::string(page->GetStockKey().code), "399001");
+  ASSERT_EQ(bar.GetCurSel(), 2) << "the next index's 分时成交";
+  ASSERT_TRUE(ticks.IsWindowVisible());
+  ASSERT_TRUE(PageServed("399001"));
+  log.Clear();
+  ASSERT_TRUE(StepUntil(server, [&] { return TickRowsDrawn(log) >= kTickRows; }));
+
+  // A stock opened as the keyboard search opens it keeps the item: its
+  // 基础资料, highlighted on the stock's six tabs.
+  ASSERT_TRUE(PostShowStock(view->m_hWnd, 0, MakeStockKey("600036", 1, 2, 2)));
+  desk.RunUntilIdle();
+  ASSERT_EQ(std::string(page->GetStockKey().code), "600036");
+  ASSERT_EQ(bar.GetCount(), 6);
+  ASSERT_EQ(bar.GetCurSel(), 2) << "the index's item kept for the stock";
+  EXPECT_TRUE(page->F10Bar().IsWindowVisible()) << "the 基础资料 page";
+  EXPECT_FALSE(ticks.IsWindowVisible());
+  ASSERT_TRUE(PageServed("600036"));
+  // On a stock F1 is its fifth tab.
+  Key(kF1);
+  ASSERT_EQ(bar.GetCurSel(), 4) << "F1 on a stock: its 分时成交";
+  ASSERT_TRUE(ticks.IsWindowVisible());
+  log.Clear();
+  ASSERT_TRUE(StepUntil(server, [&] { return TickRowsDrawn(log) >= kTickRows; }));
+}
+
+// An index on 周期共振 keeps it for the next index (F4): the cycle view
+// shows 深证成指's charts, every one asked for it.
+TEST_F(QuoteViewStockPage, AnIndexOnTheCycleViewKeepsItForTheNextIndex) {
+  CTableBar& bar = page->MainBar();
+  auto* cycle = dynamic_cast<CCycleResView*>(page->CycleView());
+  ASSERT_NE(cycle, nullptr);
+  ASSERT_TRUE(OpenIndex(kF3));
+  ASSERT_TRUE(PageServed("1A0001"));
+  page->SendMessage(WM_TABLEBAR_SELECT, reinterpret_cast<WPARAM>(&bar), 3);
+  desk.RunUntilIdle();
+  ASSERT_TRUE(cycle->IsWindowVisible());
+  ASSERT_TRUE(WaitFor([&] { return CycleFilled(); }));
+
+  DrawnTextLog log;
+  const size_t mark = server->Journal().size();
+  ASSERT_TRUE(OpenIndex(kF4));
+  ASSERT_EQ(bar.GetCurSel(), 3) << "the next index's 周期共振";
+  ASSERT_TRUE(cycle->IsWindowVisible());
+  EXPECT_FALSE(page->FullTickList().IsWindowVisible());
+  // The eight bar charts asked for 399001, none for another stock.
+  auto periodsAsked = [&] {
+    std::vector<int> periods;
+    const auto journal = server->Journal();
+    for (size_t i = mark; i < journal.size(); ++i) {
+      if (journal[i].type != 49) continue;
+      EXPECT_EQ(journal[i].parsed.code.substr(0, 6), "399001");
+      if (!journal[i].parsed.numbers.empty()) periods.push_back(static_cast<int>(journal[i].parsed.numbers[0]));
+    }
+    std::sort(periods.begin(), periods.end());
+    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+    return periods;
+  };
+  ASSERT_TRUE(WaitFor([&] { return CycleFilled() && periodsAsked().size() == 8; }));
+  EXPECT_EQ(periodsAsked(), (std::vector<int>{33, 34, 35, 36, 37, 38, 39, 40}));
+  // Its minute chart names the index.
+  ASSERT_TRUE(WaitFor([&] {
+    main.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::u16string texts;
+    for (const DrawnText& t : log.InWindow(cycle->Cell(0).m_hWnd)) texts += t.text;
+    return texts.find(u"399001") != std::u16string::npos && texts.find(u"1A0001") == std::u16string::npos;
+  }));
+  Save("quote_view_index_cycle_f4");
 }
 
 // A first start while the brokerage could not be reached writes no

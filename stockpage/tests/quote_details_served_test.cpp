@@ -288,11 +288,14 @@ TEST_F(QuoteDetailsServed, TheTabCarriedBetweenAStockAndAnIndexShowsTheNewOne) {
     page->ShowStock(c.to, 0);
     page->ShowWindow(SW_SHOW);
     desk->RunUntilIdle();
-    EXPECT_EQ(page->MainBar().GetCurSel(), c.carried);
-    EXPECT_EQ(page->MainBar().GetCount(), c.to.kind == 1 ? 4 : 6);
-    EXPECT_EQ(shown(&page->FullTickList()), c.ticks);
-    EXPECT_EQ(shown(cycle), c.cycle);
-    EXPECT_EQ(helpers[0]->shows, c.f10Browser ? SW_SHOW : SW_HIDE);
+    // The tab and what it shows, before any wait for the second one's data:
+    // a tab not carried fails here at once (the cycle view, cleared for the
+    // new stock, would otherwise be waited on for the whole bound).
+    ASSERT_EQ(page->MainBar().GetCount(), c.to.kind == 1 ? 4 : 6);
+    ASSERT_EQ(page->MainBar().GetCurSel(), c.carried);
+    ASSERT_EQ(shown(&page->FullTickList()), c.ticks);
+    ASSERT_EQ(shown(cycle), c.cycle);
+    ASSERT_EQ(helpers[0]->shows, c.f10Browser ? SW_SHOW : SW_HIDE);
     if (c.ticks) {
       // The index's trades (the market moved on) fill the list's rows under
       // its header.

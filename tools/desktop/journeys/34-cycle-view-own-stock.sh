@@ -9,7 +9,13 @@
 #   shenzhen: 00700 → 周期共振 → a double click on 深证 in the status bar:
 #     the same, for 深证成指;
 #   ticks: 600036 → 分时成交 → F4: the full tick list shown and the tab
-#     column as a click on the index's 分时成交 leaves it.
+#     column as a click on the index's 分时成交 leaves it;
+#   f1: 上证指数 (F3) → F1: the index's own 分时成交 (its third tab, where a
+#     stock's is its fifth), highlighted as a click leaves it, with the full
+#     tick list and the index's trades in it;
+#   index-cycle: 上证指数 → 周期共振 → F4: the next index keeps the tab, its
+#     cycle view named 深证成指 as after the shanghai step's F4, and the
+#     same tab highlighted.
 # At the end the stock page is back on 分时图, the tab a session starts it on.
 source "$STAGE_LIB/chart.sh"
 read -r px py pw ph < <(page_area)
@@ -115,6 +121,28 @@ keys F4
 wait_for 60 "the index's 分时成交 highlighted after F4" like tabs index-ticks
 wait_for 60 "the full tick list on 大盘分析" tick_list_shown
 shot analysis-ticks
+stock_tab 0
+
+step "f1"
+strip=$(name_strip)
+keys F3
+wait_for 60 "another index's page (上证指数) after F3" strip_is_not "$strip"
+keys F1
+wait_for 60 "the index's 分时成交 highlighted after F1" like tabs index-ticks
+wait_for 60 "the full tick list after F1" tick_list_shown
+# Its first rows hold the index's trades.
+wait_for 60 "the index's trades in the full tick list" area_has_text $((px + 24)) $((py + 22)) 196 48
+shot analysis-f1
+
+step "index-cycle"
+stock_tab 3
+wait_for 60 "上证指数's cycle view" eval 'title_drawn && ! like title index'
+keep tabs index-cycle
+regions_alike "$looks/index-cycle.png" "$looks/clicked.png" || die "上证指数's 周期共振 not highlighted after a click"
+keys F4
+wait_for 60 "深证成指's cycle view after F4 (its title as the shanghai step's)" like title index
+wait_for 60 "周期共振 highlighted after F4" like tabs clicked
+shot analysis-cycle-f4
 stock_tab 0
 
 step "tab-back"

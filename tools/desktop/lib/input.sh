@@ -28,12 +28,13 @@ click_in() {
 # or moved) or a button left down.
 
 # keys KEY...: key presses as xdotool names them (Return, Escape, F10...).
-# F10 and F9 take the stock page to its 基础资料 or 深度F9 tab, which it
-# keeps for the next stock: noted for the restore (note_stock_tab).
+# F10, F9 and F1 take the stock page to its 基础资料, 深度F9 or 分时成交
+# tab, which it keeps for the next stock: noted for the restore
+# (note_stock_tab).
 keys() {
   local key
   for key in "$@"; do
-    [[ "$key" == F10 || "$key" == F9 ]] && note_stock_tab
+    [[ "$key" == F10 || "$key" == F9 || "$key" == F1 ]] && note_stock_tab
   done
   xdotool key "$@"
 }
