@@ -149,7 +149,7 @@ sign_in_typed $((px + pw / 2)) $((CLIENT_Y + TAB_BAR_TOP + 16)) --http-silent ch
 # notice_mapped: the X server reported the new-message notice mapped since
 # the record began, and it shows (sets NOTICE).
 notice_mapped() { notice_in_record && viewable "$NOTICE"; }
-start_root_record
+record_start notice
 
 step "type-as-notice-shows"
 keys Return
@@ -160,7 +160,7 @@ until_at_once 60 "no new-message notice 60 s after the main window showed" notic
 type_text 600036
 viewable "$NOTICE" || die "the notice $NOTICE went before 600036 was typed"
 log "600036 typed with the notice $NOTICE up, the X input focus on $(focus_window), the main window $MAIN"
-stop_root_record
+record_stop
 wait_for 30 "the keyboard search to show 600036 typed as the notice showed (the X input focus: $(focus_window))" \
   search_shows_code
 shot search-with-notice
