@@ -15,8 +15,9 @@
  * arrival:
  *
  *   MS ready                       the server has taken every selection
- *   MS map 0xID CLASS              a watched window mapped (CLASS: its
- *                                  WM_CLASS's class, "-" without one)
+ *   MS map 0xID CLASS X Y W H      a watched window mapped (CLASS: its
+ *                                  WM_CLASS's class, "-" without one; its
+ *                                  place on the screen as it mapped)
  *   MS unmap|destroy 0xID          a watched window went
  *   MS focus 0xID,0xID|none        the watched windows that hold the focus
  *   MS key KEYCODE 0xKEYSYM        a key pressed (XInput 2 raw event)
@@ -100,7 +101,21 @@ static void set_mapped(struct watched* w, int mapped) {
   w->mapped = mapped;
   if (mapped) {
     char name[64];
-    fprintf(out, "%lld map 0x%x %s\n", now_ms(), w->id, class_of(w->id, name));
+    int x = 0, y = 0, width = 0, height = 0;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w->id), NULL);
+    if (g) {
+      width = g->width;
+      height = g->height;
+      xcb_translate_coordinates_reply_t* t =
+          xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, w->id, g->root, 0, 0), NULL);
+      if (t) {
+        x = t->dst_x;
+        y = t->dst_y;
+        free(t);
+      }
+      free(g);
+    }
+    fprintf(out, "%lld map 0x%x %s %d %d %d %d\n", now_ms(), w->id, class_of(w->id, name), x, y, width, height);
   } else {
     fprintf(out, "%lld unmap 0x%x\n", now_ms(), w->id);
   }

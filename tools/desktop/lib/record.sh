@@ -40,6 +40,14 @@ record_now() { "$RECORDER" --now; }
 # one a line, whether they still show or not.
 record_shown() { awk -v class="${1:-}" '$2 == "map" && (class == "" || $4 == class) { print $3 }' "$RECORD" | sort -u; }
 
+# record_windows [CLASS]: the windows mapped since the record began (of the
+# class CLASS alone, when given), each with its place on the screen as it
+# last mapped: "0xID X Y W H", one a line.
+record_windows() {
+  awk -v class="${1:-}" '$2 == "map" && (class == "" || $4 == class) { at[$3] = $5 " " $6 " " $7 " " $8 }
+    END { for (id in at) print id, at[id] }' "$RECORD"
+}
+
 # hex_id ID: a window id as the record writes it (0x and lower-case digits,
 # no leading zeros), whichever way it was given.
 hex_id() { printf '0x%x' "$(($1))"; }

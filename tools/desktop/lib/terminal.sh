@@ -256,14 +256,15 @@ enter_to_main_window() {
   # windows the record has mapped (a few, where the window tree holds dozens
   # of the terminal's): on a loaded machine each look at the tree takes
   # seconds, and the notice's own 15 s run out.
-  main_up() {
+  main_in_record() {
     local id w
     for id in $(record_shown Korvane); do
       viewable "$id" && read -r _ _ w _ < <(geometry "$id") && ((w >= 1000)) && { MAIN=$id; return 0; }
     done
     return 1
   }
-  wait_for 90 "the main window after sign-in" main_up
+  main_or_notice() { notice_in_record || main_in_record; }
+  wait_for 90 "the main window after sign-in" main_or_notice
   # The notice is closed here, as a user would, so that it cannot come up in
   # the middle of a journey's click (closed by its × or by itself, it shows
   # again only for messages that come later).
@@ -283,6 +284,8 @@ enter_to_main_window() {
   wait_for 30 "the window record of the new-message notice's close" record_gone_time "$NOTICE"
   gone=$(record_gone_time "$NOTICE")
   record_stop
+  main_up() { MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000)); }
+  wait_for 90 "the main window after sign-in" main_up
   main_window
   log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
   [[ -n "$clicked" ]] || return 0
@@ -303,12 +306,24 @@ close_notice() {
 # notice_in_record: the window record (record_start) holds a window of the
 # terminal besides its main window in the bottom right corner, shown since
 # the record began, whether it still shows or not (sets NOTICE).
+# The record's places, not the window tree's: no look at the tree, which
+# takes seconds on a loaded machine, where the notice's 15 s run out.
 notice_in_record() {
-  local id
-  for id in $(record_shown Korvane); do
-    in_notice_corner "$id" && { NOTICE=$id; return 0; }
-  done
+  local id x y w h sw sh
+  screen_size
+  read -r sw sh <<<"$SCREEN_SIZE"
+  while read -r id x y w h; do
+    [[ -n "${MAIN:-}" ]] && ((id == MAIN)) && continue
+    ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120)) &&
+      { NOTICE=$id; return 0; }
+  done < <(record_windows Korvane)
   return 1
+}
+
+# screen_size: the screen's "W H" in SCREEN_SIZE (read once).
+screen_size() {
+  [[ -n "${SCREEN_SIZE:-}" ]] ||
+    SCREEN_SIZE=$(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
 }
 
 # in_notice_corner ID: the window, not the main one, is smaller than a third
@@ -316,8 +331,7 @@ notice_in_record() {
 in_notice_corner() {
   local x y w h sw sh
   [[ -n "${MAIN:-}" ]] && (($1 == MAIN)) && return 1
-  [[ -n "${SCREEN_SIZE:-}" ]] ||
-    SCREEN_SIZE=$(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  screen_size
   read -r sw sh <<<"$SCREEN_SIZE"
   read -r x y w h < <(geometry "$1") || return 1
   ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120))
