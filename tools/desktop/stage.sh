@@ -2,7 +2,7 @@
 # The desktop stage: the real programs of a build (Korvane, its Brisel pages,
 # simbroker) on a real X server (Xvfb with the openbox window manager), driven
 # by real input through the X server, checked on the X window tree and on the
-# screen's pixels. See "The desktop stage" in the README.
+# screen's pixels. See tools/desktop/README.md.
 #
 #   tools/desktop/stage.sh BUILD_DIR [PATTERN]
 #
