@@ -34,11 +34,12 @@ fi
 ./tools/install-deps.sh
 echo "== build"
 # The program folder is built as ./test.sh builds it (the same unity batches,
-# flags and compiler cache), its programs only.
+# flags and compiler cache), its programs only, and the window record that
+# --snapshot's sign-in reads (tools/desktop/lib/record.sh).
 # shellcheck source=tools/configure.sh
 source tools/configure.sh
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target Korvane Brisel Update simbroker_program pellune_db
+cmake --build build -j "$(nproc)" --target Korvane Brisel Update simbroker_program pellune_db window_record
 
 # The brokerage: needed unless the user's server list points elsewhere.
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}

@@ -17,7 +17,7 @@ JOURNEY=picture
 KORVANE_PID=""
 # The stage's common helpers (tools/desktop/lib/).
 STAGE_LIB="$here/lib"
-for part in core x11 pictures input terminal trade; do
+for part in core x11 record pictures input terminal trade; do
   # shellcheck source=/dev/null
   source "$STAGE_LIB/$part.sh"
 done

@@ -2,7 +2,7 @@
 # The desktop stage: the real programs of a build (Korvane, its Brisel pages,
 # simbroker) on a real X server (Xvfb with the openbox window manager), driven
 # by real input through the X server, checked on the X window tree and on the
-# screen's pixels. See "The desktop stage" in the README.
+# screen's pixels. See tools/desktop/README.md.
 #
 #   tools/desktop/stage.sh BUILD_DIR [PATTERN]
 #
@@ -42,7 +42,7 @@ for tool in Xvfb xwininfo xprop xdotool wmctrl import convert stream; do
 done
 wm=${DESKTOP_WM:-openbox}
 [[ "$wm" == none ]] || command -v "$wm" >/dev/null || { echo "desktop: $wm is missing" >&2; exit 1; }
-for program in Korvane Brisel tools/simbroker/simbroker; do
+for program in Korvane Brisel tools/simbroker/simbroker tools/desktop/window_record; do
   [[ -x "$BUILD_DIR/$program" ]] ||
     { echo "desktop: $program is not built: no program at $BUILD_DIR/$program" >&2; exit 1; }
 done
@@ -72,7 +72,7 @@ KORVANE_PID=""
 # The helpers every journey uses (tools/desktop/lib/, one file a subject);
 # a journey sources the others it needs from STAGE_LIB itself.
 STAGE_LIB="$here/lib"
-for part in core x11 pictures input terminal trade; do
+for part in core x11 record pictures input terminal trade; do
   # shellcheck source=/dev/null
   source "$STAGE_LIB/$part.sh"
 done

@@ -6,8 +6,8 @@
 # held: 全部A股 → 基金▾ → ETF基金: the old board's rows stay on screen until
 # the reply. A right click on row 1, then a click on row 2 left of where a
 # menu would open: row 2 is chosen, no window of the terminal was put on the
-# screen in between (the X server's record of the root, which keeps a menu
-# shown for a moment too) and no stock page's name strip shows.
+# screen in between (the window record, which keeps a menu shown for a
+# moment too) and no stock page's name strip shows.
 # menu: the brokerage goes on and ETF基金's rows come; Enter on row 1 shows
 # its fund's name strip. Back on the table, a right click on row 1 shows the
 # stock menu, and 查看K线 (its second item of seven) opens the page with the
@@ -18,19 +18,19 @@ source "$STAGE_LIB/chart.sh"
 read -r px py pw ph < <(page_area)
 stock_chart
 
-trap 'replies_go_on; stop_root_record' EXIT
+trap 'replies_go_on; record_stop' EXIT
 
 # right_click X Y: the right button at a point of the screen.
 right_click() { xdotool mousemove "$1" "$2" click 3; }
 
 # menu_in_record: a window besides the terminal's main window and the
-# new-message notice was put on the screen since the root's record began
+# new-message notice was put on the screen since the window record began
 # (sets SHOWN to it): one of the terminal's, or one gone again (a menu the
 # click after it closed; nothing else of the stage's programs shows a window
 # of its own meanwhile).
 menu_in_record() {
   local id class
-  for id in $(shown_since_record); do
+  for id in $(record_shown); do
     ((id == MAIN)) && continue
     if class=$(xprop -id "$id" WM_CLASS 2>/dev/null); then
       [[ "$class" == *'"Korvane"' ]] || continue
@@ -53,14 +53,14 @@ hold_replies
 board_menu 7 3 5
 wait_for 30 "ETF基金 chosen" eval '[[ "$(board_bar)" != "$DEFAULT_BAR" ]]'
 rows_drawn || die "全部A股's rows are gone before ETF基金's reply"
-start_root_record
+record_start menu
 right_click $((px + 300)) "$(row_y 1)"
 click $((px + 100)) "$(row_y 2)"
 wait_for 30 "row 2 chosen by the click after the right click on row 1 (or a menu shown)" \
   eval 'row_chosen 2 || menu_in_record'
 shot held-right-click
 ! menu_in_record || die "a right click on row 1 before ETF基金's reply showed a menu ($SHOWN)"
-stop_root_record
+record_stop
 no_other_window || die "a window opened over the quote table: $(other_windows | tr '\n' ' ')"
 strip_is "$TABLE_STRIP" || die "a stock page's name strip after the right click before ETF基金's reply"
 rows_drawn || die "the table's rows are gone after the right click before ETF基金's reply"

@@ -26,10 +26,15 @@
 # lost the activation to it. The pointer rests on the tab bar, the
 # terminal's own window (over the home page the page would take the keys
 # and hand them on to the terminal, whatever window the terminal had given
-# them). 600036 is typed the moment the notice's window maps: the keyboard
-# search shows it, the X input focus stays on the main window, and Enter in
-# the search opens 招商银行's page; nothing else opens (a notice that took
-# the keys pressed its 查看 on Enter, and the message box's page opened).
+# them). 600036 is typed the moment the window record has the notice's
+# window mapped: the keyboard search shows it, the X input focus stays on the
+# main window, and Enter in the search opens 招商银行's page; nothing else
+# opens (a notice that took the keys pressed its 查看 on Enter, and the
+# message box's page opened). The record tells when the notice showed and
+# went, and where each key went: at least one key came while it was up, every
+# key that did went to the main window, and none at all to the notice. The
+# notice need not outlast the typing (it closes itself after 15 s, which a
+# loaded machine's typing and looks can take).
 # Then the terminal and a brokerage as the stage has them are started again
 # and signed in; the stage goes on with both.
 
@@ -144,12 +149,45 @@ wait_for 60 "600036's stock page after Enter in the search" strip_is_not "$befor
 settled_look stock_strip name_strip "600036's name strip"
 shot stock-page
 
+# notice_keys COUNT: once the window record holds COUNT keys (the sign-in's
+# Return, 600036, the search's Enter), where they went while the notice was
+# up, from the record (its map and unmap times, the focus as each key came):
+# at least one key came while it was up, and each that did went to the main
+# window; no key at all went to the notice (an Enter there would have
+# pressed its 查看).
+notice_keys() {
+  record_has_keys() { (($(record_keys | wc -l) >= $1)); }
+  wait_for 30 "the window record of the $1 keys typed since the sign-in's Return" record_has_keys "$1"
+  local shown gone up while_up at code keysym focus notice_id main_id
+  shown=$(record_map_time "$NOTICE") || die "the window record has no map of the notice $NOTICE"
+  if gone=$(record_gone_time "$NOTICE"); then
+    up="from +0 to +$(seconds_between "$shown" "$gone") s"
+  else
+    up="from +0 s on, still up"
+  fi
+  key_times() { awk -v from="$shown" '{ printf "%s%+.1f s", sep, ($1 - from) / 1000; sep = ", " }'; }
+  notice_id=$(hex_id "$NOTICE") main_id=$(hex_id "$MAIN")
+  while read -r at code keysym focus; do
+    [[ ",$focus," != *",$notice_id,"* ]] ||
+      die "the key $keysym (keycode $code) typed at $(key_times <<<"$at") went to the notice $NOTICE, up $up (the focus: $focus)"
+  done < <(record_keys)
+  while_up=$(record_keys_while_up "$NOTICE")
+  [[ -n "$while_up" ]] ||
+    die "no key was typed while the notice $NOTICE was up ($up; the keys came at $(record_keys | key_times))"
+  while read -r at code keysym focus; do
+    [[ ",$focus," == *",$main_id,"* ]] ||
+      die "the key $keysym (keycode $code) typed at $(key_times <<<"$at") while the notice was up went to no window of the main window $MAIN (the focus: $focus)"
+  done <<<"$while_up"
+  log "the notice $NOTICE: up $up; of the $1 keys, $(wc -l <<<"$while_up") came while it was up, at $(key_times <<<"$while_up"), all to the main window"
+}
+
 step "sign-in-with-notice"
 sign_in_typed $((px + pw / 2)) $((CLIENT_Y + TAB_BAR_TOP + 16)) --http-silent checkmsg --http-hold-ms 8000
-# notice_mapped: the X server reported the new-message notice mapped since
-# the record began, and it shows (sets NOTICE).
+# notice_mapped: the window record has the new-message notice mapped, and it
+# shows (sets NOTICE).
 notice_mapped() { notice_in_record && viewable "$NOTICE"; }
-start_root_record
+record_start notice
+trap 'go_on; record_stop' EXIT
 
 step "type-as-notice-shows"
 keys Return
@@ -158,21 +196,21 @@ wait_for 30 "the X input focus on the main window $MAIN (it is on $(focus_window
 notice_mapped && log "the notice $NOTICE showed before the main window had the keyboard"
 until_at_once 60 "no new-message notice 60 s after the main window showed" notice_mapped
 type_text 600036
-viewable "$NOTICE" || die "the notice $NOTICE went before 600036 was typed"
-log "600036 typed with the notice $NOTICE up, the X input focus on $(focus_window), the main window $MAIN"
-stop_root_record
+log "600036 typed, the X input focus on $(focus_window), the main window $MAIN, the notice $NOTICE"
+notice_keys 7
 wait_for 30 "the keyboard search to show 600036 typed as the notice showed (the X input focus: $(focus_window))" \
   search_shows_code
 shot search-with-notice
-wait_for 30 "the X input focus on the main window $MAIN, the notice $NOTICE up (it is on $(focus_window))" \
-  keyboard_on "$MAIN"
+wait_for 30 "the X input focus on the main window $MAIN (it is on $(focus_window))" keyboard_on "$MAIN"
 keys Return
+notice_keys 8
 wait_for 30 "the keyboard search to close on Enter" window_gone "$POPUP"
 main_window
 read -r px py pw ph < <(page_area)
 wait_for 60 "招商银行's stock page after Enter in the search" strip_is "$stock_strip"
 shot stock-page-with-notice
 no_other_window || die "windows besides the main window and the notice (the message box's page?): $(other_windows | tr '\n' ' ')"
+record_stop
 
 step "sign-in-again"
 end_terminal "the terminal, its pages and the brokerage" "$(cat "$WORK_DIR/broker.pid")"

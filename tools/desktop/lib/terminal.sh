@@ -8,9 +8,9 @@
 # back. Sourced by stage.sh and picture.sh.
 #
 # Needs: every other common part: core.sh (waits, steps, processes), x11.sh
-# (the window tree, the root's record), pictures.sh (areas, text), input.sh
-# (clicks, keys, tabs) and trade.sh (a trade window left docked is logged out
-# by the restore).
+# (the window tree), record.sh (the window record: when the notice showed
+# and went), pictures.sh (areas, text), input.sh (clicks, keys, tabs) and
+# trade.sh (a trade window left docked is logged out by the restore).
 
 # The main window's layout, in its client area (inside the frame's 4-pixel
 # sizing border): the 40-pixel bar, the 32-pixel tab bar below it, the page
@@ -233,44 +233,66 @@ sign_in() {
 
 # enter_to_main_window: Enter in the login window's fields (filled, the
 # window with the keyboard); waits for the main window and closes the
-# new-message notice.
+# new-message notice by its ×.
+#
+# The demo brokerage counts new messages at the first check, so the
+# new-message notice comes up at the bottom right soon after sign-in (it
+# leaves the keyboard where it is). It closes itself 15 s after it shows,
+# and on a loaded machine the main window can take longer than that to be
+# seen: the notice is found in the window record, which runs from the
+# moment Return is pressed and keeps it whether it still shows or not. The
+# record tells when it showed and when it went: the × is clicked only while
+# the notice has shown for NOTICE_CLICK_MS at most, and a notice that went
+# only about when it closes itself (NOTICE_SELF_CLOSE_MS after it showed, or
+# later) was not closed by the click: the sign-in fails, the click named as
+# the cause.
+NOTICE_CLICK_MS=8000
+NOTICE_SELF_CLOSE_MS=13000
 enter_to_main_window() {
-  # The demo brokerage counts new messages at the first check, so the
-  # new-message notice comes up at the bottom right soon after sign-in (it
-  # leaves the keyboard where it is). It closes itself after 15 s, and on a
-  # loaded machine the main window can take longer than that to be seen:
-  # the notice is looked for from the moment Return is pressed, on the
-  # screen and in the X server's own record of what was shown (a slow X
-  # server can keep every look at the screen longer than the notice stays).
-  start_root_record
+  record_start sign-in
   keys Return
   step "main-window"
-  local notice_seen=""
-  look_for_notice() {
-    [[ -n "$notice_seen" ]] && return 0
-    { notice_up || notice_in_record; } && notice_seen=$NOTICE
+  # The main window and the notice are looked for among the terminal's
+  # windows the record has mapped (a few, where the window tree holds dozens
+  # of the terminal's): on a loaded machine each look at the tree takes
+  # seconds, and the notice's own 15 s run out.
+  main_in_record() {
+    local id w
+    for id in $(record_shown Korvane); do
+      viewable "$id" && read -r _ _ w _ < <(geometry "$id") && ((w >= 1000)) && { MAIN=$id; return 0; }
+    done
+    return 1
   }
-  main_up() {
-    look_for_notice
-    MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000))
-  }
+  main_or_notice() { notice_in_record || main_in_record; }
+  wait_for 90 "the main window after sign-in" main_or_notice
+  # The notice is closed here, as a user would, so that it cannot come up in
+  # the middle of a journey's click (closed by its × or by itself, it shows
+  # again only for messages that come later).
+  step "message-notice"
+  wait_for 60 "the new-message notice at the bottom right of the screen (in the window record)" notice_in_record
+  local shown clicked="" gone press
+  shown=$(record_map_time "$NOTICE")
+  # Its picture, while there is time for one before the click.
+  if viewable "$NOTICE" && (($(record_now) - shown <= NOTICE_CLICK_MS / 2)); then shot notice; fi
+  if viewable "$NOTICE" && (($(record_now) - shown <= NOTICE_CLICK_MS)); then
+    clicked=$(record_now)
+    close_notice
+  else
+    log "the new-message notice $NOTICE showed $(seconds_between "$shown" "$(record_now)") s ago: left to close itself"
+  fi
+  wait_for 30 "the new-message notice to close" window_gone "$NOTICE"
+  wait_for 30 "the window record of the new-message notice's close" record_gone_time "$NOTICE"
+  gone=$(record_gone_time "$NOTICE")
+  record_stop
+  main_up() { MAIN=$(korvane_main) && read -r _ _ w _ < <(geometry "$MAIN") && ((w >= 1000)); }
   wait_for 90 "the main window after sign-in" main_up
   main_window
   log "main window $MAIN at $MAIN_X,$MAIN_Y ${MAIN_W}x$MAIN_H"
-  # It is closed here, as a user would, so that it cannot come up in the
-  # middle of a journey's click (closed by its × or by itself, it shows
-  # again only for messages that come later).
-  step "message-notice"
-  wait_for 60 "the new-message notice at the bottom right of the screen" look_for_notice
-  NOTICE=$notice_seen
-  if viewable "$NOTICE"; then
-    shot notice
-    close_notice
-  else
-    log "the new-message notice $NOTICE came and closed itself before the main window was seen"
-  fi
-  wait_for 30 "the new-message notice to close" window_gone "$NOTICE"
-  stop_root_record
+  [[ -n "$clicked" ]] || return 0
+  press=$(record_buttons_after "$clicked" | head -n1)
+  log "the new-message notice $NOTICE was clicked $(seconds_between "$shown" "${press:-$clicked}") s and went $(seconds_between "$shown" "$gone") s after it showed"
+  ((gone - shown < NOTICE_SELF_CLOSE_MS)) ||
+    die "the new-message notice $NOTICE went $(seconds_between "$shown" "$gone") s after it showed, about when it closes itself, though its × was clicked $(seconds_between "$shown" "${press:-$clicked}") s after it showed: the click missed its ×"
 }
 
 # close_notice: a click on the × at the top right of the new-message notice
@@ -281,33 +303,36 @@ close_notice() {
   click $((x + w - 17)) $((y + 14))
 }
 
-# notice_up: a window of the terminal besides its main window lies in the
-# bottom right corner of the screen (sets NOTICE).
-notice_up() {
-  local id
-  for id in $(korvane_toplevels); do
-    viewable "$id" && in_notice_corner "$id" && { NOTICE=$id; return 0; }
-  done
+# notice_in_record: the window record (record_start) holds a window of the
+# terminal besides its main window in the bottom right corner, shown since
+# the record began, whether it still shows or not (sets NOTICE).
+# The record's places, not the window tree's: no look at the tree, which
+# takes seconds on a loaded machine, where the notice's 15 s run out.
+notice_in_record() {
+  local id x y w h sw sh
+  screen_size
+  read -r sw sh <<<"$SCREEN_SIZE"
+  while read -r id x y w h; do
+    [[ -n "${MAIN:-}" ]] && ((id == MAIN)) && continue
+    ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120)) &&
+      { NOTICE=$id; return 0; }
+  done < <(record_windows Korvane)
   return 1
 }
 
-# notice_in_record: the root's record (start_root_record) holds a window of
-# the terminal besides its main window in the bottom right corner, shown
-# since the record began, whether it still shows or not (sets NOTICE).
-notice_in_record() {
-  local id
-  for id in $(shown_since_record); do
-    xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"Korvane"$' && in_notice_corner "$id" && { NOTICE=$id; return 0; }
-  done
-  return 1
+# screen_size: the screen's "W H" in SCREEN_SIZE (read once).
+screen_size() {
+  [[ -n "${SCREEN_SIZE:-}" ]] ||
+    SCREEN_SIZE=$(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
 }
 
 # in_notice_corner ID: the window, not the main one, is smaller than a third
 # of the screen each way and lies in its bottom right corner.
 in_notice_corner() {
   local x y w h sw sh
-  [[ "$1" == "${MAIN:-}" ]] && return 1
-  read -r sw sh < <(xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  [[ -n "${MAIN:-}" ]] && (($1 == MAIN)) && return 1
+  screen_size
+  read -r sw sh <<<"$SCREEN_SIZE"
   read -r x y w h < <(geometry "$1") || return 1
   ((w < sw / 3 && h < sh / 3 && x >= sw / 2 && y >= sh / 2 && x + w >= sw - 80 && y + h >= sh - 120))
 }

@@ -1,10 +1,10 @@
 # The X server's view of the windows: a window's geometry, map state and
 # process, the window tree (the terminal's and its pages' windows, a window
-# new since a list of them), which window has the keyboard, and a record of
-# the windows the server put on the screen. Sourced by stage.sh and
-# picture.sh.
+# new since a list of them) and which window has the keyboard (what the
+# server put on the screen between two looks is in the window record,
+# record.sh). Sourced by stage.sh and picture.sh.
 #
-# Needs: wait_for (core.sh), for the record's start; WORK_DIR.
+# Needs: wait_for (core.sh).
 
 # geometry WID: "X Y W H" of a window in root coordinates.
 geometry() {
@@ -172,28 +172,4 @@ wait_for_window_manager() {
   had=$(desktops)
   wait_for 30 "$1 to answer a request" has_desktops $((had + 1))
   wait_for 30 "$1 to answer a request" has_desktops "$had"
-}
-
-# ---- the root's record ------------------------------------------------------
-
-# start_root_record, then shown_since_record: the ids of the windows put on
-# the screen since the start, as the X server reported them to a recorder
-# (xev) listening on the root: mapped there, or taken into a window
-# manager's frame. The server queues these events whatever the load, where a
-# look at the screen sees only what shows at that moment.
-start_root_record() {
-  ROOT_RECORD="$WORK_DIR/root-events.log"
-  stdbuf -oL xev -root -event substructure -event property >"$ROOT_RECORD" 2>/dev/null &
-  ROOT_RECORD_PID=$!
-  # It listens once it reports a change of a property of the root's.
-  record_listening() {
-    xprop -root -format _ORV_STAGE_MARK 8s -set _ORV_STAGE_MARK 1 && grep -q '^PropertyNotify' "$ROOT_RECORD"
-  }
-  wait_for 30 "the recorder of the windows shown on the root" record_listening
-}
-stop_root_record() { kill "${ROOT_RECORD_PID:-}" 2>/dev/null; ROOT_RECORD_PID=""; }
-shown_since_record() {
-  awk '/^(MapNotify|ReparentNotify) event/ {
-         getline; if (match($0, /window 0x[0-9a-f]+/)) print substr($0, RSTART + 7, RLENGTH - 7)
-       }' "$ROOT_RECORD" | sort -u
 }
