@@ -39,7 +39,7 @@ echo "== build"
 # shellcheck source=tools/configure.sh
 source tools/configure.sh
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target Korvane Brisel Update simbroker_program pellune_db window_record
+cmake --build build -j "$(nproc)" --target Korvane Brisel Update simbroker_program pellune_db window_record screen_grab
 
 # The brokerage: needed unless the user's server list points elsewhere.
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}

@@ -37,12 +37,12 @@ if [[ -n "${DESKTOP_PRIVATE:-}" ]]; then
   ip link set lo up || { echo "desktop: cannot bring up loopback in the private namespace" >&2; exit 1; }
 fi
 
-for tool in Xvfb xwininfo xprop xdotool wmctrl import convert stream; do
+for tool in Xvfb xwininfo xprop xdotool wmctrl convert; do
   command -v "$tool" >/dev/null || { echo "desktop: $tool is missing (tools/debian-packages.txt)" >&2; exit 1; }
 done
 wm=${DESKTOP_WM:-openbox}
 [[ "$wm" == none ]] || command -v "$wm" >/dev/null || { echo "desktop: $wm is missing" >&2; exit 1; }
-for program in Korvane Brisel tools/simbroker/simbroker tools/desktop/window_record; do
+for program in Korvane Brisel tools/simbroker/simbroker tools/desktop/window_record tools/desktop/screen_grab; do
   [[ -x "$BUILD_DIR/$program" ]] ||
     { echo "desktop: $program is not built: no program at $BUILD_DIR/$program" >&2; exit 1; }
 done

@@ -11,10 +11,17 @@ read -r px py pw ph < <(page_area)
 stock_chart
 
 # to_kline: the stock page's K-line (Enter goes from the minute chart to
-# it): F8 steps the K-line's period only there.
+# it): F8 steps the K-line's period only there. The look that finds a chart
+# tells which one it is.
 to_kline() {
-  wait_for 30 "a chart of the stock page drawn" eval 'minute_chart_shown || area_has_detail $((CR - 64)) $((CY + 1)) 62 15'
-  if minute_chart_shown; then
+  local on_minute=""
+  chart_drawn() {
+    if minute_chart_shown; then on_minute=1; return 0; fi
+    on_minute=""
+    area_has_detail $((CR - 64)) $((CY + 1)) 62 15
+  }
+  wait_for 30 "a chart of the stock page drawn" chart_drawn
+  if [[ -n "$on_minute" ]]; then
     keys Return
     wait_for 30 "the K-line in the minute chart's place" eval '! minute_chart_shown'
   fi
@@ -64,8 +71,9 @@ f8_then_page_down() {
 # codes FROM: 91 ↵, 95 ↵, 98 ↵; each shows its period's label (as the first
 # pass learnt them into LABEL_91...; the first pass waits for the K-line and
 # for each label to differ from the one before) and keeps the stock's name.
+label_and_name() { echo "$(period_label) $(name_strip)"; }
 codes() {
-  local code before label
+  local code before label label_name now_name
   for code in 91 95 98; do
     before=$(period_label)
     open_by_search "$code"
@@ -76,10 +84,11 @@ codes() {
       wait_for 30 "the K-line with $code's period label (another than before)" \
         eval '! minute_chart_shown && [[ "$(period_label)" != "$before" ]]'
     fi
-    settled_look label period_label "the period label after $code ↵"
+    # The label and the name settle in the same looks.
+    settled_look label_name label_and_name "the period label and the name after $code ↵"
+    label=${label_name% *} now_name=${label_name#* }
     printf -v "$learnt" '%s' "$label"
     shot "$1-$code"
-    settled_look now_name name_strip "the name after $code ↵"
     [[ "$now_name" == "$START" ]] || die "$code ↵ on $1's stock page showed another stock (the name strip changed)"
   done
 }

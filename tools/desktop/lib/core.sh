@@ -68,13 +68,22 @@ wait_for() {
   local seconds=$1 what=$2; shift 2
   local deadline=$((SECONDS + seconds))
   if [[ -n "${DEADLINE:-}" ]] && ((DEADLINE < deadline)); then deadline=$DEADLINE; fi
-  local LOOK="${WORK_DIR:-${TMPDIR:-/tmp}}/look.$BASHPID.$RANDOM.miff"
+  local LOOK="${WORK_DIR:-${TMPDIR:-/tmp}}/look.$BASHPID.$RANDOM.miff" since=$EPOCHREALTIME polls=1
   while rm -f "$LOOK"; ! "$@" >/dev/null 2>&1; do
     korvane_alive || { rm -f "$LOOK"; die "the terminal ended while waiting for: $what"; }
     ((SECONDS < deadline)) || { rm -f "$LOOK"; die "timed out waiting for: $what (${seconds}s allowed)"; }
     sleep 0.2
+    polls=$((polls + 1))
   done
   rm -f "$LOOK"
+  [[ -z "${DESKTOP_WAIT_TIMES:-}" ]] || wait_time "$since" "$polls" "$what"
+}
+
+# wait_time SINCE LOOKS WHAT: with DESKTOP_WAIT_TIMES set, each wait's time
+# and looks go to the log (where a journey's time goes).
+wait_time() {
+  local us=$((${EPOCHREALTIME/./} - ${1/./}))
+  log "waited $((us / 1000000)).$(printf '%02d' $((us % 1000000 / 10000))) s, $2 looks: $3"
 }
 
 # wait_on WHAT COMMAND...: polls COMMAND as wait_for does for as long as the

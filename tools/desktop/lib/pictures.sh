@@ -21,41 +21,30 @@ shot() {
 # a page's OpenGL view), xwd assembles its picture region by region from the
 # windows beneath, and windows lying over a page (message boxes, the keyboard
 # search, the notice, any other program's window) come out black or as the
-# page, though the screen shows them.
+# page, though the screen shows them. The build's screen_grab
+# (tools/desktop/screen_grab.c) sends that request and writes the pixels as
+# ImageMagick's MIFF, a few milliseconds a look where ImageMagick's import
+# and stream, started for every look, took a second on a loaded machine.
+SCREEN_GRAB="${BUILD_DIR:-}/tools/desktop/screen_grab"
 
 # screen_area X Y W H: an area of the screen, 8 bits a channel, in
 # ImageMagick's own format on standard output (cut to the screen).
 #
 # One read of the screen a poll: wait_for and waits name a file for each
 # poll (LOOK, core.sh). The first screen_area of the poll reads the whole
-# screen into it (a read costs as much whatever its size) and every
-# screen_area of that poll cuts its area from there, which starts no X
-# tool: a check of several areas reads the screen once and sees them all
-# at one moment. Outside a wait every screen_area reads the screen. Both
-# give the same bytes for the same pixels, so a digest taken outside a
-# wait compares with one taken in it.
+# screen into it and every screen_area of that poll cuts its area from
+# there: a check of several areas sees them all at one moment. Outside a
+# wait every screen_area reads its area from the screen. Both give the same
+# bytes for the same pixels, so a digest taken outside a wait compares with
+# one taken in it.
 screen_area() {
-  [[ -n "${LOOK:-}" ]] || { import -silent -window root -crop "${3}x${4}+${1}+${2}" +repage -depth 8 miff:-; return; }
-  if [[ ! -s "$LOOK" ]]; then
-    import -silent -window root -depth 8 "miff:$LOOK.part" && mv -f "$LOOK.part" "$LOOK" || return 1
-  fi
-  # The picture's size is in its header ("columns=1920  rows=1080  depth=8").
-  local line sw="" sh x0 y0 x1 y1
-  for _ in 1 2 3 4 5; do
-    read -r line || break
-    [[ "$line" =~ columns=([0-9]+)\ +rows=([0-9]+) ]] && { sw=${BASH_REMATCH[1]} sh=${BASH_REMATCH[2]}; break; }
-  done <"$LOOK"
-  [[ -n "$sw" ]] || return 1
-  x0=$(($1 < 0 ? 0 : $1)) y0=$(($2 < 0 ? 0 : $2))
-  x1=$(($1 + $3 > sw ? sw : $1 + $3)) y1=$(($2 + $4 > sh ? sh : $2 + $4))
-  ((x1 > x0 && y1 > y0)) || return 1
-  printf 'id=ImageMagick\nclass=DirectClass colors=0\ncolumns=%d rows=%d depth=8\ncolorspace=sRGB\ncompression=None\n\f\n:\032' \
-    $((x1 - x0)) $((y1 - y0))
-  stream -map rgb -storage-type char -extract "$((x1 - x0))x$((y1 - y0))+$x0+$y0" "$LOOK" -
+  [[ -n "${LOOK:-}" ]] || { "$SCREEN_GRAB" "$1" "$2" "$3" "$4"; return; }
+  [[ -s "$LOOK" ]] || "$SCREEN_GRAB" -o "$LOOK" || return 1
+  "$SCREEN_GRAB" -f "$LOOK" "$1" "$2" "$3" "$4"
 }
 
 # grab_screen FILE: the root window's pixels as a PNG.
-grab_screen() { import -silent -window root "png:$1"; }
+grab_screen() { "$SCREEN_GRAB" 0 0 32767 32767 | convert miff:- "png:$1"; }
 
 # region_stats X Y W H: mean red, green and blue (0-255) and the standard
 # deviation of the grey level (0-255, 0 for a flat area) of a screen area.
@@ -72,12 +61,15 @@ region_stats() {
 # equal digests).
 region_hash() {
   local x=$1 y=$2 w=$3 h=$4
-  screen_area "$x" "$y" "$w" "$h" | convert miff:- rgb:- | md5sum | cut -d' ' -f1
+  # screen_grab's picture is its size and pixels alone: equal pixels give
+  # equal bytes.
+  screen_area "$x" "$y" "$w" "$h" | md5sum | cut -d' ' -f1
 }
 
 # region_save X Y W H FILE: a screen area's pixels into FILE (PNG), to be
 # compared later with regions_alike.
-region_save() { screen_area "$1" "$2" "$3" "$4" | convert miff:- "png:$5"; }
+# The file holds no date: the same pixels give the same bytes.
+region_save() { screen_area "$1" "$2" "$3" "$4" | convert miff:- -define png:exclude-chunk=date,time "png:$5"; }
 
 # regions_alike FILE FILE [PIXELS]: the two pictures differ in at most PIXELS
 # pixels (default 60): alike but for a blinking caret, which no wait can
@@ -85,6 +77,8 @@ region_save() { screen_area "$1" "$2" "$3" "$4" | convert miff:- "png:$5"; }
 # the caret's blink under load).
 regions_alike() {
   local differ
+  # The same bytes are the same pixels (a settled picture, most looks).
+  cmp -s "$1" "$2" && return 0
   differ=$(compare -metric AE "$1" "$2" null: 2>&1) || [[ "$differ" =~ ^[0-9]+$ ]] || return 1
   ((differ <= ${3:-60}))
 }
