@@ -8,12 +8,15 @@
 #       program folder), beside res/, login_res/ and update.ini, which the
 #       target `resources` keeps complete.
 #   orv_test_executable(<name> SOURCES ... [DEPS ...])
-#       A GoogleTest executable (built only with ORV_TESTS); the text files
-#       of the program folder's res/ are copied before it is built.
+#       A GoogleTest executable (built only with ORV_TESTS) with the shared
+#       main (tools/testmain: a watchdog over each case); the text files of
+#       the program folder's res/ are copied before it is built.
 #   orv_test_group(<executable> <label> <gtest filter> [TIMEOUT s] [RUN_SERIAL])
 #       Registers one ctest test that runs the suites matching the filter,
 #       carrying the ctest LABEL <label>. Every suite of an executable
-#       belongs to exactly one group.
+#       belongs to exactly one group. One case (or a suite's set-up) running
+#       past a third of the group's time-out is ended by the watchdog, which
+#       names it and prints every thread's stack.
 #   orv_fuzz_target(<name> SOURCES ... [DEPS ...])
 #       A libFuzzer target (built only with ORV_FUZZ); its seed corpus is
 #       fuzz/corpus/<name>/.
@@ -69,7 +72,7 @@ function(orv_test_executable name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -89,9 +92,13 @@ function(orv_test_group exe label filter)
   if(ORV_SANITIZE OR ORV_TSAN)
     math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
   endif()
+  # The watchdog's bound of one case: a third of the group's time-out, so a
+  # hang names itself (and where every thread waits) before ctest ends the
+  # group without a word, even after the cases before it took their time.
+  math(EXPR _case_seconds "${A_TIMEOUT} / 3")
   add_test(NAME ${exe}.${label} COMMAND ${exe} --gtest_filter=${filter} --gtest_brief=1)
   set_tests_properties(${exe}.${label} PROPERTIES
-    LABELS ${label} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${ORV_TEST_ENV}")
+    LABELS ${label} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${ORV_TEST_ENV};ORV_TEST_CASE_SECONDS=${_case_seconds}")
   if(A_RUN_SERIAL)
     set_tests_properties(${exe}.${label} PROPERTIES RUN_SERIAL TRUE)
   endif()
