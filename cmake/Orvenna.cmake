@@ -11,11 +11,13 @@
 #       A GoogleTest executable (built only with ORV_TESTS) with the shared
 #       main (tools/testmain: a watchdog over each case); the text files of
 #       the program folder's res/ are copied before it is built.
-#   orv_test_group(<executable> <label> <gtest filter> [TIMEOUT s] [RUN_SERIAL])
+#   orv_test_group(<executable> <label> <gtest filter> [TIMEOUT s]
+#                  [CASE_TIMEOUT s] [RUN_SERIAL])
 #       Registers one ctest test that runs the suites matching the filter,
 #       carrying the ctest LABEL <label>. Every suite of an executable
 #       belongs to exactly one group. One case (or a suite's set-up) running
-#       past a third of the group's time-out is ended by the watchdog, which
+#       past a third of the group's time-out (CASE_TIMEOUT, for a group whose
+#       one case is meant to take most of it) is ended by the watchdog, which
 #       names it and prints every thread's stack.
 #   orv_fuzz_target(<name> SOURCES ... [DEPS ...])
 #       A libFuzzer target (built only with ORV_FUZZ); its seed corpus is
@@ -84,18 +86,23 @@ function(orv_test_group exe label filter)
   if(NOT ORV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT;CASE_TIMEOUT" "" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
-  endif()
-  # The sanitizer trees run several times slower, more so on a busy machine.
-  if(ORV_SANITIZE OR ORV_TSAN)
-    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
   endif()
   # The watchdog's bound of one case: a third of the group's time-out, so a
   # hang names itself (and where every thread waits) before ctest ends the
   # group without a word, even after the cases before it took their time.
-  math(EXPR _case_seconds "${A_TIMEOUT} / 3")
+  if(A_CASE_TIMEOUT)
+    set(_case_seconds ${A_CASE_TIMEOUT})
+  else()
+    math(EXPR _case_seconds "${A_TIMEOUT} / 3")
+  endif()
+  # The sanitizer trees run several times slower, more so on a busy machine.
+  if(ORV_SANITIZE OR ORV_TSAN)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
+    math(EXPR _case_seconds "${_case_seconds} * 3")
+  endif()
   add_test(NAME ${exe}.${label} COMMAND ${exe} --gtest_filter=${filter} --gtest_brief=1)
   set_tests_properties(${exe}.${label} PROPERTIES
     LABELS ${label} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${ORV_TEST_ENV};ORV_TEST_CASE_SECONDS=${_case_seconds}")
