@@ -16,7 +16,7 @@
 #       Registers one ctest test that runs the suites matching the filter,
 #       carrying the ctest LABEL <label>. Every suite of an executable
 #       belongs to exactly one group. One case (or a suite's set-up) running
-#       past a third of the group's time-out (CASE_TIMEOUT, for a group whose
+#       past half the group's time-out (CASE_TIMEOUT, for a group whose
 #       one case is meant to take most of it) is ended by the watchdog, which
 #       names it and prints every thread's stack.
 #   orv_fuzz_target(<name> SOURCES ... [DEPS ...])
@@ -90,13 +90,14 @@ function(orv_test_group exe label filter)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  # The watchdog's bound of one case: a third of the group's time-out, so a
-  # hang names itself (and where every thread waits) before ctest ends the
-  # group without a word, even after the cases before it took their time.
+  # The watchdog's bound of one case: half the group's time-out, so a hang
+  # names itself (and where every thread waits) before ctest ends the group
+  # without a word, even after the cases before it took their time; above
+  # the longest wait a case bounds itself (240 s of a 600 s group).
   if(A_CASE_TIMEOUT)
     set(_case_seconds ${A_CASE_TIMEOUT})
   else()
-    math(EXPR _case_seconds "${A_TIMEOUT} / 3")
+    math(EXPR _case_seconds "${A_TIMEOUT} / 2")
   endif()
   # The sanitizer trees run several times slower, more so on a busy machine.
   if(ORV_SANITIZE OR ORV_TSAN)

@@ -36,8 +36,8 @@ extern char** environ;
 namespace orvtest {
 namespace {
 
-// A third of the longest group time-out (600 s), for a program run by hand.
-constexpr double kDefaultCaseSeconds = 200;
+// Half the longest group time-out (600 s), for a program run by hand.
+constexpr double kDefaultCaseSeconds = 300;
 #ifdef ORV_SANITIZED_BUILD
 constexpr double kSlowdown = 3;
 #else

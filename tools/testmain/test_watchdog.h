@@ -11,7 +11,7 @@
 // without a word.
 //
 // The bound, in seconds (fractions allowed), is ORV_TEST_CASE_SECONDS: each
-// ctest group sets a third of its own time-out (cmake/Orvenna.cmake), so the
+// ctest group sets half its own time-out (cmake/Orvenna.cmake), so the
 // sanitizer trees' longer time-outs give longer bounds. Run by hand, a program
 // takes kDefaultCaseSeconds (three times that under the sanitizers). 0 turns
 // the watchdog off (a case being debugged). ORV_TEST_WATCHDOG_NO_GDB=1 takes
