@@ -8,12 +8,17 @@
 #       program folder), beside res/, login_res/ and update.ini, which the
 #       target `resources` keeps complete.
 #   orv_test_executable(<name> SOURCES ... [DEPS ...])
-#       A GoogleTest executable (built only with ORV_TESTS); the text files
-#       of the program folder's res/ are copied before it is built.
-#   orv_test_group(<executable> <label> <gtest filter> [TIMEOUT s] [RUN_SERIAL])
+#       A GoogleTest executable (built only with ORV_TESTS) with the shared
+#       main (tools/testmain: a watchdog over each case); the text files of
+#       the program folder's res/ are copied before it is built.
+#   orv_test_group(<executable> <label> <gtest filter> [TIMEOUT s]
+#                  [CASE_TIMEOUT s] [RUN_SERIAL])
 #       Registers one ctest test that runs the suites matching the filter,
 #       carrying the ctest LABEL <label>. Every suite of an executable
-#       belongs to exactly one group.
+#       belongs to exactly one group. One case (or a suite's set-up) running
+#       past half the group's time-out (CASE_TIMEOUT, for a group whose
+#       one case is meant to take most of it) is ended by the watchdog, which
+#       names it and prints every thread's stack.
 #   orv_fuzz_target(<name> SOURCES ... [DEPS ...])
 #       A libFuzzer target (built only with ORV_FUZZ); its seed corpus is
 #       fuzz/corpus/<name>/.
@@ -69,7 +74,7 @@ function(orv_test_executable name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -81,17 +86,27 @@ function(orv_test_group exe label filter)
   if(NOT ORV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT;CASE_TIMEOUT" "" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
+  endif()
+  # The watchdog's bound of one case: half the group's time-out, so a hang
+  # names itself (and where every thread waits) before ctest ends the group
+  # without a word, even after the cases before it took their time; above
+  # the longest wait a case bounds itself (240 s of a 600 s group).
+  if(A_CASE_TIMEOUT)
+    set(_case_seconds ${A_CASE_TIMEOUT})
+  else()
+    math(EXPR _case_seconds "${A_TIMEOUT} / 2")
   endif()
   # The sanitizer trees run several times slower, more so on a busy machine.
   if(ORV_SANITIZE OR ORV_TSAN)
     math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
+    math(EXPR _case_seconds "${_case_seconds} * 3")
   endif()
   add_test(NAME ${exe}.${label} COMMAND ${exe} --gtest_filter=${filter} --gtest_brief=1)
   set_tests_properties(${exe}.${label} PROPERTIES
-    LABELS ${label} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${ORV_TEST_ENV}")
+    LABELS ${label} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${ORV_TEST_ENV};ORV_TEST_CASE_SECONDS=${_case_seconds}")
   if(A_RUN_SERIAL)
     set_tests_properties(${exe}.${label} PROPERTIES RUN_SERIAL TRUE)
   endif()

@@ -16,6 +16,7 @@
 #include "browser/brisel_engine.h"
 #include "browser/brisel_view.h"
 #include "browser/tests/brisel_program_fixture.h"
+#include "tools/testmain/test_watchdog.h"
 
 namespace {
 
@@ -126,5 +127,6 @@ int main(int argc, char** argv) {
   static char* qtArgv[] = {argv[0], nullptr};
   QApplication app(qtArgc, qtArgv);
   ::testing::InitGoogleTest(&argc, argv);
+  orvtest::InstallWatchdog();
   return RUN_ALL_TESTS();
 }

@@ -11,9 +11,20 @@
 #include <string>
 #include <thread>
 
+// The test programs' shared main (tools/testmain) files this as a failure of
+// the running test; a program without it gets the text on standard error only.
+extern "C" void OrvTestFailure(const char* file, int line, const char* message) __attribute__((weak));
+
 namespace {
 constexpr ULONGLONG kDesktopStart = 1000000;  // the driven clock's first value
+
+std::string Where(const std::source_location& where) {
+  std::string file = where.file_name();
+  const size_t slash = file.find_last_of('/');
+  if (slash != std::string::npos) file.erase(0, slash + 1);
+  return file + ":" + std::to_string(where.line());
 }
+}  // namespace
 
 TestDesktop::TestDesktop() {
   EnsureGuiApplication();
@@ -42,18 +53,32 @@ void TestDesktop::ShowRealBoxes(bool real) {
 
 void TestDesktop::SetScreenSize(int width, int height) { ::SetScreenSize(width, height); }
 
-void TestDesktop::Then(std::function<void()> step) { steps_.push_back(Step{nullptr, std::move(step)}); }
+void TestDesktop::Then(std::function<void()> step, std::source_location where) {
+  Resumed();
+  steps_.push_back(Step{nullptr, std::move(step), kStepBoundMs, where});
+}
 
-void TestDesktop::Until(std::function<bool()> ready, DWORD timeoutMs) {
-  steps_.push_back(Step{std::move(ready), nullptr, timeoutMs});
+void TestDesktop::Until(std::function<bool()> ready, DWORD timeoutMs, std::source_location where) {
+  Resumed();
+  steps_.push_back(Step{std::move(ready), nullptr, timeoutMs, where});
 }
 
 bool TestDesktop::RunStep() {
   if (steps_.empty()) {
-    if (!releaseDue_) return false;
-    const POINT p = *releaseDue_;
-    releaseDue_.reset();
-    InjectMouse(MouseInput::LeftUp, p);
+    if (releaseDue_) {
+      const POINT p = *releaseDue_;
+      releaseDue_.reset();
+      InjectMouse(MouseInput::LeftUp, p);
+      return false;
+    }
+    // No test code runs until the loops of the steps end: one that still
+    // waits the last step's bound after it ran waits for nothing.
+    if (lastStep_ && RealTickCount64() - lastStep_->ranAt >= lastStep_->boundMs) {
+      const LastStep last = *lastStep_;
+      FailSteps(last.where, "a modal loop still runs " + std::to_string(last.boundMs) +
+                                " ms after the last step, queued at " + Where(last.where) +
+                                ", ran: nothing queued is left to end it");
+    }
     return false;
   }
   Step& front = steps_.front();
@@ -62,24 +87,50 @@ bool TestDesktop::RunStep() {
     if (!front.firstAsked) front.firstAsked = now;
     if (!front.ready()) {
       if (now - front.firstAsked < front.timeoutMs) return true;
-      DebugWrite(DebugChannel::Stderr,
-                 "TestDesktop: a step was never ready; " + std::to_string(steps_.size()) + " steps dropped\n");
-      steps_.clear();
-      stepsTimedOut_ = true;
-      InjectKey(VK_ESCAPE, true, 1);
-      InjectKey(VK_ESCAPE, false, 1);
+      const std::source_location where = front.where;
+      FailSteps(where, "the step queued at " + Where(where) + " was not ready within " +
+                           std::to_string(front.timeoutMs) + " ms; " + std::to_string(steps_.size()) +
+                           " steps dropped");
       return false;
     }
+    lastStep_ = LastStep{front.where, front.timeoutMs, now};
     steps_.pop_front();
     return !steps_.empty();
   }
   std::function<void()> act = std::move(front.act);
+  const LastStep taken{front.where, front.timeoutMs, 0};
   steps_.pop_front();  // before running: the step may open a loop of its own
+  lastStep_ = taken;
+  lastStep_->ranAt = RealTickCount64();
   bool outer = inStep_;
   inStep_ = true;
   act();
   inStep_ = outer;
+  // A loop the step opened ran the steps after it: the bound of the loops
+  // still running counts from now.
+  if (lastStep_) lastStep_->ranAt = RealTickCount64();
   return !steps_.empty();
+}
+
+void TestDesktop::FailSteps(const std::source_location& where, const std::string& what) {
+  steps_.clear();
+  lastStep_.reset();
+  stepsTimedOut_ = true;
+  const std::string text = "TestDesktop: " + what + "; the running modal loops are ended";
+  DebugWrite(DebugChannel::Stderr, text + "\n");
+  if (OrvTestFailure) OrvTestFailure(where.file_name(), static_cast<int>(where.line()), text.c_str());
+  // Every loop ends on the quit request and posts it again for the loop
+  // around it; the desktop takes it back once the test's code runs again.
+  endingLoops_ = true;
+  PostQuitMessage(0);
+}
+
+void TestDesktop::Resumed() {
+  if (inStep_) return;
+  lastStep_.reset();
+  if (!endingLoops_) return;
+  endingLoops_ = false;
+  DropQuitRequest();
 }
 
 void TestDesktop::Pump() {
@@ -89,6 +140,7 @@ void TestDesktop::Pump() {
 TestDesktop::~TestDesktop() {
   SetIdleHook(nullptr);
   steps_.clear();
+  Resumed();
   RunUntilIdle();
   for (HWND top = GetTopWindow(nullptr); top; top = GetTopWindow(nullptr)) DestroyWindow(top);
   RunUntilIdle();
@@ -226,6 +278,7 @@ void TestDesktop::Advance(DWORD ms) {
 }
 
 int TestDesktop::RunUntilIdle(DWORD timeoutMs) {
+  Resumed();
   return PumpUntilIdle(100000, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
 }
 
@@ -234,6 +287,7 @@ bool TestDesktop::RunUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
   // after each slice of pumping as well, and the deadline ends the last one.
   constexpr auto kSlice = std::chrono::milliseconds(50);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  Resumed();
   for (;;) {
     PumpUntilIdle(100000, std::min(end, std::chrono::steady_clock::now() + kSlice));
     if (pred()) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -89,16 +90,27 @@ class TestDesktop {
   // input calls above (Click, Key, Type, ...) only queue their input, which
   // the running loop then takes as the user's would; Advance only moves the
   // clock. Until(ready) holds the steps behind it until ready() answers true
-  // (a window appearing, for instance); when it is not true within
-  // timeoutMs of real time the remaining steps are dropped, Escape is
-  // pressed to end the loop, and StepsTimedOut() answers true.
+  // (a window appearing, for instance).
   //
   //   desk.Until([] { return FindWindowW(WC_POPUPMENU, nullptr) != nullptr; });
   //   desk.Then([&] { desk.Key(VK_DOWN); });
   //   desk.Then([&] { desk.Key(VK_RETURN); });
   //   menu.TrackPopupMenu(0, 100, 100, &owner);   // returns after Enter
-  void Then(std::function<void()> step);
-  void Until(std::function<bool()> ready, DWORD timeoutMs = 30000);
+  //
+  // Steps time out, and a loop whose steps did is never left waiting for
+  // input no step will give: when ready() is not true within timeoutMs of
+  // real time, or when a loop still runs the step's bound after the last
+  // step ran (an Until's timeoutMs, kStepBoundMs after a Then: a login
+  // refused leaves its dialog waiting for the user), the remaining steps
+  // are dropped, every running modal loop is ended (as by WM_QUIT, which the
+  // desktop takes back once the test's own code runs again), StepsTimedOut()
+  // answers true, and the running test fails at the line that queued the
+  // step (through OrvTestFailure of the test programs' shared main; the
+  // same text goes to standard error).
+  static constexpr DWORD kStepBoundMs = 30000;
+  void Then(std::function<void()> step, std::source_location where = std::source_location::current());
+  void Until(std::function<bool()> ready, DWORD timeoutMs = kStepBoundMs,
+             std::source_location where = std::source_location::current());
   size_t PendingSteps() const { return steps_.size(); }
   bool StepsTimedOut() const { return stepsTimedOut_; }
 
@@ -130,18 +142,31 @@ class TestDesktop {
   struct Step {
     std::function<bool()> ready;  // null: always ready
     std::function<void()> act;
-    DWORD timeoutMs = 0;
+    DWORD timeoutMs = 0;       // ready's bound, and the loops' after the last step
+    std::source_location where;  // the line that queued it
     ULONGLONG firstAsked = 0;  // real time, 0 until first asked
+  };
+  // The last step taken from the queue while none is left behind it.
+  struct LastStep {
+    std::source_location where;
+    DWORD boundMs;
+    ULONGLONG ranAt;  // real time
   };
   POINT ToScreen(HWND hwnd, int x, int y) const;
   void Pump();  // runs the queue unless a step is running
   bool RunStep();  // the idle hook
+  // The steps failed: drops them, ends the running loops, fails the test.
+  void FailSteps(const std::source_location& where, const std::string& what);
+  // The test's own code runs again (no loop of the steps is left running).
+  void Resumed();
   void PressAndRelease(POINT p);
   std::optional<POINT> releaseDue_;  // a click's release not given yet
   std::unique_ptr<class ManualClock> clock_;
   std::deque<Step> steps_;
   bool inStep_ = false;
   bool stepsTimedOut_ = false;
+  std::optional<LastStep> lastStep_;
+  bool endingLoops_ = false;  // a quit request of the desktop's is queued
   std::vector<Box> boxes_;
   int boxAnswer_ = 1;  // IDOK
 };

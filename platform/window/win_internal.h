@@ -116,6 +116,9 @@ int PumpThroughPosted(std::chrono::steady_clock::time_point until);
 // called again within a few milliseconds. The test desktop runs its steps
 // from here. Null removes the hook.
 void SetIdleHook(std::function<bool()> hook);
+// Takes back a quit request (PostQuitMessage) not yet taken from the queue:
+// the test desktop's, which ended the modal loops of steps that timed out.
+void DropQuitRequest();
 
 // Adds work a thread's message loop runs each time it goes idle with no
 // window procedure running on the thread (GetMessageW before it waits, the

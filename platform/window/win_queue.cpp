@@ -465,6 +465,11 @@ void PostQuitMessage(int exitCode) {
   WakeUi();
 }
 
+void DropQuitRequest() {
+  Guard g(W().lock);
+  W().quit = false;
+}
+
 namespace {
 bool IsMousePress(UINT m) {
   return m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDOWN || m == WM_RBUTTONDBLCLK ||

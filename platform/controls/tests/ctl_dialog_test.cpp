@@ -5,7 +5,10 @@
 #include "platform/kernel/kernel_thread.h"
 #include "platform/window/win_internal.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <atomic>
+#include <string>
 
 namespace ctl_dialog_test {
 
@@ -148,6 +151,69 @@ TEST_F(CtlDialogTest, ClickingTheCancelButtonAndModeless) {
   EXPECT_FALSE(modeless.IsWindowVisible());
   modeless.DestroyWindow();
 }
+
+// A dialog that neither Enter nor Esc ends: a login whose server refused it
+// stays open for the user.
+class StayingDlg : public OptionsDlg {
+ public:
+  using OptionsDlg::OptionsDlg;
+  void OnOK() override {}
+  void OnCancel() override {}
+};
+
+// Steps that wait in vain, and the text the failure carries about the line
+// that queued them (the queue function answers it).
+struct VainSteps {
+  const char* name;
+  std::string (*queue)(TestDesktop& desk, CDialog& dlg);
+};
+
+class DesktopStepsTest : public CtlDialogTest, public ::testing::WithParamInterface<VainSteps> {};
+
+// The test's thread runs the dialog's loop: input no step gives never comes.
+// The loop ends, the test fails at the line of the step that waited in vain,
+// and the desktop drives the next loop as before.
+TEST_P(DesktopStepsTest, StepsThatWaitInVainEndTheLoopAndFailAtTheirLine) {
+  StayingDlg dlg(&owner);
+  const std::string says = GetParam().queue(desk, dlg);
+  INT_PTR result = IDOK;
+  EXPECT_NONFATAL_FAILURE(result = dlg.DoModal(), says);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(desk.StepsTimedOut());
+  EXPECT_EQ(desk.PendingSteps(), 0u);
+  EXPECT_FALSE(IsWindow(dlg.m_hWnd));
+  EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
+
+  OptionsDlg next(&owner);
+  desk.Until([&] { return next.m_hWnd != nullptr; });
+  desk.Then([&] { desk.Key(VK_RETURN); });
+  EXPECT_EQ(next.DoModal(), IDOK);
+}
+
+std::string At(int line) { return "ctl_dialog_test.cpp:" + std::to_string(line); }
+
+// Enter would end the loop, but the step before it never becomes ready.
+std::string QueueNeverReady(TestDesktop& desk, CDialog& dlg) {
+  desk.Until([&dlg] { return dlg.m_hWnd != nullptr; });
+  const int line = __LINE__ + 1;
+  desk.Until([] { return false; }, 200);
+  desk.Then([&desk] { desk.Key(VK_RETURN); });
+  return "the step queued at " + At(line) + " was not ready within 200 ms";
+}
+
+// Every step ran; the dialog stays, waiting for the user.
+std::string QueueOutlivedSteps(TestDesktop& desk, CDialog& dlg) {
+  desk.Until([&dlg] { return dlg.m_hWnd != nullptr; });
+  desk.Then([&desk] { desk.Key(VK_RETURN); });
+  const int line = __LINE__ + 1;
+  desk.Until([] { return true; }, 300);
+  return "a modal loop still runs 300 ms after the last step, queued at " + At(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DesktopStepsTest,
+                         ::testing::Values(VainSteps{"NeverReady", QueueNeverReady},
+                                           VainSteps{"LoopOutlivesItsSteps", QueueOutlivedSteps}),
+                         [](const ::testing::TestParamInfo<VainSteps>& info) { return info.param.name; });
 
 // A dialog's drop-down list: Enter and Esc typed while it is dropped close
 // the list and leave the dialog open (not its default button, not its

@@ -2,6 +2,8 @@
 // submenus, clicks, alignment and the owner-draw protocol.
 #include "platform/controls/tests/ctl_test_util.h"
 
+#include <gtest/gtest-spi.h>
+
 #include "platform/kernel/kernel_thread.h"
 
 namespace ctl_menu_test {
@@ -280,7 +282,7 @@ TEST_F(CtlMenuTest, HandlesAreNeverReused) {
 
 // The desktop's public input calls, queued as steps, reach the menu inside
 // its loop and never the focus window behind it; a step that never becomes
-// ready ends the loop instead of hanging the test.
+// ready ends the loop instead of hanging the test, and fails it.
 TEST_F(CtlMenuTest, DesktopStepsDriveTheMenuLoop) {
   CEdit edit;
   ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 34), &owner, 77));
@@ -304,7 +306,10 @@ TEST_F(CtlMenuTest, DesktopStepsDriveTheMenuLoop) {
 
   desk.Until([] { return false; }, 200);
   desk.Then([&] { desk.Key(VK_RETURN); });
-  EXPECT_FALSE(TrackPopupMenu(m, 0, 150, 150, 0, owner.m_hWnd, nullptr));
+  BOOL chosen = TRUE;
+  EXPECT_NONFATAL_FAILURE(chosen = TrackPopupMenu(m, 0, 150, 150, 0, owner.m_hWnd, nullptr),
+                          "was not ready within 200 ms");
+  EXPECT_FALSE(chosen);
   EXPECT_TRUE(desk.StepsTimedOut());
   EXPECT_EQ(desk.PendingSteps(), 0u);
   EXPECT_EQ(MenuWindow(), nullptr);

@@ -403,8 +403,8 @@ TEST_F(ScreenHostTest, InputOnTheWindowsABoxKeepsDisabledReachesTheBox) {
   ASSERT_TRUE(main.CreateEx(0, nullptr, u"主窗口", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
   desktop.RunUntilIdle();
   const DialogTemplate login = {WS_POPUP | DS_CENTER, 0, 0, 0, 200, 120, u"", 9, u"MS Shell Dlg", {}};
-  // The login asks twice, then closes; a box left open is closed by the
-  // steps' Esc once they time out, and the login then closes at once.
+  // The login asks twice, then closes; a box left open is ended with every
+  // loop once the steps time out, and the login then closes at once.
   static TestDesktop* desk;
   static int boxes;
   desk = &desktop;

@@ -2,11 +2,17 @@
 // trade service: an order request from the stock page asks for the trade
 // login, then shows the order form along the frame's bottom with the quote
 // view shortened above it; a flash order opens the quick order dialog.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "platform/kernel/kernel_utf.h"
 #include "shell/tests/frame/frame_fixture.h"
 #include "tools/simbroker/trade/trade_service.h"
+#include "trading/trade_requests.h"
+#include "trading/trade_session.h"
 #include "trading/ui/trade_deal_view.h"
 #include "trading/ui/trade_info_view.h"
 #include "trading/ui/trade_kj_deal_dlg.h"
@@ -60,19 +66,58 @@ class FrameTradeTest : public FrameTest {
     made_.quote->stockPageKey = Key("600001", 1, 2);  // a stock the trade service knows
   }
 
-  // Queues the trade login through its dialog once it waits for input.
-  void QueueLogin() {
+  // Queues the trade login through its dialog once it waits for input with
+  // its code shown; meanwhile runs first in the step that signs in. The code
+  // typed is the one on the dialog, as the user reads it: the service's last
+  // code may be another request's (the cancelled login's, which can reach
+  // the service after the next login's on a loaded machine).
+  void QueueLogin(std::function<void()> meanwhile = nullptr) {
     desk_->Until([] {
       HWND dlg = ActiveWith(CTradeLogin::kCodeButton);
-      return dlg && IsWindowEnabled(GetDlgItem(dlg, CTradeLogin::kCodeButton));
+      return dlg && IsWindowEnabled(GetDlgItem(dlg, CTradeLogin::kCodeButton)) &&
+             ItemText(dlg, CTradeLogin::kCodeButton).size() == 4;
     }, kWaitMs);
-    desk_->Then([this] {
+    desk_->Then([this, meanwhile] {
+      if (meanwhile) meanwhile();
       HWND dlg = ActiveWith(CTradeLogin::kCodeButton);
       SetDlgItemTextW(dlg, CTradeLogin::kAccountEdit, u"880001");
       SetDlgItemTextW(dlg, CTradeLogin::kPasswordEdit, u"135790");
-      SetDlgItemTextW(dlg, CTradeLogin::kCodeEdit, Utf8ToWide(simtrade::TradeServiceCaptcha(service_)).c_str());
+      SetDlgItemTextW(dlg, CTradeLogin::kCodeEdit, ItemText(dlg, CTradeLogin::kCodeButton).c_str());
       desk_->Key(VK_RETURN);
     });
+  }
+
+  // The service issues a code to a request no dialog waits on, as it does to
+  // a cancelled login's request that reaches it after the next login's on a
+  // loaded machine: another client of the service asks for one.
+  void IssueAnotherCode() {
+    struct Reply {
+      std::mutex lock;
+      std::condition_variable came;
+      bool done = false;
+    } reply;
+    TradeSession* other = CreateTradeSession();
+    ASSERT_EQ(LoadTradeAddressFromServerList(other), 1);
+    TradeNotify notify = [](void* user, int, TradeReply* answer) {
+      FreeTradeReply(answer);
+      auto* r = static_cast<Reply*>(user);
+      std::lock_guard<std::mutex> hold(r->lock);
+      r->done = true;
+      r->came.notify_all();
+    };
+    EXPECT_GT(RequestTradeCaptcha(other, notify, &reply, 0, 4, 0), 0);
+    {
+      std::unique_lock<std::mutex> hold(reply.lock);
+      EXPECT_TRUE(reply.came.wait_for(hold, std::chrono::milliseconds(kWaitMs), [&] { return reply.done; }));
+    }
+    DestroyTradeSession(other);
+  }
+
+  // The message boxes asked for so far, for a failure's message.
+  std::string BoxesSeen() const {
+    std::string seen = "boxes:";
+    for (const TestDesktop::Box& box : desk_->Boxes()) seen += " \"" + WideToUtf8(box.text) + "\"";
+    return seen;
   }
 
   CTradeView* trade_ = nullptr;
@@ -92,7 +137,7 @@ TEST_F(FrameTradeTest, OrdersFromTheStockPageReachTheRealTradeWindow) {
   // page's code along the bottom; the quote view ends one pixel into it.
   QueueLogin();
   frame_->SendMessage(WM_QUICK_TRADE, kQuickNormalBuy);
-  ASSERT_FALSE(desk_->StepsTimedOut());
+  ASSERT_FALSE(desk_->StepsTimedOut()) << BoxesSeen();
   desk_->RunUntilIdle();
   ASSERT_TRUE(trade_->IsTradeShown());
   EXPECT_EQ(trade_->GetPanelHeight(), CTradeView::kStartHeight);
@@ -126,6 +171,17 @@ TEST_F(FrameTradeTest, OrdersFromTheStockPageReachTheRealTradeWindow) {
   EXPECT_EQ(ChildRect(made_.quote), CRect(0, 71, 1280, 1004));
 }
 
+// The login takes the code its dialog shows, whatever the service issued
+// since to requests no dialog waits on.
+TEST_F(FrameTradeTest, TheTradeLoginTakesTheCodeItsDialogShows) {
+  MakeTradeFrame();
+  QueueLogin([this] { IssueAnotherCode(); });
+  frame_->SendMessage(WM_QUICK_TRADE, kQuickNormalBuy);
+  ASSERT_FALSE(desk_->StepsTimedOut()) << BoxesSeen();
+  EXPECT_TRUE(trade_->IsTradeShown());
+  EXPECT_TRUE(desk_->Boxes().empty()) << BoxesSeen();
+}
+
 // No host trading terminal beside the program: 交易, F12 and a page's buy or
 // sell reach the built-in trade window (login first) instead of a box.
 TEST_F(FrameTradeTest, TradeCommandsOpenTheBuiltInTradeWindowWithoutAHostTerminal) {
@@ -144,7 +200,7 @@ TEST_F(FrameTradeTest, TradeCommandsOpenTheBuiltInTradeWindowWithoutAHostTermina
   // Signed in: funds and holdings.
   QueueLogin();
   frame_->SendMessage(WM_MENU_COMMAND, 100011);
-  ASSERT_FALSE(desk_->StepsTimedOut());
+  ASSERT_FALSE(desk_->StepsTimedOut()) << BoxesSeen();
   desk_->RunUntilIdle();
   ASSERT_TRUE(trade_->IsTradeShown());
   EXPECT_EQ(trade_->Panel()->Button(CTradeInfoView::kHoldingsButton)->GetCheck(), 1);

@@ -213,16 +213,23 @@ class TradeWindowFixture : public TradeUiFixture {
     HWND dlg = LoginDialog();
     return dlg && IsWindowEnabled(GetDlgItem(dlg, CTradeLogin::kCodeButton));
   }
-  // Queues the steps that log in through the dialog ShowTrade opens.
+  // The code the login dialog shows (on its code button).
+  static std::u16string ShownCode(HWND dlg) {
+    WCHAR text[16] = {};
+    GetDlgItemTextW(dlg, CTradeLogin::kCodeButton, text, 16);
+    return text;
+  }
+  // Queues the steps that log in through the dialog ShowTrade opens, once it
+  // shows its code. The code typed is the dialog's, as the user reads it: the
+  // service's last code may be another request's (a cancelled login's that
+  // reached the service late).
   void QueueLogin(const WCHAR* account, const WCHAR* password) {
-    desk->Until(LoginIdle, kWaitMs);
+    desk->Until([] { return LoginIdle() && ShownCode(LoginDialog()).size() == 4; }, kWaitMs);
     desk->Then([=, this] {
       HWND dlg = LoginDialog();
       SetDlgItemTextW(dlg, CTradeLogin::kAccountEdit, account);
       SetDlgItemTextW(dlg, CTradeLogin::kPasswordEdit, password);
-      std::u16string code;
-      for (char c : simtrade::TradeServiceCaptcha(service)) code += static_cast<char16_t>(c);
-      SetDlgItemTextW(dlg, CTradeLogin::kCodeEdit, code.c_str());
+      SetDlgItemTextW(dlg, CTradeLogin::kCodeEdit, ShownCode(dlg).c_str());
       desk->Key(VK_RETURN);
     });
   }
