@@ -18,11 +18,11 @@ extern "C" void OrvTestFailure(const char* file, int line, const char* message) 
 namespace {
 constexpr ULONGLONG kDesktopStart = 1000000;  // the driven clock's first value
 
-std::string Where(const std::source_location& where) {
-  std::string file = where.file_name();
+std::string Where(const SourceLine& where) {
+  std::string file = where.file;
   const size_t slash = file.find_last_of('/');
   if (slash != std::string::npos) file.erase(0, slash + 1);
-  return file + ":" + std::to_string(where.line());
+  return file + ":" + std::to_string(where.line);
 }
 }  // namespace
 
@@ -53,12 +53,12 @@ void TestDesktop::ShowRealBoxes(bool real) {
 
 void TestDesktop::SetScreenSize(int width, int height) { ::SetScreenSize(width, height); }
 
-void TestDesktop::Then(std::function<void()> step, std::source_location where) {
+void TestDesktop::Then(std::function<void()> step, SourceLine where) {
   Resumed();
   steps_.push_back(Step{nullptr, std::move(step), kStepBoundMs, where});
 }
 
-void TestDesktop::Until(std::function<bool()> ready, DWORD timeoutMs, std::source_location where) {
+void TestDesktop::Until(std::function<bool()> ready, DWORD timeoutMs, SourceLine where) {
   Resumed();
   steps_.push_back(Step{std::move(ready), nullptr, timeoutMs, where});
 }
@@ -87,7 +87,7 @@ bool TestDesktop::RunStep() {
     if (!front.firstAsked) front.firstAsked = now;
     if (!front.ready()) {
       if (now - front.firstAsked < front.timeoutMs) return true;
-      const std::source_location where = front.where;
+      const SourceLine where = front.where;
       FailSteps(where, "the step queued at " + Where(where) + " was not ready within " +
                            std::to_string(front.timeoutMs) + " ms; " + std::to_string(steps_.size()) +
                            " steps dropped");
@@ -112,13 +112,13 @@ bool TestDesktop::RunStep() {
   return !steps_.empty();
 }
 
-void TestDesktop::FailSteps(const std::source_location& where, const std::string& what) {
+void TestDesktop::FailSteps(const SourceLine& where, const std::string& what) {
   steps_.clear();
   lastStep_.reset();
   stepsTimedOut_ = true;
   const std::string text = "TestDesktop: " + what + "; the running modal loops are ended";
   DebugWrite(DebugChannel::Stderr, text + "\n");
-  if (OrvTestFailure) OrvTestFailure(where.file_name(), static_cast<int>(where.line()), text.c_str());
+  if (OrvTestFailure) OrvTestFailure(where.file, static_cast<int>(where.line), text.c_str());
   // Every loop ends on the quit request and posts it again for the loop
   // around it; the desktop takes it back once the test's code runs again.
   endingLoops_ = true;

@@ -17,9 +17,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
+
+// The line of a test that queued a step. The compilers' builtins take the
+// caller's file and line, as std::source_location does, which the standard
+// library the fuzzing compiler builds against does not provide.
+struct SourceLine {
+  const char* file;
+  unsigned line;
+  static constexpr SourceLine Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return SourceLine{file, line};
+  }
+};
 
 class TestDesktop {
  public:
@@ -108,9 +118,9 @@ class TestDesktop {
   // step (through OrvTestFailure of the test programs' shared main; the
   // same text goes to standard error).
   static constexpr DWORD kStepBoundMs = 30000;
-  void Then(std::function<void()> step, std::source_location where = std::source_location::current());
+  void Then(std::function<void()> step, SourceLine where = SourceLine::Here());
   void Until(std::function<bool()> ready, DWORD timeoutMs = kStepBoundMs,
-             std::source_location where = std::source_location::current());
+             SourceLine where = SourceLine::Here());
   size_t PendingSteps() const { return steps_.size(); }
   bool StepsTimedOut() const { return stepsTimedOut_; }
 
@@ -143,12 +153,12 @@ class TestDesktop {
     std::function<bool()> ready;  // null: always ready
     std::function<void()> act;
     DWORD timeoutMs = 0;       // ready's bound, and the loops' after the last step
-    std::source_location where;  // the line that queued it
+    SourceLine where;  // the line that queued it
     ULONGLONG firstAsked = 0;  // real time, 0 until first asked
   };
   // The last step taken from the queue while none is left behind it.
   struct LastStep {
-    std::source_location where;
+    SourceLine where;
     DWORD boundMs;
     ULONGLONG ranAt;  // real time
   };
@@ -156,7 +166,7 @@ class TestDesktop {
   void Pump();  // runs the queue unless a step is running
   bool RunStep();  // the idle hook
   // The steps failed: drops them, ends the running loops, fails the test.
-  void FailSteps(const std::source_location& where, const std::string& what);
+  void FailSteps(const SourceLine& where, const std::string& what);
   // The test's own code runs again (no loop of the steps is left running).
   void Resumed();
   void PressAndRelease(POINT p);
