@@ -109,10 +109,15 @@ POINT HostWindow::Screen(const QPointF& local) const {
   return POINT{g.x(), g.y()};
 }
 
-void HostWindow::Modifiers(Qt::KeyboardModifiers m) {
+namespace {
+// The modifier keys as an input event of the screen has them.
+void TakeModifiers(Qt::KeyboardModifiers m) {
   SetKeyDown(VK_SHIFT, m & Qt::ShiftModifier);
   SetKeyDown(VK_CONTROL, m & Qt::ControlModifier);
 }
+}  // namespace
+
+void HostWindow::Modifiers(Qt::KeyboardModifiers m) { TakeModifiers(m); }
 
 void HostWindow::mousePressEvent(QMouseEvent* e) {
   Modifiers(e->modifiers());
@@ -177,8 +182,12 @@ void HostWindow::AnswerInputMethod(QInputMethodQueryEvent* q) {
   q->accept();
 }
 
-void HostWindow::keyPressEvent(QKeyEvent* e) {
-  Modifiers(e->modifiers());
+namespace {
+// A key the screen gave a window of the process goes where the process's
+// keys go (the focus window, else the active one), whichever of its windows
+// the screen gave it to.
+void TakeKeyPress(QKeyEvent* e) {
+  TakeModifiers(e->modifiers());
   UINT vk = VkFromQtKey(e->key());
   if (vk) {
     InjectKey(vk, true, 1);
@@ -187,11 +196,30 @@ void HostWindow::keyPressEvent(QKeyEvent* e) {
   for (QChar c : e->text()) InjectChar(c.unicode());
 }
 
-void HostWindow::keyReleaseEvent(QKeyEvent* e) {
+void TakeKeyRelease(QKeyEvent* e) {
   UINT vk = VkFromQtKey(e->key());
   if (vk) InjectKey(vk, false, 1);
-  Modifiers(e->modifiers());
+  TakeModifiers(e->modifiers());
 }
+
+// The native window of a child window (GetNativeWindowId). On X the keys go
+// to the window under the pointer when it lies inside the window that has
+// the input focus: a page's native child inside the terminal's window gets
+// the keys typed with the pointer over it while the page's own window
+// inside it is not on the screen (made anew as its first page comes).
+class NativeChildWindow : public QWindow {
+ public:
+  using QWindow::QWindow;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override { TakeKeyPress(e); }
+  void keyReleaseEvent(QKeyEvent* e) override { TakeKeyRelease(e); }
+};
+}  // namespace
+
+void HostWindow::keyPressEvent(QKeyEvent* e) { TakeKeyPress(e); }
+
+void HostWindow::keyReleaseEvent(QKeyEvent* e) { TakeKeyRelease(e); }
 
 void HostWindow::exposeEvent(QExposeEvent* e) {
   // The window manager's frame, once it has put one around a window: the
@@ -645,7 +673,7 @@ class QtHost final : public ScreenHost {
       TopLevelChanged(top);
       auto host = windows_.find(top);
       if (host == windows_.end()) return 0;
-      auto* native = new QWindow(host->second);
+      auto* native = new NativeChildWindow(host->second);
       it = natives_.emplace(child, native).first;
       NativeChildChanged(child);
     }
