@@ -275,6 +275,24 @@ crash_trace() {
     done
 }
 
+# adopt_started NAME: a journey (NAME) that ended the terminal or the
+# brokerage and started it again leaves the new one's pid; the stage goes on
+# with it. Sets BROKER_STARTED to whether the brokerage is a new one.
+adopt_started() {
+  BROKER_STARTED=0
+  if [[ "$(cat "$WORK_DIR/korvane.pid")" != "$KORVANE_PID" ]]; then
+    KORVANE_PID=$(cat "$WORK_DIR/korvane.pid")
+    started=("$KORVANE_PID" "${started[@]}")
+    echo "desktop: $1 started the terminal again (pid $KORVANE_PID)"
+  fi
+  if [[ "$(cat "$WORK_DIR/broker.pid")" != "$BROKER_PID" ]]; then
+    BROKER_PID=$(cat "$WORK_DIR/broker.pid")
+    BROKER_STARTED=1
+    started+=("$BROKER_PID")
+    echo "desktop: $1 started the brokerage again (pid $BROKER_PID)"
+  fi
+}
+
 failed=()
 passed=()
 if ! (JOURNEY=sign-in${DESKTOP_SCREEN:+-$screen}; bounded_run "$sign_in_seconds" sign_in); then
@@ -304,21 +322,19 @@ for file in "$journey_dir"/*.sh; do
       echo "FAIL $name/$(cat "$WORK_DIR/step"): the journey ended with status $status" >&2
     echo "-- journey $name FAILED after $took s"
   fi
-  # A journey that ended the terminal and started it again leaves the new
-  # one's pid.
-  if [[ "$(cat "$WORK_DIR/korvane.pid")" != "$KORVANE_PID" ]]; then
-    KORVANE_PID=$(cat "$WORK_DIR/korvane.pid")
-    started=("$KORVANE_PID" "${started[@]}")
-    echo "desktop: $name started the terminal again (pid $KORVANE_PID)"
-  fi
-  if [[ "$(cat "$WORK_DIR/broker.pid")" != "$BROKER_PID" ]]; then
-    BROKER_PID=$(cat "$WORK_DIR/broker.pid")
-    started+=("$BROKER_PID")
-    echo "desktop: $name started the brokerage again (pid $BROKER_PID)"
-  fi
+  adopt_started "$name"
   # A journey that stopped the brokerage (SIGSTOP) goes on it again from its
   # trap; one ended at its bound cannot: the brokerage goes on here.
   kill -CONT "$BROKER_PID" 2>/dev/null
+  # A journey that failed with a brokerage of its own (a reply held, a
+  # request left unanswered) leaves it answering so: the journeys after it
+  # get the stage's brokerage and a terminal signed in to it.
+  if [[ $status -ne 0 && $BROKER_STARTED -eq 1 ]] && korvane_alive; then
+    echo "desktop: $name failed with a brokerage of its own; the stage's brokerage and the terminal start again"
+    (JOURNEY=$name-after; STEP=start; bounded_run "$sign_in_seconds" new_market_day) ||
+      echo "desktop: the stage's brokerage and the terminal did not start again after $name" >&2
+    adopt_started "$name-after"
+  fi
   korvane_alive || { terminal_ended "$name"; break; }
 done
 
