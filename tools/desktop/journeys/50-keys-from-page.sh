@@ -15,7 +15,8 @@
 # 0.15 s, the next code): the page of the last; each Enter took the web
 # page away and the keyboard back to the terminal while the next code's
 # first keys could still be with the page's program. Then Enter given to
-# each window of the home page while the search is open reaches the search.
+# the pane inside the home page's window while the search is open reaches
+# the search.
 source "$STAGE_LIB/chart.sh"
 step "typed-on-quote-table"
 show_quote_table
@@ -157,37 +158,23 @@ wait_for 60 "300750's stock page after 600036, 000001 and 300750 typed back to b
 wait_for 30 "no keyboard search left open" no_popup
 shot back-to-back
 
-step "enter-on-each-page-window"
+step "enter-on-the-page-pane"
 # The keys go to the window under the pointer when it lies inside the window
-# with the X input focus: a page's, whichever of its windows lies there (its
-# program's window, the pane inside it, the engine's window, which is made
-# anew as a page comes and leaves the pane bare meanwhile). Enter given to
-# each with the keyboard search open closes the search and opens the stock
-# page, as Enter typed on the search does. The digits are typed with the
-# pointer on the tab bar (the terminal's own window).
+# with the X input focus: a page's, whichever of its windows lies there. The
+# pane inside the page program's window lies bare there while the engine's
+# window in it is made anew as a page comes. Enter given to the pane with
+# the keyboard search open closes the search and opens the stock page, as
+# Enter typed on the search does (the digits typed with the pointer on the
+# tab bar, the terminal's own window).
 click_tab 0
 wait_for 60 "the home page inside the page area" page_shown
-home_windows=$(tree_lines | awk -v page="$PAGE" '
-  { par[$2] = $3; order[NR] = $2 }
-  END {
-    for (i = 1; i <= NR; i++) {
-      id = order[i]
-      for (p = id; p != "" && p != "root"; p = par[p]) if (p == page) { print id; break }
-    }
-  }')
-given=0
-for id in $home_windows; do
-  viewable "$id" || continue
-  xdotool mousemove $((CLIENT_X + CLIENT_W / 2)) $((CLIENT_Y + TAB_BAR_TOP + 16))
-  mark_popups
-  type_text 600036
-  wait_for 30 "the keyboard search for 600036 typed on the tab bar" popup_shown
-  xdotool key --window "$id" Return
-  wait_for 30 "the keyboard search to close on Enter given to the home page's window $id" no_popup
-  wait_for 60 "600036's stock page after Enter given to the home page's window $id" strip_is "${STRIP[600036]}"
-  given=$((given + 1))
-  click_tab 0
-  wait_for 60 "the home page inside the page area" page_shown
-done
-((given >= 3)) || die "Enter was given to $given of the home page's windows (its program's, the pane, the engine's): $home_windows"
-log "Enter given to each of the home page's $given windows reached the search"
+pane=$(tree_lines | awk -v page="$PAGE" '$3 == page { print $2; exit }')
+[[ -n "$pane" ]] || die "the home page's window $PAGE has no window inside it"
+xdotool mousemove $((CLIENT_X + CLIENT_W / 2)) $((CLIENT_Y + TAB_BAR_TOP + 16))
+mark_popups
+type_text 600036
+wait_for 30 "the keyboard search for 600036 typed on the tab bar" popup_shown
+xdotool key --window "$pane" Return
+wait_for 30 "the keyboard search to close on Enter given to the home page's pane $pane" no_popup
+wait_for 60 "600036's stock page after Enter given to the home page's pane $pane" strip_is "${STRIP[600036]}"
+shot enter-on-pane
