@@ -121,8 +121,8 @@ class BriselViewWindow : public CWnd {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
         // The view's own window has the keyboard (the click on the line
-        // after the page's renderer ended gave it there): its keys go to
-        // the helper as the page's keys do.
+        // after the page's renderer ended gave it there), or the engine's
+        // key comes through the queue: to the helper.
         view_->ForwardKey(static_cast<int>(wParam));
         return 0;
       case WM_DESTROY:
@@ -652,7 +652,7 @@ bool BriselView::eventFilter(QObject* watched, QEvent* event) {
   int vk = static_cast<int>(VirtualKeyFromQtKey(key->key()));
   if (vk == 0) return false;
   if (!loaded_) {
-    ForwardKey(vk);
+    TakeEngineKey(vk);
     return true;
   }
   // The engine turns its input method on while a text field (of the page
@@ -663,8 +663,20 @@ bool BriselView::eventFilter(QObject* watched, QEvent* event) {
     return w && (w->testAttribute(Qt::WA_InputMethodEnabled) || (w->inputMethodHints() & Qt::ImhHiddenText));
   };
   if (inTextField(widget) || inTextField(proxy)) return false;
-  ForwardKey(vk);
+  TakeEngineKey(vk);
   return true;
+}
+
+// The screen gives the keys to the engine's windows or to the view's own
+// (the line after the renderer ended, the pane while the engine's window is
+// made anew), and the focus can pass from one to the other between two keys
+// typed fast: the engine's keys therefore go through the view window's queue
+// too, so that each key is forwarded in the order typed.
+void BriselView::TakeEngineKey(int virtualKey) {
+  if (HWND own = ViewWindow())
+    TakeQtKeyFor(own, static_cast<UINT>(virtualKey));
+  else
+    ForwardKey(virtualKey);
 }
 
 // Before the first page loads the plain code is posted; afterwards the

@@ -90,6 +90,9 @@ class BriselView : public QObject {
   void ForwardKey(int virtualKey);
 
  private:
+  // A key the engine's widgets got: forwarded as the view's own window
+  // handles it, in its place among the keys the screen gave that window.
+  void TakeEngineKey(int virtualKey);
   void Navigate(const std::u16string& address);
   void OnLoadFinished(const QUrl& url);
   void WriteNews();

@@ -1,8 +1,9 @@
 // The browser view's keys, driven in-process with Qt key events: outside a
 // text field every key goes to the helper as a record (F1 to F12 as 40000
 // plus the code), inside one (the page's or a frame's, a password field
-// too) the page gets it,
-// and before any page the helper gets the plain code posted.
+// too) the page gets it, and before any page the helper gets the plain code
+// posted; keys given to the engine's windows and to the view's own are
+// forwarded in the order typed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 #include "browser/brisel_engine.h"
 #include "browser/brisel_view.h"
 #include "browser/tests/brisel_program_fixture.h"
+#include "platform/window/win_internal.h"
 #include "tools/testmain/test_watchdog.h"
 
 namespace {
@@ -78,6 +80,20 @@ TEST(BriselViewKeys, KeysGoToTheHelperOutsideTextFieldsAndToThePageInThem) {
     EXPECT_EQ(notify.Records(BRISEL_COPY_KEY)[0].text, "40116");
     EXPECT_EQ(notify.Records(BRISEL_COPY_KEY)[1].text, "65");
     EXPECT_TRUE(notify.Posts(BRISEL_MSG_KEY).empty());
+
+    // The screen gives one key to the view's own window and the next to the
+    // engine's (the keyboard passing between them as they are typed): they
+    // are forwarded in the order typed.
+    // (The screen's key to the view's window goes to the focus window, as
+    // its screen window takes it.)
+    ASSERT_EQ(::GetFocus(), view.ViewWindow());
+    notify.reports.clear();
+    InjectKey('1', true);
+    InjectKey('1', false);
+    Press(target(), Qt::Key_2, "2");
+    ASSERT_TRUE(wait([&] { return notify.Records(BRISEL_COPY_KEY).size() >= 2; }));
+    EXPECT_EQ(notify.Records(BRISEL_COPY_KEY)[0].text, "49");
+    EXPECT_EQ(notify.Records(BRISEL_COPY_KEY)[1].text, "50");
 
     // In the text input, the text area, the frame's input and the password
     // field the page types the key and nothing is sent.

@@ -2,6 +2,7 @@
 // mouse tracking, and the routing of injected input.
 #include "platform/window/win_system.h"
 #include "platform/window/win_remote.h"
+#include "platform/window/win_qtkeys.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -605,12 +606,12 @@ static void MarkTypedInputLocked(MSG* m) {
   m->lInputHops = 0;
 }
 
-void InjectKey(UINT vk, bool down, int repeat) {
-  InitUiThread();
-  Guard g(W().lock);
+namespace {
+// A key to `target` (nullptr: none; the key's state changes all the same).
+// Window lock held.
+void InjectKeyToLocked(HWND target, UINT vk, bool down, int repeat) {
   Wm& w = W();
   bool wasDown = (w.keys[vk & 0xFF] & 0x80) != 0;
-  HWND target = w.focus ? w.focus : w.active;
   if (!target) {
     SetKeyDown(vk, down);
     return;
@@ -628,6 +629,21 @@ void InjectKey(UINT vk, bool down, int repeat) {
   PostLocked(target, msg, vk, l);
   MarkTypedInputLocked(&w.posted.back());
   WakeUi();
+}
+}  // namespace
+
+void InjectKey(UINT vk, bool down, int repeat) {
+  InitUiThread();
+  Guard g(W().lock);
+  InjectKeyToLocked(W().focus ? W().focus : W().active, vk, down, repeat);
+}
+
+void TakeQtKeyFor(HWND target, UINT vk) {
+  InitUiThread();
+  Guard g(W().lock);
+  if (!target || !Find(target)) return;
+  InjectKeyToLocked(target, vk, true, 1);
+  InjectKeyToLocked(target, vk, false, 1);
 }
 
 void InjectChar(WCHAR ch) {

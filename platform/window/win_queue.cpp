@@ -259,6 +259,18 @@ void EndKeyHandOver(std::uint32_t token) {
   WakeUi();
 }
 
+std::uint64_t LastPostOrder() {
+  Guard g(W().lock);
+  return W().lastPostOrder;
+}
+
+bool KeysTakenUpToQueued(std::uint64_t order) {
+  Guard g(W().lock);
+  return std::any_of(W().posted.begin(), W().posted.end(), [&](const MSG& m) {
+    return m.lPrivate == MSG_INPUT && IsKeyboardMessage(m.message) && m.lOrder <= order;
+  });
+}
+
 BOOL PostFromAnotherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   {
     Guard g(W().lock);
@@ -339,8 +351,8 @@ std::chrono::steady_clock::time_point g_screenEventsTaken;  // UI thread only
 void TakeScreenEvents(QEventLoop::ProcessEventsFlags flags) {
   QCoreApplication::processEvents(flags);
   g_screenEventsTaken = std::chrono::steady_clock::now();
-  // Every key the screen gave before now has been handled (a page passes
-  // its keys on as they come): a host waiting for them can be told.
+  // Every key the screen gave before now is taken in: a host waiting for
+  // them can be told once they have been handled.
   AnswerKeyHandOvers();
 }
 

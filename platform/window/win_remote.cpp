@@ -168,8 +168,10 @@ struct OwedHandOver {
   HWND slot;            // the host's slot (its handle names the host)
   std::uint32_t token;  // the host's
   bool checked;         // the screen was asked where the keyboard lies
-  bool ready;           // it lay elsewhere: answered after the next intake
-  ULONGLONG since;      // real time it was owed
+  bool ready;           // it lay elsewhere: answered after the next intake ...
+  bool takenIn;         // ... which came (the keys it took in ...
+  std::uint64_t keysBefore;  // ... posted up to this order), once those have left the queue
+  ULONGLONG since;           // real time it was owed
 };
 std::mutex& g_owedLock = *new std::mutex;
 std::vector<OwedHandOver>& g_owed = *new std::vector<OwedHandOver>;
@@ -179,7 +181,7 @@ constexpr ULONGLONG kOwedForgottenMs = 30000;
 
 void OweKeysHandedOn(HWND own, HWND slot, std::uint32_t token) {
   std::lock_guard<std::mutex> g(g_owedLock);
-  g_owed.push_back(OwedHandOver{own, slot, token, false, false, RealTickCount64()});
+  g_owed.push_back(OwedHandOver{own, slot, token, false, false, false, 0, RealTickCount64()});
 }
 
 // Client side, UI thread.
@@ -693,21 +695,27 @@ void AnswerKeyHandOvers() {
   }
   // Once the screen says the keyboard lies elsewhere, every key it gave
   // this process before is read (the answer comes behind them), and the
-  // intake after that passes them on (a page does so as they come, by
-  // sends): then the host is told. The screen is asked at every intake
-  // until then.
+  // intake after that has taken them in. A page passes a key on as it
+  // handles it: the host is told once the keys taken in by then have left
+  // the queue. The screen is asked at every intake until then.
   std::vector<OwedHandOver> left;
   const ULONGLONG now = RealTickCount64();
   for (OwedHandOver& o : owed) {
-    if (o.ready) {
+    if (o.ready && !o.takenIn) {
+      o.takenIn = true;
+      o.keysBefore = LastPostOrder();
+    }
+    if (o.ready && !KeysTakenUpToQueued(o.keysBefore)) {
       PortWriter req = Request(kOpKeysHandedOn, o.slot);
       req.U32(o.token);
       PortSend(InstanceOf(o.slot), kPortPost, req.Data());
       continue;
     }
     if (now - o.since > kOwedForgottenMs) continue;
-    o.checked = true;
-    o.ready = !IsWindow(o.own) || !KeyboardInsideOnScreen(o.own);
+    if (!o.ready) {
+      o.checked = true;
+      o.ready = !IsWindow(o.own) || !KeyboardInsideOnScreen(o.own);
+    }
     left.push_back(o);
   }
   std::lock_guard<std::mutex> g(g_owedLock);

@@ -52,6 +52,11 @@ void EndKeyHandOver(std::uint32_t token);
 // answer waits for the next intake.
 void AnswerKeyHandOvers();
 bool KeyHandOverAnswerDue();
+// The order of the last message posted so far, and whether a key taken in
+// at or before `order` is still queued (win_queue.cpp): a client passes a
+// key on as it handles it.
+std::uint64_t LastPostOrder();
+bool KeysTakenUpToQueued(std::uint64_t order);
 
 // The child-process message-box switch: when ORV_TEST_BOXES names a file,
 // appends the box to it, sets *answer (ORV_TEST_BOX_ANSWER, default IDOK)

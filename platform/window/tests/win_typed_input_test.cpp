@@ -6,6 +6,7 @@
 #include "platform/mfc/afx.h"
 #include "platform/window/win_desktop.h"
 #include "platform/window/win_internal.h"
+#include "platform/window/win_qtkeys.h"
 #include "platform/window/win_remote.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,44 @@ TEST_F(TypedInputTest, AKeyOfAnotherProcessKeepsItsPlaceAmongTheScreensKeys) {
   fromAnotherProcess(u'4');
   desk_.RunUntil([&] { return search_.typed.size() >= 2; }, 10000);
   EXPECT_EQ(search_.typed, u"34");
+}
+
+// A key a program takes from Qt itself for one of its windows (a web
+// engine's key, passed on by the page program's own window) keeps its place
+// among the keys the screen gives: each way round, with the earlier key
+// still on its way from page to page as the later one comes for a window
+// further down the road.
+TEST_F(TypedInputTest, AKeyTakenFromQtKeepsItsPlaceAmongTheScreensKeys) {
+  const HWND further = pages_[1].m_hWnd;
+  const struct {
+    const char* name;
+    std::function<void()> type;
+    std::u16string expected;
+  } rows[] = {
+      {"the screen's key first",
+       [&] {
+         Typed(u'1');
+         TakeQtKeyFor(further, '2');
+       },
+       u"12"},
+      {"the Qt key first",
+       [&] {
+         TakeQtKeyFor(pages_[0].m_hWnd, '3');
+         TakeQtKeyFor(further, '4');
+         Typed(u'5');
+       },
+       u"345"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    search_.typed.clear();
+    search_.ShowWindow(SW_HIDE);
+    pages_[0].SetFocus();
+    desk_.RunUntilIdle();
+    row.type();
+    desk_.RunUntilIdle();
+    EXPECT_EQ(search_.typed, row.expected);
+  }
 }
 
 }  // namespace

@@ -25,7 +25,10 @@
 //                                    "X宿主", as a page passes them to the terminal;
 //                                    kKeysOnTheirWay leaves keys with the screen
 //                                    (Qt's queue) until a file exists, and passes
-//                                    them on by sends as they come, as a page does
+//                                    them on by sends as they come, as a page's
+//                                    engine does (lParam 0), or takes them into
+//                                    the queue for its window, which passes them
+//                                    on by sends as it handles them (lParam 1)
 //   report [args...]                 reports its arguments, folder and
 //                                    ORV_PEER_X, then exits with 5
 //   starter                          starts two sleepers with ports, the first
@@ -41,6 +44,7 @@
 #include "platform/gdi/win_gdi.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_internal.h"
+#include "platform/window/win_qtkeys.h"
 #include "platform/controls/win_controls.h"
 
 #include <QCoreApplication>
@@ -207,17 +211,25 @@ class ScreenKey : public QEvent {
   explicit ScreenKey(int key) : QEvent(static_cast<QEvent::Type>(QEvent::User + 1)), key(key) {}
   int key;
 };
+HWND g_own = nullptr;           // the embedded window
+bool g_keysThroughQueue = false;  // kKeysOnTheirWay's lParam
+
 class KeySender : public QObject {
  protected:
   bool event(QEvent* e) override {
     if (e->type() != QEvent::User + 1) return QObject::event(e);
-    if (HWND host = FindWindowW(nullptr, u"X宿主")) SendMessageW(host, kPageKey, 0, static_cast<ScreenKey*>(e)->key);
+    const int key = static_cast<ScreenKey*>(e)->key;
+    if (g_keysThroughQueue)
+      TakeQtKeyFor(g_own, static_cast<UINT>(key));
+    else if (HWND host = FindWindowW(nullptr, u"X宿主"))
+      SendMessageW(host, kPageKey, 0, key);
     return true;
   }
 };
 
-void LeaveKeysWithTheScreen(WPARAM keys) {
+void LeaveKeysWithTheScreen(WPARAM keys, LPARAM throughQueue) {
   static KeySender* sender = new KeySender;
+  g_keysThroughQueue = throughQueue != 0;
   for (; keys != 0; keys >>= 8) QCoreApplication::postEvent(sender, new ScreenKey(static_cast<int>(keys & 0xFF)));
   Log("keys queued");
   const char* go = std::getenv("ORV_PEER_GO");
@@ -229,10 +241,15 @@ LRESULT EmbedProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     case kAskBox:
       return PeerProc(hwnd, msg, w, l);
     case kKeysOnTheirWay:
-      LeaveKeysWithTheScreen(w);
+      LeaveKeysWithTheScreen(w, l);
       return 0;
     case WM_KEYDOWN:
-      if (HWND host = FindWindowW(nullptr, u"X宿主")) PostMessageW(host, WM_KEYDOWN, w, l);
+      if (HWND host = FindWindowW(nullptr, u"X宿主")) {
+        if (g_keysThroughQueue)
+          SendMessageW(host, kPageKey, 0, static_cast<LPARAM>(w));
+        else
+          PostMessageW(host, WM_KEYDOWN, w, l);
+      }
       return 0;
     case WM_SIZE:
       Log("size " + std::to_string(LOWORD(l)) + " " + std::to_string(HIWORD(l)));
@@ -426,6 +443,7 @@ int main(int argc, char** argv) {
     wc.lpszClassName = u"OrvEmbedClient";
     RegisterClassW(&wc);
     HWND own = CreateWindowExW(0, u"OrvEmbedClient", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    g_own = own;
     auto slot = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 16)));
     BOOL ok = EmbedIntoWindow(own, slot);
     RECT rc{};

@@ -450,44 +450,48 @@ LRESULT KeyHostProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 // A page of another process with keys still on their way (with its
 // screen, not yet handled) as its slot hides and the keyboard comes back:
 // the keys typed on the page before come before the keys the screen gives
-// this process after.
+// this process after, whether the page passes them on as they come or its
+// window as it takes them from its queue.
 TEST_F(IpcTest, KeysAPageHadAsItsSlotHidComeBeforeTheKeysTypedAfter) {
-  TestDesktop desk;
   WNDCLASSW wc{};
   wc.lpfnWndProc = KeyHostProc;
   wc.lpszClassName = u"OrvKeyHost";
   RegisterClassW(&wc);
-  HWND host = CreateWindowExW(0, u"OrvKeyHost", u"X宿主", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 480, 300, nullptr,
-                              nullptr, nullptr, nullptr);
-  HWND slot = CreateWindowExW(0, u"OrvKeyHost", u"", WS_CHILD | WS_VISIBLE, 20, 30, 200, 100, host, nullptr,
+  for (LPARAM throughQueue : {0, 1}) {
+    SCOPED_TRACE(throughQueue ? "through the page's queue" : "as they come");
+    TestDesktop desk;
+    HWND host = CreateWindowExW(0, u"OrvKeyHost", u"X宿主", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 480, 300,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND slot = CreateWindowExW(0, u"OrvKeyHost", u"", WS_CHILD | WS_VISIBLE, 20, 30, 200, 100, host, nullptr,
+                                nullptr, nullptr);
+    g_field = CreateWindowExW(0, u"OrvKeyHost", u"", WS_CHILD | WS_VISIBLE, 240, 30, 200, 100, host, nullptr,
                               nullptr, nullptr);
-  g_field = CreateWindowExW(0, u"OrvKeyHost", u"", WS_CHILD | WS_VISIBLE, 240, 30, 200, 100, host, nullptr, nullptr,
-                            nullptr);
-  ASSERT_TRUE(host && slot && g_field);
-  SetFocus(g_field);
-  char hex[32];
-  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(slot)));
-  const std::string go = logs_ + "go";
-  Peer client = Start("embed", {"embed", hex}, {"ORV_PEER_GO=" + go});
-  ASSERT_TRUE(WaitLog(desk, client, "own "));
-  const std::string log = Log(client);
-  const size_t at = log.find("own ") + 4;
-  HWND page = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(log.substr(at), nullptr, 16)));
+    ASSERT_TRUE(host && slot && g_field);
+    SetFocus(g_field);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(slot)));
+    const std::string go = logs_ + "go" + std::to_string(throughQueue);
+    Peer client = Start("embed" + std::to_string(throughQueue), {"embed", hex}, {"ORV_PEER_GO=" + go});
+    ASSERT_TRUE(WaitLog(desk, client, "own "));
+    const std::string log = Log(client);
+    const size_t at = log.find("own ") + 4;
+    HWND page = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(log.substr(at), nullptr, 16)));
 
-  FieldKeys().clear();
-  ASSERT_TRUE(PostMessageW(page, kKeysOnTheirWay, '1' | '2' << 8, 0));
-  ASSERT_TRUE(WaitLog(desk, client, "keys queued"));
-  ShowWindow(slot, SW_HIDE);
-  InjectKey('3', true);
-  InjectKey('3', false);
-  InjectKey('4', true);
-  InjectKey('4', false);
-  ASSERT_TRUE(WriteWholeFile(go, "", 0));
-  EXPECT_TRUE(desk.RunUntil([] { return FieldKeys().size() >= 4; }, kPeerWaitMs));
-  EXPECT_EQ(FieldKeys(), "1234");
-  DestroyWindow(host);
-  int code = -1;
-  EXPECT_TRUE(WaitProcess(client.pid, kPeerWaitMs, &code));
+    FieldKeys().clear();
+    ASSERT_TRUE(PostMessageW(page, kKeysOnTheirWay, '1' | '2' << 8, throughQueue));
+    ASSERT_TRUE(WaitLog(desk, client, "keys queued"));
+    ShowWindow(slot, SW_HIDE);
+    InjectKey('3', true);
+    InjectKey('3', false);
+    InjectKey('4', true);
+    InjectKey('4', false);
+    ASSERT_TRUE(WriteWholeFile(go, "", 0));
+    EXPECT_TRUE(desk.RunUntil([] { return FieldKeys().size() >= 4; }, kPeerWaitMs));
+    EXPECT_EQ(FieldKeys(), "1234");
+    DestroyWindow(host);
+    int code = -1;
+    EXPECT_TRUE(WaitProcess(client.pid, kPeerWaitMs, &code));
+  }
 }
 
 TEST_F(IpcTest, AnEmbeddedClientEndsWhenTheHostProcessEnds) {
