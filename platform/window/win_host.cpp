@@ -184,21 +184,22 @@ void HostWindow::AnswerInputMethod(QInputMethodQueryEvent* q) {
 
 namespace {
 // A key the screen gave a window of the process goes where the process's
-// keys go (the focus window, else the active one), whichever of its windows
-// the screen gave it to.
-void TakeKeyPress(QKeyEvent* e) {
+// keys go (the focus window, else the active one, else the top-level window
+// `top` it was given to or lies in), whichever of its windows the screen
+// gave it to.
+void TakeKeyPress(QKeyEvent* e, HWND top) {
   TakeModifiers(e->modifiers());
   UINT vk = VkFromQtKey(e->key());
   if (vk) {
-    InjectKey(vk, true, 1);
+    InjectKey(vk, true, 1, top);
     return;
   }
-  for (QChar c : e->text()) InjectChar(c.unicode());
+  for (QChar c : e->text()) InjectChar(c.unicode(), top);
 }
 
-void TakeKeyRelease(QKeyEvent* e) {
+void TakeKeyRelease(QKeyEvent* e, HWND top) {
   UINT vk = VkFromQtKey(e->key());
-  if (vk) InjectKey(vk, false, 1);
+  if (vk) InjectKey(vk, false, 1, top);
   TakeModifiers(e->modifiers());
 }
 
@@ -209,17 +210,20 @@ void TakeKeyRelease(QKeyEvent* e) {
 // inside it is not on the screen (made anew as its first page comes).
 class NativeChildWindow : public QWindow {
  public:
-  using QWindow::QWindow;
+  NativeChildWindow(QWindow* parent, HWND top) : QWindow(parent), top_(top) {}
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override { TakeKeyPress(e); }
-  void keyReleaseEvent(QKeyEvent* e) override { TakeKeyRelease(e); }
+  void keyPressEvent(QKeyEvent* e) override { TakeKeyPress(e, top_); }
+  void keyReleaseEvent(QKeyEvent* e) override { TakeKeyRelease(e, top_); }
+
+ private:
+  HWND top_;  // the child's top-level window
 };
 }  // namespace
 
-void HostWindow::keyPressEvent(QKeyEvent* e) { TakeKeyPress(e); }
+void HostWindow::keyPressEvent(QKeyEvent* e) { TakeKeyPress(e, hwnd_); }
 
-void HostWindow::keyReleaseEvent(QKeyEvent* e) { TakeKeyRelease(e); }
+void HostWindow::keyReleaseEvent(QKeyEvent* e) { TakeKeyRelease(e, hwnd_); }
 
 void HostWindow::exposeEvent(QExposeEvent* e) {
   // The window manager's frame, once it has put one around a window: the
@@ -673,7 +677,7 @@ class QtHost final : public ScreenHost {
       TopLevelChanged(top);
       auto host = windows_.find(top);
       if (host == windows_.end()) return 0;
-      auto* native = new NativeChildWindow(host->second);
+      auto* native = new NativeChildWindow(host->second, top);
       it = natives_.emplace(child, native).first;
       NativeChildChanged(child);
     }

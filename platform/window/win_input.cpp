@@ -632,10 +632,23 @@ void InjectKeyToLocked(HWND target, UINT vk, bool down, int repeat) {
 }
 }  // namespace
 
-void InjectKey(UINT vk, bool down, int repeat) {
+// Where a key the screen gave goes (see InjectKey). Window lock held.
+HWND KeyTargetLocked(HWND given) {
+  Wm& w = W();
+  if (w.focus) return w.focus;
+  if (w.active) return w.active;
+  // No window of the process has the keyboard in its own eyes, yet the
+  // screen gave it the key (on X: typed with the pointer over it while it
+  // lies inside the window that has the input focus, as a page's window
+  // inside the terminal's does): the window the key was given takes it.
+  if (given && Find(given) && IsWindowEnabled(given)) return given;
+  return nullptr;
+}
+
+void InjectKey(UINT vk, bool down, int repeat, HWND given) {
   InitUiThread();
   Guard g(W().lock);
-  InjectKeyToLocked(W().focus ? W().focus : W().active, vk, down, repeat);
+  InjectKeyToLocked(KeyTargetLocked(given), vk, down, repeat);
 }
 
 void TakeQtKeyFor(HWND target, UINT vk) {
@@ -646,10 +659,10 @@ void TakeQtKeyFor(HWND target, UINT vk) {
   InjectKeyToLocked(target, vk, false, 1);
 }
 
-void InjectChar(WCHAR ch) {
+void InjectChar(WCHAR ch, HWND given) {
   Guard g(W().lock);
   Wm& w = W();
-  HWND target = w.focus ? w.focus : w.active;
+  HWND target = KeyTargetLocked(given);
   if (!target) return;
   PostLocked(target, WM_CHAR, ch, 1);
   MarkTypedInputLocked(&w.posted.back());

@@ -47,8 +47,10 @@ void RouteWaitingMouse(const MSG& raw);
 // with the keyboard: what a press on the disabled window does. UI thread
 // only, without the window lock.
 void BringForwardTheBoxOver(HWND top);
-// A key going down (with its repeat count) or up, to the focus window.
-void InjectKey(UINT vk, bool down, int repeat = 1);
+// A key going down (with its repeat count) or up, to the focus window, else
+// the active one, else `given`: the top-level window the screen gave it to
+// (while it is enabled); no window, and the key only changes its state.
+void InjectKey(UINT vk, bool down, int repeat = 1, HWND given = nullptr);
 // The focus before the left press that gave it to the window that has it
 // now; nullptr when the focus moved since, the press did not move it or its
 // handling has ended.
@@ -56,8 +58,9 @@ HWND FocusBeforeThePress();
 // Disarms the press mark: the left press's handling is over (its button-up
 // handled).
 void EndThePress();
-// A character committed by an input method (or typed with no key code).
-void InjectChar(WCHAR ch);
+// A character committed by an input method (or typed with no key code), to
+// the window a key would go to.
+void InjectChar(WCHAR ch, HWND given = nullptr);
 // Sets the state of a modifier or lock key without a message (host use).
 void SetKeyDown(UINT vk, bool down);
 

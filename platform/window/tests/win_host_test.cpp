@@ -285,11 +285,14 @@ TEST_F(ScreenHostTest, ANativeWindowOfTheProcessIsGivenTheKeyboard) {
 // window with the input focus: a page's native child (inside the terminal's
 // window) gets those typed over it while the engine's window in it is not
 // on the screen. They go where the process's keys go, as those the screen
-// gives its top-level window do.
+// gives its top-level window do: to the focus window, and where no window
+// of the process has the focus nor is active (a page program the terminal
+// never gave the keyboard), to the top-level window the screen gave them.
 TEST_F(ScreenHostTest, KeysTheScreenGivesANativeChildGoWhereTheProcesssKeysGo) {
   Recorder page, pane;
-  ASSERT_TRUE(page.CreateEx(0, nullptr, u"页面", WS_POPUP | WS_VISIBLE, CRect(500, 0, 800, 200), nullptr, 0));
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"页面", WS_POPUP, CRect(500, 0, 800, 200), nullptr, 0));
   ASSERT_TRUE(pane.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &page, 1));
+  page.ShowWindow(SW_SHOWNOACTIVATE);
   const std::uintptr_t id = GetNativeWindowId(pane);
   ASSERT_NE(id, 0u);
   desktop.RunUntilIdle();
@@ -299,17 +302,22 @@ TEST_F(ScreenHostTest, KeysTheScreenGivesANativeChildGoWhereTheProcesssKeysGo) {
   for (QWindow* w : QGuiApplication::allWindows())
     if (w->handle() && static_cast<std::uintptr_t>(w->winId()) == id) native = w;
   ASSERT_NE(native, nullptr);
-  page.SetFocus();
-  for (QWindow* given : {native, top}) {
-    SCOPED_TRACE(given == native ? "the native child" : "the top-level window");
-    page.seen.clear();
-    qt_handleKeyEvent(given, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, 1);
-    qt_handleKeyEvent(given, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, 1);
-    qt_handleKeyEvent(given, QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, QStringLiteral("6"), false, 1);
-    qt_handleKeyEvent(given, QEvent::KeyRelease, Qt::Key_6, Qt::NoModifier, QStringLiteral("6"), false, 1);
-    EXPECT_TRUE(desktop.RunUntil([&] { return page.Saw(WM_KEYDOWN, '6'); }));
-    EXPECT_TRUE(page.Saw(WM_KEYDOWN, VK_RETURN));
-    EXPECT_TRUE(page.Saw(WM_CHAR, '6'));
+  for (bool focused : {false, true}) {
+    if (focused) page.SetFocus();
+    ASSERT_EQ(::GetFocus(), focused ? page.m_hWnd : nullptr);
+    ASSERT_EQ(::GetActiveWindow(), focused ? ::GetActiveWindow() : nullptr);
+    for (QWindow* given : {native, top}) {
+      SCOPED_TRACE(std::string(given == native ? "the native child" : "the top-level window") +
+                   (focused ? ", the focus on the page" : ", no focus"));
+      page.seen.clear();
+      qt_handleKeyEvent(given, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, 1);
+      qt_handleKeyEvent(given, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, 1);
+      qt_handleKeyEvent(given, QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, QStringLiteral("6"), false, 1);
+      qt_handleKeyEvent(given, QEvent::KeyRelease, Qt::Key_6, Qt::NoModifier, QStringLiteral("6"), false, 1);
+      EXPECT_TRUE(desktop.RunUntil([&] { return page.Saw(WM_KEYDOWN, '6'); }));
+      EXPECT_TRUE(page.Saw(WM_KEYDOWN, VK_RETURN));
+      EXPECT_TRUE(page.Saw(WM_CHAR, '6'));
+    }
   }
   page.DestroyWindow();
 }
