@@ -630,7 +630,6 @@ void InjectKeyToLocked(HWND target, UINT vk, bool down, int repeat) {
   MarkTypedInputLocked(&w.posted.back());
   WakeUi();
 }
-}  // namespace
 
 // Where a key the screen gave goes (see InjectKey). Window lock held.
 HWND KeyTargetLocked(HWND given) {
@@ -644,6 +643,7 @@ HWND KeyTargetLocked(HWND given) {
   if (given && Find(given) && IsWindowEnabled(given)) return given;
   return nullptr;
 }
+}  // namespace
 
 void InjectKey(UINT vk, bool down, int repeat, HWND given) {
   InitUiThread();
