@@ -1,5 +1,6 @@
 // The drawn-text log tests read: every painted line of text with its
-// extent and cell, carried along by blits and forgotten when painted over.
+// extent and cell, carried along by blits and forgotten when what it shows
+// is painted over.
 #include "platform/gdi/drawn_text_log.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -15,6 +16,10 @@ struct Kept {
   QRect rect;
   QRect cell;
   bool whole;
+  // The part of rect its pixels reached: an extent taller than its window
+  // (a strip's text with the font's leading) is cut by the window's clip,
+  // and a repaint of the window covers all the text showed.
+  QRegion shown;
 };
 
 std::atomic<bool> g_logging{false};
@@ -29,15 +34,14 @@ std::vector<Kept>& Log() {
   return log;
 }
 
-// Drops the texts of the surface whose part on the picture lies wholly
-// inside area. Called with the lock held.
+// Drops the texts of the surface painted over: those whose shown part lies
+// wholly inside area. Called with the lock held.
 void ForgetUnder(const QImage* surface, const QRegion& area) {
   auto& log = Log();
-  const QRect picture = surface->rect();
   log.erase(std::remove_if(log.begin(), log.end(),
                            [&](const Kept& k) {
-                             return k.surface == surface &&
-                                    QRegion(k.rect.intersected(picture)).subtracted(area).isEmpty();
+                             return k.surface == surface && area.intersects(k.rect) &&
+                                    k.shown.subtracted(area).isEmpty();
                            }),
             log.end());
 }
@@ -60,8 +64,9 @@ void LogDrawnText(HDC hdc, const QString& text, const QRect& rect, const QRect& 
   if (!g_logging.load(std::memory_order_relaxed) || !hdc->image || text.isEmpty()) return;
   const QRegion& clip = hdc->Clip();
   const bool whole = !shortened && cell.contains(rect) && QRegion(rect).subtracted(clip).isEmpty();
+  const QRegion shown = clip.intersected(QRegion(rect.intersected(hdc->image->rect())));
   std::lock_guard<std::mutex> hold(LogLock());
-  Keep(Kept{hdc->image, text, rect, cell, whole});
+  Keep(Kept{hdc->image, text, rect, cell, whole, shown});
 }
 
 void LogCopiedTexts(HDC dst, const QRect& target, HDC src, const QRect& source) {
@@ -75,7 +80,8 @@ void LogCopiedTexts(HDC dst, const QRect& target, HDC src, const QRect& source) 
     const QRect moved = k.rect.translated(shift);
     if (!painted.intersects(moved)) continue;
     const bool whole = k.whole && source.contains(k.rect) && QRegion(moved).subtracted(painted).isEmpty();
-    copied.push_back(Kept{dst->image, k.text, moved, k.cell.translated(shift).intersected(target), whole});
+    const QRegion shown = k.shown.intersected(QRegion(source)).translated(shift).intersected(painted);
+    copied.push_back(Kept{dst->image, k.text, moved, k.cell.translated(shift).intersected(target), whole, shown});
   }
   if (dst->image != src->image) ForgetUnder(dst->image, painted);
   for (Kept& k : copied) Keep(std::move(k));

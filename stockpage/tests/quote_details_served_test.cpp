@@ -703,20 +703,49 @@ TEST_F(QuoteDetailsServed, AFourDigitStockAtEveryScreenSize) {
   const SIZE sizes[] = {{1920, 964}, {1280, 629}, {1024, 652}};
   for (const SIZE size : sizes) {
     SCOPED_TRACE(size.cx);
-    for (CWnd* w : {static_cast<CWnd*>(&host), static_cast<CWnd*>(&middle), static_cast<CWnd*>(&quoteView)})
-      w->MoveWindow(0, 0, size.cx, size.cy);
-    page->MoveWindow(0, 0, size.cx, size.cy);
-    page->SelectMainTab(0);
-    desk->RunUntilIdle();
-    ASSERT_TRUE(page->KLineChart().IsWindowVisible());
     {
+      // Logged from the resize on, which draws the chart's picture afresh:
+      // its axis and dates are seen whether or not a trade comes in while
+      // the page repaints.
       DrawnTextLog log;
+      for (CWnd* w : {static_cast<CWnd*>(&host), static_cast<CWnd*>(&middle), static_cast<CWnd*>(&quoteView)})
+        w->MoveWindow(0, 0, size.cx, size.cy);
+      page->MoveWindow(0, 0, size.cx, size.cy);
+      page->SelectMainTab(0);
+      desk->RunUntilIdle();
+      ASSERT_TRUE(page->KLineChart().IsWindowVisible());
       host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
       desk->RunUntilIdle();
-      std::vector<HWND> windows = {page->KLineChart().m_hWnd};
-      for (int i = 0; i < 3; ++i) windows.push_back(page->KLineChart().TitleView(i).m_hWnd);
-      for (HWND hwnd : windows)
-        for (const std::string& fault : text_faults::Faults(log.InWindow(hwnd), false)) ADD_FAILURE() << fault;
+      // The chart's own texts among themselves, each title strip's among
+      // themselves; a strip's texts and the chart's never overlap. A pane's
+      // top axis label ends at the pane's left edge, where the strip above
+      // the pane begins, half a line lower than the strip's title: the two
+      // touch there by the chart's layout.
+      CKLineView& chart = page->KLineChart();
+      std::vector<DrawnText> own, strips;
+      for (const DrawnText& t : log.InWindow(chart.m_hWnd)) {
+        bool inStrip = false;
+        for (int i = 0; i < 3; ++i) {
+          CWnd& strip = chart.TitleView(i);
+          if (!strip.IsWindowVisible()) continue;
+          CRect r;
+          strip.GetWindowRect(&r);
+          chart.ScreenToClient(&r);
+          const RECT& x = t.rect;
+          inStrip = inStrip || (x.left >= r.left && x.right <= r.right && x.top >= r.top && x.top < r.bottom);
+        }
+        (inStrip ? strips : own).push_back(t);
+      }
+      EXPECT_FALSE(own.empty()) << "the chart's axis and dates are in the log";
+      for (const std::string& fault : text_faults::Faults(own, false)) ADD_FAILURE() << fault;
+      for (int i = 0; i < 3; ++i)
+        for (const std::string& fault : text_faults::Faults(log.InWindow(chart.TitleView(i).m_hWnd), false))
+          ADD_FAILURE() << fault;
+      for (const DrawnText& a : own)
+        for (const DrawnText& b : strips)
+          EXPECT_FALSE(std::max(a.rect.left, b.rect.left) < std::min(a.rect.right, b.rect.right) &&
+                       std::max(a.rect.top, b.rect.top) < std::min(a.rect.bottom, b.rect.bottom))
+              << "overlapping: " << text_faults::Describe(a) << " and " << text_faults::Describe(b);
     }
     SaveSnapshot("kline_600519_" + std::to_string(size.cx));
     page->SelectMainTab(4);

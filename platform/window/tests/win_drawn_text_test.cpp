@@ -1,6 +1,8 @@
 // The drawn-text log: the texts a window shows, with the rectangles their
 // extents give, seen through a memory picture copied to the window, cut by
-// a child window on top, repainted without ghosts.
+// a child window on top, repainted without ghosts: also where the child
+// or the window's own edge cuts a text, as a strip lower than its font's
+// line does.
 #include "platform/gdi/drawn_text_log.h"
 #include "platform/mfc/afx.h"
 #include "platform/window/win_desktop.h"
@@ -19,6 +21,7 @@ namespace {
 class Panel : public CWnd {
  public:
   const char16_t* second = u"一个太长的文字";
+  const char16_t* third = u"右边";
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnPaint() override {
     CPaintDC dc(this);
@@ -34,7 +37,7 @@ class Panel : public CWnd {
     DrawTextW(mem, u"8.88", -1, &first, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     RECT narrow{10, 40, 30, 60};
     DrawTextW(mem, second, -1, &narrow, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    TextOutW(mem, 150, 70, u"右边", 2);
+    TextOutW(mem, 150, 70, third, static_cast<int>(std::char_traits<char16_t>::length(third)));
     BitBlt(dc.m_hDC, 0, 0, rc.Width(), rc.Height(), mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteObject(bitmap);
@@ -99,19 +102,70 @@ TEST(DrawnTextLog, TextsOfAMemoryPictureSeenInTheWindowWithTheirExtents) {
   EXPECT_EQ(covered->rect.left, 150);
   EXPECT_FALSE(covered->whole) << "its right end is under the child window";
 
-  // A repaint with another text in the same cell leaves no ghost of the
-  // first, and the unchanged texts are kept once.
+  // A repaint with other texts in the same places leaves no ghost of the
+  // first ones, the one the child cuts too, and the unchanged text is kept
+  // once.
   panel.second = u"短";
+  panel.third = u"左边";
   panel.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   desk.RunUntilIdle();
   texts = log.InWindow(panel.m_hWnd);
   EXPECT_EQ(texts.size(), 3u);
   EXPECT_EQ(Find(texts, u"一个太长的文字"), nullptr);
+  EXPECT_EQ(Find(texts, u"右边"), nullptr);
   ASSERT_NE(Find(texts, u"短"), nullptr);
   EXPECT_TRUE(Find(texts, u"短")->whole);
+  ASSERT_NE(Find(texts, u"左边"), nullptr);
 
   log.Clear();
   EXPECT_TRUE(log.InWindow(panel.m_hWnd).empty());
+}
+
+// A strip one pixel lower than its text's extent, as a chart's title strip
+// is: the text's line runs past the strip's bottom into its parent.
+class Strip : public CWnd {
+ public:
+  const char16_t* text = u"M5:1.15";
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, RGB(0, 0, 0));
+    SetBkMode(dc.m_hDC, TRANSPARENT);
+    TextOutW(dc.m_hDC, 0, 0, text, static_cast<int>(std::char_traits<char16_t>::length(text)));
+  }
+};
+
+TEST(DrawnTextLog, AStripLowerThanItsTextsLineRepaintsWithoutGhosts) {
+  TestDesktop desk;
+  Cover parent;
+  Strip strip;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 200, 100),
+                              nullptr, 0));
+  HDC measure = GetDC(parent.m_hWnd);
+  SIZE extent{};
+  GetTextExtentPoint32W(measure, strip.text, 7, &extent);
+  ReleaseDC(parent.m_hWnd, measure);
+  ASSERT_GT(extent.cy, 2);
+  ASSERT_TRUE(strip.CreateEx(0, nullptr, u"s", WS_CHILD | WS_VISIBLE, CRect(20, 30, 180, 30 + extent.cy - 1), &parent, 1));
+  desk.RunUntilIdle();
+  DrawnTextLog log;
+  parent.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  desk.RunUntilIdle();
+  ASSERT_NE(Find(log.InWindow(strip.m_hWnd), u"M5:1.15"), nullptr);
+
+  // The strip alone repaints, as a new price gives it a new title; then
+  // the parent, which leaves the strip to itself.
+  strip.text = u"M5:1.12";
+  strip.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  desk.RunUntilIdle();
+  parent.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  desk.RunUntilIdle();
+  const std::vector<DrawnText> texts = log.InWindow(strip.m_hWnd);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, u"M5:1.12");
+  EXPECT_EQ(texts[0].rect.bottom - texts[0].rect.top, extent.cy) << "the whole line's extent";
 }
 
 }  // namespace
