@@ -149,7 +149,7 @@ void HostWindow::wheelEvent(QWheelEvent* e) {
 bool HostWindow::event(QEvent* e) {
   if (e->type() == QEvent::Leave) InjectMouse(MouseInput::Move, POINT{-32000, -32000});
   if (e->type() == QEvent::InputMethod) {
-    for (QChar c : static_cast<QInputMethodEvent*>(e)->commitString()) InjectChar(c.unicode());
+    for (QChar c : static_cast<QInputMethodEvent*>(e)->commitString()) InjectChar(c.unicode(), hwnd_);
     return true;
   }
   if (e->type() == QEvent::InputMethodQuery) {

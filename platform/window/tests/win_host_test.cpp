@@ -317,6 +317,13 @@ TEST_F(ScreenHostTest, KeysTheScreenGivesANativeChildGoWhereTheProcesssKeysGo) {
       EXPECT_TRUE(desktop.RunUntil([&] { return page.Saw(WM_KEYDOWN, '6'); }));
       EXPECT_TRUE(page.Saw(WM_KEYDOWN, VK_RETURN));
       EXPECT_TRUE(page.Saw(WM_CHAR, '6'));
+      if (given == top) {
+        // A character an input method commits goes the same way.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中"));
+        QCoreApplication::sendEvent(top, &commit);
+        EXPECT_TRUE(desktop.RunUntil([&] { return page.Saw(WM_CHAR, u'中'); }));
+      }
     }
   }
   page.DestroyWindow();
