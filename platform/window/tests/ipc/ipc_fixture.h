@@ -111,8 +111,11 @@ class IpcTest : public ::testing::Test {
   // one search's answer window: ask again until it answers (or the bound
   // passes).
   static HWND FindPeerWindow(TestDesktop& desk, const WString& title) {
+    return FindPeerWindow(desk, nullptr, title.c_str());
+  }
+  static HWND FindPeerWindow(TestDesktop& desk, LPCWSTR className, LPCWSTR title) {
     HWND found = nullptr;
-    desk.RunUntil([&] { return (found = FindWindowW(nullptr, title.c_str())) != nullptr; }, kPeerWaitMs);
+    desk.RunUntil([&] { return (found = FindWindowW(className, title)) != nullptr; }, kPeerWaitMs);
     return found;
   }
 

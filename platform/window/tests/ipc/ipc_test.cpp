@@ -106,8 +106,10 @@ TEST_F(IpcTest, FindWindowSeesPeersByTitleAndClassOwnFirstAndNotTheGone) {
   HWND peer = StartWindow(desk, "a", u"对端窗口", {"shown", "OrvPeerClass"});
   ASSERT_NE(peer, nullptr);
   EXPECT_NE(GetWindowThreadProcessId(peer, nullptr), 0u);
-  EXPECT_EQ(FindWindowW(u"orvpeerclass", nullptr), peer) << "class names compare without case";
-  EXPECT_EQ(FindWindowW(u"OrvPeerClass", u"对端窗口"), peer);
+  // A search that finds nothing may be a starved peer's missed answer, so
+  // those that must find the peer ask until it answers.
+  EXPECT_EQ(FindPeerWindow(desk, u"orvpeerclass", nullptr), peer) << "class names compare without case";
+  EXPECT_EQ(FindPeerWindow(desk, u"OrvPeerClass", u"对端窗口"), peer);
   EXPECT_EQ(FindWindowW(u"OrvPeerClass", u"别的标题"), nullptr);
 
   HWND own = MakeTestWindow(u"对端窗口");
@@ -116,8 +118,8 @@ TEST_F(IpcTest, FindWindowSeesPeersByTitleAndClassOwnFirstAndNotTheGone) {
 
   // Destroyed by the peer itself.
   ASSERT_TRUE(PostMessageW(peer, kDestroy, 0, 0));
-  EXPECT_TRUE(desk.RunUntil([&] { return FindWindowW(nullptr, u"对端窗口") == nullptr; }));
-  EXPECT_FALSE(IsWindow(peer));
+  EXPECT_TRUE(desk.RunUntil([&] { return !IsWindow(peer); }, kPeerWaitMs));
+  EXPECT_EQ(FindWindowW(nullptr, u"对端窗口"), nullptr);
 
   // A killed peer: not found, and its port file is gone afterwards.
   HWND second = StartWindow(desk, "b", u"第二个");
