@@ -44,7 +44,7 @@ from_table() {
   show_quote_table
   local table_look opened
   table_look=$(name_strip)
-  xdotool mousemove $((px + 300)) "$(row_y 5)" click --repeat 2 --delay 80 1
+  double_click $((px + 300)) "$(row_y 5)"
   wait_for 30 "row 5's stock page" strip_is_not "$table_look"
   settled_look opened name_strip "row 5's name"
   keys Next

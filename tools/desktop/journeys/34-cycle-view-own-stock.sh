@@ -109,7 +109,7 @@ open_on_chart 00700
 RIGHT_W=""
 on_cycle
 shot 00700-cycle
-xdotool mousemove $((CLIENT_X + 480)) $((CLIENT_Y + CLIENT_H - STATUS_HEIGHT / 2)) click --repeat 2 --delay 80 1
+double_click $((CLIENT_X + 480)) $((CLIENT_Y + CLIENT_H - STATUS_HEIGHT / 2))
 index_cycle_carried "a double click on 深证" shenzhen-cycle
 stock_tab 0
 

@@ -18,7 +18,7 @@ place() { geometry "$MAIN" | tr '\n' ' ' | sed 's/ $//'; }
 restored() { [[ "$(place)" != "$full" ]] && ! screen_maximised; }
 maximised() { [[ "$(place)" == "$full" ]]; }
 # double_click_bar: a double click on the bar left of its menus.
-double_click_bar() { xdotool mousemove $((CLIENT_X + 195)) $((CLIENT_Y + 20)) click --repeat 2 --delay 80 1; }
+double_click_bar() { double_click $((CLIENT_X + 195)) $((CLIENT_Y + 20)); }
 
 # restore_and_maximise NAME WHAT: the two double clicks after WHAT, each
 # checked on the window's rectangle and its state on the screen; pictures

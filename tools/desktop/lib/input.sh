@@ -12,6 +12,15 @@
 # click X Y: the left button at a screen point.
 click() { xdotool mousemove "$1" "$2" click 1; }
 
+# double_click X Y: a double click at a screen point, its four button events
+# sent to the X server at once. xdotool's click --repeat sleeps between its
+# clicks, and on a loaded machine the server can then take the second press
+# later than a double-click time after the first (xdotool woken late, or the
+# server busy between the two): the screen reports two single clicks and the
+# double click never happened. Sent at once, the presses reach the screen a
+# few milliseconds apart whatever the load, as one gesture.
+double_click() { xdotool mousemove "$1" "$2" mousedown 1 mouseup 1 mousedown 1 mouseup 1; }
+
 # click_in WID X Y: the left button at a point of a window.
 click_in() {
   local wx wy ww wh

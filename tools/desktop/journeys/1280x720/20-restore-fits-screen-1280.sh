@@ -8,7 +8,7 @@ place() { geometry "$MAIN" | tr '\n' ' ' | sed 's/ $//'; }
 at() { [[ "$(place)" == "$1" ]]; }
 # double_click_bar: a double click on the bar, on its logo (the bar is the
 # frame's caption there).
-double_click_bar() { xdotool mousemove $((CLIENT_X + 120)) $((CLIENT_Y + 20)) click --repeat 2 --delay 80 1; }
+double_click_bar() { double_click $((CLIENT_X + 120)) $((CLIENT_Y + 20)); }
 # whole_on_screen: the main window's border (5 pixels of #20478B) along its
 # bottom edge, and its status bar above it with the Shanghai index at its
 # left end, all of it on the screen.
