@@ -124,10 +124,12 @@ void HostWindow::mousePressEvent(QMouseEvent* e) {
   MouseInput kind = e->button() == Qt::RightButton    ? MouseInput::RightDown
                     : e->button() == Qt::MiddleButton ? MouseInput::MiddleDown
                                                       : MouseInput::LeftDown;
-  InjectMouse(kind, Screen(e->position()));
+  InjectMouse(kind, Screen(e->position()), 0, ScreenInputTime(e->timestamp()));
 }
 
-void HostWindow::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+// Qt gives the second press of a double click as a press, then this; the
+// layer makes that press a double click itself, by its class and its moment.
+void HostWindow::mouseDoubleClickEvent(QMouseEvent*) {}
 
 void HostWindow::mouseReleaseEvent(QMouseEvent* e) {
   Modifiers(e->modifiers());

@@ -441,8 +441,19 @@ void BringForwardTheBoxOver(HWND top) {
 
 static void RouteMouse(MouseInput kind, POINT pt, int wheelDelta, ULONGLONG time, HWND under, LRESULT hitCode);
 
-void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
+ULONGLONG ScreenInputTime(std::uint64_t stamp) {
+  if (!stamp) return 0;  // not stamped: timed as it comes
+  // The layer's clock counts from near zero; the screen's moments lie far
+  // above it, where a difference between the two clocks' moments is never a
+  // double-click time (the unsigned difference of a later press on the
+  // layer's clock and an earlier one on the screen's is huge).
+  constexpr ULONGLONG kScreenClock = 1ULL << 62;
+  return kScreenClock | (stamp & (kScreenClock - 1));
+}
+
+void InjectMouse(MouseInput kind, POINT pt, int wheelDelta, ULONGLONG time) {
   InitUiThread();
+  if (!time) time = UiTickCount64();
   LRESULT hitCode = HTCLIENT;
   HWND under = HitTest(pt, &hitCode);
   HWND leaveTarget = nullptr;
@@ -475,15 +486,14 @@ void InjectMouse(MouseInput kind, POINT pt, int wheelDelta) {
     }
     if (leaveTarget) PostLocked(leaveTarget, WM_MOUSELEAVE, 0, 0);
     if (w.capture || RawMouseWaitingLocked()) {
-      const ULONGLONG now = UiTickCount64();
-      MSG raw{reinterpret_cast<HWND>(w.nextRawMouse++), static_cast<UINT>(kind), static_cast<WPARAM>(now),
-              static_cast<LPARAM>(wheelDelta), static_cast<DWORD>(now), pt, MSG_RAW_MOUSE};
+      MSG raw{reinterpret_cast<HWND>(w.nextRawMouse++), static_cast<UINT>(kind), static_cast<WPARAM>(time),
+              static_cast<LPARAM>(wheelDelta), static_cast<DWORD>(UiTickCount64()), pt, MSG_RAW_MOUSE};
       w.posted.push_back(raw);
       WakeUi();
       return;
     }
   }
-  RouteMouse(kind, pt, wheelDelta, UiTickCount64(), under, hitCode);
+  RouteMouse(kind, pt, wheelDelta, time, under, hitCode);
 }
 
 void RouteWaitingMouse(const MSG& raw) {
@@ -507,9 +517,8 @@ void RouteWaitingMouse(const MSG& raw) {
 
 // The routing of one mouse input, as it comes or, behind a capture, as the
 // queue reaches it: the capture or the window under the point (under, with
-// its hit code), activation, cursor questions, double clicks timed on when
-// the input came (a busy program takes a quick double click late, not
-// slowly), and the messages posted.
+// its hit code), activation, cursor questions, double clicks timed on the
+// input's moment (InjectMouse's time), and the messages posted.
 static void RouteMouse(MouseInput kind, POINT pt, int wheelDelta, ULONGLONG time, HWND under, LRESULT hitCode) {
   HWND capture = GetCapture();
   HWND target = capture ? capture : under;

@@ -37,7 +37,15 @@ enum class MouseInput { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, 
 // waits in the queue and is routed when the queue reaches it
 // (RouteWaitingMouse), so that what follows the release that ends the
 // capture goes where it would go without it.
-void InjectMouse(MouseInput kind, POINT screenPt, int wheelDelta = 0);
+// A double click is timed on `time`, the input's moment: the screen's stamp
+// (ScreenInputTime) for the screen's input, so that two quick presses a busy
+// program takes far apart are a double click and two slow ones it takes
+// together are not; by default (0) the moment the input comes.
+void InjectMouse(MouseInput kind, POINT screenPt, int wheelDelta = 0, ULONGLONG time = 0);
+// The moment of an input the screen stamped (its clock in milliseconds) as
+// InjectMouse takes it: on a clock of its own, never within a double-click
+// time of a moment on the layer's clock; 0 for input without a stamp.
+ULONGLONG ScreenInputTime(std::uint64_t stamp);
 // Routes a raw mouse record the queue has reached (a copy; the record stays
 // in the queue until its messages have taken its place). UI thread only,
 // without the window lock.

@@ -138,6 +138,84 @@ TEST_F(ScreenHostTest, TopLevelWindowsAppearAndTakeQtInput) {
   EXPECT_EQ(ScreenWindowOf(handle), nullptr);
 }
 
+// What a window of a class that takes double clicks saw of the left button,
+// a word a message; it captures the mouse while the button is down and
+// answers HTCAPTION (a bar) when asked to.
+std::string g_clicks;
+bool g_clicksCapture = false, g_clicksCaption = false;
+LRESULT ClicksProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  const char* name = msg == WM_LBUTTONDOWN     ? "down"
+                     : msg == WM_LBUTTONUP     ? "up"
+                     : msg == WM_LBUTTONDBLCLK ? "dblclk"
+                     : msg == WM_NCLBUTTONDOWN ? "ncdown"
+                     : msg == WM_NCLBUTTONDBLCLK ? "ncdblclk"
+                                                 : nullptr;
+  if (name) g_clicks += g_clicks.empty() ? name : std::string(" ") + name;
+  if (msg == WM_NCHITTEST) return g_clicksCaption ? HTCAPTION : HTCLIENT;
+  if (g_clicksCapture && (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK)) SetCapture(h);
+  if (msg == WM_LBUTTONUP && GetCapture() == h) ReleaseCapture();
+  if (name) return 0;  // a bar's press would start the move
+  return DefWindowProcW(h, msg, w, l);
+}
+
+// Two clicks as the screen gives them, stamped a gap apart, the second taken
+// in a while after the first (a busy program): a double click is timed on
+// the stamps, not on when the program takes the presses, and each press is
+// one message (Qt gives the second press of a double click twice, as a
+// press and as a double click). Through every road a press takes: a client
+// area, a capture (the input waits in the queue), a bar.
+TEST_F(ScreenHostTest, ADoubleClickIsTimedOnTheScreensStampsAndEachPressIsOneMessage) {
+  WNDCLASSW wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = ClicksProc;
+  wc.lpszClassName = u"ClicksTaker";
+  RegisterClassW(&wc);
+  HWND h = CreateWindowExW(0, u"ClicksTaker", u"点击", WS_POPUP | WS_VISIBLE, 40, 30, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  desktop.RunUntilIdle();
+  QWindow* qw = ScreenWindowOf(h);
+  ASSERT_NE(qw, nullptr);
+  struct Case {
+    const char* what;
+    int stampGap;     // ms between the presses on the screen's clock
+    DWORD takenLate;  // ms the program takes the second click after the first
+    bool capture, caption;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {"a quick double click", 120, 0, false, false, "down up dblclk up"},
+      {"a quick double click taken late", 120, 700, false, false, "down up dblclk up"},
+      {"a slow double click taken at once", 700, 0, false, false, "down up down up"},
+      {"a quick double click behind a capture", 120, 0, true, false, "down up dblclk up"},
+      {"a quick double click on a bar taken late", 120, 700, false, true, "ncdown up ncdblclk up"},
+      {"a slow double click on a bar taken at once", 700, 0, false, true, "ncdown up ncdown up"},
+  };
+  int stamp = 100000;
+  for (const Case& c : cases) {
+    g_clicks.clear();
+    g_clicksCapture = c.capture;
+    g_clicksCaption = c.caption;
+    const QPointF at(50, 40), global = at + qw->geometry().topLeft();
+    auto click = [&](int when) {
+      qt_handleMouseEvent(qw, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                          when);
+      qt_handleMouseEvent(qw, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                          Qt::NoModifier, when + 40);
+    };
+    click(stamp);
+    if (c.capture) desktop.RunUntilIdle();  // the press captures; what follows waits in the queue
+    if (c.takenLate) {
+      desktop.RunUntilIdle();
+      Sleep(c.takenLate);
+    }
+    click(stamp + c.stampGap);
+    desktop.RunUntilIdle();
+    EXPECT_EQ(g_clicks, c.seen) << c.what;
+    stamp += 10000;
+  }
+  DestroyWindow(h);
+}
+
 TEST_F(ScreenHostTest, CaptionButtonsFollowTheStyle) {
   Recorder top;
   ASSERT_TRUE(top.CreateEx(0, nullptr, u"提示信息", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr,
